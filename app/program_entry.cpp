@@ -1,0 +1,70 @@
+#include "app/program_entry.h"
+
+#include <exception>
+#include <iostream>
+
+#include "app/modapuzr.h"
+#include "app/signal_handlers.h"
+
+int exit_code = 0;
+
+namespace {
+const char kVersionText[] =
+    "$Version: 0.1.0 $, $LastChange: 2026-12-15 $, $Revision: 1 $, $Build: " __DATE__ " " __TIME__ " $";
+
+void print_banner() {
+    std::cout << "\n----------------------------------------------------------------------------\n"
+                 "Fluvo-QOR \nVersion: "
+              << PrintableVersionText(kVersionText) << "\n"
+              << "A spatially distributed, grid-based hydrological model of river basins.\n"
+                 "(c) 2026 the Fluvo-QOR developers\n"
+                 "This program comes with no warranty; use its results with hydrological judgement.\n"
+                 "You may use, copy and pass it on under the terms that come with it.\n"
+                 "Good luck with your simulations!\n"
+                 "\n"
+                 "Contact: the Fluvo-QOR developers, through the project's issue tracker\n"
+                 "---------------------------------------------------------------------------\n";
+}
+
+int abort_with(int code) {
+    std::cout << "Execption " << code << " caught at top level!\n"
+              << "Program aborted with exit code " << code << std::endl;
+    return ExitStatusFor(code);
+}
+}  // namespace
+
+std::string PrintableVersionText(std::string text) {
+    for (auto pos = text.find('$'); pos != std::string::npos; pos = text.find('$')) text.erase(pos, 1);
+    return text;
+}
+
+int ExitStatusFor(int code) { return code >= 1 && code <= 255 ? code : 255; }
+
+int RunControlFiles(int argc, char** argv) {
+    current_application.store(nullptr);
+    print_banner();
+    const int first = argc < 2 ? 0 : 1;
+    const int last = argc < 2 ? 0 : argc - 1;
+    try {
+        for (int k = first; k <= last; ++k) {
+            auto* app = new ModellApplication(std::cout, argc, argv, k);
+            current_application.store(app);
+            exit_code = 0;
+            InstallSignalHandlers();
+            exit_code = app->run();
+            app->ClearMemory();
+            current_application.store(nullptr);
+            delete app;
+        }
+    } catch (int code) {
+        return abort_with(code);
+    } catch (const std::exception& e) {
+        // Not one of the model's own codes (e.g. memory exhausted inside
+        // the standard library): report it as an unspecified failure.
+        std::cout << "unexpected failure: " << e.what() << "\n";
+        return abort_with(103);
+    }
+    std::cout << "exitcode " << exit_code << std::endl;
+    std::cout << "o.k.\n\nthe end.\n";
+    return exit_code;
+}

@@ -1,0 +1,65 @@
+#include "app/signal_handlers.h"
+
+#include <unistd.h>
+
+#include "app/modapuzr.h"
+#include "framework/ctrlc_handling.h"
+
+std::atomic<ModellApplication*> current_application{nullptr};
+
+namespace {
+void say(const char* text, std::size_t n) {
+    // Nothing sensible is left to do when the console is gone.
+    if (::write(STDOUT_FILENO, text, n) < 0) return;
+}
+
+// Address of the last float fault that returned: a second fault there
+// means the instruction faults again on every return.
+std::atomic<void*> last_fault_address{nullptr};
+}  // namespace
+
+void OnCtrlC(int signal_number) {
+    std::signal(signal_number, SIG_IGN);
+    ModellApplication* app = current_application.load();
+    if (app == nullptr) return;
+    if (app->run_state == 0) {
+        app->run_state = 1;
+        static const char msg[] = "\nCntr-C pressed! please wait...\n\n";
+        say(msg, sizeof msg - 1);
+    }
+}
+
+void OnFloatingPointError(int, siginfo_t* info, void*) {
+    // SA_RESETHAND is not used, so the handler stays installed.
+    static const char msg[] = "floating point error\n";
+    ModellApplication* app = current_application.load();
+    if (app != nullptr) {
+        volatile std::sig_atomic_t* soil = app->fpe_flags[ModellApplication::kSoilFpeFlag];
+        if (soil == nullptr || *soil == 0) {
+            for (volatile std::sig_atomic_t* f : app->fpe_flags)
+                if (f != nullptr) *f = 1;
+            say(msg, sizeof msg - 1);
+        }
+    } else {
+        say(msg, sizeof msg - 1);
+    }
+    const bool integer_fault =
+        info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF);
+    void* where = info != nullptr ? info->si_addr : nullptr;
+    if (integer_fault || (where != nullptr && last_fault_address.exchange(where) == where)) {
+        // Returning would re-execute the faulting instruction for ever.
+        static const char stop[] = "arithmetic fault cannot be resumed, run aborted\n";
+        say(stop, sizeof stop - 1);
+        _exit(kFpeAbortStatus);
+    }
+}
+
+void InstallSignalHandlers() {
+    fq::SetCtrlCHandler(OnCtrlC);
+    ArmCtrlCHandler();
+    struct sigaction sa {};
+    sa.sa_sigaction = OnFloatingPointError;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(SIGFPE, &sa, nullptr);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Base of every model component: shared geometry, the grid table, the zone
+// table, dates, the weighted statistics accumulator, the log and the
+// standard error reports.
+#include <cstdio>
+#include <string>
+
+#include "framework/date_key.h"
+#include "framework/gridinfo_entry.h"
+#include "framework/memory_handling.h"
+#include "framework/zone_record.h"
+
+class landuse_class;
+class soil_class;
+class multilayer_landuse_class;
+
+class modelobject : public memory_handling {
+public:
+    modelobject(std::ostream& os, const std::string& control_file_path);
+
+    virtual void WriteLog(const std::string& message);
+    virtual void SetEndDate(long year, long month, long day, long hour);
+    virtual void SetOutputInterval(int hours);
+    virtual int GetOutputInterval();
+    virtual float GetHourShift();
+
+    // Grid table.
+    virtual int FindGridIndex(const std::string& label);
+    virtual int GetGridIndex(const std::string& label);
+    virtual int GetGridIndex(const std::string& a, const std::string& b, const std::string& c);
+    virtual int GetGridIndex(const std::string& a, const std::string& b, const std::string& c,
+                             const std::string& d);
+    virtual void RegisterGrid(int index, const std::string& file_name, float** grid, float*** stack,
+                              int last_layer, const std::string& label, int write_code);
+    virtual void UnregisterGrid(int index);
+
+    [[noreturn]] virtual void ControlFileError(const std::string& what, const std::string& where);
+    [[noreturn]] virtual void WriteError(const std::string& path, int code);
+    [[noreturn]] virtual void ReadError(const std::string& path, int code);
+
+    // Weighted statistics of grid values above nodata + 1.
+    virtual void ResetStatistics(double nodata_value);
+    virtual void AddToStatistics(double value, float weight);
+    virtual void GetStatistics(float& count, float& minimum, float& maximum, float& sum, float& mean,
+                               float& stddev);
+
+    virtual double Interpolate(double x1, double y1, double x2, double y2, double x);
+    virtual void SetState(int s);
+    virtual void Release();
+
+    int output_list_count = 0;
+    int* output_list = nullptr;  // element 0 holds the count
+    float min_to_int_end = 0.0f;
+    float hour_shift = 0.0f;
+    int days_per_month[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::string key_buffer;    // scratch: section keys
+    std::string line_buffer;   // scratch: rest of control-file lines
+    std::string control_file_path;
+    std::FILE* control_file = nullptr;
+
+    // statistics accumulator
+    double stat_weight_sum = 0.0;
+    double stat_min = 0.0;
+    double stat_max = 0.0;
+    double stat_sum = 0.0;
+    double stat_sum_sq = 0.0;
+    double stat_nodata = 0.0;
+    bool stat_started = false;
+
+    int ncols = 0;
+    int nrows = 0;
+    float xllcorner = 0.0f;
+    float yllcorner = 0.0f;
+    float cellsize = 0.0f;
+    float nodata = 0.0f;
+    float** cell_weights = nullptr;  // RelCellArea when registered
+    float grid_header[12] = {};
+    zone_record* zone_table = nullptr;
+    int* zone_code_index = nullptr;
+    row_extent* row_extents = nullptr;  // rows 1..nrows
+    int number_of_zones = 0;
+    int largest_zone_code = 0;
+    long current_hour = 0, current_day = 0, current_month = 0, current_year = 0;
+    long end_hour = 0, end_day = 0, end_month = 0, end_year = 0;
+    long date_factor_year = fq::kDateKeyYear;
+    long date_factor_month = fq::kDateKeyMonth;
+    long date_factor_day = fq::kDateKeyDay;
+    long date_factor_hour = 1;
+    long end_date_key = 0;
+    multilayer_landuse_class* multilayer_table = nullptr;
+    landuse_class* landuse_table = nullptr;
+    soil_class* soil_table = nullptr;
+    gridinfo_entry* gridinfo = nullptr;
+    int output_interval = 1;
+};

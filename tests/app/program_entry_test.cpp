@@ -1,0 +1,59 @@
+#include "app/program_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "app/signal_handlers.h"
+#include "support/run_program.h"
+
+namespace {
+
+TEST(Darudizi, WithoutArgumentsPrintsUsageAndExitsWith2) {
+    fqtest::ScratchDir dir;
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "");
+    EXPECT_EQ(r.status, 2);
+    const std::string& o = r.output;
+    const auto banner = o.find("\n----------------------------------------------------------------------------\n"
+                               "Fluvo-QOR \nVersion: ");
+    const auto build = o.find("file modapuzr, compiled at ");
+    const auto usage = o.find("\nusage: darudizi <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]]\n");
+    const auto caught = o.find("exceptions in ModellApplication::init() caught!\n");
+    const auto top = o.find("Execption 2 caught at top level!\nProgram aborted with exit code 2\n");
+    ASSERT_NE(banner, std::string::npos) << o;
+    ASSERT_NE(build, std::string::npos) << o;
+    ASSERT_NE(usage, std::string::npos) << o;
+    ASSERT_NE(caught, std::string::npos) << o;
+    ASSERT_NE(top, std::string::npos) << o;
+    EXPECT_LT(banner, build);
+    EXPECT_LT(build, usage);
+    EXPECT_LT(usage, caught);
+    EXPECT_LT(caught, top);
+    EXPECT_EQ(o.find('$'), std::string::npos);  // version keywords are unwrapped
+    EXPECT_EQ(o.find("exitcode"), std::string::npos);
+    EXPECT_NE(o.find("\n---------------------------------------------------------------------------\nfile modapuzr"),
+              std::string::npos);  // closing rule of 75 '-'
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no file is opened or made
+}
+
+TEST(ExitStatus, CodesOutsideEightBitsNeverReadAsSuccess) {
+    const std::pair<int, int> cases[] = {{2, 2}, {1, 1}, {255, 255}, {256, 255}, {512, 255}, {0, 255}, {-1, 255}};
+    for (auto [code, status] : cases) EXPECT_EQ(ExitStatusFor(code), status) << code;
+}
+
+TEST(VersionText, EveryDollarIsRemoved) {
+    EXPECT_EQ(PrintableVersionText("$Revision: 7 $ $$x$"), "Revision: 7  x");
+}
+
+TEST(FloatingPointSignal, IntegerDivisionByZeroEndsTheProcessInsteadOfHanging) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InstallSignalHandlers();
+            alarm(10);  // a hang would end as SIGALRM, not with the status below
+            volatile int zero = 0;
+            volatile int r = 7 / zero;
+            (void)r;
+        },
+        ::testing::ExitedWithCode(kFpeAbortStatus), "");
+}
+
+}  // namespace
