@@ -211,6 +211,10 @@ void modelobject::GetStatistics(float& count, float& minimum, float& maximum, fl
     }
 }
 
+// ---- grid files and output by write code ----
+
+// ---- control-file access ----
+
 double modelobject::Interpolate(double x1, double y1, double x2, double y2, double x) {
     if (x2 == x1) return y1;
     return y1 * (x2 - x) / (x2 - x1) + y2 * (x - x1) / (x2 - x1);

@@ -44,6 +44,10 @@ public:
     virtual void GetStatistics(float& count, float& minimum, float& maximum, float& sum, float& mean,
                                float& stddev);
 
+    // ---- grid files and output by write code ----
+
+    // ---- control-file access ----
+
     virtual double Interpolate(double x1, double y1, double x2, double y2, double x);
     virtual void SetState(int s);
     virtual void Release();
