@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <ctime>
+#include <iostream>
 #include <mutex>
+#include <type_traits>
+
+#include "framework/control_file_access.h"
 
 namespace {
 std::mutex log_mutex;  // WriteLog may be called from parallel loops
@@ -214,6 +218,83 @@ void modelobject::GetStatistics(float& count, float& minimum, float& maximum, fl
 // ---- grid files and output by write code ----
 
 // ---- control-file access ----
+
+bool modelobject::FindSection(const std::string& key, bool required) {
+    if (control_file != nullptr && fq::SeekSection(control_file, key)) return true;
+    if (required) ControlFileError(key, "(EOF)");
+    return false;
+}
+
+namespace {
+template <class T>
+int scan_value(std::FILE* f, T& v) {
+    if constexpr (std::is_same_v<T, int>) return fq::ScanInt(f, v);
+    else if constexpr (std::is_same_v<T, long>) return fq::ScanLong(f, v);
+    else if constexpr (std::is_same_v<T, float>) return fq::ScanFloat(f, v);
+    else if constexpr (std::is_same_v<T, double>) return fq::ScanDouble(f, v);
+    else return fq::ScanWord(f, v);
+}
+
+template <class T>
+const char* format_of() {
+    if constexpr (std::is_same_v<T, int>) return "%d";
+    else if constexpr (std::is_same_v<T, long>) return "%ld";
+    else if constexpr (std::is_same_v<T, float>) return "%f";
+    else if constexpr (std::is_same_v<T, double>) return "%lf";
+    else return "%s";
+}
+
+template <class T>
+int read_value(modelobject& mo, std::FILE* f, T& target, const std::string& description, std::string& rest) {
+    const int n = f != nullptr ? scan_value(f, target) : EOF;
+    if (n != 1) {
+        fq::WriteReadDump(std::cout, n, format_of<T>(), rest, &target, f);
+        mo.ControlFileError(description, mo.object_name);
+    }
+    fq::ReadRestOfLine(f, rest);
+    return n;
+}
+
+void refuse_long_entry(modelobject& mo, std::size_t max_length, const std::string& description) {
+    *mo.out << "entry longer than " << max_length << " characters in control file "
+            << mo.control_file_path << "\n";
+    mo.ControlFileError(description, mo.object_name);
+}
+}  // namespace
+
+int modelobject::ReadValue(std::FILE* file, int& target, const std::string& description, std::string& rest) {
+    return read_value(*this, file, target, description, rest);
+}
+
+int modelobject::ReadValue(std::FILE* file, long& target, const std::string& description, std::string& rest) {
+    return read_value(*this, file, target, description, rest);
+}
+
+int modelobject::ReadValue(std::FILE* file, float& target, const std::string& description, std::string& rest) {
+    return read_value(*this, file, target, description, rest);
+}
+
+int modelobject::ReadValue(std::FILE* file, double& target, const std::string& description,
+                           std::string& rest) {
+    return read_value(*this, file, target, description, rest);
+}
+
+int modelobject::ReadValue(std::FILE* file, std::string& target, const std::string& description,
+                           std::string& rest, std::size_t max_length) {
+    const int n = read_value(*this, file, target, description, rest);
+    if (target.size() > max_length) refuse_long_entry(*this, max_length, description);
+    return n;
+}
+
+int modelobject::ReadPair(std::FILE* file, std::string& first, int& second, const std::string& description,
+                          std::string& rest, std::size_t max_length) {
+    int n = file != nullptr ? fq::ScanWord(file, first) : EOF;
+    if (n == 1) n += fq::ScanInt(file, second) == 1 ? 1 : 0;
+    if (n != 2) ControlFileError(description, object_name);
+    if (first.size() > max_length) refuse_long_entry(*this, max_length, description);
+    fq::ReadRestOfLine(file, rest);
+    return n;
+}
 
 double modelobject::Interpolate(double x1, double y1, double x2, double y2, double x) {
     if (x2 == x1) return y1;

@@ -47,6 +47,22 @@ public:
     // ---- grid files and output by write code ----
 
     // ---- control-file access ----
+    // Positions the open control file after the line whose first word is
+    // key; a missing required key is error 17.
+    virtual bool FindSection(const std::string& key, bool required);
+    // One value, then the rest of its line into rest. A value that cannot be
+    // read prints the read dump and ends with error 17; so does a word
+    // longer than max_length.
+    virtual int ReadValue(std::FILE* file, int& target, const std::string& description, std::string& rest);
+    virtual int ReadValue(std::FILE* file, long& target, const std::string& description, std::string& rest);
+    virtual int ReadValue(std::FILE* file, float& target, const std::string& description, std::string& rest);
+    virtual int ReadValue(std::FILE* file, double& target, const std::string& description, std::string& rest);
+    virtual int ReadValue(std::FILE* file, std::string& target, const std::string& description,
+                          std::string& rest, std::size_t max_length = 1200);
+    // A word and an int on one line (a file name and its write code).
+    virtual int ReadPair(std::FILE* file, std::string& first, int& second, const std::string& description,
+                         std::string& rest, std::size_t max_length = 1200);
+
 
     virtual double Interpolate(double x1, double y1, double x2, double y2, double x);
     virtual void SetState(int s);
