@@ -1,0 +1,35 @@
+#pragma once
+// The cells the grid writers and the output engine work on: per row the
+// columns of the row extents, and among them the domain cells, whose
+// reference-grid (zone grid) value is above nodata.
+#include <algorithm>
+
+#include "framework/zone_record.h"
+
+namespace fq {
+
+struct grid_domain {
+    int nrows = 0;
+    int ncols = 0;
+    const row_extent* extents = nullptr;  // rows 1..nrows; null: whole rows
+    float** reference = nullptr;          // null: every cell within the extents
+    float nodata = 0.0f;
+
+    // Columns first..last of row r within the extents, clamped to the grid;
+    // false when the row has none.
+    bool Columns(int r, int& first, int& last) const {
+        if (extents == nullptr) {
+            first = 1;
+            last = ncols;
+        } else {
+            first = std::max(1, extents[r].first);
+            last = std::min(ncols, extents[r].last);
+        }
+        return first <= last;
+    }
+    // Reference row r, or null when every cell counts as domain.
+    const float* ReferenceRow(int r) const { return reference != nullptr ? reference[r] : nullptr; }
+    static bool Inside(const float* ref, int c, float nodata) { return ref == nullptr || ref[c] > nodata; }
+};
+
+}  // namespace fq

@@ -1,0 +1,95 @@
+#include "framework/grid_file_reader.h"
+
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "framework/ascii_grid_scanner.h"
+
+grid_file_reader::grid_file_reader(std::string path) : path_(std::move(path)) {}
+
+grid_file_reader::~grid_file_reader() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool grid_file_reader::Open() {
+    file_ = std::fopen(path_.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+void grid_file_reader::OpenWithRetries(std::ostream& out, int retries, std::chrono::milliseconds pause) {
+    for (int left = retries;; --left) {
+        if (Open()) return;
+        if (left == 0) break;
+        out << "error opening " << path_ << ". Will try again in 200ms... (retriesleft = " << left << ")"
+            << std::endl;
+        std::this_thread::sleep_for(pause);
+    }
+    out << "still error opening " << path_ << " - no retry." << std::endl;
+    throw 21;
+}
+
+void grid_file_reader::DetectFormat() {
+    char first[4] = {};
+    const std::size_t n = std::fread(first, 1, sizeof first, file_);
+    ascii_ = fq::IsAsciiGrid(first, n);
+    std::rewind(file_);
+}
+
+bool grid_file_reader::ReadHeader(float header[fq::kGridHeaderValues]) {
+    problem_.clear();
+    if (ascii_) {
+        scanner_ = std::make_unique<ascii_grid_scanner>(file_);
+        return fq::ReadAsciiGridHeader(*scanner_, header, problem_);
+    }
+    return fq::ReadBinaryGridHeader(file_, header);
+}
+
+bool grid_file_reader::ReadRows(float** grid, int nrows, int ncols, int& bad_row, int& bad_col) {
+    const std::size_t n = static_cast<std::size_t>(ncols);
+    for (int r = 1; r <= nrows; ++r) {
+        const std::size_t got =
+            ascii_ ? scanner_->ReadFloats(grid[r] + 1, n) : std::fread(grid[r] + 1, sizeof(float), n, file_);
+        if (got != n) {
+            bad_row = r;
+            bad_col = static_cast<int>(got) + 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool grid_file_reader::ReadStackRows(float*** stack, int nrows, int ncols, int last_layer, int& bad_row,
+                                     int& bad_col) {
+    const std::size_t per_cell = static_cast<std::size_t>(last_layer) + 1;
+    std::vector<float> row(per_cell * static_cast<std::size_t>(ncols));
+    for (int r = 1; r <= nrows; ++r) {
+        const std::size_t got = std::fread(row.data(), sizeof(float), row.size(), file_);
+        const float* v = row.data();
+        for (int c = 1; c <= ncols; ++c, v += per_cell) {
+            if (static_cast<std::size_t>(c) * per_cell > got) {
+                bad_row = r;
+                bad_col = c;
+                return false;
+            }
+            float* cell = stack[r][c];
+            for (std::size_t k = 0; k < per_cell; ++k) cell[k] = v[k];
+        }
+    }
+    return true;
+}
+
+long long grid_file_reader::FileSize() {
+    const long long here = ftello(file_);
+    if (here < 0 || fseeko(file_, 0, SEEK_END) != 0) return -1;
+    const long long size = ftello(file_);
+    fseeko(file_, here, SEEK_SET);
+    return size;
+}
+
+bool grid_file_reader::Close() {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    scanner_.reset();
+    return std::fclose(f) == 0;
+}
