@@ -216,6 +216,282 @@ void modelobject::GetStatistics(float& count, float& minimum, float& maximum, fl
 }
 
 // ---- grid files and output by write code ----
+#include <chrono>
+#include <memory>
+
+#include "framework/ctrlc_handling.h"
+#include "framework/grid_file_io.h"
+#include "framework/grid_file_reader.h"
+#include "framework/grid_hole_filling.h"
+#include "framework/output_file_names.h"
+#include "framework/write_code_output.h"
+
+namespace {
+
+constexpr int kGridOpenRetries = 5;
+constexpr std::chrono::milliseconds kGridRetryPause{200};
+
+fq::grid_geometry geometry_of(const modelobject& m) {
+    return {m.ncols, m.nrows, m.xllcorner, m.yllcorner, m.cellsize, m.nodata};
+}
+
+float** reference_grid(const modelobject& m) { return m.gridinfo != nullptr ? m.gridinfo[1].grid : nullptr; }
+
+fq::grid_domain domain_of(const modelobject& m) {
+    return {m.nrows, m.ncols, m.row_extents, reference_grid(m), m.nodata};
+}
+
+std::string reference_name(const modelobject& m) {
+    return m.gridinfo != nullptr ? m.gridinfo[1].file_name : std::string();
+}
+
+struct log_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+int modelobject::ReadStackGrid(const std::string& path, float**** stack) {
+    fq::IgnoreCtrlC();
+    grid_file_reader in(path);
+    if (!in.Open()) {
+        *out << "error opening " << path << "\n";
+        throw 26;
+    }
+    *out << "reading " << path << " for " << object_name << "...\n";
+    if (!in.ReadHeader(grid_header)) {
+        *out << "error reading from " << path << "\n";
+        throw 22;
+    }
+    const fq::grid_geometry g = geometry_of(*this);
+    if (!fq::StackMeasuresMatch(g, grid_header)) {
+        *out << path << " has not the specified grid measures (in " << object_name << ")\n";
+        fq::PrintMeasureComparison(*out, reference_name(*this), path, g, grid_header);
+        if (!in.Close()) {
+            *out << "erro closing grid grid " << path << "\n";
+            throw 23;
+        }
+        throw 24;
+    }
+    // The layer count must fit the file before the stack is allocated.
+    const double last = std::floor(grid_header[fq::kHeaderLastLayer]);
+    const long long size = in.FileSize();
+    const long double needed = fq::kBinaryHeaderBytes + static_cast<long double>(nrows) * ncols * (last + 1.0) * 4.0L;
+    if (!(last >= 0.0) || last > 1.0e9 || size < 0 || needed > static_cast<long double>(size)) {
+        *out << "error reading from " << path << ": the last layer index " << grid_header[fq::kHeaderLastLayer]
+             << " needs " << static_cast<double>(needed) << " bytes, the file holds " << size << "\n";
+        throw 22;
+    }
+    const int L = static_cast<int>(last);
+    float*** s = AllocMatrix3D(1, nrows, 1, ncols, L);
+    int bad_row = 0, bad_col = 0;
+    if (!in.ReadStackRows(s, nrows, ncols, L, bad_row, bad_col)) {
+        FreeMatrix3D(s, 1, nrows, 1, ncols, L);
+        *out << "error reading grid " << path << "at row " << bad_row << ", column " << bad_col << "\n";
+        throw 22;
+    }
+    if (stack != nullptr)
+        *stack = s;
+    else
+        FreeMatrix3D(s, 1, nrows, 1, ncols, L);
+    if (!in.Close()) {
+        *out << "error closing grid " << path << "\n";
+        throw 23;
+    }
+    ResetCtrlCHandler();
+    return L;
+}
+
+void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, bool allocate, bool verbose) {
+    fq::IgnoreCtrlC();
+    grid_file_reader in(path);
+    in.OpenWithRetries(*out, kGridOpenRetries, kGridRetryPause);
+    in.DetectFormat();
+    if (verbose) *out << "reading " << path << " for " << object_name << "...\n";
+    if (!in.ReadHeader(grid_header)) {
+        *out << "error reading " << path << (in.IsAscii() ? " \n" : "\n");
+        if (!in.Problem().empty()) *out << path << ": " << in.Problem() << "\n";
+        throw 22;
+    }
+    grid_header[fq::kHeaderXll] = std::floor(grid_header[fq::kHeaderXll]);
+    grid_header[fq::kHeaderYll] = std::floor(grid_header[fq::kHeaderYll]);
+    const fq::grid_geometry g = geometry_of(*this);
+    if (!fq::GridMeasuresMatch(g, grid_header)) {
+        *out << path << " has not the specified grid measures (in " << object_name << ")!\n";
+        fq::PrintMeasureComparison(*out, reference_name(*this), path, g, grid_header);
+        if (!in.Close()) {
+            *out << "error closing grid " << path << "\n";
+            throw 23;
+        }
+        throw 24;
+    }
+    if (allocate && grid != nullptr) {
+        *grid = matrix<float>(1, nrows, 1, ncols);
+    } else if (grid == nullptr || *grid == nullptr) {
+        *out << "error reading grid " << path << " no memory allocated (pointer given to function is NULL)";
+        throw 22;
+    }
+    int bad_row = 0, bad_col = 0;
+    if (!in.ReadRows(*grid, nrows, ncols, bad_row, bad_col)) {
+        if (in.IsAscii()) {
+            *out << "error reading grid " << path << " in ASCII-Format in row " << bad_row << ", col " << bad_col
+                 << "\n";
+        } else {
+            *out << "error reading grid " << path << "\n"
+                 << path << " ends in row " << bad_row << ", col " << bad_col << "\n";
+        }
+        throw 22;
+    }
+    if (!in.Close()) {
+        *out << "error closing grid " << path << "\n";
+        throw 23;
+    }
+    if (fill != 1) {
+        ResetCtrlCHandler();
+        return;
+    }
+    if (verbose) *out << "... " << path << " checking nodata values and replace\n";
+    std::unique_ptr<std::FILE, log_closer> log(std::fopen("modell.log", "a"));
+    if (!log) {
+        *out << "error opening log file modell.log\n";
+        throw 61;
+    }
+    fq::FillGridHoles(*grid, reference_grid(*this), nrows, ncols, grid_header[fq::kHeaderNodata], nodata, path,
+                      log.get(), *out);
+    log.reset();
+    ResetCtrlCHandler();
+}
+
+namespace {
+
+// Header values 6..11 through the object's own accumulator.
+fq::statistics_finisher finisher_of(modelobject& m) {
+    return [&m](const fq::weighted_sums& s, float st[6]) {
+        m.stat_weight_sum = s.weight_sum;
+        m.stat_min = s.minimum;
+        m.stat_max = s.maximum;
+        m.stat_sum = s.sum;
+        m.stat_sum_sq = s.sum_sq;
+        m.stat_started = s.started;
+        m.GetStatistics(st[0], st[1], st[2], st[3], st[4], st[5]);
+        for (int i = 0; i < 6; ++i) m.grid_header[fq::kHeaderCount + i] = st[i];
+    };
+}
+
+}  // namespace
+
+void modelobject::WriteStackGrid(const std::string& path, float*** stack, int last_layer) {
+    fq::IgnoreCtrlC();
+    const fq::grid_geometry g = geometry_of(*this);
+    fq::GeometryHeader(g, grid_header);
+    grid_header[fq::kHeaderLastLayer] = static_cast<float>(last_layer);
+    switch (fq::WriteStackGridFile(path, g, stack, last_layer)) {
+        case fq::grid_write_status::open_failed: *out << "error opening " << path; throw 26;
+        case fq::grid_write_status::write_failed: WriteError(path, 18); break;
+        case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
+        case fq::grid_write_status::ok: break;
+    }
+    ArmCtrlCHandler();
+}
+
+void modelobject::WriteGrid(const std::string& path, float** grid) {
+    fq::IgnoreCtrlC();
+    const fq::grid_geometry g = geometry_of(*this);
+    fq::GeometryHeader(g, grid_header);
+    ResetStatistics(nodata);
+    switch (fq::WriteGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this))) {
+        case fq::grid_write_status::open_failed: *out << "error opening " << path << "\n"; throw 26;
+        case fq::grid_write_status::write_failed: WriteError(path, 18); break;
+        case fq::grid_write_status::close_failed: *out << "error closing " << path << "\n"; throw 27;
+        case fq::grid_write_status::ok: break;
+    }
+    ArmCtrlCHandler();
+}
+
+void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
+    fq::IgnoreCtrlC();
+    const fq::grid_geometry g = geometry_of(*this);
+    fq::GeometryHeader(g, grid_header);
+    ResetStatistics(nodata);
+    switch (fq::WriteDoubleGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this))) {
+        case fq::grid_write_status::open_failed: *out << "error opening " << path; throw 26;
+        case fq::grid_write_status::write_failed: WriteError(path, 18); break;
+        case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
+        case fq::grid_write_status::ok: break;
+    }
+    ArmCtrlCHandler();
+}
+
+void modelobject::WriteStackGridByCode(int index) {
+    if (gridinfo == nullptr || index < 1 || index > gridmaxanzahl) return;
+    WriteGridsByCode(index);
+    gridinfo_entry& e = gridinfo[index];
+    const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
+                                               GetHourShift(), days_per_month, end_date_key);
+    if (e.stack == nullptr || !fq::StackWriteDue(e.G, m)) return;
+    // Undated stacks take the registered name and so replace the grid file.
+    const std::string name = fq::GridNameStamped(e.G)
+                                 ? fq::StampedStackName(e.file_name, current_month, current_day, current_hour)
+                                 : e.file_name;
+    WriteStackGrid(name, e.stack, e.last_layer);
+}
+
+void modelobject::WriteGridsByCode(int index) {
+    if (gridinfo == nullptr || index < 1 || index > gridmaxanzahl) return;
+    gridinfo_entry& e = gridinfo[index];
+    if (e.grid == nullptr || (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag && e.V == 0)) return;
+    const fq::grid_domain d = domain_of(*this);
+    const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
+                                               GetHourShift(), days_per_month, end_date_key);
+    e.step_count += 1.0;
+    if (e.stack != nullptr && e.stack_copy_off == 0 && (e.S != 0 || e.min_flag || e.max_flag))
+        fq::CopyStackLayer(d, e.grid, e.stack, 1);
+    if (e.S != 0) fq::AddToSum(d, e.sum_grid, e.grid);
+    if (e.extremes_started == 0) {
+        if (e.min_flag) fq::StartExtreme(d, e.min_grid, e.grid);
+        if (e.max_flag) fq::StartExtreme(d, e.max_grid, e.grid);
+        e.extremes_started = 1;
+    } else {
+        if (e.min_flag) fq::LowerMinimum(d, e.min_grid, e.grid);
+        if (e.max_flag) fq::RaiseMaximum(d, e.max_grid, e.grid);
+    }
+    if (e.V != 0) {
+        if (e.veg_start_grid == nullptr || e.veg_stop_grid == nullptr || e.veg_duration_grid == nullptr) {
+            const std::string n = fq::VegetationLayerOf(e.file_name);
+            e.veg_start_grid = gridinfo[GetGridIndex(std::string("VegetationStart").append(n))].grid;
+            e.veg_stop_grid = gridinfo[GetGridIndex(std::string("VegetationStop").append(n))].grid;
+            e.veg_duration_grid = gridinfo[GetGridIndex(std::string("VegetationDuration").append(n))].grid;
+        }
+        fq::AddToVegetationSum(d, e.veg_sum_grid, e.grid, e.veg_start_grid, e.veg_stop_grid);
+        if (e.veg_write_request == 1) {
+            e.veg_write_request = 0;
+            if (e.V == 2) fq::DivideByDuration(d, e.veg_sum_grid, e.veg_duration_grid);
+            WriteDoubleGrid(fq::VegetationGridName(e.veg_file_name, e.V, current_year), e.veg_sum_grid);
+        }
+        if (e.veg_reset_request == 1) {
+            fq::ClearDomain(d, e.veg_sum_grid, true);
+            e.veg_reset_request = 0;
+        }
+    }
+    if (fq::GridWriteDue(e.G, m)) {
+        WriteGrid(fq::GridNameStamped(e.G)
+                      ? fq::StampedGridName(e.file_name, current_year, current_month, current_day, current_hour)
+                      : e.file_name,
+                  e.grid);
+    }
+    if (m.end_of_run) {
+        if (e.min_flag) WriteGrid(fq::SuffixedName(e.min_file_name, ".min"), e.min_grid);
+        if (e.max_flag) WriteGrid(fq::SuffixedName(e.max_file_name, ".max"), e.max_grid);
+    }
+    if (e.S != 0 && fq::SumWriteDue(e.S, m)) {
+        if (e.S >= 5) fq::DivideByCount(d, e.sum_grid, e.step_count);
+        WriteDoubleGrid(fq::SumGridName(e.sum_file_name, e.S, current_year, current_month, current_day),
+                        e.sum_grid);
+        e.step_count = 0.0;
+        fq::ClearDomain(d, e.sum_grid, false);
+    }
+}
+
 
 // ---- control-file access ----
 

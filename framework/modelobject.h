@@ -45,6 +45,21 @@ public:
                                float& stddev);
 
     // ---- grid files and output by write code ----
+    // Reads a binary stack matching the model geometry into a new stack
+    // stored through stack; returns its last layer index.
+    virtual int ReadStackGrid(const std::string& path, float**** stack);
+    // Reads a text or binary grid matching the model geometry into *grid
+    // (allocated first when allocate is set); fill = 1 replaces the file's
+    // nodata and fills holes inside the domain.
+    virtual void ReadGrid(const std::string& path, float*** grid, int fill, bool allocate, bool verbose);
+    virtual void WriteStackGrid(const std::string& path, float*** stack, int last_layer);
+    // Binary grid with nodata outside the row extents (also in the matrix)
+    // and the weighted statistics of the cells within them in its header.
+    virtual void WriteGrid(const std::string& path, float** grid);
+    virtual void WriteDoubleGrid(const std::string& path, double** grid);
+    // One output step of a registered grid by its write code.
+    virtual void WriteStackGridByCode(int index);
+    virtual void WriteGridsByCode(int index);
 
     // ---- control-file access ----
     // Positions the open control file after the line whose first word is
