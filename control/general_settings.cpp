@@ -1,0 +1,107 @@
+#include "control/general_settings.h"
+
+#include "framework/control_file_access.h"
+#include "framework/modelobject.h"
+
+namespace fq {
+
+int ClampReportFlag(int v) { return v == 0 || v == 1 ? v : 1; }
+int ClampThirdFlag(int v) { return v == 0 || v == 1 ? v : 0; }
+float ClampMinToIntEnd(float v) { return v < 0.0f ? 0.0f : v; }
+
+bool IsStrictlyAscending(const std::vector<int>& codes) {
+    for (std::size_t i = 2; i < codes.size(); ++i)
+        if (codes[i - 1] >= codes[i]) return false;
+    return true;
+}
+
+namespace {
+
+// Only the first value is checked; the others keep 0 when unreadable.
+void read_output_interval(modelobject& reader, general_settings& s) {
+    reader.FindSection("[output_interval]", true);
+    std::FILE* f = reader.control_file;
+    std::string& rest = reader.line_buffer;
+    if (ScanInt(f, s.output_interval) != 1) reader.ControlFileError("output control", reader.object_name);
+    if (s.output_interval < 1) {
+        // Progress output is due when the hour is a multiple of it.
+        *reader.out << "error in control file, output control must be at least 1 in [output_interval], not "
+                    << s.output_interval << "\n";
+        throw 17;
+    }
+    ReadRestOfLine(f, rest);
+    int flag = 0;
+    if (ScanInt(f, flag) == 1) s.report_missing_stations = ClampReportFlag(flag);
+    ReadRestOfLine(f, rest);
+    flag = 0;
+    if (ScanInt(f, flag) == 1) s.third_flag = ClampThirdFlag(flag);
+    ReadRestOfLine(f, rest);
+    float minutes = 0.0f;
+    if (ScanFloat(f, minutes) == 1) s.min_to_int_end = ClampMinToIntEnd(minutes);
+    ReadRestOfLine(f, rest);
+}
+
+void read_output_list(modelobject& reader, general_settings& s) {
+    reader.FindSection("[output_list]", true);
+    int n = 0;
+    reader.ReadValue(reader.control_file, n, "number of subbasins in output list", reader.line_buffer);
+    s.output_list.clear();
+    if (n <= 0) return;
+    s.output_list.push_back(n);
+    for (int i = 1; i <= n; ++i) {
+        int code = 0;
+        reader.ReadValue(reader.control_file, code, "codes in output-list", reader.line_buffer);
+        s.output_list.push_back(code);
+    }
+    if (!IsStrictlyAscending(s.output_list)) {
+        *reader.out << "\nError in control file: order of subbasin codes in output_list!\n"
+                       "if output should be written for a specified set of subbasins,\n"
+                       "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
+                       "than the codes has to be arranged in ascendend order\n"
+                       ".look in [output_list]\n";
+        throw 97;
+    }
+}
+
+void read_coordinates(modelobject& reader, general_settings& s) {
+    reader.FindSection("[coordinates]", true);
+    std::FILE* f = reader.control_file;
+    std::string& rest = reader.line_buffer;
+    reader.ReadValue(f, s.latitude, "geographic latitude", rest);
+    reader.ReadValue(f, s.longitude, "geographic longitude", rest);
+    reader.ReadValue(f, s.reference_meridian, "reference meridian", rest);
+    reader.ReadValue(f, s.time_shift, "time shift of data time to lokal time", rest);
+}
+
+void read_meteo_names(modelobject& reader, general_settings& s) {
+    reader.FindSection("[meteo_data_count]", true);
+    reader.ReadValue(reader.control_file, s.meteo_count, "number of meteorological variables",
+                     reader.line_buffer);
+    reader.FindSection("[meteo_names]", true);
+    s.meteo_names.assign(1, std::string());
+    for (int i = 1; i <= s.meteo_count; ++i) {
+        std::string name;
+        reader.ReadValue(reader.control_file, name, "name of a meteorological variable in [meteo_names] for ",
+                         reader.line_buffer, kMaxMeteoNameLength);
+        s.meteo_names.push_back(std::move(name));
+    }
+}
+
+}  // namespace
+
+void ReadGeneralSections(modelobject& reader, general_settings& s) {
+    read_output_interval(reader, s);
+    read_output_list(reader, s);
+    read_coordinates(reader, s);
+    read_meteo_names(reader, s);
+}
+
+int ReadRadiationMethod(modelobject& reader) {
+    reader.FindSection("[radiation_correction]", true);
+    int method = 0;
+    if (ScanInt(reader.control_file, method) != 1) method = 0;
+    ReadRestOfLine(reader.control_file, reader.line_buffer);
+    return method;
+}
+
+}  // namespace fq

@@ -1,0 +1,217 @@
+#include "control/defltuzr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "control_text.h"
+#include "support/run_program.h"
+
+namespace {
+
+std::string FullControlFile() {
+    return "$set $FIRST = 1990\n"
+           "# general part\n" +
+           fqtest::GeneralSections() + fqtest::ModelTime("1 29 2 $FIRST", "24 30 2 1991") +
+           "[radiation_correction]\n"
+           "1 method  # on\n"
+           "[irrigation]\n"
+           "0 no irrigation\n";
+}
+
+struct Stages : ::testing::Test {
+    fqtest::ScratchDir dir;
+    std::ostringstream os;
+    gridinfo_entry* table = NewGridTable();
+    int status = -1;
+    std::unique_ptr<defaultini> reader;
+
+    void TearDown() override {
+        if (reader) reader->Release();
+        DeleteGridTable(table);
+    }
+    void Make(const std::string& text, int variant = 2) {
+        std::filesystem::create_directories(dir / "run");
+        dir.Write("run/basin.cntrl", text);
+        reader = std::make_unique<defaultini>(status, os, (dir / "run/basin.cntrl").string(), variant, table);
+    }
+    // Runs stages until one throws; returns its code, 0 when all passed.
+    int RunUntil(int last_stage) {
+        bool done = false;
+        try {
+            while (reader->stage <= last_stage) reader->ReadNextStage(done);
+        } catch (int code) {
+            return code;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Stages, ConstructionPrintsTheBuildLine) {
+    Make(FullControlFile());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reader->object_name, "defaults");
+    EXPECT_EQ(os.str().rfind("file defltuzr, compiled at ", 0), 0u);
+    EXPECT_EQ(reader->coupling_wait_interval, 100);
+    EXPECT_EQ(reader->coupling_interval, 'I');
+}
+
+TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
+    Make(FullControlFile());
+    ASSERT_EQ(RunUntil(22), 0) << os.str();
+
+    // Every reader after stage 0 works on the compiled copy beside the file.
+    const std::string compiled = (dir / "run/basin.$$$").string();
+    EXPECT_EQ(reader->control_file_path, compiled);
+    EXPECT_EQ(reader->handover_path, compiled);
+    EXPECT_EQ(dir.Read("run/basin.$$$").substr(0, 18), "[output_interval]\n");
+    EXPECT_EQ(reader->min_to_int_end, 60.0f);
+    EXPECT_EQ(reader->hour_shift, 1.0f);
+
+    // 29.2.1990 is no date; the end year 1991 gives February 28 days.
+    EXPECT_EQ(reader->dates.start_day, 28);
+    EXPECT_EQ(reader->dates.start_year, 1990);
+    EXPECT_EQ(reader->dates.end_day, 28);
+    EXPECT_EQ(reader->days_per_month[2], 28);
+    EXPECT_EQ(reader->end_date_key, 1991L * 8928 + 2 * 744 + 28 * 24 + 24);
+    EXPECT_EQ(reader->radiation_method, 1);
+    EXPECT_EQ(reader->irrigation_method, 0);
+    EXPECT_EQ(reader->landuse_layers, 1);
+    EXPECT_EQ(reader->coupling_mode, 0);
+    ASSERT_NE(reader->control_file, nullptr);  // opened again by stage 22
+
+    // The closing call closes it and stops on what cannot be read yet.
+    os.str("");
+    bool done = false;
+    try {
+        reader->ReadNextStage(done);
+        FAIL();
+    } catch (int code) {
+        EXPECT_EQ(code, fq::kNotSupportedYet);
+    }
+    EXPECT_EQ(reader->control_file, nullptr);
+    EXPECT_EQ(reader->GetOutputInterval(), 1);
+    EXPECT_EQ(os.str(),
+              "reading the grid list and the zone grid is not supported yet\n"
+              "reading the land-use table is not supported yet\n"
+              "reading the soil table is not supported yet\n"
+              "deriving the cell sizes and coordinates is not supported yet\n"
+              "setting up the land-use parameter grids is not supported yet\n");
+}
+
+TEST_F(Stages, SettingsHandover) {
+    Make(FullControlFile());
+    ASSERT_EQ(RunUntil(22), 0) << os.str();
+    const control_settings c = reader->GetSettings();
+    EXPECT_EQ(c.compiled_control_file_path, (dir / "run/basin.$$$").string());
+    EXPECT_EQ(c.output_interval, 24);
+    EXPECT_EQ(c.report_missing_stations, 1);
+    EXPECT_EQ(c.min_to_int_end, 60.0f);
+    EXPECT_EQ(c.meteo_count, 2);
+    EXPECT_EQ(c.meteo_names.at(2), "precipitation");
+    EXPECT_EQ(c.output_list_count, 2);
+    EXPECT_EQ(c.output_list, (std::vector<int>{2, 3, 17}));
+    EXPECT_EQ(c.latitude, 47.5f);
+    EXPECT_EQ(c.time_shift, 1.0f);
+    EXPECT_EQ(c.start_hour, 1);
+    EXPECT_EQ(c.start_month, 2);
+    EXPECT_EQ(c.end_hour, 24);
+    EXPECT_EQ(c.end_year, 1991);
+    EXPECT_EQ(c.irrigation_table, nullptr);
+    EXPECT_EQ(c.multilayer_table, nullptr);
+}
+
+TEST_F(Stages, IrrigationTableOnlyForVariantTwo) {
+    Make(FullControlFile(), 1);
+    auto* some_table = reinterpret_cast<irrigation_type_class*>(&status);
+    reader->irrigation_table = some_table;
+    EXPECT_EQ(reader->GetSettings().irrigation_table, nullptr);
+    reader->model_variant = 2;
+    EXPECT_EQ(reader->GetSettings().irrigation_table, some_table);
+    reader->irrigation_table = nullptr;
+}
+
+TEST_F(Stages, ErrorsOfTheStages) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int stage;  // the stage that stops
+        int code;
+        const char* message;
+    } cases[] = {
+        {"missing model time", fqtest::GeneralSections() + "[radiation_correction]\n0\n", 2, 17,
+         "error in control file, [model_time](EOF)not found!\n"},
+        {"missing radiation correction", fqtest::GeneralSections() + fqtest::ModelTime() + "[irrigation]\n0\n", 5,
+         17, "error in control file, [radiation_correction](EOF)not found!\n"},
+        {"missing irrigation", fqtest::GeneralSections() + fqtest::ModelTime() + "[radiation_correction]\n0\n", 5,
+         17, "error in control file, [irrigation](EOF)not found!\n"},
+        {"coupling asked for", FullControlFile() + "[ExternalCoupling]\n1 Coupling mode\n", 22,
+         fq::kNotSupportedYet, "external coupling ([ExternalCoupling] with coupling mode 1) is not supported yet\n"},
+        {"undefined symbol", FullControlFile() + "$UNDEFINED\n", 0, 17, "undefied symbol at line "},
+    };
+    for (const Case& c : cases) {
+        reader.reset();
+        os.str("");
+        Make(c.text);
+        EXPECT_EQ(RunUntil(22), c.code) << c.name << "\n" << os.str();
+        EXPECT_EQ(reader->stage, c.stage) << c.name;
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << "\n" << os.str();
+    }
+}
+
+TEST_F(Stages, CouplingModeZeroAndMultilayerSection) {
+    Make(FullControlFile() + "[ExternalCoupling]\n0 Coupling mode\n[multilayer_landuse]\n1\n");
+    ASSERT_EQ(RunUntil(22), 0) << os.str();
+    EXPECT_NE(std::find(reader->pending.begin(), reader->pending.end(), "reading the multilayer land-use table"),
+              reader->pending.end());
+}
+
+TEST_F(Stages, RegressionRegionsStopTheRun) {
+    Make(FullControlFile());
+    ASSERT_EQ(RunUntil(19), 0) << os.str();
+    float** g = reader->matrix<float>(1, 1, 1, 1);
+    reader->RegisterGrid(1, "regions.asc", g, nullptr, 1, "regression_regions", 0);
+    EXPECT_EQ(RunUntil(20), fq::kNotSupportedYet);
+    EXPECT_NE(os.str().find("regression regions (grid regression_regions) are not supported yet"),
+              std::string::npos);
+    reader->grid_count = 0;  // entry 1 is released with the reader
+}
+
+TEST_F(Stages, SingleLanduseLayerTakesTheLayerLabel) {
+    Make(FullControlFile());
+    ASSERT_EQ(RunUntil(12), 0) << os.str();
+    float** g = reader->matrix<float>(1, 1, 1, 1);
+    reader->RegisterGrid(1, "landuse.asc", g, nullptr, 1, "landuse", 0);
+    ASSERT_EQ(RunUntil(13), 0);
+    EXPECT_EQ(reader->gridinfo[1].label.value_or(""), "landuse1");
+    EXPECT_EQ(reader->landuse_layers, 1);
+    EXPECT_EQ(reader->landuse_layer_grids, (std::vector<float**>{g, g}));
+}
+
+TEST_F(Stages, MissingControlFileIs28) {
+    reader = std::make_unique<defaultini>(status, os, (dir / "none.cntrl").string(), 2, table);
+    EXPECT_EQ(RunUntil(0), 28);
+    EXPECT_NE(os.str().find("error opening " + (dir / "none.cntrl").string() + "\n"), std::string::npos);
+}
+
+TEST_F(Stages, ReleaseFreesEveryGridOnce) {
+    Make(FullControlFile());
+    reader->nrows = 3;
+    reader->ncols = 4;
+    float** shared = reader->matrix<float>(1, 3, 1, 4);
+    float** own = reader->matrix<float>(1, 3, 1, 4);
+    float*** stack = reader->AllocMatrix3D(1, 3, 1, 4, 5);
+    reader->RegisterGrid(1, "zones.asc", shared, nullptr, 1, "[zone_grid]", 0);
+    reader->RegisterGrid(2, "dem.asc", own, stack, 5, "[elevation_model]", 0);
+    reader->RegisterGrid(3, "zones.asc", shared, stack, 5, "MultipleStartTimes", 0);
+    reader->grid_count = 1;
+    reader->Release();
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_FALSE(table[i].label.has_value());
+        EXPECT_EQ(table[i].grid, nullptr);
+    }
+    reader.reset();
+}
+
+}  // namespace
