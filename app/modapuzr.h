@@ -6,8 +6,11 @@
 #include <iostream>
 #include <string>
 
+#include "control/control_settings.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
+
+class defaultini;
 
 class ModellApplication : public memory_handling {
 public:
@@ -28,10 +31,9 @@ public:
     std::string control_file_path;
     std::string compiled_control_file_path;
     gridinfo_entry* gridinfo = nullptr;
+    control_settings settings;
+    defaultini* reader = nullptr;
 
 private:
     void construct(int argc, char** argv, int k);
 };
-
-// Error code of a control file the program cannot read yet.
-inline constexpr int kNotSupportedYet = 104;

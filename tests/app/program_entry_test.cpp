@@ -57,3 +57,33 @@ TEST(FloatingPointSignal, IntegerDivisionByZeroEndsTheProcessInsteadOfHanging) {
 }
 
 }  // namespace
+
+#include "control/control_text.h"
+
+namespace {
+
+TEST(Darudizi, MissingControlFileStopsWith28AndSkipsTheRest) {
+    fqtest::ScratchDir dir;
+    dir.Write("second.cntrl", fqtest::GeneralSections() + fqtest::ModelTime());
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "missing.cntrl second.cntrl");
+    EXPECT_EQ(r.status, 28) << r.output;
+    EXPECT_NE(r.output.find("exceptions in ModellApplication::init() caught!\n"
+                            "Execption 28 caught at top level!\nProgram aborted with exit code 28\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.$$$"));  // never reached
+}
+
+TEST(Darudizi, ControlFileIsCompiledBesideItselfBeforeTheUnbuiltStages) {
+    fqtest::ScratchDir dir;
+    std::filesystem::create_directories(dir / "run.1");
+    dir.Write("run.1/basin.cntrl", fqtest::GeneralSections() + fqtest::ModelTime() +
+                                       "[radiation_correction]\n0 off\n[irrigation]\n0 off\n");
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "run.1/basin.cntrl");
+    EXPECT_EQ(r.status, 104) << r.output;
+    EXPECT_NE(r.output.find("file defltuzr, compiled at "), std::string::npos);
+    EXPECT_NE(r.output.find("is not supported yet"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "run.1/basin.$$$"));
+}
+
+}  // namespace
