@@ -1,0 +1,598 @@
+#include "control/landuse_class.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "control/landuse_calendar.h"
+#include "control/table_block_syntax.h"
+
+namespace {
+
+using fq::FindKeyValue;
+using fq::HasKey;
+
+// Thrown after a failure has printed its own line; the entry's common
+// message follows.
+struct reported_failure {};
+
+void print_text(std::ostream& out, const std::string& text) {
+    out << text;
+    if (text.empty() || text.back() != '\n') out << '\n';
+}
+
+bool is_dynamic_start_method(int method) { return method == 3 || method == 4 || method == 6; }
+
+// Converted like the C library's strtod and strtol: 0 when unreadable.
+double strtod_value(const std::string& block, const std::string& key) {
+    return std::strtod(FindKeyValue(block, key).c_str(), nullptr);
+}
+long strtol_value(const std::string& block, const std::string& key) {
+    return std::strtol(FindKeyValue(block, key).c_str(), nullptr, 10);
+}
+double strtod_or(const std::string& block, const std::string& key, double absent) {
+    return HasKey(block, key) ? strtod_value(block, key) : absent;
+}
+int strtol_or(const std::string& block, const std::string& key, int absent) {
+    return HasKey(block, key) ? static_cast<int>(strtol_value(block, key)) : absent;
+}
+
+// Read by stream extraction: 0 when unreadable.
+template <class T>
+T stream_value(const std::string& block, const std::string& key) {
+    std::istringstream in(FindKeyValue(block, key));
+    T v{};
+    if (!(in >> v)) v = T{};
+    return v;
+}
+template <class T>
+T stream_or(const std::string& block, const std::string& key, T absent) {
+    return HasKey(block, key) ? stream_value<T>(block, key) : absent;
+}
+
+// A dynamic-phenology key that the method needs.
+template <class T>
+T method_value(std::ostream& out, const std::string& block, const std::string& key, int code) {
+    if (!HasKey(block, key)) {
+        out << "parameter \"" << key << "\" not found for land use " << code << '\n';
+        throw reported_failure{};
+    }
+    return stream_value<T>(block, key);
+}
+
+// A sample-day series of n values; required ones throw when absent.
+std::vector<float> series_value(const std::string& block, const std::string& key, int n, bool required,
+                                float absent = 0.0f) {
+    std::vector<float> s(static_cast<std::size_t>(n) + 1, absent);
+    if (HasKey(block, key)) fq::ReadKeyFloatList(block, key, s.data(), n);
+    else if (required) throw fq::table_key_missing(key);
+    return s;
+}
+
+void rough_coefficients(const std::string& block, const std::string& key, float* c) {
+    if (HasKey(block, key)) {
+        fq::ReadKeyFloatList(block, key, c, 3);
+    } else {
+        c[0] = 0.0f;
+        c[1] = 0.0198f;
+        c[2] = 0.712f;
+        c[3] = 0.142f;
+    }
+}
+
+}  // namespace
+
+landuse_class::landuse_class() = default;
+
+landuse_class::landuse_class(int c) : code(c) {}
+
+// ---- reading ----
+
+void landuse_class::SetOldFormatSurfaceDefaults() {
+    // The one-line format holds no surface-routing parameters; the series and
+    // roughness coefficients get the values a block without them gets, so
+    // every getter answers.
+    const std::size_t n1 = static_cast<std::size_t>(sample_day_count) + 1;
+    SR_StemDiameter.assign(n1, 0.01f);
+    SR_ResidCovrg.assign(n1, 0.01f);
+    rough_coefficients("", "SR_rough_coeff1", SR_rough_coeff1);
+    rough_coefficients("", "SR_rough_coeff2", SR_rough_coeff2);
+    SoilTillage.assign(1, -9999);
+    soil_tillage_count = 0;
+}
+
+void landuse_class::ParseOldLine(std::ostream& out, const std::string& line, int model_variant) {
+    try {
+        method = 1;
+        sample_day_count = 4;
+        const int n = 4;
+        JulDays.assign(n + 1, 0);
+        fix_point_days.assign(n + 1, 0);
+        rsc.assign(14, 0.0f);
+        rs_interception.assign(14, 0.0f);
+        rs_evaporation.assign(14, 0.0f);
+        for (auto* s : {&Albedo, &LAI, &Z0, &VCF, &RootDepth, &AltDep}) s->assign(n + 1, 0.0f);
+
+        std::istringstream in(line);
+        int c = 0;
+        float albedo = 0.0f;
+        if (in >> c) code = c;
+        in >> name >> albedo;
+        if (!in) throw reported_failure{};
+        Albedo.assign(n + 1, albedo);
+
+        for (int m = 1; m <= 12; ++m) {
+            float v = 0.0f;
+            in >> v;
+            rsc[m] = v;
+            rs_evaporation[m] = v;
+            rs_interception[m] = 20.0f;
+        }
+        for (auto* s : {&rsc, &rs_evaporation, &rs_interception}) {
+            (*s)[0] = (*s)[12];  // December before January
+            (*s)[13] = (*s)[1];  // January after December
+        }
+        for (int i = 1; i <= n; ++i) {
+            int d = 0;
+            in >> d;
+            JulDays[i] = fix_point_days[i] = d;
+        }
+        JulDays[0] = fix_point_days[0] = JulDays[n] - 366;
+        for (auto* s : {&LAI, &Z0, &VCF, &RootDepth}) {
+            for (int i = 1; i <= n; ++i) {
+                float v = 0.0f;
+                in >> v;
+                (*s)[i] = v;
+            }
+            (*s)[0] = (*s)[n];
+        }
+        if (model_variant == 2) {
+            float v = 0.0f;
+            in >> v;
+            RootDist = v;
+            v = 0.0f;
+            in >> v;
+            HReduDry = v;
+        }
+        TReduWet = 0.95f;
+        LimitReduWet = 0.0f;
+        AltDep = {-0.025f, 0.025f, 0.025f, -0.025f, -0.025f};
+        SetOldFormatSurfaceDefaults();
+    } catch (...) {
+        out << "landuse table code " << code << ": some values couldn't be read\n";
+        print_text(out, line);
+        throw 29;
+    }
+}
+
+void landuse_class::ReadJulDays(std::ostream& out, const std::string& block) {
+    const std::vector<int> days = fq::ReadKeyIntTokens(block, "JulDays");
+    const int n = static_cast<int>(days.size());
+    if (n < 1) {
+        out << "parameter \"JulDays\" holds no Julian day for land use " << code << '\n';
+        throw reported_failure{};
+    }
+    sample_day_count = n;
+    JulDays.assign(n + 1, 0);
+    for (int i = 1; i <= n; ++i) JulDays[i] = days[i - 1];
+    JulDays[0] = JulDays[n] - 366;
+    fix_point_days = JulDays;
+    if (method == 5) {
+        if (JulDays[1] != 1) {
+            out << "Error in Landuse Table (Code: " << code
+                << "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not "
+                << JulDays[1] << '\n';
+            throw reported_failure{};
+        }
+        if (JulDays[n] != 366) {
+            out << "Error in Landuse Table (Code: " << code
+                << "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not "
+                << JulDays[n] << '\n';
+            throw reported_failure{};
+        }
+    }
+}
+
+void landuse_class::ReadSoilTillage(const std::string& block) {
+    if (!HasKey(block, "SoilTillage")) {
+        soil_tillage_count = 0;
+        SoilTillage.assign(1, -9999);
+        return;
+    }
+    const std::vector<int> days = fq::ReadKeyIntTokens(block, "SoilTillage");
+    soil_tillage_count = static_cast<int>(days.size());
+    SoilTillage.assign(days.size() + 1, 0);
+    for (int i = 1; i <= soil_tillage_count; ++i) SoilTillage[i] = days[i - 1];
+    SoilTillage[0] = soil_tillage_count > 0 ? SoilTillage[soil_tillage_count] - 366 : -9999;
+}
+
+void landuse_class::ParseBlock(std::ostream& out, const std::string& block, const std::string& method_word) {
+    const std::size_t brace = block.find('{');
+    const std::string text = brace == std::string::npos ? block : block.substr(brace);
+    try {
+        static const char* const kWords[] = {"VariableDayCount", "DynamicPhenology_1", "DynamicPhenology_2",
+                                             "DynamicPhenology_3", "DynamicPhenology_4"};
+        method = 0;
+        for (int k = 0; k < 5; ++k)
+            if (method_word == kWords[k]) method = k + 2;
+        if (method == 0) throw reported_failure{};
+        dynamic_start_reset = 0;
+        default_tstart = -1;
+
+        std::istringstream head(block);
+        int c = 0;
+        std::string word;
+        if (!(head >> c >> word)) throw reported_failure{};
+        code = c;
+        name = word;
+        if (brace == std::string::npos) throw reported_failure{};
+
+        RootDist = static_cast<float>(strtod_value(text, "RootDist"));
+        TReduWet = static_cast<float>(strtod_value(text, "TReduWet"));
+        LimitReduWet = static_cast<float>(strtod_or(text, "LimitReduWet", 0.0));
+        HReduDry = static_cast<float>(strtod_value(text, "HReduDry"));
+        StartVegetationPeriodForBalance = strtol_or(text, "StartVegetationPeriodForBalance", 0);
+        StopVegetationPeriodForBalance = strtol_or(text, "StopVegetationPeriodForBalance", 0);
+        JDVegetationResetForBalance = strtol_or(text, "JDVegetationResetForBalance", -1);
+        JDVegetationWriteForBalance = strtol_or(text, "JDVegetationWriteForBalance", -1);
+        IntercepCap = static_cast<float>(strtod_or(text, "IntercepCap", -1.0));
+        StressFactorDynPhen = static_cast<float>(strtod_or(text, "StressFactorDynPhen", 0.0));
+        ReadJulDays(out, text);
+        const int n = sample_day_count;
+
+        tstart_index = 0;
+        if (method == 3 || method == 4 || method == 6) {
+            default_tstart = -1;
+            tstart_index = -1;
+            FStar = method_value<float>(out, text, "F*", code);
+            DP1_t1_dorm = method_value<int>(out, text, "DP1_t1_dorm", code);
+            DP1_T_Bf = method_value<float>(out, text, "DP1_T_Bf", code);
+            JDReset_TStart = method_value<int>(out, text, "JDReset_TStart", code);
+            maxStartJDforDP1 = method_value<int>(out, text, "maxStartJDforDP1", code);
+            for (int i = 1; i < n; ++i)
+                if (JulDays[i] < 0) {
+                    tstart_index = i;
+                    break;
+                }
+        }
+        if (method == 4) {
+            DP2_t0_dorm = method_value<int>(out, text, "DP2_t0_dorm", code);
+            DP2_t1_dorm = method_value<int>(out, text, "DP2_t1_dorm", code);
+            DP2_T_Bf = method_value<float>(out, text, "DP2_T_Bf", code);
+            DP2_T_Bc = method_value<float>(out, text, "DP2_T_Bc", code);
+            DP2_Par_a = method_value<float>(out, text, "DP2_Par_a", code);
+            DP2_Par_b = method_value<float>(out, text, "DP2_Par_b", code);
+            const struct {
+                const char* key;
+                float absent;
+                float* target;
+            } offsets[] = {{"DP2_Offset_1", -3.4f, &DP2_Offset_1}, {"DP2_Offset_2", 12.0f, &DP2_Offset_2}};
+            for (const auto& o : offsets) {
+                if (HasKey(text, o.key)) {
+                    *o.target = stream_value<float>(text, o.key);
+                } else {
+                    out << "parameter \"" << o.key << "\" not found for land use " << code
+                        << "; Using default of " << o.absent << '\n';
+                    *o.target = o.absent;
+                }
+            }
+        }
+        if (method == 5) {
+            DP1_t1_dorm = method_value<int>(out, text, "DP1_t1_dorm", code);
+            DP1_T_Bf = method_value<float>(out, text, "DP1_T_Bf", code);
+            JDReset_TStart = method_value<int>(out, text, "JDReset_TStart", code);
+            maxStartJDforDP1 = method_value<int>(out, text, "maxStartJDforDP1", code);
+        }
+        if (method == 6) {
+            DP4_t0_dorm = method_value<int>(out, text, "DP4_t0_dorm", code);
+            DP4_t1_dorm = method_value<int>(out, text, "DP4_t1_dorm", code);
+            DP4_T0 = method_value<float>(out, text, "DP4_T0", code);
+            DP4_T1 = method_value<float>(out, text, "DP4_T1", code);
+            DP4_Par_a = method_value<float>(out, text, "DP4_Par_a", code);
+            DP4_Par_b = method_value<float>(out, text, "DP4_Par_b", code);
+            DP4_T_xylstop = method_value<float>(out, text, "DP4_T_xylstop", code);
+            DP4_t_xs1 = method_value<int>(out, text, "DP4_t_xs1", code);
+            DP4_SPSLF = method_value<int>(out, text, "DP4_SPSLF", code);
+        }
+
+        if (method == 5) ForcingThreshold = series_value(text, "ForcingThreshold", n, true);
+        Albedo = series_value(text, "Albedo", n, true);
+        rsc = series_value(text, "rsc", n, true);
+        LAI = series_value(text, "LAI", n, true);
+        Z0 = series_value(text, "Z0", n, true);
+        VCF = series_value(text, "VCF", n, true);
+        RootDepth = series_value(text, "RootDepth", n, true);
+        AltDep = series_value(text, "AltDep", n, true);
+        rs_interception = series_value(text, "rs_interception", n, false, 20.0f);
+        rs_evaporation = series_value(text, "rs_evaporation", n, false, 200.0f);
+        ReadSoilTillage(text);
+
+        SR_cultivation = 3;
+        if (HasKey(text, "SR_cultivation")) {
+            const std::string v = FindKeyValue(text, "SR_cultivation");
+            if (v.find("other") != std::string::npos) SR_cultivation = 3;
+            else if (v.find("nonconserving") != std::string::npos) SR_cultivation = 2;
+            else if (v.find("conserving") != std::string::npos) SR_cultivation = 1;
+            else {
+                out << "no valid value for parameter \"SR_cultivation\" for land use " << code << '\n';
+                throw reported_failure{};
+            }
+        }
+        SR_CropDistX = stream_or<float>(text, "SR_CropDistX", 0.3f);
+        SR_CropDistY = stream_or<float>(text, "SR_CropDistY", 0.3f);
+        SR_K_ST = stream_or<float>(text, "SR_K_ST", 10.0f);
+        SR_C_WR = stream_or<float>(text, "SR_C_WR", 1.5f);
+        rough_coefficients(text, "SR_rough_coeff1", SR_rough_coeff1);
+        rough_coefficients(text, "SR_rough_coeff2", SR_rough_coeff2);
+        SR_StemDiameter = series_value(text, "SR_StemDiameter", n, false, 0.01f);
+        SR_ResidCovrg = series_value(text, "SR_ResidCovrg", n, false, 0.01f);
+    } catch (...) {
+        out << "landuse table code " << code << ": some values couldn't be read\n";
+        print_text(out, text);
+        throw 29;
+    }
+}
+
+// ---- dates and fix points ----
+
+int landuse_class::JulianDay(int day, int month, int year) const { return fq::GregorianJulianDay(day, month, year); }
+
+fq::fix_point_layout landuse_class::Layout() const {
+    fq::fix_point_layout p;
+    p.method = method;
+    p.n = sample_day_count;
+    p.tstart_index = tstart_index;
+    p.jul_days = JulDays.data();
+    p.alt_dep = AltDep.data();
+    return p;
+}
+
+void landuse_class::ShiftFixPoints(std::ostream& out, int tstart, float altitude, int* f) const {
+    fq::ShiftFixPoints(out, Layout(), tstart, altitude, f);
+}
+
+fq::fix_point_interval landuse_class::FindFixPoint(std::ostream& out, int day, int tstart, float altitude) const {
+    return fq::FindFixPoint(out, Layout(), day, tstart, altitude);
+}
+
+bool landuse_class::UsesCellFixPoints() const {
+    return (method == 5 || method == 6) && start_time_grids != nullptr;
+}
+
+int landuse_class::CellTStart(int layer, int row, int col) const {
+    if (is_dynamic_start_method(method) && pheno_start_grids != nullptr)
+        return static_cast<int>(pheno_start_grids[layer][row][col]);
+    return -1;
+}
+
+float landuse_class::SeriesAtJD(std::ostream& out, const std::vector<float>& s, int jd, int layer, int row,
+                                int col, float altitude) const {
+    const int n = sample_day_count;
+    if (UsesCellFixPoints()) {
+        const float* v = start_time_grids[layer][row][col];
+        const float x = static_cast<float>(jd);
+        const int u = fq::FindCellInterval(v, n, x);
+        if (method == 5 && forcing_sum_grids != nullptr && ForcingThreshold[u] > 0.0f)
+            return fq::InterpolateLinear(v[0], s[u - 1], ForcingThreshold[u], s[u],
+                                         forcing_sum_grids[layer][row][col]);
+        return fq::InterpolateLinear(v[u - 1], s[u - 1], v[u], s[u], x);
+    }
+    const fq::fix_point_interval iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
+    int u = iv.u;
+    int day = jd;
+    if (u == n + 1) {  // after the last fix point: a day of the year before
+        day -= 366;
+        u = 1;
+    }
+    // Until the season starts a series keeps the value of the fix point
+    // before TStart.
+    if (is_dynamic_start_method(method) && u == tstart_index) return s[u - 1];
+    return fq::InterpolateLinear(iv.before, s[u - 1], iv.at, s[u], day);
+}
+
+float landuse_class::GetAlbedoJD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const {
+    return SeriesAtJD(out, Albedo, jd, layer, row, col, altitude);
+}
+float landuse_class::GetVCFJD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const {
+    return SeriesAtJD(out, VCF, jd, layer, row, col, altitude);
+}
+float landuse_class::GetLAIJD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const {
+    return SeriesAtJD(out, LAI, jd, layer, row, col, altitude);
+}
+float landuse_class::GetZ0JD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const {
+    return SeriesAtJD(out, Z0, jd, layer, row, col, altitude);
+}
+float landuse_class::GetRootDepthJD(std::ostream& out, int jd, int layer, int row, int col,
+                                    float altitude) const {
+    try {
+        return SeriesAtJD(out, RootDepth, jd, layer, row, col, altitude);
+    } catch (int) {
+        out << "Coordinates: i=" << row << ", j=" << col << "\nLayer=" << layer << "\nAltitude=" << altitude
+            << "m\nJulday=" << jd << "\nLanduse Code=" << code << "\nTStart=" << default_tstart << std::endl;
+        throw;
+    }
+}
+float landuse_class::GetResidueCoverageJD(std::ostream& out, int jd, int layer, int row, int col,
+                                          float altitude) const {
+    return SeriesAtJD(out, SR_ResidCovrg, jd, layer, row, col, altitude);
+}
+float landuse_class::GetStemDiameterJD(std::ostream& out, int jd, int layer, int row, int col,
+                                       float altitude) const {
+    return SeriesAtJD(out, SR_StemDiameter, jd, layer, row, col, altitude);
+}
+float landuse_class::GetRsEvaporationJD(std::ostream& out, int jd, int layer, int row, int col,
+                                        float altitude) const {
+    return SeriesAtJD(out, rs_evaporation, jd, layer, row, col, altitude);
+}
+float landuse_class::GetRsInterceptionJD(std::ostream& out, int jd, int layer, int row, int col,
+                                         float altitude) const {
+    return SeriesAtJD(out, rs_interception, jd, layer, row, col, altitude);
+}
+float landuse_class::GetRscJD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const {
+    return SeriesAtJD(out, rsc, jd, layer, row, col, altitude);
+}
+
+// ---- series on a date ----
+
+float landuse_class::GetAlbedoByDate(std::ostream& out, int day, int month, int year, int layer, int row,
+                                     int col, float altitude) const {
+    return GetAlbedoJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetVCFByDate(std::ostream& out, int day, int month, int year, int layer, int row, int col,
+                                  float altitude) const {
+    return GetVCFJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetLAIByDate(std::ostream& out, int day, int month, int year, int layer, int row, int col,
+                                  float altitude) const {
+    return GetLAIJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetZ0ByDate(std::ostream& out, int day, int month, int year, int layer, int row, int col,
+                                 float altitude) const {
+    return GetZ0JD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetRootDepthByDate(std::ostream& out, int day, int month, int year, int layer, int row,
+                                        int col, float altitude) const {
+    return GetRootDepthJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetResidueCoverageByDate(std::ostream& out, int day, int month, int year, int layer,
+                                              int row, int col, float altitude) const {
+    return GetResidueCoverageJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetStemDiameterByDate(std::ostream& out, int day, int month, int year, int layer, int row,
+                                           int col, float altitude) const {
+    return GetStemDiameterJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+
+float landuse_class::RsByDate(std::ostream& out, const std::vector<float>& s, int day, int month, int year,
+                              int layer, int row, int col, float altitude) const {
+    if (method == 1) return fq::MonthlySeriesValue(s.data(), day, month, year);
+    return SeriesAtJD(out, s, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::GetRsEvaporation(std::ostream& out, int day, int month, int year, int layer, int row,
+                                      int col, float altitude) const {
+    return RsByDate(out, rs_evaporation, day, month, year, layer, row, col, altitude);
+}
+float landuse_class::GetRsInterception(std::ostream& out, int day, int month, int year, int layer, int row,
+                                       int col, float altitude) const {
+    return RsByDate(out, rs_interception, day, month, year, layer, row, col, altitude);
+}
+float landuse_class::GetRsc(std::ostream& out, int day, int month, int year, int layer, int row, int col,
+                            float altitude) const {
+    return RsByDate(out, rsc, day, month, year, layer, row, col, altitude);
+}
+
+// ---- vegetation period for balances ----
+
+float landuse_class::IsVegetationStopJD(std::ostream& out, int jd, int layer, int row, int col,
+                                        float altitude) const {
+    const int stop = StopVegetationPeriodForBalance;
+    if (stop == 0) return 0.0f;
+    const int n = sample_day_count;
+    if (UsesCellFixPoints()) {
+        const float* v = start_time_grids[layer][row][col];
+        const float x = static_cast<float>(jd);
+        if (n <= 1 || x < v[1]) return -1.0f;
+        const int u = fq::FindCellInterval(v, n, x);
+        return (u - 1 == stop && x == v[stop]) ? x : -1.0f;
+    }
+    const fq::fix_point_interval iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
+    int u = iv.u;
+    int day = jd;
+    if (u == n + 1) {
+        day -= 366;
+        u = 1;
+    }
+    return (u == stop && iv.at == day) ? static_cast<float>(day) : -1.0f;
+}
+
+float landuse_class::IsVegetationStartJD(std::ostream& out, int jd, int layer, int row, int col,
+                                         float altitude) const {
+    const int start = StartVegetationPeriodForBalance;
+    const int stop = StopVegetationPeriodForBalance;
+    if (start == 0) return 0.0f;
+    const int n = sample_day_count;
+    // A start above the stop is a period across the turn of the year.
+    if (UsesCellFixPoints()) {
+        const float* v = start_time_grids[layer][row][col];
+        const float x = static_cast<float>(jd);
+        const int k = (n <= 1 || x < v[1]) ? 0 : fq::FindCellInterval(v, n, x) - 1;
+        return (start <= k && (k < stop || start > stop) && x >= v[k]) ? x : -1.0f;
+    }
+    const fq::fix_point_interval iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
+    int u = iv.u;
+    int day = jd;
+    if (u == n + 1) {
+        day -= 366;
+        u = 1;
+    }
+    const bool holds = u >= start && (u < stop || start > stop) && iv.at > 0 && day >= iv.at;
+    return holds ? static_cast<float>(day) : -1.0f;
+}
+
+float landuse_class::IsVegetationStartByDate(std::ostream& out, int day, int month, int year, int layer,
+                                             int row, int col, float altitude) const {
+    return IsVegetationStartJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+float landuse_class::IsVegetationStopByDate(std::ostream& out, int day, int month, int year, int layer, int row,
+                                            int col, float altitude) const {
+    return IsVegetationStopJD(out, JulianDay(day, month, year), layer, row, col, altitude);
+}
+
+void landuse_class::ResetDynamicStart(int day, int month, int year) {
+    if (!is_dynamic_start_method(method)) return;
+    dynamic_start_reset = 1;
+    const int jd = JulianDay(day, month, year);
+    if (jd > maxStartJDforDP1) default_tstart = maxStartJDforDP1 - JulDays[tstart_index + 1];
+}
+
+// ---- accessors ----
+
+void landuse_class::GetSoilTillage(int& count, const int*& list) const {
+    count = soil_tillage_count;
+    list = SoilTillage.empty() ? nullptr : SoilTillage.data();
+}
+
+void landuse_class::GetRoughCoeff1(float& a, float& b, float& c) const {
+    a = SR_rough_coeff1[1];
+    b = SR_rough_coeff1[2];
+    c = SR_rough_coeff1[3];
+}
+
+void landuse_class::GetRoughCoeff2(float& a, float& b, float& c) const {
+    a = SR_rough_coeff2[1];
+    b = SR_rough_coeff2[2];
+    c = SR_rough_coeff2[3];
+}
+
+float landuse_class::GetForcingThreshold(int i) const {
+    if (method == 5 && i >= 0 && i <= sample_day_count && i < static_cast<int>(ForcingThreshold.size()))
+        return ForcingThreshold[i];
+    return -1.0f;
+}
+
+float landuse_class::GetAltDep(int i) const {
+    if (i >= 0 && i <= sample_day_count && i < static_cast<int>(AltDep.size())) return AltDep[i];
+    return 0.0f;
+}
+
+int landuse_class::GetJulDay(int i) const {
+    if (i >= 0 && i <= sample_day_count && i < static_cast<int>(JulDays.size())) return JulDays[i];
+    return -1;
+}
+
+const std::vector<float>& landuse_class::GetSeries(series s) const {
+    switch (s) {
+        case series::Albedo: return Albedo;
+        case series::LAI: return LAI;
+        case series::Z0: return Z0;
+        case series::VCF: return VCF;
+        case series::RootDepth: return RootDepth;
+        case series::AltDep: return AltDep;
+        case series::rsc: return rsc;
+        case series::rs_interception: return rs_interception;
+        case series::rs_evaporation: return rs_evaporation;
+        case series::ForcingThreshold: return ForcingThreshold;
+        case series::SR_StemDiameter: return SR_StemDiameter;
+        case series::SR_ResidCovrg: return SR_ResidCovrg;
+    }
+    return Albedo;
+}
