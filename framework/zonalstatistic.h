@@ -1,0 +1,106 @@
+#pragma once
+// One zone statistics series: per time step the weighted mean of a grid
+// over each zone and their area-weighted total, aggregated over a number of
+// steps per line, buffered and appended to a tab-separated text file.
+//
+// Series code: code <= 1000 switches the series off. Otherwise code / 1000
+// is the mode (1 total only, means; 2 every zone and total, means; 3 total
+// only, sums; 4 every zone and total, sums; 5 listed zones and total,
+// means; 6 listed zones and total, sums; 7 and above as 3) and
+// code % 1000 the steps per line (0: no lines).
+//
+// Per step the owner calls StartStep, AddCell for every domain cell (from
+// one thread) and EndStep with the step's date.
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/statistics_registry.h"
+#include "framework/zone_record.h"
+
+class zonalstatistic {
+public:
+    static constexpr long kBufferBytes = 262143;
+    static constexpr float kWeightNodata = -9999.0f;
+
+    // zones points to the owner's zone record array (zones 0..number_of_zones
+    // with zonenwert and rel set), which the series works on in place.
+    // output_list holds the codes of the output list at 1..output_list_count.
+    // Status 0 on success, 1 when a listed code has no zone or memory runs
+    // out (the series is then unusable). registry and capacity are not used
+    // here; WriteHeader registers the series.
+    zonalstatistic(int& status, std::ostream& os, statistics_registry* registry, int capacity,
+                   float** cell_weights, int nrows, int ncols, zone_record** zones, int number_of_zones,
+                   int code, int precision, const std::string& path, int output_list_count,
+                   const int* output_list);
+    virtual ~zonalstatistic() = default;
+
+    virtual void Open(const char* mode);
+    virtual void Close();
+    virtual void Flush();
+    // Cell (row, col) of zone index z with value v; the weight of the cell
+    // counts when a weight grid is given and the weight is above -9999.
+    virtual void AddCell(int row, int col, int z, double v);
+    virtual void StartStep();
+    virtual void EndStep(long year, long month, long day, long hour);
+    // Writes the header (the file is created anew) and registers the series
+    // under "<entity>_submodel:<module>" in the first free registry entry.
+    // Returns the entry's index, -1 when the series is off or the registry
+    // is full.
+    virtual int WriteHeader(const std::string& entity, const std::string& module, statistics_registry* registry,
+                            int capacity);
+    // Appends the buffered lines, leaves the registry and frees the buffers.
+    virtual void Destroy();
+
+    bool IsOn() const { return mode > 0; }
+
+    int constructed = 0;
+    std::ostream* out;
+    zone_record* zones = nullptr;
+    long last_year = 0, last_month = 0, last_day = 0, last_hour = 0;
+    long column_count = 0;               // value columns including the total
+    std::vector<double> values;          // latest line, columns 1..column_count
+    std::vector<double> second_values;
+    std::vector<double> area_shares;
+    std::string internal_name;
+    std::vector<long> zone_codes;
+    long capacity = 0;                   // lines the buffer holds
+    long buffered_lines = 0;
+    long current_columns = 0;            // values in the latest line
+    float** cell_weights = nullptr;
+    int nrows = 0;
+    int ncols = 0;
+    float weight_nodata = kWeightNodata;
+    int number_of_zones = 0;
+    int precision = 3;                   // 99 and above: "%.6g"
+    int mode = -1;                       // -1: off
+    int steps_per_line = 0;
+    int listed_zones = 0;
+    std::vector<int> output_list;        // element 0 holds the count
+    std::string path;
+    std::FILE* file = nullptr;
+    int steps_counted = 0;
+    std::vector<double> carried_n, carried_sx, carried_rel_cell_sum;
+    std::vector<int> list_map;           // zone index of each listed code
+
+protected:
+    // One buffered line: its date and the values of columns 1..
+    struct line_record {
+        long year = 0, month = 0, day = 0, hour = 0;
+    };
+    std::vector<line_record> line_dates;
+    std::vector<float> line_values;      // line i, column j at i * line_stride + j
+    long line_stride = 0;
+
+    bool IsMeanMode() const { return mode == 1 || mode == 2 || mode == 5; }
+    // Zone columns of the file: every zone (modes 2, 4), the listed zones
+    // (5, 6) or none.
+    long ZoneColumns() const;
+    float* Line(long i) { return line_values.data() + i * line_stride; }
+    void Append(double v);
+    void WriteLine(long i, long columns);
+
+    statistics_registry* registered_in = nullptr;
+    int registered_index = -1;
+};
