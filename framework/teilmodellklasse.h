@@ -1,0 +1,105 @@
+#pragma once
+// Base of every time-step submodel: takes over the model context, reads
+// the first two lines of the submodel's control-file section (the method,
+// 0 switching the submodel off, and the time step), and offers the default
+// step with its progress line, the floating-point report, solar geometry,
+// the tracer hooks and three small arithmetic helpers.
+//
+// A submodel constructor passes its status on and stops when the base
+// failed; it prints its build line while its base arguments are evaluated:
+//
+//   snowmodel::snowmodel(int& status, std::ostream& os, statistics_registry* reg, int cap,
+//                        const std::string& name, const model_context& ctx)
+//       : teilmodellklasse(status, fq::PrintBuildLine(os, "snowmod"), name, ctx) {
+//       if (status != 0) return;
+//       try { ... go on reading the open section ... }
+//       catch (int code) { status = code; } catch (...) { status = 103; }
+//   }
+#include <csignal>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/model_context.h"
+#include "framework/modelobject.h"
+#include "framework/statistics_registry.h"
+
+struct tracer_info;
+struct tracer_record;
+
+class teilmodellklasse : public modelobject {
+public:
+    // Status 0 on success, the error code of a failure (28 control file
+    // not readable, 17 section or value missing, 63 min_to_int_end longer
+    // than the time step, 11 close failed), 103 for any other failure.
+    // With method 1 and above the control file is left open after the time
+    // step line; with method 0 it is closed. Without a zone code index the
+    // context is not taken over and no section is read.
+    teilmodellklasse(int& status, std::ostream& os, const std::string& module_name, const model_context& ctx);
+
+    virtual int GetMethod();
+    virtual int GetTimeStep();  // minutes, truncated
+    // Prints the values that locate the fault once after a floating-point
+    // error was signalled; the next call clears the flag again.
+    virtual void FpeReport(int i1, int i2, int i3, int i4, double a1, double a2, double a3, double a4, double a5);
+
+    // Solar geometry at the submodel's reference meridian (see
+    // framework/solar_geometry.h).
+    virtual double SolarDeclination(long day, int month);
+    virtual double EquationOfTime(long day, int month);
+    virtual double SunElevation(long day, int month, double latitude, double longitude, double hour);
+    virtual void SunPosition(long day, int month, double& azimuth, double& elevation, double latitude,
+                             double longitude, double hour);
+    virtual double CosAngle(double a1, double z1, double a2, double z2);
+    virtual void SunriseSunset(long day, int month, double& sunrise_out, double& sunset_out, double latitude,
+                               double longitude);
+    // Day and night parts of the current step into the daylight fields.
+    virtual void DaylightFraction();
+
+    // Tracer bookkeeping is not kept yet: the set-up succeeds without
+    // tracers.
+    virtual void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                              int capacity);
+    virtual double Multiply(double a, double b);
+    virtual double WeightedMean(double a, double b, double c, double d);  // 0 when c + d = 0
+    virtual double ScaledRatio(double a, double b, double c);             // 0 when b = c
+    virtual void ReleaseTracers();
+    // Stores the date of the step and prints its progress line when due.
+    virtual void Step(long hour, long day, long month, long year);
+
+    void Release() override;
+
+    int tracer_count = 0;
+    tracer_info* tracer_info_table = nullptr;
+    tracer_record* tracer_records = nullptr;
+    int method = 0;
+    int readgrid = 0;  // 1: initial storage grids are read from files
+    // 1 after a floating-point error was signalled, 2 once reported. Written
+    // by the SIGFPE handler, hence lock-free and async-signal-safe.
+    volatile std::sig_atomic_t fpe_flag = 0;
+    float time_step = 0.0f;  // minutes
+    float steps_per_day = 0.0f;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double reference_meridian = 0.0;
+    float day_fraction = 0.0f;
+    float night_fraction = 0.0f;
+    float dark_before_sunrise = 0.0f;  // hours
+    float dark_after_sunset = 0.0f;
+    int night_flag = 0;
+    double sunrise = 0.0;  // clock hours of the current day
+    double sunset = 0.0;
+    double pi = 3.141592653;
+    double degrees_per_radian = 57.29577952383886;
+    double equation_of_time_table[14] = {11.3, -3.2, -13.6, -12.6, -4.2, 2.8, 2.5,
+                                         -3.5, -6.3, -0.3,  10,    16.4, 11.3, -3.2};
+    float** reference_grid = nullptr;  // gridinfo entry 1, the zone grid
+    float local_time_shift = 0.0f;
+
+private:
+    void TakeOver(const std::string& module_name, const model_context& ctx);
+    void ReadSectionStart();
+    void CloseControlFile();
+
+    std::vector<int> output_list_copy_;
+};
