@@ -1,10 +1,21 @@
 #include "control/defltuzr.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
+#include "control/cell_geometry.h"
+#include "control/domain_grids.h"
+#include "control/ice_firn_check.h"
+#include "control/slope_aspect.h"
+#include "control/zone_ranking.h"
+#include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
+#include "framework/file_extension.h"
+#include "framework/grid_file_reader.h"
+
 namespace {
-const char* const kGridList = "reading the grid list and the zone grid";
 const char* const kCodeGrids = "renumbering the code grids";
 const char* const kLanduseGrids = "setting up the land-use parameter grids";
 }  // namespace
@@ -74,8 +85,6 @@ void defaultini::StillToCome(const std::string& what) {
     if (std::find(pending.begin(), pending.end(), what) == pending.end()) pending.push_back(what);
 }
 
-void defaultini::ReadGridList() { StillToCome(kGridList); }
-
 void defaultini::ReadMultilayerLanduseTable() {
     multilayer_table = nullptr;
     if (!FindSection("[multilayer_landuse]", false)) return;
@@ -94,25 +103,6 @@ void defaultini::ReadIrrigationTable(int variant) {
     StillToCome("reading the irrigation table");
 }
 
-void defaultini::ReadZoneGrid() { StillToCome(kGridList); }
-
-void defaultini::ReadListedGrids() { StillToCome(kGridList); }
-
-void defaultini::ReadVariableGrids() { StillToCome(kGridList); }
-
-void defaultini::RankZones() { StillToCome(kGridList); }
-
-void defaultini::SetupCellSizes() { StillToCome("deriving the cell sizes and coordinates"); }
-
-void defaultini::CreateCoordinateGrids() { StillToCome("deriving the cell sizes and coordinates"); }
-
-float defaultini::GetGridMaximum() { return max_elevation; }
-
-float defaultini::ComputeGridMaximum(int) {
-    StillToCome(kGridList);
-    return max_elevation;
-}
-
 void defaultini::RenumberLanduseCodes(int index) {
     if (index != 0) StillToCome(kCodeGrids);
 }
@@ -128,13 +118,6 @@ void defaultini::RenumberIrrigationCodes(int index) {
 void defaultini::CreateSoilParameterGrids() {
     if (FindGridIndex("soil_types") != 0) StillToCome("deriving the soil parameter grids");
 }
-
-void defaultini::CreateSlopeAspectGrids() {
-    if (radiation_method == 0 || FindGridIndex("[elevation_model]") == 0) return;
-    StillToCome("deriving slope and aspect");
-}
-
-void defaultini::CheckIceFirnGrid() { StillToCome(kGridList); }
 
 void defaultini::CreateLanduseLayerGrids() { StillToCome(kLanduseGrids); }
 
@@ -162,6 +145,387 @@ void defaultini::ReadExternalCoupling() {
     *out << "external coupling ([ExternalCoupling] with coupling mode " << coupling_mode
          << ") is not supported yet\n";
     throw fq::kNotSupportedYet;
+}
+
+// ---- grid list, zone grid and standard and variable grids ----
+
+namespace {
+
+// Entries 3..499 are left for the standard grids.
+constexpr int kMaxStandardGrids = gridmaxanzahl - 3;
+
+std::string with_number(const char* before, int j, const char* after) {
+    return std::string(before).append(std::to_string(j)).append(after);
+}
+
+}  // namespace
+
+void defaultini::ReadGridList() {
+    std::string name;
+    FindSection("[zone_grid]", true);
+    ReadValue(control_file, name, " Name fuer ", line_buffer);
+    gridinfo[1].file_name = name;
+    gridinfo[1].label = "[zone_grid]";
+    FindSection("[elevation_model]", true);
+    ReadValue(control_file, name, " Name fuer ", line_buffer);
+    gridinfo[2].file_name = name;
+    gridinfo[2].label = "[elevation_model]";
+    FindSection("[standard_grids]", true);
+    int n = 0;
+    ReadValue(control_file, n, "Anzahl der Grids fuer ", line_buffer);
+    if (n > kMaxStandardGrids) {
+        *out << "[standard_grids] in " << control_file_path << " lists " << n << " grids, but only "
+             << kMaxStandardGrids << " fit into the grid table (max. " << gridmaxanzahl << ")\n";
+        throw 12;
+    }
+    fill_codes.assign(static_cast<std::size_t>(std::max(n, 0)) + 3, 0);
+    for (int j = 1; j <= n; ++j) {
+        std::string file, label;
+        int fill = 0;
+        const bool complete = fq::ScanWord(control_file, file) == 1 && fq::ScanWord(control_file, label) == 1 &&
+                              fq::ScanInt(control_file, fill) == 1;
+        if (!complete)
+            ControlFileError(with_number("\nFehler beim Lesen des Standard-Gridnamens oder des Groessenbezeichners ",
+                                         j, " in\n"),
+                             object_name);
+        fq::ReadRestOfLine(control_file, line_buffer);
+        gridinfo_entry& e = gridinfo[j + 2];
+        e.file_name = file;
+        e.label = label;
+        fill_codes[static_cast<std::size_t>(j) + 2] = fill;
+        ++grid_count;
+    }
+}
+
+void defaultini::ReadZoneGrid(int& columns, int& rows, float& x, float& y, float& size, float& nodata_value) {
+    fq::IgnoreCtrlC();
+    const std::string path = gridinfo[1].file_name;
+    grid_file_reader in(path);
+    if (!in.Open()) {
+        *out << "error opening " << path << "\n";
+        throw 21;
+    }
+    in.DetectFormat();
+    float h[fq::kGridHeaderValues];
+    std::string problem;
+    if (!in.ReadHeader(h)) {
+        problem = in.Problem().empty() ? std::string("the file ends within the header") : in.Problem();
+    } else if (!(h[fq::kHeaderNcols] >= 1.0f && h[fq::kHeaderNcols] <= static_cast<float>(INT_MAX / 2) &&
+                 h[fq::kHeaderNrows] >= 1.0f && h[fq::kHeaderNrows] <= static_cast<float>(INT_MAX / 2))) {
+        problem = "ncols and nrows must be at least 1";
+    } else if (!(h[fq::kHeaderCellsize] > 0.0f) || !std::isfinite(h[fq::kHeaderCellsize])) {
+        problem = "cellsize must be greater than 0";
+    } else if (!in.IsAscii()) {
+        // The grid must fit the file before it is allocated.
+        const long double cells = std::floor(static_cast<long double>(h[fq::kHeaderNcols])) *
+                                  std::floor(static_cast<long double>(h[fq::kHeaderNrows]));
+        const long long bytes = in.FileSize();
+        if (bytes < 0 || fq::kBinaryHeaderBytes + 4.0L * cells > static_cast<long double>(bytes))
+            problem = "the header asks for more cells than the file holds (is it a grid file?)";
+    }
+    if (!problem.empty()) {
+        *out << "error reading " << path << "\n" << path << ": " << problem << "\n";
+        throw 22;
+    }
+    columns = static_cast<int>(std::floor(h[fq::kHeaderNcols]));
+    rows = static_cast<int>(std::floor(h[fq::kHeaderNrows]));
+    x = h[fq::kHeaderXll];
+    y = h[fq::kHeaderYll];
+    size = h[fq::kHeaderCellsize];
+    nodata_value = h[fq::kHeaderNodata];
+    for (int i = 0; i < fq::kGridHeaderValues; ++i) grid_header[i] = h[i];
+    gridinfo[1].grid = matrix<float>(1, rows, 1, columns);
+    int bad_row = 0, bad_col = 0;
+    if (!in.ReadRows(gridinfo[1].grid, rows, columns, bad_row, bad_col)) {
+        *out << "error reading grid " << path << "\n"
+             << path << " ends or holds no number in row " << bad_row << ", col " << bad_col << "\n";
+        throw 22;
+    }
+    if (!in.Close()) {
+        *out << "error closing grid " << path << "\n";
+        throw 23;
+    }
+    ResetCtrlCHandler();
+}
+
+void defaultini::RankZones(gridinfo_entry* table, float** weights, int columns, int rows, float nodata_value) {
+    const std::string& path = table[1].file_name;
+    *out << "ranking zones from " << path << " for " << object_name << "\n";
+    fq::zone_ranking z;
+    fq::zone_ranking_fault fault;
+    const fq::zone_ranking_status status =
+        fq::RankZoneCells(table[1].grid, weights, rows, columns, nodata_value, cellsize, z, fault);
+    switch (status) {
+        case fq::zone_ranking_status::invalid_code:
+            *out << "invalid zone code in " << path << "!\n (codes has to be between 0 and " << fq::kLargestZoneCode
+                 << ")!\n"
+                 << "(row " << fault.row << ", column " << fault.col << " holds " << fault.value
+                 << "; codes are whole numbers)\n";
+            throw 3;
+        case fq::zone_ranking_status::too_many_zones:
+            *out << "too much zones in " << path << ", (max. " << fq::kMaxZones << ")!\n";
+            throw 4;
+        case fq::zone_ranking_status::no_zones:
+            row_extent_store_ = std::move(z.extents);
+            row_extents = row_extent_store_.data();
+            *out << "all cells in the zone grid " << path << " are NODATA!\n";
+            throw 7;
+        case fq::zone_ranking_status::ok:
+            break;
+    }
+    zone_table_store_ = std::move(z.table);
+    zone_code_store_ = std::move(z.code_index);
+    row_extent_store_ = std::move(z.extents);
+    zone_table = zone_table_store_.data();
+    zone_code_index = zone_code_store_.data();
+    row_extents = row_extent_store_.data();
+    number_of_zones = z.number_of_zones;
+    largest_zone_code = z.largest_code;
+}
+
+void defaultini::ReadListedGrids() {
+    for (int i = 2; i <= grid_count + 2; ++i) {
+        const int fill = static_cast<std::size_t>(i) < fill_codes.size() ? fill_codes[static_cast<std::size_t>(i)] : 0;
+        ReadGrid(gridinfo[i].file_name, &gridinfo[i].grid, fill, true, true);
+    }
+}
+
+int defaultini::FirstFreeEntry() const {
+    for (int i = 1; i < gridmaxanzahl; ++i)
+        if (gridinfo[i].file_name.empty()) return i;
+    return 0;
+}
+
+void defaultini::ReadVariableGrids() {
+    control_file = std::fopen(control_file_path.c_str(), "r");
+    if (control_file == nullptr) {
+        *out << "error opening " << control_file_path << "\n";
+        throw 21;
+    }
+    FindSection("[variable_grids]", true);
+    int m = 0;
+    ReadValue(control_file, m, " number of variable grids ", line_buffer);
+    if (m > 0) {
+        first_variable_entry = FirstFreeEntry();
+        if (first_variable_entry == 0) {
+            *out << "no free grid found in memory (an Position " << gridmaxanzahl << ")\n";
+            throw 12;
+        }
+        variable_read_flags.assign(static_cast<std::size_t>(m) + 1, 0);
+        for (int j = 1; j <= m; ++j) {
+            std::string file, label;
+            int fill = 0;
+            float default_value = 0.0f;
+            const bool complete =
+                fq::ScanWord(control_file, file) == 1 && fq::ScanWord(control_file, label) == 1 &&
+                fq::ScanInt(control_file, fill) == 1 && fq::ScanFloat(control_file, default_value) == 1;
+            if (!complete)
+                ControlFileError(with_number("\nfile for vargrid ", j,
+                                             " or the identifier or the fillcode or the defaultvalue (which is "
+                                             "new in version 7.7) in "),
+                                 object_name);
+            fq::ReadRestOfLine(control_file, line_buffer);
+            int write_code = 0, read_flag = 0;
+            ReadValue(control_file, write_code, "Writegrid for a variable grid ", line_buffer);
+            ReadValue(control_file, read_flag, "Readgrid for a variable grid ", line_buffer);
+            variable_read_flags[static_cast<std::size_t>(j)] = read_flag;
+            // Entry 500 and beyond is refused by the registration.
+            const int e = first_variable_entry + j - 1;
+            RegisterGrid(e, file, nullptr, nullptr, 1, label, write_code);
+            ++grid_count;
+            variable_grid_count = j;
+            if (read_flag == 1) {
+                ReadGrid(file, &gridinfo[e].grid, fill, true, true);
+            } else {
+                gridinfo[e].grid = matrix<float>(1, nrows, 1, ncols);
+                fq::FillDomain(gridinfo[e].grid, zone_grid, nrows, ncols, nodata, default_value);
+            }
+            if (label == "soil_storage") soil_storage_grid = gridinfo[e].grid;
+        }
+    }
+    std::fclose(control_file);
+    control_file = nullptr;
+}
+
+void defaultini::WriteVariableGrids(long hour, long day, long month, long year) {
+    current_hour = hour;
+    current_day = day;
+    current_month = month;
+    current_year = year;
+    for (int j = 0; j < variable_grid_count; ++j) WriteGridsByCode(first_variable_entry + j);
+}
+
+float defaultini::GetGridMaximum() { return max_elevation; }
+
+float defaultini::ComputeGridMaximum(int index) {
+    if (index < 1 || index >= gridmaxanzahl || gridinfo[index].grid == nullptr || row_extents == nullptr)
+        return max_elevation;
+    max_elevation = fq::DomainMaximum(gridinfo[index].grid, row_extents, nrows, ncols);
+    return max_elevation;
+}
+
+void defaultini::CheckIceFirnGrid() {
+    int k = 1;
+    for (; k < gridmaxanzahl && !gridinfo[k].file_name.empty(); ++k)
+        if (gridinfo[k].label && *gridinfo[k].label == "ice_firn") break;
+    if (k >= gridmaxanzahl || gridinfo[k].file_name.empty()) {
+        *out << "ice-grid not found in memory (at position " << k << ")\n";
+        return;
+    }
+    ice_firn_grid = gridinfo[k].grid;
+    if (ice_firn_grid == nullptr || zone_code_index == nullptr) return;
+    int bad_row = 0, bad_col = 0;
+    if (fq::GlacierZonesAreWhole(zone_grid, ice_firn_grid, nrows, ncols, nodata, zone_code_index, number_of_zones,
+                                 bad_row, bad_col))
+        return;
+    *out << "error in subbasin codes with respect to the codes in the ice_firn_grid:\n"
+            "glaciers (which have the codes 1 for ice and 2 for firn) have to be defined \n"
+            "as an own subbasin (each glacier may ba a single subbasin or several \n"
+            "glaciers may form a subbasin, this is free). It is not allowed that a \n"
+            "glacier-subbasin (defined within the zone-grid!) has codes in the \n"
+            "ice_firn_grid which are different from 1 (for ice) or 2 (for firn).\n"
+            "It is also not allowed, that ice or firn in the glacier grid are somewhere\n"
+            "outside of a glacier-subbasin (e.g., the matching cells in the zone grid and\n"
+            "in the ice_firn_grid have to coincide).\n";
+    throw 59;
+}
+
+// ---- derived grids: cell sizes, coordinates, slope and aspect ----
+
+void defaultini::ClearDerivedGrids() {
+    cell_size_x = cell_size_y = rel_cell_area = coord_x = coord_y = slope_angle = slope_aspect = nullptr;
+    cell_size_x_entry = cell_size_y_entry = rel_cell_area_entry = 0;
+    coord_x_entry = coord_y_entry = slope_angle_entry = slope_aspect_entry = 0;
+    cell_size_x_given = cell_size_y_given = rel_cell_area_given = false;
+}
+
+int defaultini::RegisterDerivedGrid(const std::string& file_name, const std::string& label,
+                                    const char* full_message) {
+    const int i = FirstFreeEntry();
+    if (i == 0) {
+        *out << full_message;
+        throw 12;
+    }
+    RegisterGrid(i, file_name, nullptr, nullptr, 1, label, 0);
+    ++grid_count;
+    gridinfo[i].grid = matrix<float>(1, nrows, 1, ncols);
+    return i;
+}
+
+void defaultini::WriteDerivedGrid(int index) {
+    gridinfo[index].G = 1;
+    try {
+        WriteGridsByCode(index);
+    } catch (...) {
+        gridinfo[index].G = 0;
+        throw;
+    }
+    gridinfo[index].G = 0;
+}
+
+namespace {
+const std::string kNoFreeGrid = "no free grid found in memory (at position " + std::to_string(gridmaxanzahl) + ")\n";
+}
+
+void defaultini::SetupCellSizes() {
+    if (FirstFreeEntry() == 0) {
+        *out << kNoFreeGrid;
+        throw 12;
+    }
+    const std::string& zones = gridinfo[1].file_name;
+    cell_size_x_entry = FindGridIndex("CellSizeX");
+    cell_size_y_entry = FindGridIndex("CellSizeY");
+    cell_size_x_given = cell_size_x_entry != 0;
+    cell_size_y_given = cell_size_y_entry != 0;
+    // Only a relative area that weighted the zone table counts as given.
+    rel_cell_area_given = cell_weights != nullptr;
+    rel_cell_area_entry = rel_cell_area_given ? FindGridIndex("RelCellArea") : 0;
+    if (!cell_size_x_given)
+        cell_size_x_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$csx"), "CellSizeX", kNoFreeGrid.c_str());
+    if (!cell_size_y_given)
+        cell_size_y_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$csy"), "CellSizeY", kNoFreeGrid.c_str());
+    if (!rel_cell_area_given)
+        rel_cell_area_entry =
+            RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$rca"), "RelCellArea", kNoFreeGrid.c_str());
+    cell_size_x = gridinfo[cell_size_x_entry].grid;
+    cell_size_y = gridinfo[cell_size_y_entry].grid;
+    rel_cell_area = rel_cell_area_given ? cell_weights : gridinfo[rel_cell_area_entry].grid;
+
+    *out << "Checking cell sizes for variable Cells...\n";
+    const std::string& x_file = gridinfo[cell_size_x_entry].file_name;
+    const std::string& y_file = gridinfo[cell_size_y_entry].file_name;
+    const std::string rel_file = rel_cell_area_entry != 0 ? gridinfo[rel_cell_area_entry].file_name : "";
+    const fq::cell_size_grids g{cell_size_x,       cell_size_y,       rel_cell_area,
+                                cell_size_x_given, cell_size_y_given, rel_cell_area_given};
+    const fq::cell_size_fault fault =
+        fq::DeriveCellSizes(zone_grid, nrows, ncols, nodata, cellsize, g,
+                            [&](int, int, float x, float y, float product, float rel) {
+                                *out << "Cell size Y (" << y << ", from " << y_file << ") times\ncell size X (" << x
+                                     << ", from " << x_file << ") \ndivided by the mean cell area is " << product
+                                     << " and differs from \nthe relative grid cell size " << rel << " (from "
+                                     << rel_file << ") by more than 0.001%\n";
+                            });
+    if (fault.status != fq::cell_size_status::ok) {
+        const bool x = fault.status == fq::cell_size_status::zero_x;
+        *out << (x ? "cell size in x direction is zero at row " : "cell size in y direction is zero at row ")
+             << fault.row << ", column " << fault.col << ",\nread from file " << (x ? x_file : y_file) << "\n";
+        throw 64;
+    }
+    if (!rel_cell_area_given) WriteDerivedGrid(rel_cell_area_entry);
+    if (!cell_size_x_given) WriteDerivedGrid(cell_size_x_entry);
+    if (!cell_size_y_given) WriteDerivedGrid(cell_size_y_entry);
+}
+
+void defaultini::CreateCoordinateGrids() {
+    const std::string& zones = gridinfo[1].file_name;
+    coord_x_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$cx"), "CoordX", kNoFreeGrid.c_str());
+    coord_y_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$cy"), "CoordY", kNoFreeGrid.c_str());
+    coord_x = gridinfo[coord_x_entry].grid;
+    coord_y = gridinfo[coord_y_entry].grid;
+    fq::FillCellCorners(zone_grid, row_extents, nrows, ncols, xllcorner, yllcorner, cellsize, nodata, cell_size_x,
+                        cell_size_y, coord_x, coord_y);
+    WriteDerivedGrid(coord_x_entry);
+    WriteDerivedGrid(coord_y_entry);
+}
+
+void defaultini::FillFromNeighbours(int row, int col, float** grid) {
+    float mean = 0.0f;
+    if (fq::NeighbourMean(grid, row, col, nrows, ncols, nodata, mean)) grid[row][col] = mean;
+}
+
+void defaultini::CreateSlopeAspectGrids() {
+    if (radiation_method == 0) return;
+    const int dem = FindGridIndex("[elevation_model]");
+    if (dem == 0) return;
+    slope_angle_entry = FindGridIndex("slope_angle");
+    slope_aspect_entry = FindGridIndex("slope_aspect");
+    const bool make_angle = slope_angle_entry == 0;
+    const bool make_aspect = slope_aspect_entry == 0;
+    if (make_angle || make_aspect) {
+        const std::string& name = gridinfo[dem].file_name;
+        if (make_angle)
+            slope_angle_entry = RegisterDerivedGrid(
+                fq::ReplaceExtension(name, ".$sl"), "slope_angle",
+                ("no free grid found in memeory (at position " + std::to_string(gridmaxanzahl) + ")\n").c_str());
+        if (make_aspect)
+            slope_aspect_entry = RegisterDerivedGrid(
+                fq::ReplaceExtension(name, ".$ex"), "slope_aspect",
+                ("Kein freies Grid mehr in <gridinfo> gefunden (an Position " + std::to_string(gridmaxanzahl) +
+                 ")\n")
+                    .c_str());
+    }
+    slope_angle = gridinfo[slope_angle_entry].grid;
+    slope_aspect = gridinfo[slope_aspect_entry].grid;
+    if (!make_angle && !make_aspect) return;
+
+    *out << "calculating the lokal topography (aspect, slope ...).. \n";
+    float** z = gridinfo[dem].grid;
+    float** angle = make_angle ? slope_angle : nullptr;
+    float** aspect = make_aspect ? slope_aspect : nullptr;
+    fq::ComputeSlopeAspect(z, nrows, ncols, cellsize, nodata, angle, aspect);
+    fq::FillSlopeAspectGaps(z, nrows, ncols, nodata, angle, aspect);
+    if (make_aspect) WriteDerivedGrid(slope_aspect_entry);
+    if (make_angle) WriteDerivedGrid(slope_angle_entry);
 }
 
 // ---- reading stages ----
@@ -225,8 +589,9 @@ void defaultini::RunStage(int s) {
             break;
         }
         case 6:
-            ReadZoneGrid();
-            zone_grid = gridinfo != nullptr ? gridinfo[1].grid : nullptr;
+            ClearDerivedGrids();
+            ReadZoneGrid(ncols, nrows, xllcorner, yllcorner, cellsize, nodata);
+            zone_grid = gridinfo[1].grid;
             break;
         case 7:
             ReadListedGrids();
@@ -238,7 +603,7 @@ void defaultini::RunStage(int s) {
             break;
         }
         case 9:
-            RankZones();
+            RankZones(gridinfo, cell_weights, ncols, nrows, nodata);
             break;
         case 10:
             SetupCellSizes();
@@ -247,7 +612,7 @@ void defaultini::RunStage(int s) {
             CreateCoordinateGrids();
             break;
         case 12:
-            elevation_grid = gridinfo != nullptr ? gridinfo[2].grid : nullptr;
+            elevation_grid = gridinfo[2].grid;
             max_elevation = ComputeGridMaximum(2);
             break;
         case 13: {
@@ -386,5 +751,14 @@ void defaultini::Release() {
         }
     }
     released_.clear();
+    ClearDerivedGrids();
+    zone_grid = elevation_grid = soil_storage_grid = ice_firn_grid = nullptr;
+    cell_weights = nullptr;
+    row_extents = nullptr;
+    zone_code_index = nullptr;
+    zone_table = nullptr;
+    row_extent_store_ = {};
+    zone_code_store_ = {};
+    zone_table_store_ = {};
     modelobject::Release();
 }

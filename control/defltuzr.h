@@ -29,26 +29,45 @@ public:
     virtual void ReadGeneralSettings(const std::string& compiled_path);
     virtual void SubstituteSymbols(std::string& line, long line_number, const symbol_table& symbols);
 
+    // Called every time step: writes the variable grids by their write codes.
+    virtual void WriteVariableGrids(long hour, long day, long month, long year);
     virtual void ReadMultilayerLanduseTable();
     virtual void ReadLanduseTable(int variant);
     virtual void ReadSoilTable(int variant);
     virtual void ReadRadiationCorrection();
     virtual void ReadModelTime();
+    // [zone_grid], [elevation_model] and [standard_grids] into entries 1..n+2
+    // (names, labels and fill codes; no grid file is read yet).
     virtual void ReadGridList();
     virtual void ReadIrrigationTable(int variant);
-    virtual void ReadZoneGrid();
-    virtual void RankZones();
+    // The zone grid of entry 1; its header sets the model geometry.
+    virtual void ReadZoneGrid(int& columns, int& rows, float& x, float& y, float& size, float& nodata_value);
+    // The zone table, the code index and the row extents of the zone grid of
+    // table entry 1; each cell weighs its weights value (1 without).
+    virtual void RankZones(gridinfo_entry* table, float** weights, int columns, int rows, float nodata_value);
     virtual void RenumberLanduseCodes(int index);
     virtual void RenumberSoilCodes(int index);
     virtual void RenumberIrrigationCodes(int index);
+    // [variable_grids]: registered with their write codes, read from their
+    // files or filled with their default values.
     virtual void ReadVariableGrids();
     virtual void CreateSoilParameterGrids();
+    // The cell becomes the mean of its neighbours that are not nodata, when
+    // it has any.
+    virtual void FillFromNeighbours(int row, int col, float** grid);
+    // With the radiation correction on: slope_angle and slope_aspect from the
+    // elevation model, unless given.
     virtual void CreateSlopeAspectGrids();
+    // Zones holding ice or firn must hold nothing else.
     virtual void CheckIceFirnGrid();
     virtual void SetupRegressionRegions();
+    // CellSizeX, CellSizeY and RelCellArea: derived unless given, checked
+    // when all three are given.
     virtual void SetupCellSizes();
+    // CoordX and CoordY: the lower-left corner of every cell.
     virtual void CreateCoordinateGrids();
     virtual float GetGridMaximum();
+    // The largest value of a grid over the domain; kept for GetGridMaximum.
     virtual float ComputeGridMaximum(int index);
     // With a multilayer table: one land-use grid per layer; sets the number
     // of land-use layers.
@@ -74,10 +93,30 @@ public:
     int radiation_method = 0;
     int irrigation_method = 0;
 
+    // Grids entered after entries 1 and 2: standard, variable, derived.
     int grid_count = 0;
     float** zone_grid = nullptr;       // gridinfo entry 1
     float** elevation_grid = nullptr;  // gridinfo entry 2
     float max_elevation = 0.0f;
+    std::vector<int> fill_codes;  // per gridinfo entry 0..n+2 of the grid list
+
+    int variable_grid_count = 0;
+    int first_variable_entry = 0;
+    std::vector<int> variable_read_flags;  // 1..m
+    float** soil_storage_grid = nullptr;
+    float** ice_firn_grid = nullptr;
+
+    // Derived (or given) grids and their entries.
+    float** cell_size_x = nullptr;
+    float** cell_size_y = nullptr;
+    float** rel_cell_area = nullptr;
+    float** coord_x = nullptr;
+    float** coord_y = nullptr;
+    float** slope_angle = nullptr;
+    float** slope_aspect = nullptr;
+    int cell_size_x_entry = 0, cell_size_y_entry = 0, rel_cell_area_entry = 0;
+    int coord_x_entry = 0, coord_y_entry = 0, slope_angle_entry = 0, slope_aspect_entry = 0;
+    bool cell_size_x_given = false, cell_size_y_given = false, rel_cell_area_given = false;
     std::vector<float**> landuse_layer_grids;  // layers 1..n; element 0 repeats layer 1
     int landuse_layers = 0;
 
@@ -99,9 +138,21 @@ public:
 private:
     void RunStage(int s);
     void ReadListedGrids();
+    void ClearDerivedGrids();
+    // First entry without a file name, 0 when there is none.
+    int FirstFreeEntry() const;
+    // Registers a derived grid (write code 0) in the first free entry and
+    // allocates it; full_message is printed when the table is full.
+    int RegisterDerivedGrid(const std::string& file_name, const std::string& label, const char* full_message);
+    // Writes a derived grid once to its file.
+    void WriteDerivedGrid(int index);
     void StillToCome(const std::string& what);
     void FreeGridOnce(float** grid);
     void FreeStackOnce(float*** stack, int last_layer);
 
     std::set<const void*> released_;
+    // Storage behind zone_table, zone_code_index and row_extents.
+    std::vector<zone_record> zone_table_store_;
+    std::vector<int> zone_code_store_;
+    std::vector<row_extent> row_extent_store_;
 };

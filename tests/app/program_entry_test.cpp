@@ -77,13 +77,21 @@ TEST(Darudizi, MissingControlFileStopsWith28AndSkipsTheRest) {
 TEST(Darudizi, ControlFileIsCompiledBesideItselfBeforeTheUnbuiltStages) {
     fqtest::ScratchDir dir;
     std::filesystem::create_directories(dir / "run.1");
-    dir.Write("run.1/basin.cntrl", fqtest::GeneralSections() + fqtest::ModelTime() +
-                                       "[radiation_correction]\n0 off\n[irrigation]\n0 off\n");
+    const std::string grid = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -1\n3 4\n";
+    dir.Write("run.1/zones", grid);
+    dir.Write("run.1/dem.asc", grid);
+    dir.Write("run.1/basin.cntrl", fqtest::GeneralSections() +
+                                       "[zone_grid]\nrun.1/zones\n[elevation_model]\nrun.1/dem.asc\n"
+                                       "[standard_grids]\n0\n[variable_grids]\n0\n" +
+                                       fqtest::ModelTime() + "[radiation_correction]\n0 off\n[irrigation]\n0 off\n");
     const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "run.1/basin.cntrl");
     EXPECT_EQ(r.status, 104) << r.output;
     EXPECT_NE(r.output.find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_NE(r.output.find("is not supported yet"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "run.1/basin.$$$"));
+    // The grid set-up ran: its derived grids stand beside the zone grid.
+    EXPECT_TRUE(std::filesystem::exists(dir / "run.1/zones.$rca"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "run.1/zones.$cy"));
 }
 
 }  // namespace

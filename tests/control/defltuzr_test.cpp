@@ -6,14 +6,17 @@
 #include <sstream>
 
 #include "control_text.h"
+#include "standard_grids_fixture.h"
 #include "support/run_program.h"
 
 namespace {
 
+// Grids in run/, named relative to the working directory of the tests.
 std::string FullControlFile() {
     return "$set $FIRST = 1990\n"
            "# general part\n" +
            fqtest::GeneralSections() + fqtest::ModelTime("1 29 2 $FIRST", "24 30 2 1991") +
+           fqtest::GridSections("run/zones.asc", "run/dem.asc") +
            "[radiation_correction]\n"
            "1 method  # on\n"
            "[irrigation]\n"
@@ -22,18 +25,24 @@ std::string FullControlFile() {
 
 struct Stages : ::testing::Test {
     fqtest::ScratchDir dir;
+    std::filesystem::path before = std::filesystem::current_path();
     std::ostringstream os;
     gridinfo_entry* table = NewGridTable();
     int status = -1;
     std::unique_ptr<defaultini> reader;
 
+    void SetUp() override { std::filesystem::current_path(dir.path()); }
     void TearDown() override {
         if (reader) reader->Release();
         DeleteGridTable(table);
+        std::filesystem::current_path(before);
     }
     void Make(const std::string& text, int variant = 2) {
         std::filesystem::create_directories(dir / "run");
         dir.Write("run/basin.cntrl", text);
+        const std::vector<std::vector<float>> zones = {{1, 2, 2}, {1, 1, 2}, {1, 2, 2}};
+        dir.Write("run/zones.asc", fqtest::AsciiGrid(zones));
+        dir.Write("run/dem.asc", fqtest::AsciiGrid(zones));
         reader = std::make_unique<defaultini>(status, os, (dir / "run/basin.cntrl").string(), variant, table);
     }
     // Runs stages until one throws; returns its code, 0 when all passed.
@@ -93,10 +102,8 @@ TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
     EXPECT_EQ(reader->control_file, nullptr);
     EXPECT_EQ(reader->GetOutputInterval(), 1);
     EXPECT_EQ(os.str(),
-              "reading the grid list and the zone grid is not supported yet\n"
               "reading the land-use table is not supported yet\n"
               "reading the soil table is not supported yet\n"
-              "deriving the cell sizes and coordinates is not supported yet\n"
               "setting up the land-use parameter grids is not supported yet\n");
 }
 
@@ -120,6 +127,20 @@ TEST_F(Stages, SettingsHandover) {
     EXPECT_EQ(c.end_year, 1991);
     EXPECT_EQ(c.irrigation_table, nullptr);
     EXPECT_EQ(c.multilayer_table, nullptr);
+    // The zone grid's geometry and table; seven derived grids with the
+    // radiation correction on.
+    EXPECT_EQ(c.ncols, 3);
+    EXPECT_EQ(c.nrows, 3);
+    EXPECT_EQ(c.xllcorner, 1000.0f);
+    EXPECT_EQ(c.cellsize, 100.0f);
+    EXPECT_EQ(c.nodata, -9999.0f);
+    EXPECT_EQ(c.number_of_zones, 2);
+    EXPECT_EQ(c.largest_zone_code, 2);
+    ASSERT_NE(c.zone_table, nullptr);
+    EXPECT_EQ(c.zone_table[2].sx, 5.0);
+    EXPECT_EQ(c.zone_code_index[1], 1);
+    EXPECT_EQ(c.row_extents[2].last, 3);
+    EXPECT_EQ(c.grid_count, 7);
 }
 
 TEST_F(Stages, IrrigationTableOnlyForVariantTwo) {
@@ -133,6 +154,7 @@ TEST_F(Stages, IrrigationTableOnlyForVariantTwo) {
 }
 
 TEST_F(Stages, ErrorsOfTheStages) {
+    const std::string grids = fqtest::GridSections("run/zones.asc", "run/dem.asc");
     struct Case {
         const char* name;
         std::string text;
@@ -140,20 +162,25 @@ TEST_F(Stages, ErrorsOfTheStages) {
         int code;
         const char* message;
     } cases[] = {
-        {"missing model time", fqtest::GeneralSections() + "[radiation_correction]\n0\n", 2, 17,
+        {"missing model time", fqtest::GeneralSections() + grids + "[radiation_correction]\n0\n", 2, 17,
          "error in control file, [model_time](EOF)not found!\n"},
-        {"missing radiation correction", fqtest::GeneralSections() + fqtest::ModelTime() + "[irrigation]\n0\n", 5,
-         17, "error in control file, [radiation_correction](EOF)not found!\n"},
-        {"missing irrigation", fqtest::GeneralSections() + fqtest::ModelTime() + "[radiation_correction]\n0\n", 5,
-         17, "error in control file, [irrigation](EOF)not found!\n"},
+        {"missing radiation correction", fqtest::GeneralSections() + grids + fqtest::ModelTime() + "[irrigation]\n0\n",
+         5, 17, "error in control file, [radiation_correction](EOF)not found!\n"},
+        {"missing irrigation", fqtest::GeneralSections() + grids + fqtest::ModelTime() + "[radiation_correction]\n0\n",
+         5, 17, "error in control file, [irrigation](EOF)not found!\n"},
+        {"missing grid list", fqtest::GeneralSections() + fqtest::ModelTime() + "[radiation_correction]\n0\n", 1, 17,
+         "error in control file, [zone_grid](EOF)not found!\n"},
+        {"missing zone grid file", FullControlFile() + "$set $X = 1\n", 6, 21, "error opening run/zones.asc\n"},
         {"coupling asked for", FullControlFile() + "[ExternalCoupling]\n1 Coupling mode\n", 22,
          fq::kNotSupportedYet, "external coupling ([ExternalCoupling] with coupling mode 1) is not supported yet\n"},
         {"undefined symbol", FullControlFile() + "$UNDEFINED\n", 0, 17, "undefied symbol at line "},
     };
     for (const Case& c : cases) {
+        if (reader) reader->Release();
         reader.reset();
         os.str("");
         Make(c.text);
+        if (std::string(c.name) == "missing zone grid file") std::filesystem::remove(dir / "run/zones.asc");
         EXPECT_EQ(RunUntil(22), c.code) << c.name << "\n" << os.str();
         EXPECT_EQ(reader->stage, c.stage) << c.name;
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << "\n" << os.str();
@@ -170,21 +197,24 @@ TEST_F(Stages, CouplingModeZeroAndMultilayerSection) {
 TEST_F(Stages, RegressionRegionsStopTheRun) {
     Make(FullControlFile());
     ASSERT_EQ(RunUntil(19), 0) << os.str();
-    float** g = reader->matrix<float>(1, 1, 1, 1);
-    reader->RegisterGrid(1, "regions.asc", g, nullptr, 1, "regression_regions", 0);
+    const int free_entry = reader->grid_count + 3;
+    reader->RegisterGrid(free_entry, "regions.asc", reader->matrix<float>(1, 3, 1, 3), nullptr, 1,
+                         "regression_regions", 0);
+    ++reader->grid_count;  // released with the reader
     EXPECT_EQ(RunUntil(20), fq::kNotSupportedYet);
     EXPECT_NE(os.str().find("regression regions (grid regression_regions) are not supported yet"),
               std::string::npos);
-    reader->grid_count = 0;  // entry 1 is released with the reader
 }
 
 TEST_F(Stages, SingleLanduseLayerTakesTheLayerLabel) {
     Make(FullControlFile());
     ASSERT_EQ(RunUntil(12), 0) << os.str();
-    float** g = reader->matrix<float>(1, 1, 1, 1);
-    reader->RegisterGrid(1, "landuse.asc", g, nullptr, 1, "landuse", 0);
+    const int free_entry = reader->grid_count + 3;
+    float** g = reader->matrix<float>(1, 3, 1, 3);
+    reader->RegisterGrid(free_entry, "landuse.asc", g, nullptr, 1, "landuse", 0);
+    ++reader->grid_count;
     ASSERT_EQ(RunUntil(13), 0);
-    EXPECT_EQ(reader->gridinfo[1].label.value_or(""), "landuse1");
+    EXPECT_EQ(reader->gridinfo[free_entry].label.value_or(""), "landuse1");
     EXPECT_EQ(reader->landuse_layers, 1);
     EXPECT_EQ(reader->landuse_layer_grids, (std::vector<float**>{g, g}));
 }
