@@ -1,0 +1,101 @@
+#include "control/tracer_ini_class.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "control/tracer_line.h"
+#include "framework/control_file_access.h"
+
+tracer_ini_class::tracer_ini_class(int& status, std::ostream& os, const std::string& path, int& count_out,
+                                   tracer_info*& table_out)
+    : modelobject(os, path) {
+    status = 0;
+    object_name = "tracer_ini";
+    try {
+        ReadSection();
+        count_out = tracer_count;
+        table_out = tracer_info_table;
+    } catch (int code) {
+        status = code;
+    } catch (...) {
+        status = 103;
+    }
+    if (status != 0) {
+        if (control_file != nullptr) std::fclose(control_file);
+        control_file = nullptr;
+        delete[] tracer_info_table;
+        tracer_info_table = nullptr;
+        tracer_count = 0;
+    }
+}
+
+int tracer_ini_class::ReadTracerCount() {
+    const std::string description = " number of tracers in ";
+    int count = 0;
+    ReadValue(control_file, count, description, line_buffer);
+    // Read as a decimal number: "08" is 8 and "010" is 10. A count that goes
+    // on past its digits ("0x3", "3.0") would be taken for another number.
+    if (!line_buffer.empty() && !std::isspace(static_cast<unsigned char>(line_buffer[0]))) {
+        *out << "the number of tracers in [substance_transport] of " << control_file_path
+             << " must be a whole decimal number (read " << count << " before \"" << line_buffer[0] << "\")\n";
+        ControlFileError(description, object_name);
+    }
+    return count;
+}
+
+void tracer_ini_class::ReadSection() {
+    control_file = std::fopen(control_file_path.c_str(), "r");
+    if (control_file == nullptr) {
+        *out << "error opening " << control_file_path << "\n";
+        throw 28;
+    }
+    FindSection("[substance_transport]", true);
+    const int n = ReadTracerCount();
+    if (n > fq::kMaxTracers) {
+        *out << "not more than 9 tracer species are allowed at one time (they need a very lot of memory!)\n";
+        throw 58;
+    }
+    if (n > 0) {
+        std::unique_ptr<tracer_info[]> table(new tracer_info[static_cast<std::size_t>(n) + 1]);
+        std::string line;
+        for (int j = 1; j <= n; ++j) {
+            *out << "reading parameters for tracer " << j << " ...";
+            fq::ReadRestOfLine(control_file, line);
+            if (line.empty()) {
+                *out << "\nerror reading parameters for tracer " << j << ":\n the control file "
+                     << control_file_path << " ends before the line of this tracer\n"
+                     << "(may be, the number of tracers (" << n << ") is wrong?\n";
+                throw 56;
+            }
+            tracer_info& t = table[j];
+            t.name = fq::TracerName(line);
+            for (int i = 1; i < j; ++i) {
+                if (table[i].name != t.name) continue;
+                *out << "\n\n----------- ERROR in substance_transport ---------\n\nsubstance #" << j
+                     << " and substance #" << i << " have the same\nfirst 3 chars (lowercase) in its name ("
+                     << t.name << " <-> " << table[i].name
+                     << ")\n\n--------------------------------------------------\n";
+                throw 59;
+            }
+            fq::ParseTracerLine(*out, line, j, n, t);
+            *out << "done.\n";
+        }
+        tracer_info_table = table.release();
+    }
+    tracer_count = n;
+
+    std::FILE* f = control_file;
+    control_file = nullptr;
+    if (std::fclose(f) != 0) {
+        *out << "error closing " << control_file_path << "\n";
+        throw 11;
+    }
+}
+
+void tracer_ini_class::Release() {
+    delete[] tracer_info_table;
+    tracer_info_table = nullptr;
+    tracer_count = 0;
+    modelobject::Release();
+}
