@@ -444,7 +444,8 @@ void modelobject::WriteGridsByCode(int index) {
     const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
                                                GetHourShift(), days_per_month, end_date_key);
     e.step_count += 1.0;
-    if (e.stack != nullptr && e.stack_copy_off == 0 && (e.S != 0 || e.min_flag || e.max_flag))
+    // A one-layer stack (last layer 0) has no layer 1 to copy.
+    if (e.stack != nullptr && e.stack_copy_off == 0 && e.last_layer >= 1 && (e.S != 0 || e.min_flag || e.max_flag))
         fq::CopyStackLayer(d, e.grid, e.stack, 1);
     if (e.S != 0) fq::AddToSum(d, e.sum_grid, e.grid);
     if (e.extremes_started == 0) {

@@ -282,6 +282,26 @@ TEST_F(Engine, StackCopyOffKeepsTheGridAndUndatedStacksReplaceTheGridFile) {
     mo.FreeMatrix3D(s, 1, 3, 1, 3, 1);
 }
 
+TEST_F(Engine, OneLayerStackLeavesTheGridAsItIs) {
+    mo.SetEndDate(2011, 1, 1, 24);  // the run sum stays in memory
+    mo.current_year = 2010;
+    mo.current_month = mo.current_day = 1;
+    mo.current_hour = 24;
+    float** g = Grid(3.0f);
+    float*** s = mo.AllocMatrix3D(1, 3, 1, 3, 0);  // layer 0 only
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) s[r][c][0] = 7.0f;
+    mo.RegisterGrid(2, out_dir + "one.grd", g, s, 0, "one", 10);
+    mo.WriteGridsByCode(2);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            if (!Domain(r, c)) continue;
+            EXPECT_EQ(g[r][c], 3.0f) << r << "," << c;
+            EXPECT_EQ(table[2].sum_grid[r][c], 3.0) << r << "," << c;
+        }
+    mo.FreeMatrix3D(s, 1, 3, 1, 3, 0);
+}
+
 TEST_F(Engine, MissingVegetationGridsOfTheLayerAreAnError) {
     float** g = Grid(1.0f);
     mo.RegisterGrid(2, out_dir + "lai_Layer_2.grd", g, nullptr, 1, "lai2", 1000);
