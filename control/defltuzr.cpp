@@ -8,6 +8,8 @@
 #include "control/cell_geometry.h"
 #include "control/domain_grids.h"
 #include "control/ice_firn_check.h"
+#include "control/landuse_table_reader.h"
+#include "control/multilayer_landuse_table_reader.h"
 #include "control/slope_aspect.h"
 #include "control/zone_ranking.h"
 #include "framework/control_file_access.h"
@@ -86,12 +88,14 @@ void defaultini::StillToCome(const std::string& what) {
 }
 
 void defaultini::ReadMultilayerLanduseTable() {
-    multilayer_table = nullptr;
-    if (!FindSection("[multilayer_landuse]", false)) return;
-    StillToCome("reading the multilayer land-use table");
+    fq::DeleteMultilayerLanduseTable(multilayer_table);
+    multilayer_table = fq::ReadMultilayerLanduseTable(*this);
 }
 
-void defaultini::ReadLanduseTable(int) { StillToCome("reading the land-use table"); }
+void defaultini::ReadLanduseTable(int variant) {
+    fq::DeleteLanduseTable(landuse_table);
+    landuse_table = fq::ReadLanduseTable(*this, variant);
+}
 
 void defaultini::ReadSoilTable(int) { StillToCome("reading the soil table"); }
 
@@ -739,6 +743,8 @@ void defaultini::Release() {
         std::fclose(control_file);
         control_file = nullptr;
     }
+    fq::DeleteMultilayerLanduseTable(multilayer_table);
+    fq::DeleteLanduseTable(landuse_table);
     landuse_layer_grids.clear();
     // A grid or stack may stand in more than one place (a layer array and
     // its entry); each is freed once.

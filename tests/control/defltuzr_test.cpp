@@ -20,7 +20,9 @@ std::string FullControlFile() {
            "[radiation_correction]\n"
            "1 method  # on\n"
            "[irrigation]\n"
-           "0 no irrigation\n";
+           "0 no irrigation\n"
+           "[landuse_table]\n"
+           "0 land uses\n";
 }
 
 struct Stages : ::testing::Test {
@@ -102,7 +104,6 @@ TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
     EXPECT_EQ(reader->control_file, nullptr);
     EXPECT_EQ(reader->GetOutputInterval(), 1);
     EXPECT_EQ(os.str(),
-              "reading the land-use table is not supported yet\n"
               "reading the soil table is not supported yet\n"
               "setting up the land-use parameter grids is not supported yet\n");
 }
@@ -154,7 +155,8 @@ TEST_F(Stages, IrrigationTableOnlyForVariantTwo) {
 }
 
 TEST_F(Stages, ErrorsOfTheStages) {
-    const std::string grids = fqtest::GridSections("run/zones.asc", "run/dem.asc");
+    const std::string grids =
+        fqtest::GridSections("run/zones.asc", "run/dem.asc") + "[landuse_table]\n0 land uses\n";
     struct Case {
         const char* name;
         std::string text;
@@ -187,11 +189,9 @@ TEST_F(Stages, ErrorsOfTheStages) {
     }
 }
 
-TEST_F(Stages, CouplingModeZeroAndMultilayerSection) {
-    Make(FullControlFile() + "[ExternalCoupling]\n0 Coupling mode\n[multilayer_landuse]\n1\n");
+TEST_F(Stages, CouplingModeZeroPasses) {
+    Make(FullControlFile() + "[ExternalCoupling]\n0 Coupling mode\n");
     ASSERT_EQ(RunUntil(22), 0) << os.str();
-    EXPECT_NE(std::find(reader->pending.begin(), reader->pending.end(), "reading the multilayer land-use table"),
-              reader->pending.end());
 }
 
 TEST_F(Stages, RegressionRegionsStopTheRun) {
