@@ -1,10 +1,19 @@
 #include "framework/teilmodellklasse.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <sstream>
 
 #include "framework/console_output.h"
 #include "framework/solar_geometry.h"
+#include "framework/tracer_decay.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
+#include "framework/tracer_record.h"
+#include "framework/tracer_storage_start.h"
+#include "framework/zonalstatistic.h"
 
 teilmodellklasse::teilmodellklasse(int& status, std::ostream& os, const std::string& module_name,
                                    const model_context& ctx)
@@ -165,7 +174,76 @@ void teilmodellklasse::DaylightFraction() {
     night_flag = d.night_flag;
 }
 
-void teilmodellklasse::SetupTracers(int& status, int, tracer_info*, statistics_registry*, int) { status = 0; }
+void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                                    int capacity) {
+    status = 0;
+    try {
+        tracer_count = count;
+        if (count < 1) return;
+        if (table == nullptr) {
+            *out << "no tracer table for the " << count << " tracers of " << object_name << "\n";
+            throw 103;
+        }
+        tracer_info_table = table;
+        tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
+        for (int i = 1; i <= count; ++i) SetupTracer(i, registry, capacity);
+    } catch (int code) {
+        status = code;
+    } catch (const std::bad_alloc&) {
+        *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
+        status = 1;
+    } catch (...) {
+        status = 103;
+    }
+}
+
+int teilmodellklasse::FirstFreeGridEntry(int from) {
+    if (gridinfo != nullptr)
+        for (int k = std::max(from, 1); k < gridmaxanzahl; ++k)
+            if (!gridinfo[k].label) return k;
+    *out << "kein freies Grid mehr, gridmaxanzahl hoeher als " << gridmaxanzahl << " setzen!\n";
+    throw 12;
+}
+
+void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int capacity) {
+    tracer_info& t = tracer_info_table[i];
+    tracer_record& rec = tracer_records[i];
+    if (t.radioactive) t.decay_per_step = fq::DecayFactorPerStep(time_step, t.half_time);
+
+    rec.zones.assign(static_cast<std::size_t>(std::max(number_of_zones, 0)) + 1, zone_record{});
+    if (zone_table != nullptr)
+        for (int z = 0; z <= number_of_zones; ++z) {
+            rec.zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
+            rec.zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
+        }
+
+    rec.statistics_file = fq::TracerFileName(t.path, t.name, object_name, t.statext);
+    int st = 0;
+    zone_record* zones = rec.zones.data();
+    rec.statistics = std::make_unique<zonalstatistic>(st, *out, registry, capacity, cell_weights, nrows, ncols,
+                                                      &zones, number_of_zones, t.statcode, 99,
+                                                      rec.statistics_file, output_list_count, output_list);
+    if (st != 0) throw st;
+    rec.statistics->WriteHeader(fq::TracerStatisticsEntity(i, t.name), object_name, registry, capacity);
+
+    const int l = FirstFreeGridEntry(1);
+    rec.storage_file = fq::TracerFileName(t.path, t.name, object_name, t.gridext);
+    if (readgrid == 1) {
+        ReadGrid(rec.storage_file, &rec.storage_grid, 1, true, true);
+    } else {
+        rec.storage_grid = matrix<float>(1, nrows, 1, ncols);
+        fq::StartTracerStorage(rec.storage_grid, reference_grid, nrows, ncols, nodata);
+    }
+    RegisterGrid(l, rec.storage_file, rec.storage_grid, nullptr, 1, fq::TracerStorageLabel(i, object_name),
+                 t.gridcode);
+    rec.storage_index = l;
+
+    // As a rule the entry after the storage grid's; taken only when free.
+    const int f = FirstFreeGridEntry(l + 1);
+    rec.flux_grid = matrix<float>(1, nrows, 1, ncols);
+    RegisterGrid(f, rec.storage_file, rec.flux_grid, nullptr, 1, fq::TracerFluxLabel(i, object_name), 0);
+    rec.flux_index = f;
+}
 
 double teilmodellklasse::Multiply(double a, double b) { return a * b; }
 
@@ -175,7 +253,27 @@ double teilmodellklasse::WeightedMean(double a, double b, double c, double d) {
 
 double teilmodellklasse::ScaledRatio(double a, double b, double c) { return b == c ? 0.0 : b * a / (b - c); }
 
-void teilmodellklasse::ReleaseTracers() {}
+void teilmodellklasse::ReleaseTracers() {
+    if (tracer_records == nullptr) return;
+    for (int i = 1; i <= tracer_count; ++i) {
+        tracer_record& rec = tracer_records[i];
+        if (rec.storage_index > 0) UnregisterGrid(rec.storage_index);
+        FreeMatrix(rec.storage_grid, 1, nrows, 1, ncols);
+        if (rec.flux_index > 0) UnregisterGrid(rec.flux_index);
+        FreeMatrix(rec.flux_grid, 1, nrows, 1, ncols);
+        rec.storage_grid = rec.flux_grid = nullptr;
+        rec.storage_index = rec.flux_index = 0;
+        rec.storage_file.clear();
+        if (rec.statistics) {
+            rec.statistics->Destroy();  // writes its pending lines
+            rec.statistics.reset();
+        }
+        rec.statistics_file.clear();
+        std::vector<zone_record>().swap(rec.zones);
+    }
+    delete[] tracer_records;
+    tracer_records = nullptr;
+}
 
 void teilmodellklasse::Step(long hour, long day, long month, long year) {
     if (method == 0) return;

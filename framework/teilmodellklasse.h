@@ -56,13 +56,20 @@ public:
     // Day and night parts of the current step into the daylight fields.
     virtual void DaylightFraction();
 
-    // Tracer bookkeeping is not kept yet: the set-up succeeds without
-    // tracers.
+    // Per tracer of the table (entries 1..count): the decay factor per step
+    // of a radioactive tracer (written into the shared table), a zone
+    // statistics series of its concentration, and a concentration storage
+    // grid (read from its file when readgrid is 1) and a flux grid, each
+    // registered in the first free gridinfo entry. Status 0, or the error
+    // code (1 memory or statistics, 12 no free grid entry, the grid reader's
+    // and the statistics files' codes), 103 for any other failure.
     virtual void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                               int capacity);
     virtual double Multiply(double a, double b);
     virtual double WeightedMean(double a, double b, double c, double d);  // 0 when c + d = 0
     virtual double ScaledRatio(double a, double b, double c);             // 0 when b = c
+    // Frees and unregisters what SetupTracers made, also after a failed
+    // set-up; the series' pending lines are written first.
     virtual void ReleaseTracers();
     // Stores the date of the step and prints its progress line when due.
     virtual void Step(long hour, long day, long month, long year);
@@ -70,8 +77,8 @@ public:
     void Release() override;
 
     int tracer_count = 0;
-    tracer_info* tracer_info_table = nullptr;
-    tracer_record* tracer_records = nullptr;
+    tracer_info* tracer_info_table = nullptr;  // entries 1..tracer_count, shared
+    tracer_record* tracer_records = nullptr;   // entries 1..tracer_count
     int method = 0;
     int readgrid = 0;  // 1: initial storage grids are read from files
     // 1 after a floating-point error was signalled, 2 once reported. Written
@@ -100,6 +107,8 @@ private:
     void TakeOver(const std::string& module_name, const model_context& ctx);
     void ReadSectionStart();
     void CloseControlFile();
+    void SetupTracer(int i, statistics_registry* registry, int capacity);
+    int FirstFreeGridEntry(int from);
 
     std::vector<int> output_list_copy_;
 };
