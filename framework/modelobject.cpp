@@ -138,6 +138,12 @@ void modelobject::UnregisterGrid(int index) {
     e.grid = nullptr;
     e.stack = nullptr;
     e.step_count = 0.0;
+    // The cached vegetation grids belong to other entries and may be gone
+    // before this entry is used again.
+    e.veg_start_grid = e.veg_stop_grid = e.veg_duration_grid = nullptr;
+    e.veg_write_request = e.veg_reset_request = 0;
+    e.stack_copy_off = 0;
+    e.extremes_started = 0;
     if (e.S != 0) {
         FreeDoubleMatrix(e.sum_grid, 1, nrows, 1, ncols);
         e.sum_grid = nullptr;

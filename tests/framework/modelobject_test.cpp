@@ -151,11 +151,15 @@ TEST_F(GridTable, AFreeEntryEndsTheSearchAndUnregisterIsIdempotent) {
     Register(1, "zones");
     Register(2, "middle", 3311);
     Register(3, "late");
+    table[2].veg_start_grid = grid;
+    table[2].stack_copy_off = 1;
     mo.UnregisterGrid(2);
     EXPECT_FALSE(table[2].label.has_value());
     EXPECT_EQ(table[2].grid, nullptr);
     EXPECT_EQ(table[2].sum_grid, nullptr);
     EXPECT_EQ(mo.FindGridIndex("late"), 0);
+    EXPECT_EQ(table[2].veg_start_grid, nullptr);  // no stale cache for the next owner
+    EXPECT_EQ(table[2].stack_copy_off, 0);
     mo.UnregisterGrid(2);  // second call finds only null pointers
     mo.UnregisterGrid(501);
     Register(2, "again");
