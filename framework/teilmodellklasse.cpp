@@ -234,15 +234,16 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
         rec.storage_grid = matrix<float>(1, nrows, 1, ncols);
         fq::StartTracerStorage(rec.storage_grid, reference_grid, nrows, ncols, nodata);
     }
+    // Indices first: a registration that fails half-way is undone by the release.
+    rec.storage_index = l;
     RegisterGrid(l, rec.storage_file, rec.storage_grid, nullptr, 1, fq::TracerStorageLabel(i, object_name),
                  t.gridcode);
-    rec.storage_index = l;
 
     // As a rule the entry after the storage grid's; taken only when free.
     const int f = FirstFreeGridEntry(l + 1);
     rec.flux_grid = matrix<float>(1, nrows, 1, ncols);
-    RegisterGrid(f, rec.storage_file, rec.flux_grid, nullptr, 1, fq::TracerFluxLabel(i, object_name), 0);
     rec.flux_index = f;
+    RegisterGrid(f, rec.storage_file, rec.flux_grid, nullptr, 1, fq::TracerFluxLabel(i, object_name), 0);
 }
 
 double teilmodellklasse::Multiply(double a, double b) { return a * b; }
