@@ -28,6 +28,9 @@ public:
     virtual void CompileSymbols(const std::string& control_path, std::string& compiled_path);
     virtual void ReadGeneralSettings(const std::string& compiled_path);
     virtual void SubstituteSymbols(std::string& line, long line_number, const symbol_table& symbols);
+    // A schedule phrase of type k (its position) cannot be read: the two
+    // forms, then error 29.
+    virtual void IrrigationDescriptionError(int k);
 
     // Called every time step: writes the variable grids by their write codes.
     virtual void WriteVariableGrids(long hour, long day, long month, long year);
@@ -121,6 +124,15 @@ public:
     int landuse_layers = 0;
 
     irrigation_type_class* irrigation_table = nullptr;
+    // The code grids once renumbered to table positions, and the soil
+    // parameter grids of model variant 1 (derived or given).
+    float** landuse_grid = nullptr;
+    float** soil_grid = nullptr;
+    float** irrigation_grid = nullptr;
+    float** available_soil_moisture = nullptr;
+    float** hydraulic_conductivity = nullptr;
+    float** fillable_porosity = nullptr;
+    int available_soil_moisture_entry = 0, hydraulic_conductivity_entry = 0, fillable_porosity_entry = 0;
 
     region_record* region_table = nullptr;
     int* region_code_index = nullptr;

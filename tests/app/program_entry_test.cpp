@@ -84,7 +84,7 @@ TEST(Darudizi, ControlFileIsCompiledBesideItselfBeforeTheUnbuiltStages) {
                                        "[zone_grid]\nrun.1/zones\n[elevation_model]\nrun.1/dem.asc\n"
                                        "[standard_grids]\n0\n[variable_grids]\n0\n" +
                                        fqtest::ModelTime() + "[radiation_correction]\n0 off\n[irrigation]\n0 off\n"
-                                       "[landuse_table]\n0 land uses\n");
+                                       "[landuse_table]\n0 land uses\n[soil_table]\n0 soil types\n");
     const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "run.1/basin.cntrl");
     EXPECT_EQ(r.status, 104) << r.output;
     EXPECT_NE(r.output.find("file defltuzr, compiled at "), std::string::npos);

@@ -22,7 +22,9 @@ std::string FullControlFile() {
            "[irrigation]\n"
            "0 no irrigation\n"
            "[landuse_table]\n"
-           "0 land uses\n";
+           "0 land uses\n"
+           "[soil_table]\n"
+           "0 soil types\n";
 }
 
 struct Stages : ::testing::Test {
@@ -103,9 +105,7 @@ TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
     }
     EXPECT_EQ(reader->control_file, nullptr);
     EXPECT_EQ(reader->GetOutputInterval(), 1);
-    EXPECT_EQ(os.str(),
-              "reading the soil table is not supported yet\n"
-              "setting up the land-use parameter grids is not supported yet\n");
+    EXPECT_EQ(os.str(), "setting up the land-use parameter grids is not supported yet\n");
 }
 
 TEST_F(Stages, SettingsHandover) {
@@ -156,7 +156,7 @@ TEST_F(Stages, IrrigationTableOnlyForVariantTwo) {
 
 TEST_F(Stages, ErrorsOfTheStages) {
     const std::string grids =
-        fqtest::GridSections("run/zones.asc", "run/dem.asc") + "[landuse_table]\n0 land uses\n";
+        fqtest::GridSections("run/zones.asc", "run/dem.asc") + "[landuse_table]\n0 land uses\n[soil_table]\n0 soil types\n";
     struct Case {
         const char* name;
         std::string text;
@@ -206,14 +206,32 @@ TEST_F(Stages, RegressionRegionsStopTheRun) {
               std::string::npos);
 }
 
-TEST_F(Stages, SingleLanduseLayerTakesTheLayerLabel) {
-    Make(FullControlFile());
+TEST_F(Stages, SingleLanduseLayerHoldsPositionsUnderTheLayerLabel) {
+    std::string text = FullControlFile();
+    const std::string empty = "[landuse_table]\n0 land uses\n";
+    std::string table_text = "[landuse_table]\n3 land uses\n";
+    for (const char* code : {"10", "20", "30"})
+        table_text += std::string(" ") + code +
+                      " meadow 0.2 80 80 70 60 50 50 50 50 60 70 80 90 110 150 250 280"
+                      " 2 5 5 2 0.02 0.1 0.1 0.02 0.5 0.9 0.9 0.5 0.2 0.4 0.4 0.2 1.5 40\n";
+    text.replace(text.find(empty), empty.size(), table_text);
+    Make(text);
     ASSERT_EQ(RunUntil(12), 0) << os.str();
     const int free_entry = reader->grid_count + 3;
     float** g = reader->matrix<float>(1, 3, 1, 3);
+    const float codes[3][3] = {{10, 20, 30}, {30, 20, 10}, {10, 10, 10}};
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) g[r][c] = codes[r - 1][c - 1];
     reader->RegisterGrid(free_entry, "landuse.asc", g, nullptr, 1, "landuse", 0);
     ++reader->grid_count;
-    ASSERT_EQ(RunUntil(13), 0);
+    os.str("");
+    ASSERT_EQ(RunUntil(13), 0) << os.str();
+    EXPECT_EQ(os.str(),
+              "1.: checking codes in land use grid\n2.:replacing codes in land use grid landuse.asc\n"
+              "10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n");
+    const float positions[3][3] = {{1, 2, 3}, {3, 2, 1}, {1, 1, 1}};
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(g[r][c], positions[r - 1][c - 1]) << r << "," << c;
     EXPECT_EQ(reader->gridinfo[free_entry].label.value_or(""), "landuse1");
     EXPECT_EQ(reader->landuse_layers, 1);
     EXPECT_EQ(reader->landuse_layer_grids, (std::vector<float**>{g, g}));

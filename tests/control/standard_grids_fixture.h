@@ -52,9 +52,11 @@ inline std::string GridSections(const std::string& zone, const std::string& dem,
     return s;
 }
 
-inline std::string RestOfControlFile(int radiation = 1, bool empty_landuse_table = true) {
+inline std::string RestOfControlFile(int radiation = 1, bool empty_landuse_table = true,
+                                     const std::string& soil_table = "[soil_table]\n0 soil types\n") {
     return fqtest::ModelTime() + "[radiation_correction]\n" + std::to_string(radiation) +
-           " method\n[irrigation]\n0 none\n" + (empty_landuse_table ? "[landuse_table]\n0 land uses\n" : "");
+           " method\n[irrigation]\n0 none\n" + (empty_landuse_table ? "[landuse_table]\n0 land uses\n" : "") +
+           soil_table;
 }
 
 struct BinaryGrid {

@@ -14,6 +14,9 @@ std::string VariableBlock(const std::string& line, int write_code, int read_flag
 }
 
 TEST_F(StandardGrids, ListEntriesVariableGridsAndGridCount) {
+    // One line of the soil table, which must hold the codes 6 to 9 of the
+    // domain cells of soil.asc.
+    const std::string kSoil = " 25 35 1e-5 300 1 0.45 0.05 2 1.5 2 0.2 1000 0.9\n";
     dir.Write("zones.asc", fqtest::AsciiGrid(kZones));
     dir.Write("dem.asc", fqtest::AsciiGrid({{9000, 300, 200}, {250, 100, -12000}}));
     dir.Write("soil.asc", fqtest::AsciiGrid({{5, 6, 7}, {8, 9, 10}}));
@@ -25,7 +28,8 @@ TEST_F(StandardGrids, ListEntriesVariableGridsAndGridCount) {
                               {VariableBlock("sat.asc saturation 0 0.5 start value", 1, 0),
                                VariableBlock("store.asc soil_storage 0 0", 0, 1),
                                VariableBlock("x.asc soil_storage2 0 3", 0, 0)}) +
-         fqtest::RestOfControlFile(0));
+         fqtest::RestOfControlFile(0, true,
+                                   "[soil_table]\n4\n6 a" + kSoil + "7 b" + kSoil + "8 c" + kSoil + "9 d" + kSoil));
     ASSERT_EQ(RunUntil(1), 0) << os.str();
     EXPECT_EQ(table[1].label.value_or(""), "[zone_grid]");
     EXPECT_EQ(table[2].label.value_or(""), "[elevation_model]");

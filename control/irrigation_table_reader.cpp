@@ -1,0 +1,96 @@
+#include "control/irrigation_table_reader.h"
+
+#include <memory>
+#include <string>
+
+#include "control/irrigation_phrases.h"
+#include "control/irrigation_type_class.h"
+#include "framework/control_file_access.h"
+#include "framework/modelobject.h"
+
+namespace fq {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 50;
+
+}  // namespace
+
+void PrintIrrigationDescriptionError(std::ostream& out, int k) {
+    out << "irrigation description for irrigation type " << k << " is wrong \n" << kIrrigationPhraseHelp;
+}
+
+irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::function<void(int)>& description_error) {
+    std::ostream& out = *reader.out;
+    std::FILE* f = reader.control_file;
+    reader.FindSection("[irrigation_table]", true);
+    std::string rest;
+    int n = 0;
+    reader.ReadValue(f, n, "number of irrigation types in [irrigation_table] of ", rest);
+    if (n < 0) {
+        out << "irrigation table: the number of irrigation types must not be negative (here " << n << ")\n";
+        throw 29;
+    }
+    std::unique_ptr<irrigation_type_class[]> table(new irrigation_type_class[static_cast<std::size_t>(n) + 1]);
+    table[0].code = n;
+    for (int k = 1; k <= n; ++k) table[k].code = k;
+
+    for (int k = 1; k <= n; ++k) {
+        irrigation_type_class& t = table[k];
+        int code = 0, method = 0, origin = 0;
+        std::string name;
+        double dry = 0.0, wet = 0.0;
+        const bool complete = ScanInt(f, code) == 1 && ScanWord(f, name) == 1 && name.size() <= kMaxNameLength &&
+                              ScanInt(f, method) == 1 && ScanInt(f, origin) == 1 && ScanDouble(f, dry) == 1 &&
+                              ScanDouble(f, wet) == 1;
+        if (!complete) {
+            out << "for irrigation code " << k
+                << ": code, name, method, origin, psi_dry, psi_wet\ncould not be read correctly\n";
+            throw 29;
+        }
+        t.code = code;
+        t.name = name;
+        t.method = method;
+        t.origin = origin;
+        t.psi_dry = dry;
+        t.psi_wet = wet;
+        if (method == 1) {
+            int count = 0;
+            // Reading on without the count would take the dates for the
+            // next types.
+            if (ScanInt(f, count) != 1 || count < 0) {
+                out << "for irrigation code " << k << ": tabcnt could not be read correctly\n";
+                throw 29;
+            }
+            t.month.assign(1, 0);
+            t.day.assign(1, 0);
+            t.amount.assign(1, 0.0);
+            for (int j = 1; j <= count; ++j) {
+                long m = 0, d = 0;
+                double mm = 0.0;
+                if (ScanLong(f, m) != 1 || ScanLong(f, d) != 1 || ScanDouble(f, mm) != 1) {
+                    out << "for irrigation code " << k << " month[" << j << "] or day[" << j << "] or amount[" << j
+                        << "] could not be read\n";
+                    throw 29;
+                }
+                t.AddDate(m, d, mm);
+            }
+        } else if (method == 2) {
+            std::string line;
+            ReadRestOfLine(f, line);
+            const phrase_result r = ParseSchedulePhrases(line, reader.days_per_month, t);
+            if (!r.ok) {
+                out << r.note;
+                description_error(k);
+                throw 29;
+            }
+        }
+    }
+    return table.release();
+}
+
+void DeleteIrrigationTable(irrigation_type_class*& table) {
+    delete[] table;
+    table = nullptr;
+}
+
+}  // namespace fq

@@ -1,0 +1,76 @@
+#include "control/soil_table_reader.h"
+
+#include <memory>
+#include <string>
+
+#include "control/soil_class.h"
+#include "framework/control_file_access.h"
+#include "framework/modelobject.h"
+
+namespace fq {
+namespace {
+
+bool next_line(std::FILE* f, std::string& line) {
+    ReadRestOfLine(f, line);
+    return !line.empty();
+}
+
+bool starts_block(const std::string& line) {
+    return line.find("MultipleHorizons") != std::string::npos || line.find("method") != std::string::npos ||
+           line.find('{') != std::string::npos;
+}
+
+}  // namespace
+
+soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
+    std::ostream& out = *reader.out;
+    reader.FindSection("[soil_table]", true);
+    std::string rest;
+    int count = 0;
+    reader.ReadValue(reader.control_file, count, "number of soil types in [soil_table] of ", rest);
+    if (count < 0) {
+        out << "soil table: the number of soil types must not be negative (here " << count << ")\n";
+        throw 29;
+    }
+    std::unique_ptr<soil_class[]> table(new soil_class[static_cast<std::size_t>(count) + 1]);
+    table[0].code = count;
+    for (int i = 1; i <= count; ++i) table[i].code = i;
+
+    std::string line, text;
+    for (int i = 1; i <= count; ++i) {
+        if (!next_line(reader.control_file, line)) {
+            out << "soil table: the control file ends before soil type " << i << " of " << count << "\n";
+            throw 29;
+        }
+        if (!starts_block(line)) {
+            table[i].ParseOldLine(out, line, model_variant);
+        } else {
+            text = line;
+            while (text.find('}') == std::string::npos) {
+                if (!next_line(reader.control_file, line)) {
+                    out << "soil table: the control file ends inside the block of soil type " << i << " of "
+                        << count << " (no closing \"}\")\n"
+                        << text;
+                    if (text.back() != '\n') out << '\n';
+                    throw 29;
+                }
+                text += line;
+            }
+            table[i].ParseBlock(out, text, "MultipleHorizons");
+        }
+        if (i >= 2 && table[i].layer_count != table[i - 1].layer_count) {
+            out << "the numbers of soil layers has to be equal for all soil types\n(here: soil type "
+                << table[i].code << ": " << table[i].layer_count << " layers, but soil type " << table[i - 1].code
+                << ": " << table[i - 1].layer_count << " layers)\n\n";
+            throw 30;
+        }
+    }
+    return table.release();
+}
+
+void DeleteSoilTable(soil_class*& table) {
+    delete[] table;
+    table = nullptr;
+}
+
+}  // namespace fq
