@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
+#include <utility>
 
 #include "control/cell_geometry.h"
 #include "control/code_renumbering.h"
@@ -11,6 +13,8 @@
 #include "control/ice_firn_check.h"
 #include "control/irrigation_table_reader.h"
 #include "control/irrigation_type_class.h"
+#include "control/dynamic_phenology.h"
+#include "control/landuse_calendar.h"
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
 #include "control/landuse_table_reader.h"
@@ -26,7 +30,6 @@
 #include "framework/grid_file_reader.h"
 
 namespace {
-const char* const kLanduseGrids = "setting up the land-use parameter grids";
 }  // namespace
 
 defaultini::defaultini(int& status, std::ostream& os, const std::string& path, int variant,
@@ -102,6 +105,7 @@ void defaultini::ReadMultilayerLanduseTable() {
 void defaultini::ReadLanduseTable(int variant) {
     fq::DeleteLanduseTable(landuse_table);
     landuse_table = fq::ReadLanduseTable(*this, variant);
+    fq::CheckPhenologyParameters(*out, landuse_table);
 }
 
 void defaultini::ReadSoilTable(int variant) {
@@ -256,9 +260,428 @@ void defaultini::CreateSoilParameterGrids() {
     }
 }
 
-void defaultini::CreateLanduseLayerGrids() { StillToCome(kLanduseGrids); }
+// ---- land-use parameter grids and dynamic phenology ----
 
-void defaultini::InitLanduseGrids(int) { StillToCome(kLanduseGrids); }
+namespace {
+
+const std::string kLanduseNoFreeGrid =
+    std::string("no free grid found in memory (at position ").append(std::to_string(gridmaxanzahl)).append(")\n");
+
+bool is_dynamic_method(int m) { return m >= 3 && m <= 6; }
+bool has_dynamic_start(int m) { return m == 3 || m == 4 || m == 6; }
+
+std::string numbered(const char* label, int n) { return std::string(label).append(std::to_string(n)); }
+
+void fill_grid(float** g, int nrows, int ncols, float v) {
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) g[r][c] = v;
+}
+
+}  // namespace
+
+float** defaultini::RegisterLanduseGrid(int& next, const std::string& label, int write_code) {
+    RegisterGrid(next, label, nullptr, nullptr, 1, label, write_code);
+    ++grid_count;
+    float** g = matrix<float>(1, nrows, 1, ncols);
+    gridinfo[next].grid = g;
+    ++next;
+    return g;
+}
+
+float** defaultini::TakeOverOrRegister(int& next, const std::string& label, int write_code, bool* registered) {
+    const int i = FindGridIndex(label);
+    if (registered != nullptr) *registered = i == 0;
+    if (i == 0) return RegisterLanduseGrid(next, label, write_code);
+    if (gridinfo[i].grid == nullptr) {
+        *out << "grid " << label << " is registered without cells\n";
+        throw 33;
+    }
+    return gridinfo[i].grid;
+}
+
+void defaultini::CreateLanduseLayerGrids() {
+    landuse_layer_grids.clear();
+    const int index = GetGridIndex("landuse");
+    const int types = multilayer_table[0].code;
+    const int N = multilayer_table[1].layer_count;
+    float** landuse = gridinfo[index].grid;
+    // Every domain cell must name a multilayer type.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (zone_grid[r][c] > nodata && fq::LandusePosition(landuse[r][c], types) == 0) {
+                *out << "land use grid " << gridinfo[index].file_name << ": row " << r << ", column " << c
+                     << " holds " << landuse[r][c] << ", which is no entry of the multilayer land-use table\n";
+                throw 311;
+            }
+    int next = FirstFreeEntry();
+    if (next == 0) {
+        *out << kLanduseNoFreeGrid;
+        throw 12;
+    }
+    landuse_layer_grids.assign(static_cast<std::size_t>(N) + 1, nullptr);
+    landuse_layer_grids[0] = landuse;
+    landuse_layers = N;
+    for (int n = 1; n <= N; ++n) {
+        char label[32];
+        std::snprintf(label, sizeof label, "%s%d", "landuse", n);
+        float** g = RegisterLanduseGrid(next, label, 0);
+        landuse_layer_grids[static_cast<std::size_t>(n)] = g;
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!(zone_grid[r][c] > nodata)) {
+                    g[r][c] = nodata;
+                    continue;
+                }
+                const multilayer_landuse_class& t = multilayer_table[static_cast<int>(landuse[r][c])];
+                g[r][c] = n <= t.layer_count && n < static_cast<int>(t.layer_codes.size())
+                              ? static_cast<float>(t.layer_codes[static_cast<std::size_t>(n)])
+                              : -9999.0f;
+            }
+    }
+}
+
+void defaultini::CreatePhenologyLayerGrids(int& next, int n) {
+    const std::size_t k = static_cast<std::size_t>(n);
+    bool fresh = false;
+    forcing_sum_grids[k] = TakeOverOrRegister(next, numbered("SumOfForcingUnits", n), 0);
+    // Fresh state is "not yet determined", so that the defaults of the land
+    // uses apply and the first season starts by its forcing.
+    pheno_start_grids[k] = TakeOverOrRegister(next, numbered("Pheno_start", n), 0, &fresh);
+    if (fresh) fill_grid(pheno_start_grids[k], nrows, ncols, -1.0f);
+    chilling_sum_grids[k] = TakeOverOrRegister(next, numbered("SumOfChillingUnits", n), 0, &fresh);
+    if (fresh) fill_grid(chilling_sum_grids[k], nrows, ncols, -1.0f);
+    forcing_threshold_grids[k] = TakeOverOrRegister(next, numbered("FStar_ForcingThreshold", n), 0, &fresh);
+    if (fresh) fill_grid(forcing_threshold_grids[k], nrows, ncols, -1.0f);
+    if (!cell_fix_points) return;
+
+    const std::string label = numbered("MultipleStartTimes", n);
+    const int S = fix_point_depth;
+    const int i = FindGridIndex(label);
+    if (i != 0) {
+        if (gridinfo[i].stack == nullptr || gridinfo[i].last_layer < S + 1) {
+            *out << "grid " << label << " must be a stack grid of at least " << S + 1
+                 << " layers for using dynamic phenology\n";
+            throw 33;
+        }
+        start_time_stacks[k] = gridinfo[i].stack;
+        return;
+    }
+    float*** stack = AllocMatrix3D(1, nrows, 1, ncols, S + 1);
+    float** grid = nullptr;
+    try {
+        grid = matrix<float>(1, nrows, 1, ncols);
+        RegisterGrid(next, label, grid, stack, S + 1, label, 3);
+    } catch (...) {
+        FreeMatrix(grid, 1, nrows, 1, ncols);
+        FreeMatrix3D(stack, 1, nrows, 1, ncols, S + 1);
+        throw;
+    }
+    ++grid_count;
+    if (n == 1) start_times_end_entry = next;
+    ++next;
+    start_time_stacks[k] = stack;
+    const int count = landuse_table[0].GetCode();
+    const int d0 = fq::GregorianJulianDay(static_cast<int>(dates.start_day), static_cast<int>(dates.start_month),
+                                          static_cast<int>(dates.start_year));
+    float** layer = landuse_layer_grids[k];
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            float* h = stack[r][c];
+            const int pos = fq::LandusePosition(layer[r][c], count);
+            if (!(zone_grid[r][c] > nodata) || pos == 0) {
+                for (int e = 1; e <= S + 1; ++e) h[e] = nodata;
+                continue;
+            }
+            fq::InitialFixPoints(landuse_table[pos], d0, elevation_grid[r][c], h, S, nodata);
+        }
+}
+
+void defaultini::InitLanduseGrids(int layers) {
+    const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    fix_point_depth = 0;
+    dynamic_phenology = cell_fix_points = false;
+    landuse_parameter_grids.clear();
+    // Without land uses there is no parameter to give any cell.
+    if (count == 0) return;
+    for (int k = 1; k <= count; ++k) {
+        landuse_class& L = landuse_table[k];
+        fix_point_depth = std::max(fix_point_depth, L.GetSampleDayCount());
+        if (is_dynamic_method(L.GetMethod())) dynamic_phenology = true;
+        if (L.GetMethod() == 5 || L.GetMethod() == 6) cell_fix_points = true;
+        if (has_dynamic_start(L.GetMethod()))
+            L.ResetDynamicStart(static_cast<int>(dates.start_day), static_cast<int>(dates.start_month),
+                                static_cast<int>(dates.start_year));
+    }
+    const int albedo_entry = FindGridIndex("albedo");
+    if (albedo_entry == 0) {
+        *out << "Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as standard or "
+                "variable grid (there, it can be created automatically)\n";
+        throw 12;
+    }
+    if (landuse_layer_grids.size() < static_cast<std::size_t>(layers) + 1 || layers < 1 ||
+        landuse_layer_grids[1] == nullptr)
+        GetGridIndex("landuse");  // reports the missing land-use grid
+    int next = FirstFreeEntry();
+    if (next == 0) {
+        *out << kLanduseNoFreeGrid;
+        throw 12;
+    }
+    const std::size_t N1 = static_cast<std::size_t>(layers) + 1;
+    landuse_parameter_grids.assign(N1, fq::landuse_layer_grids{});
+    landuse_parameter_grids[1].albedo = gridinfo[albedo_entry].grid;
+    landuse_parameter_grids[1].rs_evaporation = RegisterLanduseGrid(next, "SurfaceEvaporationResistance", 0);
+    if (dynamic_phenology) {
+        bool fresh = false;
+        const int avg_entry_before = FindGridIndex("TemperatureAVG");
+        temperature_avg = TakeOverOrRegister(next, "TemperatureAVG", 0);
+        const int avg_entry = avg_entry_before != 0 ? avg_entry_before : next - 1;
+        leaf_fall_grid = TakeOverOrRegister(next, "StartDayOfLeaveFall", 0, &fresh);
+        const int i = FindGridIndex("TemperatureMOVAVG7");
+        if (i != 0) {
+            if (gridinfo[i].stack == nullptr || gridinfo[i].last_layer < 7 || gridinfo[i].grid == nullptr) {
+                *out << "grid TemperatureMOVAVG7 must be a stack grid of at least 7 layers for using dynamic "
+                        "phenology\n";
+                throw 33;
+            }
+            moving_average_entry = i;
+        } else {
+            float*** stack = AllocMatrix3D(1, nrows, 1, ncols, 8);
+            float** grid = nullptr;
+            try {
+                grid = matrix<float>(1, nrows, 1, ncols);
+                RegisterGrid(next, "TemperatureMOVAVG7", grid, stack, 8, "TemperatureMOVAVG7", gridinfo[avg_entry].G);
+            } catch (...) {
+                FreeMatrix(grid, 1, nrows, 1, ncols);
+                FreeMatrix3D(stack, 1, nrows, 1, ncols, 8);
+                throw;
+            }
+            ++grid_count;
+            moving_average_entry = next++;
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = 1; c <= ncols; ++c) {
+                    const float v = zone_grid[r][c] != nodata ? 0.0f : nodata;
+                    grid[r][c] = v;
+                    for (int e = 0; e <= 7; ++e) stack[r][c][e] = v;
+                }
+        }
+        moving_average = gridinfo[moving_average_entry].grid;
+        moving_average_stack = gridinfo[moving_average_entry].stack;
+        forcing_sum_grids.assign(N1, nullptr);
+        pheno_start_grids.assign(N1, nullptr);
+        chilling_sum_grids.assign(N1, nullptr);
+        forcing_threshold_grids.assign(N1, nullptr);
+        start_time_stacks.assign(N1, nullptr);
+    }
+    for (int n = 1; n <= layers; ++n) {
+        fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
+        g.root_depth = RegisterLanduseGrid(next, numbered("root_depth", n), 0);
+        g.vegetation_coverage = RegisterLanduseGrid(next, numbered("vegetation_coverage_degree", n), 0);
+        g.leaf_area_index = RegisterLanduseGrid(next, numbered("leaf_area_index", n), 0);
+        g.rsc = RegisterLanduseGrid(next, numbered("SurfaceCanopyResistance", n), 0);
+        g.rs_interception = RegisterLanduseGrid(next, numbered("SurfaceIntercepResistance", n), 0);
+        g.roughness_length = RegisterLanduseGrid(next, numbered("RoughnessLength", n), 0);
+        g.vegetation_start = TakeOverOrRegister(next, numbered("VegetationStart", n), 0);
+        g.vegetation_stop = TakeOverOrRegister(next, numbered("VegetationStop", n), 0);
+        g.vegetation_duration = TakeOverOrRegister(next, numbered("VegetationDuration", n), 0);
+        if (dynamic_phenology) {
+            CreatePhenologyLayerGrids(next, n);
+            if (n == 1)
+                for (int k = 1; k <= count; ++k) {
+                    landuse_class& L = landuse_table[k];
+                    if (!is_dynamic_method(L.GetMethod())) continue;
+                    L.SetPhenoStartGrids(pheno_start_grids.data());
+                    L.SetForcingThresholdGrids(forcing_threshold_grids.data());
+                    L.SetForcingSumGrids(forcing_sum_grids.data());
+                    L.SetStartTimeGrids(cell_fix_points ? start_time_stacks.data() : nullptr, fix_point_depth);
+                }
+        }
+        InitLanduseLayer(n);
+    }
+}
+
+void defaultini::InitLanduseLayer(int n) {
+    const std::size_t k = static_cast<std::size_t>(n);
+    const fq::landuse_layer_grids& g = landuse_parameter_grids[k];
+    const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    float** layer = landuse_layer_grids[k];
+    fq::landuse_cell cell;
+    cell.layer = n;
+    cell.day = static_cast<int>(dates.start_day);
+    cell.month = static_cast<int>(dates.start_month);
+    cell.year = static_cast<int>(dates.start_year);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            const bool in_domain = zone_grid[r][c] > nodata;
+            const int pos = in_domain ? fq::LandusePosition(layer[r][c], count) : 0;
+            if (pos == 0) {
+                fq::ClearLanduseCellAtStart(g, r, c, nodata, in_domain);
+                if (dynamic_phenology)
+                    for (float** p : {forcing_sum_grids[k], pheno_start_grids[k], chilling_sum_grids[k],
+                                      forcing_threshold_grids[k]})
+                        p[r][c] = nodata;
+                continue;
+            }
+            landuse_class& L = landuse_table[pos];
+            if (dynamic_phenology && has_dynamic_start(L.GetMethod())) {
+                fq::phenology_cell s;
+                s.forcing_sum = &forcing_sum_grids[k][r][c];
+                s.pheno_start = &pheno_start_grids[k][r][c];
+                s.chilling_sum = &chilling_sum_grids[k][r][c];
+                s.forcing_threshold = &forcing_threshold_grids[k][r][c];
+                fq::ApplyStateDefaults(L, s);
+            }
+            cell.row = r;
+            cell.col = c;
+            cell.altitude = elevation_grid[r][c];
+            cell.julian_day = L.JulianDay(cell.day, cell.month, cell.year);
+            fq::InitLanduseCell(*out, L, cell, g);
+        }
+    // Registered here with the label as file name.
+    const std::pair<const char*, float**> written[] = {{"root_depth", g.root_depth},
+                                                       {"vegetation_coverage_degree", g.vegetation_coverage},
+                                                       {"leaf_area_index", g.leaf_area_index},
+                                                       {"SurfaceCanopyResistance", g.rsc},
+                                                       {"SurfaceIntercepResistance", g.rs_interception}};
+    for (const auto& w : written) WriteGrid(numbered(w.first, n), w.second);
+    if (dynamic_phenology && start_time_stacks[k] != nullptr) {
+        const int i = FindGridIndex(numbered("MultipleStartTimes", n));
+        WriteStackGrid(std::string(gridinfo[i].file_name).append("_Start"), gridinfo[i].stack, gridinfo[i].last_layer);
+    }
+    if (n == 1) WriteGrid("SurfaceEvaporationResistance", g.rs_evaporation);
+    WriteGrid(numbered("RoughnessLength", n), g.roughness_length);
+}
+
+void defaultini::UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes) {
+    const int layers = landuse_parameter_grids.empty() ? 0 : static_cast<int>(landuse_parameter_grids.size()) - 1;
+    if (dynamic_phenology) {
+        if (!phenology_inputs_found) {
+            const int t = FindGridIndex("temperature");
+            if (t < 1 || t >= gridmaxanzahl || gridinfo[t].grid == nullptr) {
+                *out << "could not find grid with label \"temperature\". \nThis grid must be present (either by "
+                        "interpolating or by reading or as standard grid) for using dynamic phenology"
+                     << std::endl;
+                throw 33;
+            }
+            temperature_grid = gridinfo[t].grid;
+            const int m = FindGridIndex("MeanThetaInRootZone");
+            mean_theta_grid = m != 0 ? gridinfo[m].grid : nullptr;
+            phenology_inputs_found = true;
+        }
+        const float dt = static_cast<float>(step_minutes);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                if (zone_grid[r][c] > nodata) temperature_avg[r][c] += (dt * temperature_grid[r][c]) / 1440.0f;
+    }
+    const long shift = static_cast<long>(min_to_int_end / 60.0f);
+    if (hour + shift == 24) {
+        const int interval = general.output_interval;
+        if (interval == 1)
+            *out << std::setw(20) << "actual parameters" << " " << day << "." << month << "." << year << " " << hour
+                 << ". h" << std::endl;
+        else if (interval > 1 && (current_hour + shift) % interval == 0)
+            *out << std::setw(20) << "actual parameters" << " " << day << "." << month << "." << year << " " << hour
+                 << ". h (time of meteo data)" << std::endl;
+        if (dynamic_phenology) {
+            moving_average_days = std::min(moving_average_days + 1, 7);
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = 1; c <= ncols; ++c) {
+                    if (!(zone_grid[r][c] > nodata)) continue;
+                    float* P = moving_average_stack[r][c];
+                    for (int e = 7; e >= 2; --e) P[e] = P[e - 1];
+                    P[1] = temperature_avg[r][c];
+                    moving_average[r][c] = (P[1] + P[2] + P[3] + P[4] + P[5] + P[6] + P[7]) /
+                                           static_cast<float>(moving_average_days);
+                }
+            WriteGridsByCode(moving_average_entry);
+        }
+        current_day = day;
+        current_month = month;
+        current_year = year;
+        current_hour = hour;
+        const int d = static_cast<int>(day), m = static_cast<int>(month), y = static_cast<int>(year);
+        // The day of the year by the calendar of the date's own year.
+        if (dynamic_phenology) UpdateDynamicPhenology(fq::GregorianJulianDay(d, m, y), layers);
+        const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+        fq::landuse_cell cell;
+        cell.day = d;
+        cell.month = m;
+        cell.year = y;
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!(zone_grid[r][c] > nodata)) continue;
+                for (int n = 1; n <= layers; ++n) {
+                    const fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
+                    const int pos = fq::LandusePosition(landuse_layer_grids[static_cast<std::size_t>(n)][r][c], count);
+                    if (pos == 0) {
+                        fq::ClearLanduseCellDaily(g, r, c, nodata);
+                        continue;
+                    }
+                    const landuse_class& L = landuse_table[pos];
+                    cell.row = r;
+                    cell.col = c;
+                    cell.layer = n;
+                    cell.altitude = elevation_grid[r][c];
+                    cell.julian_day = L.JulianDay(d, m, y);
+                    fq::UpdateLanduseCell(*out, L, cell, g);
+                }
+            }
+        if (dynamic_phenology)
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = 1; c <= ncols; ++c)
+                    if (zone_grid[r][c] > nodata) temperature_avg[r][c] = 0.0f;
+        if (landuse_table != nullptr) {
+            const int jd = landuse_table[0].JulianDay(d, m, y);
+            const bool reset = jd == landuse_table[0].GetVegetationResetDay();
+            const bool write = jd == landuse_table[0].GetVegetationWriteDay();
+            for (int i = 1; i < gridmaxanzahl && gridinfo[i].label; ++i) {
+                if (reset) gridinfo[i].veg_reset_request = 1;
+                if (write) gridinfo[i].veg_write_request = 1;
+            }
+        }
+    }
+    for (int n = 1; n <= layers; ++n) {
+        const fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!(zone_grid[r][c] > nodata))
+                    g.vegetation_duration[r][c] = nodata;
+                else if (g.vegetation_start[r][c] >= 0.0f && g.vegetation_stop[r][c] <= 0.0f)
+                    g.vegetation_duration[r][c] += 1.0f;
+            }
+    }
+}
+
+void defaultini::UpdateDynamicPhenology(int d, int layers) {
+    const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    for (int k = 1; k <= count; ++k) {
+        landuse_class& L = landuse_table[k];
+        if ((L.GetMethod() == 4 && d == L.GetDP2_t0_dorm()) || (L.GetMethod() == 6 && d == L.GetDP4_t0_dorm()))
+            L.SetResetFlag(0);
+    }
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!(zone_grid[r][c] > nodata)) continue;
+            for (int n = 1; n <= layers; ++n) {
+                const std::size_t k = static_cast<std::size_t>(n);
+                const int pos = fq::LandusePosition(landuse_layer_grids[k][r][c], count);
+                if (pos == 0) continue;
+                const landuse_class& L = landuse_table[pos];
+                fq::phenology_cell s;
+                s.forcing_sum = &forcing_sum_grids[k][r][c];
+                s.pheno_start = &pheno_start_grids[k][r][c];
+                s.chilling_sum = &chilling_sum_grids[k][r][c];
+                s.forcing_threshold = &forcing_threshold_grids[k][r][c];
+                s.fix_points = start_time_stacks[k] != nullptr ? start_time_stacks[k][r][c] : nullptr;
+                s.last = fix_point_depth;
+                s.leaf_fall = leaf_fall_grid != nullptr ? &leaf_fall_grid[r][c] : nullptr;
+                s.cold_days = &moving_average_stack[r][c][0];
+                s.moving_average = moving_average[r][c];
+                s.T = temperature_avg[r][c];
+                s.e = mean_theta_grid != nullptr ? fq::MoistureTerm(mean_theta_grid[r][c], L.GetHReduDry()) : 0.0f;
+                fq::ApplyPhenologyDay(L, d, s, nodata);
+            }
+        }
+}
 
 void defaultini::SetupRegressionRegions() {
     number_of_regions = 0;
@@ -881,6 +1304,27 @@ void defaultini::Release() {
     fq::DeleteSoilTable(soil_table);
     fq::DeleteIrrigationTable(irrigation_table);
     landuse_layer_grids.clear();
+    // The fix points of layer 1 as they stand at the end, for the next run.
+    int end_write_error = 0;
+    if (gridinfo != nullptr && start_times_end_entry != 0 && gridinfo[start_times_end_entry].stack != nullptr) {
+        const gridinfo_entry& e = gridinfo[start_times_end_entry];
+        try {
+            WriteStackGrid(std::string(e.file_name).append("_End"), e.stack, e.last_layer);
+        } catch (int code) {
+            end_write_error = code;
+        }
+    }
+    start_times_end_entry = 0;
+    landuse_parameter_grids.clear();
+    forcing_sum_grids.clear();
+    pheno_start_grids.clear();
+    chilling_sum_grids.clear();
+    forcing_threshold_grids.clear();
+    start_time_stacks.clear();
+    temperature_avg = leaf_fall_grid = moving_average = temperature_grid = mean_theta_grid = nullptr;
+    moving_average_stack = nullptr;
+    moving_average_entry = 0;
+    dynamic_phenology = cell_fix_points = phenology_inputs_found = false;
     // A grid or stack may stand in more than one place (a layer array and
     // its entry); each is freed once.
     if (gridinfo != nullptr) {
@@ -904,4 +1348,5 @@ void defaultini::Release() {
     zone_code_store_ = {};
     zone_table_store_ = {};
     modelobject::Release();
+    if (end_write_error != 0) throw end_write_error;
 }

@@ -10,6 +10,7 @@
 #include "control/control_file_compiler.h"
 #include "control/control_settings.h"
 #include "control/general_settings.h"
+#include "control/landuse_parameter_grids.h"
 #include "control/model_time.h"
 #include "framework/modelobject.h"
 
@@ -76,6 +77,11 @@ public:
     // of land-use layers.
     virtual void CreateLanduseLayerGrids();
     virtual void InitLanduseGrids(int layers);
+    // Every time step, before the variable grids are written: the daily
+    // mean temperature of the phenology; at the step that ends a model day
+    // (hour + hour shift = 24) the phenology's day and the parameter grids
+    // of that day. The vegetation durations count every step.
+    virtual void UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes);
     virtual void ReadExternalCoupling();
 
     void Release() override;
@@ -122,6 +128,28 @@ public:
     bool cell_size_x_given = false, cell_size_y_given = false, rel_cell_area_given = false;
     std::vector<float**> landuse_layer_grids;  // layers 1..n; element 0 repeats layer 1
     int landuse_layers = 0;
+    // One day (day of the year) of the dynamic phenology in every domain
+    // cell and layer.
+    void UpdateDynamicPhenology(int day_of_year, int layers);
+    // Parameter grids of land-use layers 1..landuse_layers (element 0 unused).
+    std::vector<fq::landuse_layer_grids> landuse_parameter_grids;
+    // Dynamic phenology, with land uses of methods 3 to 6; the per-layer
+    // lists are indexed 1..landuse_layers.
+    bool dynamic_phenology = false;
+    bool cell_fix_points = false;  // methods 5 and 6: fix-point stacks per layer
+    int fix_point_depth = 0;       // the most sample days of any land use
+    float** temperature_avg = nullptr;
+    float** leaf_fall_grid = nullptr;
+    float** moving_average = nullptr;
+    float*** moving_average_stack = nullptr;
+    int moving_average_entry = 0;
+    int moving_average_days = 0;
+    std::vector<float**> forcing_sum_grids, pheno_start_grids, chilling_sum_grids, forcing_threshold_grids;
+    std::vector<float***> start_time_stacks;
+    int start_times_end_entry = 0;  // layer 1's stack, written at the end when made here
+    float** temperature_grid = nullptr;
+    float** mean_theta_grid = nullptr;
+    bool phenology_inputs_found = false;
 
     irrigation_type_class* irrigation_table = nullptr;
     // The code grids once renumbered to table positions, and the soil
@@ -159,6 +187,13 @@ private:
     // Writes a derived grid once to its file.
     void WriteDerivedGrid(int index);
     void StillToCome(const std::string& what);
+    // A land-use grid at entry next (then the next entry): registered under
+    // its label as file name and allocated zero-filled.
+    float** RegisterLanduseGrid(int& next, const std::string& label, int write_code);
+    // The registered grid of that label, or a new one as above.
+    float** TakeOverOrRegister(int& next, const std::string& label, int write_code, bool* registered = nullptr);
+    void CreatePhenologyLayerGrids(int& next, int n);
+    void InitLanduseLayer(int n);
     void FreeGridOnce(float** grid);
     void FreeStackOnce(float*** stack, int last_layer);
 

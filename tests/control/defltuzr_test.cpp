@@ -94,18 +94,14 @@ TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
     EXPECT_EQ(reader->coupling_mode, 0);
     ASSERT_NE(reader->control_file, nullptr);  // opened again by stage 22
 
-    // The closing call closes it and stops on what cannot be read yet.
+    // The closing call closes it; nothing is left that cannot be read.
     os.str("");
     bool done = false;
-    try {
-        reader->ReadNextStage(done);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, fq::kNotSupportedYet);
-    }
+    reader->ReadNextStage(done);
+    EXPECT_TRUE(done);
     EXPECT_EQ(reader->control_file, nullptr);
     EXPECT_EQ(reader->GetOutputInterval(), 1);
-    EXPECT_EQ(os.str(), "setting up the land-use parameter grids is not supported yet\n");
+    EXPECT_EQ(os.str(), "");
 }
 
 TEST_F(Stages, SettingsHandover) {
