@@ -1,0 +1,108 @@
+#pragma once
+// A small model for submodel tests: a 3 x 3 zone grid with one nodata cell
+// registered in gridinfo entry 1, its zone table and row extents, and a
+// model_context that points at them.
+#include <string>
+
+#include "framework/gridinfo_entry.h"
+#include "framework/memory_handling.h"
+#include "framework/model_context.h"
+#include "framework/zone_record.h"
+
+namespace fqtest {
+
+class submodel_model : public memory_handling {
+public:
+    static constexpr float kNodata = -9999.0f;
+
+    explicit submodel_model(const std::string& control_file) {
+        table = NewGridTable();
+        zone_grid = matrix<float>(1, 3, 1, 3);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) zone_grid[r][c] = c == 3 ? 2.0f : 1.0f;
+        zone_grid[1][1] = kNodata;  // outside the domain
+        table[1].label = "zone_grid";
+        table[1].grid = zone_grid;
+        extents[1] = {2, 3};
+        extents[2] = extents[3] = {1, 3};
+        code_index[1] = 1;
+        code_index[2] = 2;
+        zones[1].zonenwert = 1;
+        zones[2].zonenwert = 2;
+        ctx.latitude = 50.0f;
+        ctx.longitude = 10.0f;
+        ctx.reference_meridian = 15.0f;
+        ctx.cellsize = 1000.0f;
+        ctx.nodata = kNodata;
+        ctx.control_file_path = control_file;
+        ctx.output_interval = 24;
+        ctx.gridinfo = table;
+        ctx.zone_code_index = code_index;
+        ctx.zone_table = zones;
+        ctx.row_extents = extents;
+        ctx.number_of_zones = 2;
+        ctx.largest_zone_code = 2;
+        ctx.ncols = 3;
+        ctx.nrows = 3;
+        ctx.end_hour = 24;
+        ctx.end_day = 31;
+        ctx.end_month = 12;
+        ctx.end_year = 2000;
+    }
+    ~submodel_model() override {
+        FreeGrids();
+        table[1] = gridinfo_entry{};
+        DeleteGridTable(table);
+        FreeMatrix(zone_grid, 1, 3, 1, 3);
+    }
+    submodel_model(const submodel_model&) = delete;
+    submodel_model& operator=(const submodel_model&) = delete;
+
+    // Registers a grid of the model size under label in the first free
+    // entry; every cell holds value. The grid stays ours.
+    float** AddGrid(const std::string& label, float value) {
+        float** g = matrix<float>(1, 3, 1, 3);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) g[r][c] = value;
+        int k = 1;
+        while (table[k].label) ++k;
+        table[k].label = label;
+        table[k].grid = g;
+        own_[owned_++] = g;
+        return g;
+    }
+    void FreeGrids() {
+        for (int i = 0; i < owned_; ++i) FreeMatrix(own_[i], 1, 3, 1, 3);
+        for (int k = 2; k < gridmaxanzahl; ++k)
+            for (int i = 0; i < owned_; ++i)
+                if (table[k].grid == own_[i]) table[k] = gridinfo_entry{};
+        owned_ = 0;
+    }
+
+    gridinfo_entry* table = nullptr;
+    float** zone_grid = nullptr;
+    int code_index[3] = {};
+    zone_record zones[3];
+    row_extent extents[4];
+    model_context ctx;
+
+private:
+    float** own_[8] = {};
+    int owned_ = 0;
+};
+
+// Every section of the submodels with the given method and time step.
+inline std::string SubmodelSections(int method, int time_step) {
+    const char* const names[] = {"radiation_correction", "evapotranspiration", "snow_model",
+                                 "interception_model",   "SiltingUpModel",     "unsatzon_model",
+                                 "SurfaceRoutingModel",  "irrigation",         "groundwater_flow",
+                                 "routing_model"};
+    std::string text;
+    for (const char* n : names)
+        text.append("[").append(n).append("]\n")
+            .append(std::to_string(method)).append("     flow control parameter\n")
+            .append(std::to_string(time_step)).append("  time interval in minutes\n");
+    return text;
+}
+
+}  // namespace fqtest
