@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "framework/tracer_info.h"
+#include "support/run_program.h"
+#include "support/submodel_context.h"
+#include "surface/etpetr.h"
+#include "surface/interzep.h"
+#include "surface/irrigate.h"
+#include "surface/snowmod.h"
+
+namespace {
+
+using Make = std::function<std::unique_ptr<teilmodellklasse>(int&, std::ostream&, const model_context&)>;
+
+struct Case {
+    const char* section;
+    const char* unit;
+    const char* what;
+    bool tracers;  // the driver sets up its tracers
+    Make make;
+};
+
+const Case kCases[] = {
+    {"evapotranspiration", "etpetr", "evapotranspiration model", false,
+     [](int& s, std::ostream& os, const model_context& c) {
+         return std::make_unique<verdunstungsmodellklasse>(s, os, nullptr, 100, "evapotranspiration", c);
+     }},
+    {"snow_model", "snowmod", "snow model", true,
+     [](int& s, std::ostream& os, const model_context& c) {
+         return std::make_unique<schneemodellklasse>(s, os, nullptr, 100, "snow_model", c);
+     }},
+    {"interception_model", "interzep", "interception model", true,
+     [](int& s, std::ostream& os, const model_context& c) {
+         return std::make_unique<interzeptionsmodellklasse>(s, os, nullptr, 100, "interception_model", c);
+     }},
+    {"irrigation", "irrigate", "irrigation model", true,
+     [](int& s, std::ostream& os, const model_context& c) {
+         return std::make_unique<irrigationclass>(s, os, nullptr, 100, "irrigation", c, nullptr);
+     }},
+};
+
+struct SurfaceFixture : ::testing::Test {
+    fqtest::ScratchDir dir;
+    std::ostringstream os;
+    std::unique_ptr<fqtest::submodel_model> model;
+    void Use(int method, int time_step = 1440) {
+        dir.Write("run.$$$", fqtest::SubmodelSections(method, time_step));
+        model = std::make_unique<fqtest::submodel_model>((dir / "run.$$$").string());
+    }
+};
+
+TEST_F(SurfaceFixture, SwitchedOffModulesConstructAndDoNothing) {
+    Use(0);
+    tracer_info tracers[3];
+    tracers[1].name = tracers[2].name = "tri";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.section);
+        os.str("");
+        int status = -1;
+        auto m = c.make(status, os, model->ctx);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(os.str().rfind(std::string("file ") + c.unit + ", compiled at ", 0), 0u) << os.str();
+        EXPECT_NE(os.str().find(std::string("initializing module ") + c.section + "\n"), std::string::npos);
+        EXPECT_EQ(m->GetMethod(), 0);
+        EXPECT_EQ(m->GetTimeStep(), 1440);
+        EXPECT_EQ(m->control_file, nullptr);
+
+        // An off module sets up no tracer and prints no progress line.
+        if (c.tracers) {
+            status = -1;
+            m->SetupTracers(status, 2, tracers, nullptr, 100);
+            EXPECT_EQ(status, 0);
+            EXPECT_FALSE(model->table[2].label);
+        }
+        os.str("");
+        m->Step(24, 1, 1, 2000);
+        EXPECT_EQ(os.str(), "");
+        m->ReleaseTracers();
+        m->Release();
+        EXPECT_FALSE(model->table[2].label);
+    }
+}
+
+TEST_F(SurfaceFixture, SwitchedOnModulesAreRefusedNamingTheirSection) {
+    Use(1);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.section);
+        os.str("");
+        int status = -1;
+        auto m = c.make(status, os, model->ctx);
+        EXPECT_EQ(status, 104);
+        EXPECT_NE(os.str().find(std::string("[") + c.section + "]: the " + c.what +
+                                " (method 1) is not supported yet\n"),
+                  std::string::npos)
+            << os.str();
+        EXPECT_EQ(m->control_file, nullptr);
+    }
+}
+
+TEST_F(SurfaceFixture, OffGettersAndSettersHandNothingOn) {
+    Use(0);
+    int status = -1;
+    float g = 0.0f;
+    float* rows[1] = {&g};
+    schneemodellklasse snow(status, os, nullptr, 100, "snow_model", model->ctx);
+    ASSERT_EQ(status, 0);
+    snow.SetRadiationCorrection(rows);
+    snow.SetQg(rows);
+    EXPECT_EQ(snow.GetSolidSnowStorage(), nullptr);
+    EXPECT_EQ(snow.Qg, nullptr);
+
+    verdunstungsmodellklasse et(status, os, nullptr, 100, "evapotranspiration", model->ctx);
+    ASSERT_EQ(status, 0);
+    et.SetRadiationCorrection(rows);
+    et.SetSolidSnowStorage(snow.GetSolidSnowStorage());
+    et.ComputePotentialET(24, 1, 1, 2000);
+    et.ComputeSnowEvaporation(24, 1, 1, 2000);
+    et.ComputeRealET(24, 1, 1, 2000);
+    EXPECT_EQ(et.radiation_correction, nullptr);
+
+    irrigationclass irr(status, os, nullptr, 100, "irrigation", model->ctx, nullptr);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(irr.GetSurfaceWaterDemand(), nullptr);
+    // Without routing the arrays are absent: no error while off.
+    EXPECT_NO_THROW(irr.SetMaxirrig(nullptr, nullptr));
+    EXPECT_NO_THROW(irr.SetRoutingTarget(nullptr));
+    EXPECT_NO_THROW(irr.SetAbfrel(nullptr));
+    EXPECT_NO_THROW(irr.LinkTracerStorage());
+    snow.Release();
+    et.Release();
+    irr.Release();
+}
+
+TEST_F(SurfaceFixture, LakeSetUpWarnsWithoutALakeGridAndRefusesOne) {
+    Use(0);
+    int status = -1;
+    verdunstungsmodellklasse et(status, os, nullptr, 100, "evapotranspiration", model->ctx);
+    schneemodellklasse snow(status, os, nullptr, 100, "snow_model", model->ctx);
+    os.str("");
+    et.InitLakeModel("[lake_model]");
+    snow.InitLakeModel("[lake_model]");
+    EXPECT_EQ(os.str(),
+              "WARNING --> no LAKE-grid was found in evapotranspiration\n"
+              "Lake modelling is switched off for evapotranspiration.\n"
+              "WARNING --> no LAKE-grid was found in snow_model\n"
+              "Lake modelling is switched off for snow_model.\n");
+    model->AddGrid("lake_codes", 1.0f);
+    os.str("");
+    try {
+        et.InitLakeModel("[lake_model]");
+        FAIL();
+    } catch (int code) {
+        EXPECT_EQ(code, 104);
+    }
+    EXPECT_NE(os.str().find("[lake_model]"), std::string::npos);
+    EXPECT_NE(os.str().find("not supported yet"), std::string::npos);
+    et.Release();
+    snow.Release();
+}
+
+TEST_F(SurfaceFixture, ActiveIrrigationNeedsEveryRoutingArray) {
+    Use(1);
+    int status = -1;
+    irrigationclass irr(status, os, nullptr, 100, "irrigation", model->ctx, nullptr);
+    ASSERT_EQ(irr.GetMethod(), 1);
+    float v = 0.0f;
+    float* row[1] = {&v};
+    routing_target target;
+    abfrel area;
+    struct Call {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Call calls[] = {
+        {[&] { irr.SetMaxirrig(nullptr, row); },
+         "if irrigation is modelled, also routing has to be modelled!\n(Adress of array maxirrig[] is NULL\n"},
+        {[&] { irr.SetMaxirrig(row, nullptr); },
+         "if irrigation is modelled, also routing has to be modelled!\n"
+         "(Adress of array maxirrigFromReservoirs[] is NULL\n"},
+        {[&] { irr.SetRoutingTarget(nullptr); },
+         "if irrigation is modelled, also routing has to be modelled! \n(Adress of array routing-target is NULL)\n"},
+        {[&] { irr.SetAbfrel(nullptr); },
+         "if irrigation is modelled, also routing has to be modelled! \n(Adress of array abfrel is NULL)\n"},
+    };
+    for (const Call& c : calls) {
+        os.str("");
+        int code = 0;
+        try {
+            c.call();
+        } catch (int e) {
+            code = e;
+        }
+        EXPECT_EQ(code, 60);
+        EXPECT_EQ(os.str(), c.message);
+    }
+    EXPECT_NO_THROW(irr.SetMaxirrig(row, row));
+    EXPECT_NO_THROW(irr.SetRoutingTarget(&target));
+    EXPECT_NO_THROW(irr.SetAbfrel(&area));
+}
+
+}  // namespace
