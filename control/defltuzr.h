@@ -12,12 +12,8 @@
 #include "control/general_settings.h"
 #include "control/landuse_parameter_grids.h"
 #include "control/model_time.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
-
-namespace fq {
-// Error code of a control file that asks for something not built yet.
-inline constexpr int kNotSupportedYet = 104;
-}  // namespace fq
 
 class defaultini : public modelobject {
 public:
