@@ -1,9 +1,82 @@
 #include "app/modapuzr.h"
 
-#include "control/defltuzr.h"
+#include <omp.h>
 
-ModellApplication::ModellApplication(std::ostream& os, int argc, char** argv, int k)
-    : memory_handling(os) {
+#include <cstdlib>
+#include <exception>
+
+#include "app/signal_handlers.h"
+#include "control/defltuzr.h"
+#include "control/tracer_ini_class.h"
+#include "framework/console_output.h"
+#include "framework/ctrlc_handling.h"
+#include "framework/model_context.h"
+#include "framework/parallel_errors.h"
+#include "lateral/gwflow.h"
+#include "lateral/siltingup.h"
+#include "lateral/surfrout.h"
+#include "meteo/expokorr.h"
+#include "meteo/meteoint.h"
+#include "meteo/precicorr.h"
+#include "routing/abfluss.h"
+#include "soil/unsatzon.h"
+#include "surface/etpetr.h"
+#include "surface/interzep.h"
+#include "surface/irrigate.h"
+#include "surface/snowmod.h"
+
+namespace {
+
+void Check(int status) {
+    if (status != 0) throw status;
+}
+
+// The context of a submodel on the zones of the zone grid.
+model_context ZoneContext(const control_settings& s, gridinfo_entry* table, const std::string& path) {
+    model_context c;
+    c.latitude = s.latitude;
+    c.longitude = s.longitude;
+    c.reference_meridian = s.reference_meridian;
+    c.min_to_int_end = s.min_to_int_end;
+    c.xllcorner = s.xllcorner;
+    c.yllcorner = s.yllcorner;
+    c.cellsize = s.cellsize;
+    c.nodata = s.nodata;
+    c.control_file_path = path;
+    c.output_interval = s.output_interval;
+    c.output_list_count = s.output_list_count;
+    c.output_list = s.output_list.empty() ? nullptr : s.output_list.data();
+    c.gridinfo = table;
+    c.zone_code_index = s.zone_code_index;
+    c.zone_table = s.zone_table;
+    c.row_extents = s.row_extents;
+    c.number_of_zones = s.number_of_zones;
+    c.largest_zone_code = s.largest_zone_code;
+    c.ncols = s.ncols;
+    c.nrows = s.nrows;
+    c.end_hour = s.end_hour;
+    c.end_day = s.end_day;
+    c.end_month = s.end_month;
+    c.end_year = s.end_year;
+    c.local_time_shift = s.time_shift;
+    c.landuse_table = s.landuse_table;
+    c.soil_table = s.soil_table;
+    c.multilayer_table = s.multilayer_table;
+    return c;
+}
+
+// The same on the soil model's subbasins.
+model_context SubbasinContext(model_context c, const unsatzonmodellklasse& soil) {
+    c.zone_code_index = soil.zone_code_index;
+    c.zone_table = soil.zone_table;
+    c.number_of_zones = soil.number_of_zones;
+    c.largest_zone_code = soil.largest_zone_code;
+    return c;
+}
+
+}  // namespace
+
+ModellApplication::ModellApplication(std::ostream& os, int argc, char** argv, int k) : memory_handling(os) {
     object_name = "ModellApplication";
     try {
         construct(argc, argv, k);
@@ -14,7 +87,7 @@ ModellApplication::ModellApplication(std::ostream& os, int argc, char** argv, in
 }
 
 void ModellApplication::construct(int argc, char** argv, int k) {
-    *out << "file modapuzr, compiled at " << __DATE__ << ", " << __TIME__ << "\n";
+    fq::PrintBuildLine(*out, "modapuzr");
     if (argc < 2) {
         *out << "\nusage: darudizi <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]]\n";
         throw 2;
@@ -25,25 +98,464 @@ void ModellApplication::construct(int argc, char** argv, int k) {
         *out << "kein Speicher mehr fuer memory-grids (1) \n";
         throw 1;
     }
+    registry_capacity = kRegistryCapacity;
+    registry = new statistics_registry(kRegistryCapacity + 1);
+    registry->Clear();
+
     int status = 0;
     reader = new defaultini(status, *out, control_file_path, 2, gridinfo);
-    if (status != 0) throw status;
+    Check(status);
     for (bool done = false; !done;) reader->ReadNextStage(done);
     settings = reader->GetSettings();
     compiled_control_file_path = settings.compiled_control_file_path;
+    meteo_count = settings.meteo_count;
     reader->SetState(1);
-    *out << "running the submodels is not supported yet\n";
-    throw fq::kNotSupportedYet;
+
+    CreateMeteoVariables();
+
+    tracers = new tracer_ini_class(status, *out, compiled_control_file_path, tracer_count, tracer_info_table);
+    Check(status);
+    tracers->SetState(1);
+
+    precicorr = new precicorrclass(status, *out, meteo.data(), settings.meteo_names, compiled_control_file_path,
+                                   meteo_count, settings.number_of_regions, settings.landuse_table,
+                                   settings.multilayer_table);
+    Check(status);
+    precicorr->SetMaxElevation(reader->GetGridMaximum());
+    precicorr->SetState(1);
+
+    CreateSubmodels();
+    SetupSubmodelTracers();
+
+    model_context routing_context = SubbasinContext(ZoneContext(settings, gridinfo, compiled_control_file_path), *soil);
+    routing_context.end_hour = settings.start_hour;
+    routing_context.end_day = settings.start_day;
+    routing_context.end_month = settings.start_month;
+    routing_context.end_year = settings.start_year;
+    routing = new abflussmodellklasse(status, *out, registry, registry_capacity, "routing_model", routing_context,
+                                      tracer_count, tracer_info_table);
+    fpe_flags[7] = &routing->fpe_flag;
+    Check(status);
+
+    Wire();
+
+    *out << "end of initialization reached...\n";
+    init_flag = 1;
 }
 
-int ModellApplication::run() { return 0; }
+void ModellApplication::CreateMeteoVariables() {
+    meteo.assign(static_cast<std::size_t>(meteo_count) + 1, nullptr);
+    for (int i = 1; i <= meteo_count; ++i) {
+        free_grid_index = 0;
+        for (int g = 1; g < gridmaxanzahl; ++g)
+            if (!gridinfo[g].label) {
+                free_grid_index = g;
+                break;
+            }
+        if (free_grid_index == 0) {
+            *out << "no more if () free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
+            throw 12;
+        }
+        const std::string& name = settings.meteo_names.at(static_cast<std::size_t>(i));
+        int status = 0;
+        int* output_list = settings.output_list.empty() ? nullptr : settings.output_list.data();
+        meteo[i] = new meteointerpol(
+            status, *out, registry, registry_capacity, name, settings.min_to_int_end, settings.xllcorner,
+            settings.yllcorner, settings.cellsize, settings.nodata, compiled_control_file_path, 0,
+            settings.output_interval, settings.output_list_count, output_list, gridinfo, free_grid_index,
+            settings.zone_code_index, settings.zone_table, settings.row_extents, settings.number_of_zones,
+            settings.largest_zone_code, settings.region_table, settings.number_of_regions,
+            settings.largest_region_code, settings.region_code_index, settings.ncols, settings.nrows,
+            settings.start_hour, settings.start_day, settings.start_month, settings.start_year, settings.end_hour,
+            settings.end_day, settings.end_month, settings.end_year, settings.landuse_table,
+            settings.multilayer_table);
+        Check(status);
+        meteo[i]->SetReportMissingStations(settings.report_missing_stations);
+        meteo[i]->SetHourShift(settings.min_to_int_end / 60.0f);
+        if (name.find("irrigation_amounts") != std::string::npos) meteo[i]->SetReportMissingStations(0);
+        meteo[i]->SetState(1);
+    }
+}
+
+void ModellApplication::CreateSubmodels() {
+    const model_context zones = ZoneContext(settings, gridinfo, compiled_control_file_path);
+    int status = 0;
+
+    exposure = new expokorrklasse(status, *out, registry, registry_capacity, "radiation_correction", zones);
+    fpe_flags[0] = &exposure->fpe_flag;
+    Check(status);
+    exposure->SetState(1);
+
+    evapotranspiration =
+        new verdunstungsmodellklasse(status, *out, registry, registry_capacity, "evapotranspiration", zones);
+    fpe_flags[1] = &evapotranspiration->fpe_flag;
+    Check(status);
+    evapotranspiration->SetRadiationCorrection(exposure->GetRadiationCorrection());
+
+    snow = new schneemodellklasse(status, *out, registry, registry_capacity, "snow_model", zones);
+    fpe_flags[2] = &snow->fpe_flag;
+    Check(status);
+    snow->SetRadiationCorrection(exposure->GetRadiationCorrection());
+    evapotranspiration->SetSolidSnowStorage(snow->GetSolidSnowStorage());
+    evapotranspiration->SetState(1);
+
+    interception =
+        new interzeptionsmodellklasse(status, *out, registry, registry_capacity, "interception_model", zones);
+    fpe_flags[3] = &interception->fpe_flag;
+    Check(status);
+
+    siltingup = new siltingupclass(status, *out, registry, registry_capacity, "SiltingUpModel", zones);
+    Check(status);
+
+    soil = new unsatzonmodellklasse(status, *out, registry, registry_capacity, "unsatzon_model", zones,
+                                    settings.irrigation_table);
+    fpe_flags[kSoilFpeFlag] = &soil->fpe_flag;
+    Check(status);
+    soil->CalcMaxPumping();
+    evapotranspiration->InitLakeModel("[lake_model]");
+    snow->InitLakeModel("[lake_model]");
+
+    surface_routing =
+        new surfaceroutingclass(status, *out, registry, registry_capacity, "SurfaceRoutingModel", zones);
+    Check(status);
+
+    const model_context subbasins = SubbasinContext(zones, *soil);
+    irrigation = new irrigationclass(status, *out, registry, registry_capacity, "irrigation", subbasins,
+                                     settings.irrigation_table);
+    fpe_flags[5] = &irrigation->fpe_flag;
+    Check(status);
+
+    groundwater = new gwflowclass(status, *out, registry, registry_capacity, "groundwater_flow", subbasins,
+                                  settings.irrigation_table);
+    fpe_flags[6] = &groundwater->fpe_flag;
+    Check(status);
+    soil->groundwater_switch = groundwater->GetMethod() != 0 ? 1 : 0;
+}
+
+void ModellApplication::SetupSubmodelTracers() {
+    int status = 0;
+    irrigation->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    snow->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    interception->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    interception->SetState(1);
+    siltingup->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    siltingup->SetState(1);
+    groundwater->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    soil->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    soil->SetState(1);
+    surface_routing->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+    Check(status);
+    surface_routing->SetState(1);
+}
+
+void ModellApplication::Wire() {
+    if (surface_routing->GetMethod() < 1) {
+        routing->SetInputDischarges(soil->GetQg());
+    } else {
+        surface_routing->SetQBb(soil->GetQBb());
+        surface_routing->SetKelsqd(soil->GetKelsqd());
+        surface_routing->SetKelsqi(soil->GetKelsqi());
+        soil->SetSurfaceRoutingActive(1);
+        routing->SetInputDischarges(surface_routing->GetQg());
+    }
+    routing->InitRouting();
+    routing->SetIrrigationWithdrawalTable(irrigation->GetSurfaceWaterDemand());
+    groundwater->SetRiverflowTable(soil->GetRiverflowTable());
+    routing->SetRiverflowTable(soil->GetRiverflowTable());
+    routing->ReadStorageContent(soil->GetStorageFileName(), soil->GetReadGridParameter());
+    routing->SetState(1);
+    irrigation->SetRiverflowTable(soil->GetRiverflowTable());
+    irrigation->SetQg(soil->GetQg());
+    irrigation->LinkTracerStorage();
+    irrigation->SetMaxirrig(routing->GetMaxirrig(), routing->GetMaxirrigFromReservoirs());
+    irrigation->SetRoutingTarget(routing->GetRoutingTarget());
+    irrigation->SetAbfrel(routing->GetAbfrel());
+    irrigation->SetState(1);
+    groundwater->SetQg(soil->GetQg());
+    groundwater->SetState(1);
+    snow->SetQg(soil->GetQg());
+    snow->SetState(1);
+    // The reader refuses a coupling that is switched on, so no coupling
+    // grid is left to resolve here.
+}
+
+// ---- time loop ----
+
+int ModellApplication::run() {
+    try {
+        for (;;) {
+            if (end_of_data != 0) return run_state;
+            if (run_state == 1) CtrlCMenu();
+            Step();
+        }
+    } catch (int) {
+        *out << "Exception in Modellapplication::run() caught!" << std::endl;
+        throw;
+    }
+}
+
+void ModellApplication::Step() {
+    if (meteo_count > 0) {
+        meteo[1]->GetDate(current_hour, current_day, current_month, current_year);
+    } else {
+        current_hour = current_day = current_month = current_year = -9999;
+    }
+    const long h = current_hour, d = current_day, m = current_month, y = current_year;
+    // No coupling exchange falls due: the reader refuses a coupling that is on.
+    precicorr->CorrectPrecipitation();
+    for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);
+    const int landuse_step = evapotranspiration->GetMethod() != 0 ? evapotranspiration->GetTimeStep() : 1440;
+    reader->UpdateLanduseGrids(h, d, m, y, landuse_step);
+    for (int i = 1; i <= meteo_count; ++i) meteo[i]->WriteResultGrid();
+
+    exposure->Step(h, d, m, y);
+    evapotranspiration->ComputePotentialET(h, d, m, y);
+    irrigation->Step(h, d, m, y);
+    snow->Step(h, d, m, y);
+    evapotranspiration->ComputeSnowEvaporation(h, d, m, y);
+    interception->Step(h, d, m, y);
+    siltingup->Step(h, d, m, y);
+    soil->Step(h, d, m, y);
+    soil->CalcMaxPumping();
+    surface_routing->Step(h, d, m, y);
+    RunParallelSections();
+    routing->Step(h, d, m, y);
+    reader->WriteVariableGrids(h, d, m, y);
+    for (int i = 1; i <= meteo_count; ++i) meteo[i]->ReadNextRecords();
+    CheckEndOfData();
+}
+
+void ModellApplication::RunParallelSections() {
+    const long h = current_hour, d = current_day, m = current_month, y = current_year;
+    auto progress = [&](teilmodellklasse& model, const std::string& name) {
+        if (omp_in_parallel() && fq::ProgressLineDue(model.GetOutputInterval(), h, model.GetHourShift()))
+            fq::WriteLocked(*out, fq::ProgressLine(name, h, d, m, y));
+    };
+    fq::parallel_errors errors;
+#pragma omp parallel sections
+    {
+#pragma omp section
+        errors.Capture([&] {
+            progress(*evapotranspiration, "real evapotranspir.");
+            evapotranspiration->ComputeRealET(h, d, m, y);
+        });
+#pragma omp section
+        errors.Capture([&] {
+            progress(*groundwater, groundwater->object_name);
+            groundwater->Step(h, d, m, y);
+        });
+    }
+    errors.Rethrow();
+}
+
+void ModellApplication::CheckEndOfData() {
+    // Every variable must have passed its end date; a reduction, so that
+    // no two threads store into one flag.
+    int all_ended = 1;
+    fq::parallel_errors errors;
+    const int n = meteo_count;
+#pragma omp parallel for schedule(runtime) reduction(min : all_ended)
+    for (int i = 1; i <= n; ++i)
+        errors.Capture([&] {
+            if (!meteo[static_cast<std::size_t>(i)]->IsEndOfData()) all_ended = 0;
+        });
+    errors.Rethrow();
+    end_of_data = static_cast<short>(all_ended);
+}
+
+void ModellApplication::CtrlCMenu() {
+    run_state = 0;
+    *out << "\n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all grids "
+            "and buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on\n\nchoose one of "
+            "the above options: "
+         << std::flush;
+    char c = '0';
+    // An exhausted input counts as "continue".
+    if (!(*menu_input >> c)) {
+        menu_input->clear();
+        c = '0';
+    }
+    const int answer = c >= '0' && c <= '9' ? c - '0' : 0;
+    run_state = answer;
+    switch (answer) {
+        case 1:
+            for (int i = 1; i <= meteo_count; ++i) meteo[i]->SetEndDateToCurrent();
+            if (meteo_count > 0) {
+                long h = 0, d = 0, m = 0, y = 0;
+                meteo[1]->GetDate(h, d, m, y);
+                current_hour = h;
+                current_day = d;
+                current_month = m;
+                current_year = y;
+                SetEndDateEverywhere(y, m, d, h);
+            }
+            run_state = 99;
+            break;
+        case 2:
+            out->flush();
+            std::exit(98);
+        case 3:
+            FlushAll();
+            run_state = 0;
+            break;
+        default:
+            run_state = 0;
+            break;
+    }
+    ArmCtrlCHandler();
+}
+
+void ModellApplication::SetEndDateEverywhere(long year, long month, long day, long hour) {
+    exposure->SetEndDate(year, month, day, hour);
+    evapotranspiration->SetEndDate(year, month, day, hour);
+    snow->SetEndDate(year, month, day, hour);
+    interception->SetEndDate(year, month, day, hour);
+    siltingup->SetEndDate(year, month, day, hour);
+    irrigation->SetEndDate(year, month, day, hour);
+    soil->SetEndDate(year, month, day, hour);
+    surface_routing->SetEndDate(year, month, day, hour);
+    groundwater->SetEndDate(year, month, day, hour);
+    routing->SetEndDate(year, month, day, hour);
+    reader->SetEndDate(year, month, day, hour);
+}
+
+void ModellApplication::FlushAll() {
+    for (int i = 1; i <= meteo_count; ++i) meteo[i]->FlushStatistics();
+    evapotranspiration->FlushStatistics();
+    snow->FlushStatistics();
+    interception->FlushStatistics();
+    siltingup->FlushStatistics();
+    irrigation->FlushStatistics();
+    soil->FlushStatistics();
+    surface_routing->FlushStatistics();
+    groundwater->FlushStatistics();
+    routing->FlushStatistics();
+}
+
+// ---- end of a run ----
+
+namespace {
+
+// Runs every release step even after one failed; the first code is kept.
+class release_errors {
+public:
+    template <class Body>
+    void Run(Body&& body) {
+        try {
+            body();
+        } catch (int code) {
+            Keep(code);
+        } catch (const std::exception&) {
+            Keep(103);
+        }
+    }
+    int First() const { return first_; }
+
+private:
+    void Keep(int code) {
+        if (first_ == 0) first_ = code;
+    }
+    int first_ = 0;
+};
+
+template <class T>
+void DeleteOnce(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+}  // namespace
 
 void ModellApplication::ClearMemory() {
-    if (reader != nullptr) {
-        reader->Release();
-        delete reader;
-        reader = nullptr;
+    release_errors errors;
+    *out << "reached end of simulation sucessfully\n"
+         << "if () free memory ...";
+
+    // Flush everything first, so that one failing writer costs no other
+    // component its buffers.
+    for (int i = 1; i <= meteo_count; ++i)
+        if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->FlushStatistics(); });
+    if (evapotranspiration != nullptr) errors.Run([&] { evapotranspiration->FlushStatistics(); });
+    if (snow != nullptr) errors.Run([&] { snow->FlushStatistics(); });
+    if (interception != nullptr) errors.Run([&] { interception->FlushStatistics(); });
+    if (irrigation != nullptr) errors.Run([&] { irrigation->FlushStatistics(); });
+    if (siltingup != nullptr) errors.Run([&] { siltingup->FlushStatistics(); });
+    if (soil != nullptr) errors.Run([&] { soil->FlushStatistics(); });
+    if (surface_routing != nullptr) errors.Run([&] { surface_routing->FlushStatistics(); });
+    if (groundwater != nullptr) errors.Run([&] { groundwater->FlushStatistics(); });
+    if (routing != nullptr) errors.Run([&] { routing->FlushStatistics(); });
+
+    for (int i = meteo_count; i >= 1; --i) {
+        if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->Release(); });
+        if (static_cast<std::size_t>(i) < settings.meteo_names.size())
+            settings.meteo_names[static_cast<std::size_t>(i)].clear();
     }
+    settings.meteo_names.clear();
+
+    if (snow != nullptr) errors.Run([&] { snow->ReleaseTracers(); });
+    if (interception != nullptr) errors.Run([&] { interception->ReleaseTracers(); });
+    if (siltingup != nullptr) errors.Run([&] { siltingup->ReleaseTracers(); });
+    if (surface_routing != nullptr) errors.Run([&] { surface_routing->ReleaseTracers(); });
+    if (irrigation != nullptr) errors.Run([&] { irrigation->ReleaseTracers(); });
+    if (groundwater != nullptr) errors.Run([&] { groundwater->ReleaseTracers(); });
+
+    // Routing creates the restart file, the soil model appends to it.
+    if (routing != nullptr) errors.Run([&] { routing->Release(); });
+    if (soil != nullptr) errors.Run([&] { soil->Release(); });
+    if (siltingup != nullptr) errors.Run([&] { siltingup->Release(); });
+    if (surface_routing != nullptr) errors.Run([&] { surface_routing->Release(); });
+    if (interception != nullptr) errors.Run([&] { interception->Release(); });
+    if (irrigation != nullptr) errors.Run([&] { irrigation->Release(); });
+    if (snow != nullptr) errors.Run([&] { snow->Release(); });
+    if (evapotranspiration != nullptr) errors.Run([&] { evapotranspiration->Release(); });
+    if (exposure != nullptr) errors.Run([&] { exposure->Release(); });
+    if (precicorr != nullptr) errors.Run([&] { precicorr->Release(); });
+    if (groundwater != nullptr) errors.Run([&] { groundwater->Release(); });
+    if (tracers != nullptr) errors.Run([&] { tracers->Release(); });
+    if (reader != nullptr) errors.Run([&] { reader->Release(); });
+
     DeleteGridTable(gridinfo);
     gridinfo = nullptr;
+    control_file_path.clear();
+    compiled_control_file_path.clear();
+    settings.output_list.clear();
+    settings.output_list_count = 0;
+
+    *out << "o.k.\n" << std::endl;
+    *out << "deleting modules...";
+
+    // A late Ctrl-C or float fault must find no application whose
+    // components are going away.
+    ModellApplication* self = this;
+    current_application.compare_exchange_strong(self, nullptr);
+    fpe_flags.fill(nullptr);
+
+    for (int i = meteo_count; i >= 1; --i) DeleteOnce(meteo[static_cast<std::size_t>(i)]);
+    meteo.clear();
+    meteo_count = 0;
+    DeleteOnce(tracers);
+    DeleteOnce(routing);
+    DeleteOnce(groundwater);
+    DeleteOnce(irrigation);
+    DeleteOnce(siltingup);
+    DeleteOnce(surface_routing);
+    DeleteOnce(soil);
+    DeleteOnce(interception);
+    DeleteOnce(snow);
+    DeleteOnce(evapotranspiration);
+    DeleteOnce(exposure);
+    DeleteOnce(precicorr);
+    DeleteOnce(reader);
+    DeleteOnce(registry);
+
+    if (errors.First() != 0) {
+        *out << "Exception in Modellapplication::ClearMemory() caught!" << std::endl;
+        throw errors.First();
+    }
 }

@@ -5,35 +5,94 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "control/control_settings.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
+#include "framework/statistics_registry.h"
+#include "framework/tracer_info.h"
 
 class defaultini;
+class meteointerpol;
+class precicorrclass;
+class schneemodellklasse;
+class interzeptionsmodellklasse;
+class siltingupclass;
+class surfaceroutingclass;
+class unsatzonmodellklasse;
+class irrigationclass;
+class abflussmodellklasse;
+class verdunstungsmodellklasse;
+class expokorrklasse;
+class gwflowclass;
+class tracer_ini_class;
 
 class ModellApplication : public memory_handling {
 public:
+    // Builds and wires the model of control file argv[k]; throws the error
+    // code of the first failure.
     ModellApplication(std::ostream& os, int argc, char** argv, int k);
 
+    // The run state at the end: 0 normal, 99 stopped by the menu, 1 a
+    // Ctrl-C during the last step that was never answered.
     virtual int run();
+    // Flushes and releases every component; the first error code is thrown
+    // after all of them had their turn.
     virtual void ClearMemory();
+
+    void RunParallelSections();
+    void CheckEndOfData();
+    // The menu of a pending Ctrl-C; answers come from menu_input.
+    void CtrlCMenu();
 
     // Position of the soil water submodel among the flagged submodels.
     static constexpr int kSoilFpeFlag = 4;
+    static constexpr int kRegistryCapacity = 100;
 
     int init_flag = 0;
+    long last_exchange_hour = -1, last_exchange_day = -1, last_exchange_month = -1, last_exchange_year = -1;
     // 0 running, 1 Ctrl-C pressed, 99 stop after the current step.
     volatile std::sig_atomic_t run_state = 0;
     // fpe flags of exposure correction, evapotranspiration, snow,
     // interception, soil water, irrigation, groundwater and routing.
     std::array<volatile std::sig_atomic_t*, 8> fpe_flags{};
+    std::istream* menu_input = &std::cin;
+    int meteo_count = 0;
+    short end_of_data = 0;
     std::string control_file_path;
     std::string compiled_control_file_path;
+    long current_hour = 0, current_day = 0, current_month = 0, current_year = 0;
     gridinfo_entry* gridinfo = nullptr;
+    statistics_registry* registry = nullptr;
+    int registry_capacity = 0;
     control_settings settings;
+    int free_grid_index = 0;
+    int tracer_count = 0;
+    tracer_info* tracer_info_table = nullptr;
+
     defaultini* reader = nullptr;
+    std::vector<meteointerpol*> meteo;  // 1..meteo_count
+    precicorrclass* precicorr = nullptr;
+    schneemodellklasse* snow = nullptr;
+    interzeptionsmodellklasse* interception = nullptr;
+    siltingupclass* siltingup = nullptr;
+    surfaceroutingclass* surface_routing = nullptr;
+    unsatzonmodellklasse* soil = nullptr;
+    irrigationclass* irrigation = nullptr;
+    abflussmodellklasse* routing = nullptr;
+    verdunstungsmodellklasse* evapotranspiration = nullptr;
+    expokorrklasse* exposure = nullptr;
+    gwflowclass* groundwater = nullptr;
+    tracer_ini_class* tracers = nullptr;
 
 private:
     void construct(int argc, char** argv, int k);
+    void CreateMeteoVariables();
+    void CreateSubmodels();
+    void SetupSubmodelTracers();
+    void Wire();
+    void Step();
+    void FlushAll();
+    void SetEndDateEverywhere(long year, long month, long day, long hour);
 };
