@@ -1,0 +1,271 @@
+#include "app/modapuzr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/signal_handlers.h"
+#include "meteo/precicorr.h"
+#include "surface/snowmod.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kControl[] = "examples/minimal/minimal.cntrl";
+
+// The shipped minimal example copied into a scratch folder, so that its
+// relative paths hold and its output lands there.
+struct MinimalExample : ::testing::Test {
+    fqtest::ScratchDir dir;
+
+    MinimalExample() {
+        fs::create_directories(dir / "examples/minimal");
+        for (const auto& e : fs::directory_iterator(fs::path(FQ_SOURCE_DIR) / "examples/minimal"))
+            if (e.path().extension() == ".asc" || e.path().extension() == ".cntrl")
+                fs::copy_file(e.path(), dir / ("examples/minimal/" + e.path().filename().string()));
+    }
+    std::string Control() const { return dir.Read(kControl); }
+    // A copy of the control file with one piece of text replaced.
+    void WriteVariant(const std::string& name, const std::string& from, const std::string& to) const {
+        std::string text = Control();
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        dir.Write("examples/minimal/" + name, text.replace(at, from.size(), to));
+    }
+};
+
+TEST_F(MinimalExample, RunsToTheEndWithExitCode0) {
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), kControl);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string& o = r.output;
+    const auto init = o.find("end of initialization reached...\n");
+    const auto end = o.find("reached end of simulation sucessfully\nif () free memory ...o.k.\n\n");
+    const auto deleting = o.find("deleting modules...exitcode 0\n");
+    ASSERT_NE(init, std::string::npos) << o;
+    ASSERT_NE(end, std::string::npos) << o;
+    ASSERT_NE(deleting, std::string::npos) << o;
+    EXPECT_LT(init, end);
+    EXPECT_LT(end, deleting);
+    EXPECT_TRUE(fs::exists(dir / "examples/minimal/minimal.$$$"));
+}
+
+TEST_F(MinimalExample, TwoControlFilesRunInTurn) {
+    dir.Write("examples/minimal/second.cntrl", Control());
+    const fqtest::ProgramResult r =
+        fqtest::RunDarudizi(dir.path(), std::string(kControl) + " examples/minimal/second.cntrl");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string& o = r.output;
+    const auto first = o.find("deleting modules...");
+    ASSERT_NE(first, std::string::npos) << o;
+    const auto second_start = o.find("compiling symbols in control file examples/minimal/second.cntrl");
+    ASSERT_NE(second_start, std::string::npos) << o;
+    EXPECT_LT(first, second_start);
+    EXPECT_NE(o.find("end of initialization reached...", second_start), std::string::npos);
+    EXPECT_EQ(o.find("exitcode"), o.rfind("exitcode"));  // once, after the last run
+    EXPECT_NE(o.find("deleting modules...exitcode 0\n", second_start), std::string::npos);
+}
+
+TEST_F(MinimalExample, MissingSecondFileEndsWith28AfterTheFirstFinished) {
+    const fqtest::ProgramResult r =
+        fqtest::RunDarudizi(dir.path(), std::string(kControl) + " examples/minimal/missing.cntrl");
+    EXPECT_EQ(r.status, 28) << r.output;
+    const std::string& o = r.output;
+    const auto released = o.find("o.k.\n\ndeleting modules...");
+    const auto failed = o.find("exceptions in ModellApplication::init() caught!\n"
+                               "Execption 28 caught at top level!\nProgram aborted with exit code 28\n");
+    ASSERT_NE(released, std::string::npos) << o;
+    ASSERT_NE(failed, std::string::npos) << o;
+    EXPECT_LT(released, failed);
+    EXPECT_EQ(o.find("exitcode"), std::string::npos);
+}
+
+struct Refusal {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* message;  // names the section or grid refused
+};
+
+const Refusal kRefusals[] = {
+    {"snow model on", "[snow_model]\n0 method", "[snow_model]\n1 method", "[snow_model]: "},
+    {"soil model on", "[unsatzon_model]\n0 method", "[unsatzon_model]\n1 method", "[unsatzon_model]: "},
+    {"routing on", "[routing_model]\n0 method", "[routing_model]\n1 method", "[routing_model]: "},
+    {"groundwater on", "[groundwater_flow]\n0 method", "[groundwater_flow]\n1 method", "[groundwater_flow]"},
+    {"evapotranspiration on", "[evapotranspiration]\n0 method", "[evapotranspiration]\n2 method",
+     "[evapotranspiration]: "},
+    {"a meteorological variable", "0 meteorological variables\n[meteo_names]\n",
+     "1 meteorological variable\n[meteo_names]\ntemperature the air temperature\n",
+     "[temperature]: the meteorological variable temperature"},
+    {"regression regions", "2 standard grids\n", "3 standard grids\nexamples/minimal/zones.asc regression_regions 0\n",
+     "regression_regions"},
+    {"external coupling", "[routing_model]\n", "[ExternalCoupling]\n1 coupling mode\n[routing_model]\n",
+     "[ExternalCoupling]"},
+};
+
+TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {
+    for (const Refusal& c : kRefusals) {
+        WriteVariant("variant.cntrl", c.from, c.to);
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "examples/minimal/variant.cntrl");
+        EXPECT_EQ(r.status, 104) << c.what << "\n" << r.output;
+        const auto named = r.output.find(c.message);
+        ASSERT_NE(named, std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("not supported yet", named), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.find("end of initialization reached"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(MinimalExample, PrecipitationCorrectionWithoutPrecipitationIsNotedAndOff) {
+    WriteVariant("variant.cntrl", "0 do_it (off)", "1 do_it (on)");
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "examples/minimal/variant.cntrl");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(dir.Read("modell.log").find("Es erfolgt keine Niederschlagskorrektur, da [Niederschlag] in "
+                                          "examples/minimal/variant.$$$ nicht gefunden wurde!\n\n"),
+              std::string::npos);
+}
+
+TEST_F(MinimalExample, PrecipitationCorrectionOnIsRefusedWithAPrecipitationVariable) {
+    WriteVariant("variant.$$$", "0 do_it (off)", "1 do_it (on)");
+    const std::string path = (dir / "examples/minimal/variant.$$$").string();
+    std::ostringstream os;
+    int status = -1;
+    const std::vector<std::string> names = {"", "temperature", "precipitation"};
+    precicorrclass p(status, os, nullptr, names, path, 2, 0, nullptr, nullptr);
+    EXPECT_EQ(status, 104);
+    EXPECT_NE(os.str().find("[precipitation_correction]: the precipitation correction (do_it 1) is not supported yet"),
+              std::string::npos)
+        << os.str();
+    p.Release();
+
+    std::ostringstream missing_os;
+    precicorrclass missing(status, missing_os, nullptr, names, (dir / "nothing.$$$").string(), 2, 0, nullptr,
+                           nullptr);
+    EXPECT_EQ(status, 28);
+    EXPECT_NE(missing_os.str().find("Fehler beim Oeffnen "), std::string::npos);
+}
+
+// The application built in-process in the scratch folder, to drive its
+// loop and menu directly.
+struct Application : MinimalExample {
+    fs::path before = fs::current_path();
+    std::ostringstream os;
+    std::unique_ptr<ModellApplication> app;
+    char program[9] = "darudizi";
+    char control[64] = {};
+    char* argv[3] = {program, control, nullptr};
+
+    Application() {
+        fs::current_path(dir.path());
+        std::snprintf(control, sizeof control, "%s", kControl);
+        app = std::make_unique<ModellApplication>(os, 2, argv, 1);
+    }
+    ~Application() override {
+        if (app && app->reader != nullptr) {
+            try {
+                app->ClearMemory();
+            } catch (int) {
+            }
+        }
+        fs::current_path(before);
+    }
+};
+
+struct MenuCase {
+    const char* input;
+    int result;
+};
+
+TEST_F(Application, CtrlCMenuAnswersThatGoOnOrStopAfterTheStep) {
+    // Without meteorological variables the loop makes one pass, so each
+    // run below is exactly one step behind one menu.
+    const MenuCase cases[] = {{"1 rest\n", 99}, {"3\n", 0}, {"0\n", 0}, {"7\n", 0}, {"x\n", 0}, {"", 0}};
+    for (const MenuCase& c : cases) {
+        os.str("");
+        app->end_of_data = 0;
+        app->run_state = 1;
+        std::istringstream in(c.input);
+        app->menu_input = &in;
+        EXPECT_EQ(app->run(), c.result) << c.input;
+        EXPECT_NE(os.str().find("\n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval "
+                                "(writing all grids and buffers)\n2 = cancel now without saving buffers!\n3 = "
+                                "flush buffers and go on\n\nchoose one of the above options: "),
+                  std::string::npos)
+            << c.input;
+        if (c.result == 99) {
+            std::string rest;
+            std::getline(in, rest);
+            EXPECT_EQ(rest, " rest");  // the rest of the line waits for a later menu
+        }
+    }
+    app->ClearMemory();  // after answer 1 the run still ends through the release
+    EXPECT_NE(os.str().find("deleting modules..."), std::string::npos);
+}
+
+TEST_F(Application, CtrlCMenuAnswer2EndsTheProcessAt98) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::istringstream in("2\n");
+            app->menu_input = &in;
+            app->run_state = 1;
+            app->run();
+        },
+        ::testing::ExitedWithCode(98), "");
+}
+
+TEST_F(Application, WithoutPendingCtrlCNoMenuIsShown) {
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(os.str().find("Ctrl-C: cancel"), std::string::npos);
+    EXPECT_EQ(app->end_of_data, 1);
+}
+
+bool unwritable_snow_released = false;
+
+// A snow model whose statistics cannot be written.
+class unwritable_snow : public schneemodellklasse {
+public:
+    using schneemodellklasse::schneemodellklasse;
+    void FlushStatistics() override { throw 61; }
+    void Release() override {
+        unwritable_snow_released = true;
+        schneemodellklasse::Release();
+    }
+};
+
+TEST_F(Application, ReleaseGoesOnPastAFailingComponentAndThrowsItsCode) {
+    app->snow->Release();
+    delete app->snow;
+    int status = -1;
+    model_context off;  // no zones: taken over as a switched-off module
+    auto* snow = new unwritable_snow(status, os, app->registry, app->registry_capacity, "snow_model", off);
+    ASSERT_EQ(status, 0);
+    app->snow = snow;
+    unwritable_snow_released = false;
+    current_application.store(app.get());
+    os.str("");
+    int thrown = 0;
+    try {
+        app->ClearMemory();
+    } catch (int code) {
+        thrown = code;
+    }
+    EXPECT_EQ(thrown, 61);
+    EXPECT_TRUE(unwritable_snow_released);  // its failed flush did not cost its release
+    EXPECT_EQ(app->snow, nullptr);
+    EXPECT_EQ(current_application.load(), nullptr);  // cleared before the objects went
+    EXPECT_EQ(app->reader, nullptr);
+    EXPECT_EQ(app->routing, nullptr);
+    const std::string o = os.str();
+    const auto deleting = o.find("deleting modules...");
+    const auto caught = o.find("Exception in Modellapplication::ClearMemory() caught!\n");
+    ASSERT_NE(deleting, std::string::npos) << o;
+    ASSERT_NE(caught, std::string::npos) << o;
+    EXPECT_LT(deleting, caught);
+}
+
+}  // namespace
