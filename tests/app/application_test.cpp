@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -206,10 +207,19 @@ TEST_F(Application, CtrlCMenuAnswersThatGoOnOrStopAfterTheStep) {
     EXPECT_NE(os.str().find("deleting modules..."), std::string::npos);
 }
 
+// The scratch folder of a child that ends the process itself.
+fs::path child_dir;
+
 TEST_F(Application, CtrlCMenuAnswer2EndsTheProcessAt98) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            child_dir = dir.path();
+            std::atexit([] {
+                std::error_code ec;
+                fs::current_path(fs::temp_directory_path(), ec);
+                fs::remove_all(child_dir, ec);
+            });
             std::istringstream in("2\n");
             app->menu_input = &in;
             app->run_state = 1;
