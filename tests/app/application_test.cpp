@@ -18,18 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kControl[] = "examples/minimal/minimal.cntrl";
+const char kControl[] = "minimal.cntrl";
 
 // The shipped minimal example copied into a scratch folder, so that its
-// relative paths hold and its output lands there.
+// relative paths hold and its output lands there, as in the README run.
 struct MinimalExample : ::testing::Test {
     fqtest::ScratchDir dir;
 
     MinimalExample() {
-        fs::create_directories(dir / "examples/minimal");
         for (const auto& e : fs::directory_iterator(fs::path(FQ_SOURCE_DIR) / "examples/minimal"))
             if (e.path().extension() == ".asc" || e.path().extension() == ".cntrl")
-                fs::copy_file(e.path(), dir / ("examples/minimal/" + e.path().filename().string()));
+                fs::copy_file(e.path(), dir / e.path().filename());
     }
     std::string Control() const { return dir.Read(kControl); }
     // A copy of the control file with one piece of text replaced.
@@ -37,7 +36,7 @@ struct MinimalExample : ::testing::Test {
         std::string text = Control();
         const auto at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
-        dir.Write("examples/minimal/" + name, text.replace(at, from.size(), to));
+        dir.Write("" + name, text.replace(at, from.size(), to));
     }
 };
 
@@ -53,18 +52,18 @@ TEST_F(MinimalExample, RunsToTheEndWithExitCode0) {
     ASSERT_NE(deleting, std::string::npos) << o;
     EXPECT_LT(init, end);
     EXPECT_LT(end, deleting);
-    EXPECT_TRUE(fs::exists(dir / "examples/minimal/minimal.$$$"));
+    EXPECT_TRUE(fs::exists(dir / "minimal.$$$"));
 }
 
 TEST_F(MinimalExample, TwoControlFilesRunInTurn) {
-    dir.Write("examples/minimal/second.cntrl", Control());
+    dir.Write("second.cntrl", Control());
     const fqtest::ProgramResult r =
-        fqtest::RunDarudizi(dir.path(), std::string(kControl) + " examples/minimal/second.cntrl");
+        fqtest::RunDarudizi(dir.path(), std::string(kControl) + " second.cntrl");
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string& o = r.output;
     const auto first = o.find("deleting modules...");
     ASSERT_NE(first, std::string::npos) << o;
-    const auto second_start = o.find("compiling symbols in control file examples/minimal/second.cntrl");
+    const auto second_start = o.find("compiling symbols in control file second.cntrl");
     ASSERT_NE(second_start, std::string::npos) << o;
     EXPECT_LT(first, second_start);
     EXPECT_NE(o.find("end of initialization reached...", second_start), std::string::npos);
@@ -74,7 +73,7 @@ TEST_F(MinimalExample, TwoControlFilesRunInTurn) {
 
 TEST_F(MinimalExample, MissingSecondFileEndsWith28AfterTheFirstFinished) {
     const fqtest::ProgramResult r =
-        fqtest::RunDarudizi(dir.path(), std::string(kControl) + " examples/minimal/missing.cntrl");
+        fqtest::RunDarudizi(dir.path(), std::string(kControl) + " missing.cntrl");
     EXPECT_EQ(r.status, 28) << r.output;
     const std::string& o = r.output;
     const auto released = o.find("o.k.\n\ndeleting modules...");
@@ -103,7 +102,7 @@ const Refusal kRefusals[] = {
     {"a meteorological variable", "0 meteorological variables\n[meteo_names]\n",
      "1 meteorological variable\n[meteo_names]\ntemperature the air temperature\n",
      "[temperature]: the meteorological variable temperature"},
-    {"regression regions", "2 standard grids\n", "3 standard grids\nexamples/minimal/zones.asc regression_regions 0\n",
+    {"regression regions", "2 standard grids\n", "3 standard grids\nzones.asc regression_regions 0\n",
      "regression_regions"},
     {"external coupling", "[routing_model]\n", "[ExternalCoupling]\n1 coupling mode\n[routing_model]\n",
      "[ExternalCoupling]"},
@@ -112,7 +111,7 @@ const Refusal kRefusals[] = {
 TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {
     for (const Refusal& c : kRefusals) {
         WriteVariant("variant.cntrl", c.from, c.to);
-        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "examples/minimal/variant.cntrl");
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
         EXPECT_EQ(r.status, 104) << c.what << "\n" << r.output;
         const auto named = r.output.find(c.message);
         ASSERT_NE(named, std::string::npos) << c.what << "\n" << r.output;
@@ -123,16 +122,16 @@ TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {
 
 TEST_F(MinimalExample, PrecipitationCorrectionWithoutPrecipitationIsNotedAndOff) {
     WriteVariant("variant.cntrl", "0 do_it (off)", "1 do_it (on)");
-    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "examples/minimal/variant.cntrl");
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(dir.Read("modell.log").find("Es erfolgt keine Niederschlagskorrektur, da [Niederschlag] in "
-                                          "examples/minimal/variant.$$$ nicht gefunden wurde!\n\n"),
+                                          "variant.$$$ nicht gefunden wurde!\n\n"),
               std::string::npos);
 }
 
 TEST_F(MinimalExample, PrecipitationCorrectionOnIsRefusedWithAPrecipitationVariable) {
     WriteVariant("variant.$$$", "0 do_it (off)", "1 do_it (on)");
-    const std::string path = (dir / "examples/minimal/variant.$$$").string();
+    const std::string path = (dir / "variant.$$$").string();
     std::ostringstream os;
     int status = -1;
     const std::vector<std::string> names = {"", "temperature", "precipitation"};
