@@ -1,0 +1,332 @@
+#include "meteo/station_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "meteo/meteo_text_line.h"
+
+namespace fq {
+
+namespace {
+
+float MissingMarker(float nodata) { return -nodata - 1.0f; }
+
+float CheckedValue(float v, float nodata) { return (v < -nodata || v > nodata) ? MissingMarker(nodata) : v; }
+
+std::string DateText(const meteo_date& d) {
+    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
+}
+
+enum class line_kind { blank, record, bad_date };
+
+// Reads year, month, day and hour from the front of a record line.
+line_kind ScanDate(token_scanner& s, meteo_date& d) {
+    std::string_view t;
+    if (!s.Next(t)) return line_kind::blank;
+    std::int64_t v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && !s.Next(t)) return line_kind::bad_date;
+        if (!ParseInt(t, v[i])) return line_kind::bad_date;
+    }
+    d.year = v[0];
+    d.month = v[1];
+    d.day = v[2];
+    d.hour = v[3];
+    return line_kind::record;
+}
+
+// Station values of a record; absent or unreadable values are missing.
+template <typename T>
+void ScanValues(token_scanner& s, int count, float nodata, T* values) {
+    std::string_view t;
+    for (int i = 1; i <= count; ++i) {
+        float v = MissingMarker(nodata);
+        if (s.Next(t) && ParseLeadingFloat(t, v)) v = CheckedValue(v, nodata);
+        else v = MissingMarker(nodata);
+        values[i] = static_cast<T>(v);
+    }
+}
+
+[[noreturn]] void BadDate(std::ostream& out, const std::string& path, const std::string& line) {
+    out << "error reading date from stationfiles:\nfile " << path << ": \"" << line << "\"\n";
+    throw 73;
+}
+
+[[noreturn]] void ShortHeaderLine(std::ostream& out, const std::string& path, int line_no, int found, int needed) {
+    out << "\nerror reading station description from " << path << ": line " << line_no << " holds " << found
+        << " tokens, " << needed << " expected\n";
+    throw 49;
+}
+
+void CloseOrThrow(std::ostream& out, meteo_file& f, const std::string& path) {
+    if (!f.Close()) {
+        out << "error closing " << path << "\n";
+        throw 50;
+    }
+}
+
+// Reads the n numbers after 4 + c tokens of a header line; non-numbers are 0.
+void HeaderNumbers(std::string_view line, int lead, int count, std::vector<double>& dest) {
+    token_scanner s(line);
+    s.Skip(lead);
+    std::string_view t;
+    for (int i = 1; i <= count && s.Next(t); ++i) {
+        double v = 0.0;
+        dest[static_cast<std::size_t>(i)] = ParseLeadingDouble(t, v) ? v : 0.0;
+    }
+}
+
+// The common start search; on_found reads the rest of the found record.
+template <typename OnFound>
+std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std::string& path,
+                       int additional_columns, const meteo_date& start, meteo_date& date, OnFound on_found) {
+    out << "looking for starting date " << DateText(start) << " for " << variable << " in " << path << "\n";
+    meteo_file f(path);
+    if (!f.is_open()) {
+        out << "\nerror opening file " << path << "\n";
+        throw 49;
+    }
+    std::string line;
+    for (int i = 0; i < 5; ++i)
+        if (!f.ReadLine(line)) break;
+    for (;;) {
+        if (!f.ReadLine(line)) {
+            out << "\nfile " << path << " dosnt contain date " << DateText(start) << ", hour " << start.hour
+                << "(feof)!\n";
+            throw 51;
+        }
+        token_scanner s(line);
+        meteo_date d;
+        const line_kind k = ScanDate(s, d);
+        if (k == line_kind::blank) continue;
+        if (k == line_kind::bad_date) BadDate(out, path, line);
+        if (d.year < 100) d.year += 1900;
+        if ((d.hour == 0 || d.hour > 23) && d.day == 1) out << ".";
+        if (d == start) {
+            date = d;
+            s.Skip(additional_columns);
+            on_found(s);
+            break;
+        }
+    }
+    out << "\n";
+    const std::int64_t position = f.Tell();
+    CloseOrThrow(out, f, path);
+    return position;
+}
+
+}  // namespace
+
+station_header ReadStationDescription(std::ostream& out, const std::string& variable, const std::string& path,
+                                      int additional_columns) {
+    out << "reading station description for " << variable << " from " << path << " ...";
+    const int lead = 4 + additional_columns;
+    station_header h;
+    std::string line;
+    {
+        meteo_file f(path);
+        if (!f.is_open()) {
+            out << "\nerror opening " << path << "\n";
+            throw 49;
+        }
+        f.ReadLine(line);
+        if (!f.ReadLine(line)) line.clear();
+        token_scanner s(line);
+        s.Skip(lead);
+        std::string_view t;
+        double v = 0.0;
+        while (s.Next(t) && ParseLeadingDouble(t, v)) ++h.count;
+    }
+    const std::size_t size = static_cast<std::size_t>(h.count) + 1;
+    h.z.assign(size, 0.0);
+    h.x.assign(size, 0.0);
+    h.y.assign(size, 0.0);
+    out << " (" << h.count << ") Stationen \n";
+
+    meteo_file f(path);
+    if (!f.is_open()) {
+        out << "error opening file " << path << "\n";
+        throw 49;
+    }
+    f.ReadLine(line);
+    std::vector<double>* dest[3] = {&h.z, &h.x, &h.y};
+    for (int k = 0; k < 3; ++k) {
+        if (!f.ReadLine(line)) line.clear();
+        if (k > 0) {
+            const int found = CountTokens(line);
+            if (found < lead + h.count) ShortHeaderLine(out, path, k + 2, found, lead + h.count);
+        }
+        HeaderNumbers(line, lead, h.count, *dest[k]);
+    }
+    CloseOrThrow(out, f, path);
+    return h;
+}
+
+station_start SeekStationStart(std::ostream& out, const std::string& variable, const std::string& path,
+                               int additional_columns, int count, float nodata, const meteo_date& start,
+                               std::vector<double>& values) {
+    station_start r;
+    if (values.size() < static_cast<std::size_t>(count) + 1) values.resize(static_cast<std::size_t>(count) + 1);
+    for (int i = 1; i <= count; ++i) values[static_cast<std::size_t>(i)] = MissingMarker(nodata);
+    r.position = SeekStart(out, variable, path, additional_columns, start, r.date,
+                           [&](token_scanner& s) { ScanValues(s, count, nodata, values.data()); });
+    r.all_values_equal = 0;
+    return r;
+}
+
+grid_list_start SeekGridListStart(std::ostream& out, const std::string& variable, const std::string& path,
+                                  int additional_columns, const meteo_date& start) {
+    grid_list_start r;
+    r.position = SeekStart(out, variable, path, additional_columns, start, r.date, [&](token_scanner& s) {
+        std::string_view t;
+        r.grid_file_name = s.Next(t) ? std::string(t) : std::string();
+    });
+    return r;
+}
+
+std::int64_t StationBlockSize(int count) {
+    return std::max<std::int64_t>(1, 262143 / ((static_cast<std::int64_t>(count) + 1) * 4 + 32));
+}
+
+bool AllValidValuesEqual(const std::vector<double>& values, int count, float nodata) {
+    bool any = false;
+    float lo = 0.0f, hi = 0.0f;
+    for (int i = 1; i <= count; ++i) {
+        const float v = static_cast<float>(values[static_cast<std::size_t>(i)]);
+        if (!(v >= -nodata)) continue;
+        if (!any) {
+            lo = hi = v;
+            any = true;
+        } else {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    return lo == hi;
+}
+
+station_file::station_file(std::string path, int additional_columns, int count, float nodata)
+    : path_(std::move(path)),
+      additional_columns_(additional_columns),
+      count_(count),
+      nodata_(nodata),
+      values_(static_cast<std::size_t>(count) + 1, static_cast<double>(-nodata - 1.0f)),
+      block_size_(StationBlockSize(count)),
+      cursor_(block_size_ + 1) {
+    const std::int64_t missing = -static_cast<std::int64_t>(static_cast<int>(nodata)) - 1;
+    date_.hour = date_.day = date_.month = date_.year = missing;
+}
+
+void station_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
+    const station_start s =
+        SeekStationStart(out, variable, path_, additional_columns_, count_, nodata_, start, values_);
+    position_ = s.position;
+    date_ = s.date;
+    all_values_equal_ = s.all_values_equal;
+    block_size_ = StationBlockSize(count_);
+    cursor_ = block_size_ + 1;
+}
+
+void station_file::ReadBlock(std::ostream& out, int& end_of_data) {
+    meteo_file f(path_);
+    if (!f.is_open()) {
+        out << "\nerror opening file " << path_ << "\n";
+        throw 49;
+    }
+    f.Seek(position_);
+    const std::size_t stride = static_cast<std::size_t>(count_) + 1;
+    const std::int64_t capacity = StationBlockSize(count_);
+    block_dates_.resize(static_cast<std::size_t>(capacity));
+    block_values_.resize(static_cast<std::size_t>(capacity) * stride);
+    std::int64_t n = 0;
+    while (n < capacity && f.ReadLine(line_)) {
+        token_scanner s(line_);
+        meteo_date d;
+        const line_kind k = ScanDate(s, d);
+        if (k == line_kind::blank) continue;
+        if (k == line_kind::bad_date) BadDate(out, path_, line_);
+        s.Skip(additional_columns_);
+        ScanValues(s, count_, nodata_, block_values_.data() + static_cast<std::size_t>(n) * stride);
+        block_dates_[static_cast<std::size_t>(n)] = d;
+        ++n;
+    }
+    if (n < capacity) {
+        block_dates_.resize(static_cast<std::size_t>(n));
+        block_values_.resize(static_cast<std::size_t>(n) * stride);
+        if (n == 0) end_of_data = 1;
+    }
+    block_size_ = n;
+    cursor_ = n > 0 ? 1 : 0;
+    position_ = f.Tell();
+    CloseOrThrow(out, f, path_);
+}
+
+void station_file::NextRecord(std::ostream& out, long end_key, int& end_of_data) {
+    if (date_.key() >= end_key) {
+        end_of_data = 1;
+        return;
+    }
+    if (cursor_ > block_size_) {
+        ReadBlock(out, end_of_data);
+        if (end_of_data) return;
+    }
+    const std::size_t at = static_cast<std::size_t>(cursor_ - 1);
+    date_ = block_dates_[at];
+    if (date_.year == 0 && date_.month == 0 && date_.day == 0) {
+        end_of_data = 1;
+        return;
+    }
+    if (date_.year < 100) date_.year += 1900;
+    const float* v = block_values_.data() + at * (static_cast<std::size_t>(count_) + 1);
+    for (int i = 1; i <= count_; ++i) values_[static_cast<std::size_t>(i)] = v[i];
+    all_values_equal_ = AllValidValuesEqual(values_, count_, nodata_) ? 1 : 0;
+    ++cursor_;
+}
+
+grid_list_file::grid_list_file(std::string path, int additional_columns)
+    : path_(std::move(path)), additional_columns_(additional_columns) {}
+
+void grid_list_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
+    grid_list_start s = SeekGridListStart(out, variable, path_, additional_columns_, start);
+    position_ = s.position;
+    date_ = s.date;
+    grid_file_name_ = std::move(s.grid_file_name);
+}
+
+void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_data) {
+    if (date_.key() >= end_key) {
+        end_of_data = 1;
+        file_.Close();
+        return;
+    }
+    if (end_of_data) return;
+    if (!file_.is_open()) {
+        file_ = meteo_file(path_);
+        if (!file_.is_open()) {
+            out << "\nerror opening file " << path_ << "\n";
+            throw 49;
+        }
+        file_.Seek(position_);
+    }
+    for (;;) {
+        if (!file_.ReadLine(line_)) {
+            end_of_data = 1;
+            return;
+        }
+        token_scanner s(line_);
+        meteo_date d;
+        const line_kind k = ScanDate(s, d);
+        if (k == line_kind::blank) continue;
+        if (k == line_kind::bad_date) BadDate(out, path_, line_);
+        if (d.year < 100) d.year += 1900;
+        date_ = d;
+        s.Skip(additional_columns_);
+        std::string_view t;
+        grid_file_name_ = s.Next(t) ? std::string(t) : std::string();
+        return;
+    }
+}
+
+}  // namespace fq

@@ -1,0 +1,123 @@
+#pragma once
+// Station data files: a header of four lines (free text, then altitudes, x
+// and y per station after 4 + c leading tokens), a fifth line that is not
+// read, then one record per line: year, month, day, hour, c extra tokens and
+// one value per station. Records are read in blocks; the file is open only
+// while a block is read and reopened at the kept position for the next one.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/date_key.h"
+#include "meteo/meteo_text_line.h"
+
+namespace fq {
+
+struct meteo_date {
+    std::int64_t hour = 0;
+    std::int64_t day = 0;
+    std::int64_t month = 0;
+    std::int64_t year = 0;
+    long key() const { return date_key(year, month, day, hour); }
+    bool operator==(const meteo_date&) const = default;
+};
+
+// Stations of a file header; arrays are indexed 1..count (element 0 unused).
+struct station_header {
+    int count = 0;
+    std::vector<double> z, x, y;
+};
+
+// Reads the header. Codes: 49 (cannot open, header line 3 or 4 too short),
+// 50 (cannot close).
+station_header ReadStationDescription(std::ostream& out, const std::string& variable, const std::string& path,
+                                      int additional_columns);
+
+struct station_start {
+    std::int64_t position = 0;  // just after the start record
+    meteo_date date;
+    int all_values_equal = 0;
+};
+
+// Finds the record of the start date and stores its values in values[1..n]
+// (out-of-range values as the missing marker). Codes: 49, 50, 51 (not found).
+station_start SeekStationStart(std::ostream& out, const std::string& variable, const std::string& path,
+                               int additional_columns, int count, float nodata, const meteo_date& start,
+                               std::vector<double>& values);
+
+struct grid_list_start {
+    std::int64_t position = 0;
+    meteo_date date;
+    std::string grid_file_name;
+};
+
+// The same search in a grid list file, whose records name one grid each.
+grid_list_start SeekGridListStart(std::ostream& out, const std::string& variable, const std::string& path,
+                                  int additional_columns, const meteo_date& start);
+
+// Records per block: about 256 KiB of dates and float values.
+std::int64_t StationBlockSize(int count);
+
+// True when all valid values (v >= -N) of values[1..n] are equal as floats,
+// or when none is valid.
+bool AllValidValuesEqual(const std::vector<double>& values, int count, float nodata);
+
+// One station file during the run: its block of records and the current one.
+class station_file {
+public:
+    station_file(std::string path, int additional_columns, int count, float nodata);
+
+    // Searches the start record (SeekStationStart) and leaves the block used up.
+    void Start(std::ostream& out, const std::string& variable, const meteo_date& start);
+
+    // Takes the next record unless the current one is at or beyond end_key;
+    // sets end_of_data when the data end. Codes: 49, 50, 73 (a record line
+    // whose date cannot be read).
+    void NextRecord(std::ostream& out, long end_key, int& end_of_data);
+
+    const meteo_date& date() const { return date_; }
+    const std::vector<double>& values() const { return values_; }
+    int all_values_equal() const { return all_values_equal_; }
+    std::int64_t block_size() const { return block_size_; }
+    const std::string& path() const { return path_; }
+
+private:
+    void ReadBlock(std::ostream& out, int& end_of_data);
+
+    std::string path_;
+    int additional_columns_;
+    int count_;
+    float nodata_;
+    std::int64_t position_ = 0;
+    meteo_date date_;
+    std::vector<double> values_;  // 0..count
+    int all_values_equal_ = 0;
+    std::int64_t block_size_;
+    std::int64_t cursor_;
+    std::vector<meteo_date> block_dates_;    // 0..block_size-1
+    std::vector<float> block_values_;        // (count + 1) per record
+    std::string line_;
+};
+
+// The grid list file of method 9: kept open from its second record on.
+class grid_list_file {
+public:
+    grid_list_file(std::string path, int additional_columns);
+    void Start(std::ostream& out, const std::string& variable, const meteo_date& start);
+    // Codes: 49, 73.
+    void NextRecord(std::ostream& out, long end_key, int& end_of_data);
+    const meteo_date& date() const { return date_; }
+    const std::string& grid_file_name() const { return grid_file_name_; }
+
+private:
+    std::string path_;
+    int additional_columns_;
+    std::int64_t position_ = 0;
+    meteo_date date_;
+    std::string grid_file_name_;
+    std::string line_;
+    meteo_file file_;
+};
+
+}  // namespace fq

@@ -1,0 +1,223 @@
+#include "meteo/station_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+using fq::meteo_date;
+
+constexpr float kNodata = 9999.0f;
+constexpr double kMissing = -10000.0;
+
+struct Files {
+    fqtest::ScratchDir dir;
+    std::ostringstream out;
+    std::string Put(const std::string& name, const std::string& text) {
+        dir.Write(name, text);
+        return (dir / name).string();
+    }
+};
+
+int CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
+// Three stations, one extra column; line 1 and line 5 hold long free text.
+std::string Header3(int c) {
+    const std::string extra = c ? " x" : "";
+    return std::string(20000, 'T') + "\n" +
+           "YY MM DD HH" + extra + " 450 512.5 1200 name\n" +
+           "YY MM DD HH" + extra + " 3500.5 3501 3502\n" +
+           "YY MM DD HH" + extra + " 5000 5001.25 abc\n" +
+           "YY MM DD HH" + extra + " " + std::string(9000, 'S') + "\n";
+}
+
+TEST(StationDescription, CountsStationsAndReadsCoordinatesPastLongLines) {
+    Files f;
+    const std::string path = f.Put("st.txt", Header3(1));
+    const fq::station_header h = fq::ReadStationDescription(f.out, "temperature", path, 1);
+    ASSERT_EQ(h.count, 3);
+    EXPECT_EQ(h.z, (std::vector<double>{0, 450, 512.5, 1200}));
+    EXPECT_EQ(h.x, (std::vector<double>{0, 3500.5, 3501, 3502}));
+    EXPECT_EQ(h.y, (std::vector<double>{0, 5000, 5001.25, 0}));  // a word is 0
+    EXPECT_EQ(f.out.str(), "reading station description for temperature from " + path + " ... (3) Stationen \n");
+}
+
+TEST(StationDescription, BadHeaders) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"line 3 short", "t\nY M D H 1 2 3\nY M D H 1 2\nY M D H 1 2 3\nx\n", 49},
+        {"line 4 short", "t\nY M D H 1 2 3\nY M D H 1 2 3\nY M D H 1\nx\n", 49},
+        {"no line 4", "t\nY M D H 1 2 3\nY M D H 1 2 3\n", 49},
+        {"fine", "t\nY M D H 1 2 3\nY M D H 1 2 3\nY M D H 1 2 3\n", 0},
+    };
+    for (const Case& c : cases) {
+        Files f;
+        const std::string path = f.Put("st.txt", c.text);
+        EXPECT_EQ(CodeOf([&] { fq::ReadStationDescription(f.out, "v", path, 0); }), c.code) << c.what;
+        if (c.code) {
+            EXPECT_NE(f.out.str().find(path), std::string::npos) << c.what;
+        }
+    }
+    Files f;
+    EXPECT_EQ(CodeOf([&] { fq::ReadStationDescription(f.out, "v", (f.dir / "none").string(), 0); }), 49);
+    EXPECT_NE(f.out.str().find("\nerror opening "), std::string::npos);
+}
+
+// Daily records (hour 24) of 28-day months; two-digit years up to 99.
+std::string Records(int n) {
+    std::string s;
+    int y = 90, m = 1, d = 1;
+    for (int i = 0; i < n; ++i) {
+        s += std::to_string(y < 100 ? y : 1900 + y) + " " + std::to_string(m) + " " + std::to_string(d) + " 24 x " +
+             std::to_string(i) + " " + std::to_string(i % 7 == 0 ? 1000000 : i % 4000) + " 5\n";
+        if (++d > 28) {
+            d = 1;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+    }
+    return s;
+}
+
+TEST(StationFile, ReadsManyRecordsAcrossBlocksFromTheStartDate) {
+    Files f;
+    const std::string path = f.Put("st.txt", Header3(1) + Records(6000) + "0 0 0 0 x 1 2 3\n9 9 9 9 x 1 1 1\n");
+    fq::station_file sf(path, 1, 3, kNodata);
+    ASSERT_LT(sf.block_size(), 6000);  // several blocks
+    sf.Start(f.out, "temperature", meteo_date{24, 2, 2, 1990});  // record 29
+    EXPECT_EQ(sf.date(), (meteo_date{24, 2, 2, 1990}));
+    EXPECT_EQ(sf.values()[1], 29.0);
+    EXPECT_EQ(sf.values()[2], 29.0);
+    // Start search prints one dot per month passed, one per first day.
+    EXPECT_NE(f.out.str().find("\n..\n"), std::string::npos);
+
+    int end = 0;
+    int taken = 0;
+    for (int i = 30; !end; ++i) {
+        sf.NextRecord(f.out, fq::date_key(3000, 1, 1, 0), end);
+        if (end) break;
+        ++taken;
+        ASSERT_EQ(sf.values()[1], i);
+        ASSERT_EQ(sf.values()[2], i % 7 == 0 ? kMissing : i % 4000);
+        ASSERT_EQ(sf.date().year, 1990 + (i / 336));
+        EXPECT_EQ(sf.all_values_equal(), 0);
+    }
+    EXPECT_EQ(taken, 6000 - 30);  // the zero record ends the data
+    sf.NextRecord(f.out, fq::date_key(3000, 1, 1, 0), end);
+    EXPECT_EQ(end, 1);
+}
+
+TEST(StationFile, EndDateIsTakenThenDataEnd) {
+    Files f;
+    const std::string path = f.Put("st.txt", Header3(1) + Records(10));
+    fq::station_file sf(path, 1, 3, kNodata);
+    sf.Start(f.out, "v", meteo_date{24, 1, 1, 1990});
+    const long end_key = fq::date_key(1990, 1, 3, 24);
+    int end = 0;
+    sf.NextRecord(f.out, end_key, end);
+    sf.NextRecord(f.out, end_key, end);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(sf.date(), (meteo_date{24, 3, 1, 1990}));
+    sf.NextRecord(f.out, end_key, end);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(sf.date(), (meteo_date{24, 3, 1, 1990}));
+}
+
+TEST(StationFile, FileEndingEarlyEndsTheData) {
+    Files f;
+    const std::string path = f.Put("st.txt", Header3(0) + "1990 1 1 0 1 2 3\n1990 1 1 1 4 5 6\n");
+    fq::station_file sf(path, 0, 3, kNodata);
+    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    int end = 0;
+    sf.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+    EXPECT_EQ(sf.values()[3], 6.0);
+    sf.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(sf.date(), (meteo_date{1, 1, 1, 1990}));
+}
+
+TEST(StationFile, YearRulesAndEqualValues) {
+    Files f;
+    const std::string path = f.Put("st.txt", Header3(0) +
+                                                 "5 1 1 0 1 1 1\n"
+                                                 "0 3 1 0 2 2 -20000\n"   // year 0 -> 1900
+                                                 "1990 3 1 0 2 3 2\n"
+                                                 "1990 3 1 1 -20000 -20000 20000\n");
+    fq::station_file sf(path, 0, 3, kNodata);
+    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1905});
+    int end = 0;
+    const long far = fq::date_key(3000, 1, 1, 0);
+    sf.NextRecord(f.out, far, end);
+    EXPECT_EQ(sf.date(), (meteo_date{0, 1, 3, 1900}));
+    EXPECT_EQ(sf.all_values_equal(), 1);  // missing values do not count
+    EXPECT_EQ(sf.values()[3], kMissing);
+    sf.NextRecord(f.out, far, end);
+    EXPECT_EQ(sf.all_values_equal(), 0);
+    sf.NextRecord(f.out, far, end);
+    EXPECT_EQ(sf.all_values_equal(), 1);  // none valid
+    EXPECT_EQ(end, 0);
+}
+
+TEST(StationFile, StartSearchErrors) {
+    struct Case {
+        const char* what;
+        std::string body;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"date absent", "1990 1 1 0 1 2 3\n", 51},
+        {"empty", "", 51},
+        {"unreadable date", "1990 x 1 0 1 2 3\n1990 1 2 0 1 2 3\n", 73},
+        {"found after blank line", "\n1990 1 2 0 1 2 3\n", 0},
+    };
+    for (const Case& c : cases) {
+        Files f;
+        const std::string path = f.Put("st.txt", Header3(0) + c.body);
+        std::vector<double> values;
+        EXPECT_EQ(CodeOf([&] {
+                      fq::SeekStationStart(f.out, "v", path, 0, 3, kNodata, meteo_date{0, 2, 1, 1990}, values);
+                  }),
+                  c.code)
+            << c.what;
+        if (c.code == 51) {
+            EXPECT_NE(f.out.str().find("\nfile " + path + " dosnt contain date 2.1.1990, hour 0(feof)!\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(GridListFile, NamesOneGridPerRecord) {
+    Files f;
+    const std::string path = f.Put("list.txt", "a\nb\nc\nd\ne\n"
+                                               "90 1 1 0 x g1.asc\n90 1 1 1 x g2.asc\n90 1 1 2 x g3.asc\n");
+    fq::grid_list_file g(path, 1);
+    g.Start(f.out, "v", meteo_date{1, 1, 1, 1990});
+    EXPECT_EQ(g.grid_file_name(), "g2.asc");
+    int end = 0;
+    g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+    EXPECT_EQ(g.grid_file_name(), "g3.asc");
+    EXPECT_EQ(g.date(), (meteo_date{2, 1, 1, 1990}));
+    g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+    EXPECT_EQ(end, 1);
+}
+
+}  // namespace
