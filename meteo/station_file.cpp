@@ -285,6 +285,19 @@ void station_file::NextRecord(std::ostream& out, long end_key, int& end_of_data)
     ++cursor_;
 }
 
+void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const meteo_date& current) {
+    bool same = true;
+    for (const station_file* f : files) same = same && f->date() == current;
+    if (same) return;
+    out << "error reading date from stationfiles:\n";
+    for (const station_file* f : files) {
+        const meteo_date& d = f->date();
+        out << "file " << f->path() << ": YYYY=" << d.year << ", MM=" << d.month << ", DD=" << d.day
+            << ", HH=" << d.hour << "\n";
+    }
+    throw 73;
+}
+
 grid_list_file::grid_list_file(std::string path, int additional_columns)
     : path_(std::move(path)), additional_columns_(additional_columns) {}
 

@@ -100,6 +100,10 @@ private:
     std::string line_;
 };
 
+// Every station file's record date must equal the current date; else the
+// dates of all files are reported and code 73 thrown.
+void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const meteo_date& current);
+
 // The grid list file of method 9: kept open from its second record on.
 class grid_list_file {
 public:

@@ -205,6 +205,24 @@ TEST(StationFile, StartSearchErrors) {
     }
 }
 
+TEST(StationFile, TwoFilesWithDifferentDatesAre73) {
+    Files f;
+    const std::string a = f.Put("a.txt", Header3(0) + "1990 1 1 0 1 2 3\r\n1990 1 1 1 1 2 3\r\n");
+    const std::string b = f.Put("b.txt", Header3(0) + "1990 1 1 0 1 2 3\n1990 1 1 2 1 2 3\n");
+    fq::station_file fa(a, 0, 3, kNodata), fb(b, 0, 3, kNodata);
+    fa.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    fb.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    fq::CheckStationDates(f.out, {&fa, &fb}, fa.date());
+    int end = 0;
+    fa.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+    fb.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+    EXPECT_EQ(fa.values()[3], 3.0);  // line ends with CR LF
+    f.out.str("");
+    EXPECT_EQ(CodeOf([&] { fq::CheckStationDates(f.out, {&fa, &fb}, fa.date()); }), 73);
+    EXPECT_EQ(f.out.str(), "error reading date from stationfiles:\nfile " + a + ": YYYY=1990, MM=1, DD=1, HH=1\nfile " +
+                               b + ": YYYY=1990, MM=1, DD=1, HH=2\n");
+}
+
 TEST(GridListFile, NamesOneGridPerRecord) {
     Files f;
     const std::string path = f.Put("list.txt", "a\nb\nc\nd\ne\n"

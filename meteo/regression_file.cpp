@@ -1,0 +1,192 @@
+#include "meteo/regression_file.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "meteo/meteo_text_line.h"
+
+namespace fq {
+
+namespace {
+
+std::string DateText(const meteo_date& d) {
+    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
+}
+
+std::uint64_t LoadLe(const unsigned char* b, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[i];
+    return v;
+}
+
+void StoreLe(std::uint64_t v, unsigned char* b, int n) {
+    for (int i = 0; i < n; ++i) {
+        b[i] = static_cast<unsigned char>(v & 0xffu);
+        v >>= 8;
+    }
+}
+
+[[noreturn]] void BadRecord(std::ostream& out, const std::string& path, const std::string& what) {
+    out << "error reading regression file " << path << ": " << what << "\n";
+    throw 52;
+}
+
+}  // namespace
+
+bool IsRegressionTextHeader(const char* b, std::size_t n) {
+    return n >= 5 && b[0] == 'j' && b[1] == 'r' && b[3] == 'm' && b[4] == 'o';
+}
+
+regression_record DecodeRegressionRecord(const unsigned char* b) {
+    regression_record r;
+    std::int64_t* date[4] = {&r.date.year, &r.date.month, &r.date.day, &r.date.hour};
+    for (int i = 0; i < 4; ++i) *date[i] = static_cast<std::int64_t>(LoadLe(b + 8 * i, 8));
+    for (int k = 0; k < 11; ++k) {
+        const auto bits = static_cast<std::uint32_t>(LoadLe(b + 32 + 4 * k, 4));
+        std::memcpy(&r.p[static_cast<std::size_t>(k)], &bits, 4);
+    }
+    return r;
+}
+
+void EncodeRegressionRecord(const regression_record& r, unsigned char* b) {
+    const std::int64_t date[4] = {r.date.year, r.date.month, r.date.day, r.date.hour};
+    for (int i = 0; i < 4; ++i) StoreLe(static_cast<std::uint64_t>(date[i]), b + 8 * i, 8);
+    for (int k = 0; k < 11; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &r.p[static_cast<std::size_t>(k)], 4);
+        StoreLe(bits, b + 32 + 4 * k, 4);
+    }
+}
+
+bool ParseRegressionLine(const std::string& line, regression_record& r) {
+    token_scanner s(line);
+    std::string_view t;
+    std::int64_t* date[4] = {&r.date.year, &r.date.month, &r.date.day, &r.date.hour};
+    for (int i = 0; i < 4; ++i)
+        if (!s.Next(t) || !ParseInt(t, *date[i])) return false;
+    for (std::size_t k = 0; k < 11; ++k)
+        if (!s.Next(t) || !ParseLeadingFloat(t, r.p[k])) return false;
+    return true;
+}
+
+void CheckRegressionDate(std::ostream& out, const std::string& variable, const std::string& reference_file,
+                         const meteo_date& reference, const std::string& regression_file_name,
+                         const meteo_date& record) {
+    if (record == reference) return;
+    const std::string rule =
+        "-----------------------------------------------------------------------------\n";
+    out << rule << "error in date column of " << variable << " for IDW*Regress \n\nDate from station/regress file "
+        << reference_file << ":\n"
+        << DateText(reference) << " " << reference.hour << " h\n\nbut date from regres file " << regression_file_name
+        << ":\n"
+        << DateText(record) << " " << record.hour << " h\n\n"
+        << rule;
+    throw 52;
+}
+
+regression_file::regression_file(std::string path) : path_(std::move(path)) {}
+
+int regression_file::ReadRecord(std::ostream& out, meteo_file& f, regression_record& r) {
+    if (text_form_) {
+        for (;;) {
+            if (!f.ReadLine(line_)) return 0;
+            if (CountTokens(line_) == 0) continue;
+            if (!ParseRegressionLine(line_, r)) BadRecord(out, path_, std::string("\"").append(line_).append("\""));
+            return 1;
+        }
+    }
+    unsigned char bytes[kRegressionRecordBytes];
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, f.get());
+    if (got == 0) return 0;
+    if (got < sizeof bytes)
+        BadRecord(out, path_, std::string("last record holds ").append(std::to_string(got)).append(" of 76 bytes"));
+    r = DecodeRegressionRecord(bytes);
+    return 1;
+}
+
+void regression_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
+    out << "looking for starting date " << DateText(start) << " for " << variable << " in " << path_ << "\n";
+    text_form_ = false;
+    meteo_file f(path_);
+    if (!f.is_open()) {
+        out << "\nerror opening file " << path_;
+        throw 49;
+    }
+    char head[5];
+    const std::size_t n = std::fread(head, 1, sizeof head, f.get());
+    if (IsRegressionTextHeader(head, n)) {
+        text_form_ = true;
+        f.ReadLine(line_);
+    } else {
+        f.Seek(0);
+    }
+    date_ = meteo_date{};
+    bool found = false;
+    regression_record r;
+    while (ReadRecord(out, f, r)) {
+        if (r.date.year <= 999) r.date.year += 1900;
+        date_ = r.date;
+        params_ = r.p;
+        if ((date_.hour == 0 || date_.hour > 23) && date_.day == 1) out << ".";
+        if (date_ == start) {
+            found = true;
+            break;
+        }
+    }
+    out << "\n";
+    if (!found) {
+        out << "\nEOF reached: " << path_ << ", date " << DateText(start) << ", " << start.hour
+            << ". h not found!\n";
+        throw 51;
+    }
+    all_values_equal_ = 0;
+    position_ = f.Tell();
+    if (!f.Close()) {
+        out << "error closing " << path_ << "\n";
+        throw 50;
+    }
+    block_size_ = kRegressionBlockSize;
+    cursor_ = block_size_ + 1;
+}
+
+void regression_file::ReadBlock(std::ostream& out, int& end_of_data) {
+    meteo_file f(path_);
+    if (!f.is_open()) {
+        if (text_form_) out << "\nerror opening file " << path_ << "\n";
+        else out << "error opening regression file " << path_ << " in binary mode\n";
+        throw 49;
+    }
+    f.Seek(position_);
+    block_.resize(static_cast<std::size_t>(kRegressionBlockSize));
+    std::int64_t n = 0;
+    while (n < kRegressionBlockSize && ReadRecord(out, f, block_[static_cast<std::size_t>(n)])) ++n;
+    block_.resize(static_cast<std::size_t>(n));
+    if (n == 0) end_of_data = 1;
+    block_size_ = n;
+    cursor_ = n > 0 ? 1 : 0;
+    position_ = f.Tell();
+    if (!f.Close()) {
+        out << "error closing " << path_ << "\n";
+        throw 50;
+    }
+}
+
+void regression_file::NextRecord(std::ostream& out, int& end_of_data) {
+    if (end_of_data) return;
+    if (cursor_ > block_size_) {
+        ReadBlock(out, end_of_data);
+        if (end_of_data) return;
+    }
+    const regression_record& r = block_[static_cast<std::size_t>(cursor_ - 1)];
+    date_ = r.date;
+    if (date_.year == 0 && date_.month == 0 && date_.day == 0) {
+        end_of_data = 1;
+        return;
+    }
+    params_ = r.p;
+    if (date_.year <= 999) date_.year += 1900;
+    ++cursor_;
+}
+
+}  // namespace fq
