@@ -4,15 +4,12 @@
 #include <string_view>
 #include <utility>
 
-#include "meteo/meteo_text_line.h"
+#include "meteo/meteo_file.h"
+#include "meteo/token_scanner.h"
 
 namespace fq {
 
 namespace {
-
-std::string DateText(const meteo_date& d) {
-    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
-}
 
 std::uint64_t LoadLe(const unsigned char* b, int n) {
     std::uint64_t v = 0;
@@ -78,9 +75,9 @@ void CheckRegressionDate(std::ostream& out, const std::string& variable, const s
         "-----------------------------------------------------------------------------\n";
     out << rule << "error in date column of " << variable << " for IDW*Regress \n\nDate from station/regress file "
         << reference_file << ":\n"
-        << DateText(reference) << " " << reference.hour << " h\n\nbut date from regres file " << regression_file_name
+        << DayMonthYear(reference) << " " << reference.hour << " h\n\nbut date from regres file " << regression_file_name
         << ":\n"
-        << DateText(record) << " " << record.hour << " h\n\n"
+        << DayMonthYear(record) << " " << record.hour << " h\n\n"
         << rule;
     throw 52;
 }
@@ -106,7 +103,7 @@ int regression_file::ReadRecord(std::ostream& out, meteo_file& f, regression_rec
 }
 
 void regression_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
-    out << "looking for starting date " << DateText(start) << " for " << variable << " in " << path_ << "\n";
+    out << "looking for starting date " << DayMonthYear(start) << " for " << variable << " in " << path_ << "\n";
     text_form_ = false;
     meteo_file f(path_);
     if (!f.is_open()) {
@@ -136,7 +133,7 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
     }
     out << "\n";
     if (!found) {
-        out << "\nEOF reached: " << path_ << ", date " << DateText(start) << ", " << start.hour
+        out << "\nEOF reached: " << path_ << ", date " << DayMonthYear(start) << ", " << start.hour
             << ". h not found!\n";
         throw 51;
     }

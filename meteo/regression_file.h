@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "meteo/station_file.h"
+#include "meteo/meteo_date.h"
+#include "meteo/meteo_file.h"
 
 namespace fq {
 

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "meteo/meteo_text_line.h"
+#include "meteo/meteo_file.h"
+#include "meteo/record_date.h"
+#include "meteo/token_scanner.h"
 
 namespace fq {
 
@@ -14,28 +16,6 @@ namespace {
 float MissingMarker(float nodata) { return -nodata - 1.0f; }
 
 float CheckedValue(float v, float nodata) { return (v < -nodata || v > nodata) ? MissingMarker(nodata) : v; }
-
-std::string DateText(const meteo_date& d) {
-    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
-}
-
-enum class line_kind { blank, record, bad_date };
-
-// Reads year, month, day and hour from the front of a record line.
-line_kind ScanDate(token_scanner& s, meteo_date& d) {
-    std::string_view t;
-    if (!s.Next(t)) return line_kind::blank;
-    std::int64_t v[4];
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0 && !s.Next(t)) return line_kind::bad_date;
-        if (!ParseInt(t, v[i])) return line_kind::bad_date;
-    }
-    d.year = v[0];
-    d.month = v[1];
-    d.day = v[2];
-    d.hour = v[3];
-    return line_kind::record;
-}
 
 // Station values of a record; absent or unreadable values are missing.
 template <typename T>
@@ -47,11 +27,6 @@ void ScanValues(token_scanner& s, int count, float nodata, T* values) {
         else v = MissingMarker(nodata);
         values[i] = static_cast<T>(v);
     }
-}
-
-[[noreturn]] void BadDate(std::ostream& out, const std::string& path, const std::string& line) {
-    out << "error reading date from stationfiles:\nfile " << path << ": \"" << line << "\"\n";
-    throw 73;
 }
 
 [[noreturn]] void ShortHeaderLine(std::ostream& out, const std::string& path, int line_no, int found, int needed) {
@@ -82,7 +57,7 @@ void HeaderNumbers(std::string_view line, int lead, int count, std::vector<doubl
 template <typename OnFound>
 std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std::string& path,
                        int additional_columns, const meteo_date& start, meteo_date& date, OnFound on_found) {
-    out << "looking for starting date " << DateText(start) << " for " << variable << " in " << path << "\n";
+    out << "looking for starting date " << DayMonthYear(start) << " for " << variable << " in " << path << "\n";
     meteo_file f(path);
     if (!f.is_open()) {
         out << "\nerror opening file " << path << "\n";
@@ -93,15 +68,15 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
         if (!f.ReadLine(line)) break;
     for (;;) {
         if (!f.ReadLine(line)) {
-            out << "\nfile " << path << " dosnt contain date " << DateText(start) << ", hour " << start.hour
+            out << "\nfile " << path << " dosnt contain date " << DayMonthYear(start) << ", hour " << start.hour
                 << "(feof)!\n";
             throw 51;
         }
         token_scanner s(line);
         meteo_date d;
-        const line_kind k = ScanDate(s, d);
-        if (k == line_kind::blank) continue;
-        if (k == line_kind::bad_date) BadDate(out, path, line);
+        const record_line k = ScanRecordDate(s, d);
+        if (k == record_line::blank) continue;
+        if (k == record_line::bad_date) ReportBadRecordDate(out, path, line);
         if (d.year < 100) d.year += 1900;
         if ((d.hour == 0 || d.hour > 23) && d.day == 1) out << ".";
         if (d == start) {
@@ -244,9 +219,9 @@ void station_file::ReadBlock(std::ostream& out, int& end_of_data) {
     while (n < capacity && f.ReadLine(line_)) {
         token_scanner s(line_);
         meteo_date d;
-        const line_kind k = ScanDate(s, d);
-        if (k == line_kind::blank) continue;
-        if (k == line_kind::bad_date) BadDate(out, path_, line_);
+        const record_line k = ScanRecordDate(s, d);
+        if (k == record_line::blank) continue;
+        if (k == record_line::bad_date) ReportBadRecordDate(out, path_, line_);
         s.Skip(additional_columns_);
         ScanValues(s, count_, nodata_, block_values_.data() + static_cast<std::size_t>(n) * stride);
         block_dates_[static_cast<std::size_t>(n)] = d;
@@ -296,50 +271,6 @@ void CheckStationDates(std::ostream& out, const std::vector<const station_file*>
             << ", HH=" << d.hour << "\n";
     }
     throw 73;
-}
-
-grid_list_file::grid_list_file(std::string path, int additional_columns)
-    : path_(std::move(path)), additional_columns_(additional_columns) {}
-
-void grid_list_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
-    grid_list_start s = SeekGridListStart(out, variable, path_, additional_columns_, start);
-    position_ = s.position;
-    date_ = s.date;
-    grid_file_name_ = std::move(s.grid_file_name);
-}
-
-void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_data) {
-    if (date_.key() >= end_key) {
-        end_of_data = 1;
-        file_.Close();
-        return;
-    }
-    if (end_of_data) return;
-    if (!file_.is_open()) {
-        file_ = meteo_file(path_);
-        if (!file_.is_open()) {
-            out << "\nerror opening file " << path_ << "\n";
-            throw 49;
-        }
-        file_.Seek(position_);
-    }
-    for (;;) {
-        if (!file_.ReadLine(line_)) {
-            end_of_data = 1;
-            return;
-        }
-        token_scanner s(line_);
-        meteo_date d;
-        const line_kind k = ScanDate(s, d);
-        if (k == line_kind::blank) continue;
-        if (k == line_kind::bad_date) BadDate(out, path_, line_);
-        if (d.year < 100) d.year += 1900;
-        date_ = d;
-        s.Skip(additional_columns_);
-        std::string_view t;
-        grid_file_name_ = s.Next(t) ? std::string(t) : std::string();
-        return;
-    }
 }
 
 }  // namespace fq

@@ -9,19 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/date_key.h"
-#include "meteo/meteo_text_line.h"
+#include "meteo/meteo_date.h"
 
 namespace fq {
-
-struct meteo_date {
-    std::int64_t hour = 0;
-    std::int64_t day = 0;
-    std::int64_t month = 0;
-    std::int64_t year = 0;
-    long key() const { return date_key(year, month, day, hour); }
-    bool operator==(const meteo_date&) const = default;
-};
 
 // Stations of a file header; arrays are indexed 1..count (element 0 unused).
 struct station_header {
@@ -103,25 +93,5 @@ private:
 // Every station file's record date must equal the current date; else the
 // dates of all files are reported and code 73 thrown.
 void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const meteo_date& current);
-
-// The grid list file of method 9: kept open from its second record on.
-class grid_list_file {
-public:
-    grid_list_file(std::string path, int additional_columns);
-    void Start(std::ostream& out, const std::string& variable, const meteo_date& start);
-    // Codes: 49, 73.
-    void NextRecord(std::ostream& out, long end_key, int& end_of_data);
-    const meteo_date& date() const { return date_; }
-    const std::string& grid_file_name() const { return grid_file_name_; }
-
-private:
-    std::string path_;
-    int additional_columns_;
-    std::int64_t position_ = 0;
-    meteo_date date_;
-    std::string grid_file_name_;
-    std::string line_;
-    meteo_file file_;
-};
 
 }  // namespace fq

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "meteo/grid_list_file.h"
 #include "support/run_program.h"
 
 namespace {

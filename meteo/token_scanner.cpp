@@ -1,8 +1,6 @@
-#include "meteo/meteo_text_line.h"
+#include "meteo/token_scanner.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <sys/types.h>
 
 namespace fq {
 
@@ -14,43 +12,6 @@ std::string_view DropPlus(std::string_view t) {
     return t;
 }
 }  // namespace
-
-meteo_file& meteo_file::operator=(meteo_file&& o) noexcept {
-    if (this != &o) {
-        if (f_) std::fclose(f_);
-        f_ = o.f_;
-        o.f_ = nullptr;
-    }
-    return *this;
-}
-
-bool meteo_file::Close() {
-    if (!f_) return true;
-    const int rc = std::fclose(f_);
-    f_ = nullptr;
-    return rc == 0;
-}
-
-bool meteo_file::Seek(std::int64_t position) { return fseeko(f_, static_cast<off_t>(position), SEEK_SET) == 0; }
-
-std::int64_t meteo_file::Tell() const { return static_cast<std::int64_t>(ftello(f_)); }
-
-bool meteo_file::ReadLine(std::string& line) {
-    line.clear();
-    char chunk[8192];
-    bool any = false;
-    while (std::fgets(chunk, sizeof chunk, f_)) {
-        any = true;
-        std::string_view piece(chunk);
-        if (!piece.empty() && piece.back() == '\n') {
-            piece.remove_suffix(1);
-            line.append(piece);
-            return true;
-        }
-        line.append(piece);
-    }
-    return any;
-}
 
 bool token_scanner::Next(std::string_view& token) {
     while (p_ < e_ && IsSeparator(*p_)) ++p_;

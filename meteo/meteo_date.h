@@ -1,0 +1,24 @@
+#pragma once
+// The date of a meteorological record; keys order dates.
+#include <cstdint>
+#include <string>
+
+#include "framework/date_key.h"
+
+namespace fq {
+
+struct meteo_date {
+    std::int64_t hour = 0;
+    std::int64_t day = 0;
+    std::int64_t month = 0;
+    std::int64_t year = 0;
+    long key() const { return date_key(year, month, day, hour); }
+    bool operator==(const meteo_date&) const = default;
+};
+
+// "day.month.year", as the readers' messages write dates.
+inline std::string DayMonthYear(const meteo_date& d) {
+    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
+}
+
+}  // namespace fq

@@ -1,0 +1,33 @@
+#pragma once
+// A file of the meteorological readers, opened binary so that kept positions
+// stay exact; lines are read whole whatever their length.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace fq {
+
+// Closes on destruction without a report; Close() reports the outcome.
+class meteo_file {
+public:
+    meteo_file() = default;
+    explicit meteo_file(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
+    ~meteo_file() { if (f_) std::fclose(f_); }
+    meteo_file(const meteo_file&) = delete;
+    meteo_file& operator=(const meteo_file&) = delete;
+    meteo_file(meteo_file&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+    meteo_file& operator=(meteo_file&& o) noexcept;
+
+    bool is_open() const { return f_ != nullptr; }
+    std::FILE* get() const { return f_; }
+    bool Close();
+    bool Seek(std::int64_t position);
+    std::int64_t Tell() const;
+    // Reads one whole line without its line end; false at the end of the file.
+    bool ReadLine(std::string& line);
+
+private:
+    std::FILE* f_ = nullptr;
+};
+
+}  // namespace fq
