@@ -28,11 +28,10 @@ void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_dat
     if (end_of_data) return;
     if (!file_.is_open()) {
         file_ = meteo_file(path_);
-        if (!file_.is_open()) {
+        if (!file_.is_open() || !file_.Seek(position_)) {
             out << "\nerror opening file " << path_ << "\n";
             throw 49;
         }
-        file_.Seek(position_);
     }
     for (;;) {
         if (!file_.ReadLine(line_)) {

@@ -149,12 +149,11 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
 
 void regression_file::ReadBlock(std::ostream& out, int& end_of_data) {
     meteo_file f(path_);
-    if (!f.is_open()) {
+    if (!f.is_open() || !f.Seek(position_)) {
         if (text_form_) out << "\nerror opening file " << path_ << "\n";
         else out << "error opening regression file " << path_ << " in binary mode\n";
         throw 49;
     }
-    f.Seek(position_);
     block_.resize(static_cast<std::size_t>(kRegressionBlockSize));
     std::int64_t n = 0;
     while (n < kRegressionBlockSize && ReadRecord(out, f, block_[static_cast<std::size_t>(n)])) ++n;

@@ -206,11 +206,10 @@ void station_file::Start(std::ostream& out, const std::string& variable, const m
 
 void station_file::ReadBlock(std::ostream& out, int& end_of_data) {
     meteo_file f(path_);
-    if (!f.is_open()) {
+    if (!f.is_open() || !f.Seek(position_)) {
         out << "\nerror opening file " << path_ << "\n";
         throw 49;
     }
-    f.Seek(position_);
     const std::size_t stride = static_cast<std::size_t>(count_) + 1;
     const std::int64_t capacity = StationBlockSize(count_);
     block_dates_.resize(static_cast<std::size_t>(capacity));
