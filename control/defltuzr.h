@@ -12,6 +12,7 @@
 #include "control/general_settings.h"
 #include "control/landuse_parameter_grids.h"
 #include "control/model_time.h"
+#include "framework/region_record.h"
 #include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
@@ -60,7 +61,14 @@ public:
     virtual void CreateSlopeAspectGrids();
     // Zones holding ice or firn must hold nothing else.
     virtual void CheckIceFirnGrid();
+    // With a regression_regions grid: the region table and the blending
+    // grids of the regressions near region borders.
     virtual void SetupRegressionRegions();
+    // The region table and code index of the region grid at that entry.
+    virtual void RankRegions(int index);
+    // Fills the blending grids; region-grid cells outside the domain become
+    // nodata.
+    virtual void CreateRegionWeightGrids();
     // CellSizeX, CellSizeY and RelCellArea: derived unless given, checked
     // when all three are given.
     virtual void SetupCellSizes();
@@ -162,6 +170,15 @@ public:
     int* region_code_index = nullptr;
     int number_of_regions = 0;
     int largest_region_code = 0;
+    double region_transition_distance = 0.0;  // map units
+    float** region_grid = nullptr;
+    float** region_weights1 = nullptr;
+    float** region_regions2 = nullptr;
+    float** region_weights2 = nullptr;
+    float** region_regions3 = nullptr;
+    float** region_weights3 = nullptr;
+    int region_grid_entry = 0, region_weights1_entry = 0, region_regions2_entry = 0, region_weights2_entry = 0;
+    int region_regions3_entry = 0, region_weights3_entry = 0;
 
     int coupling_mode = 0;
     long coupling_wait_interval = 100;
@@ -175,6 +192,7 @@ private:
     void RunStage(int s);
     void ReadListedGrids();
     void ClearDerivedGrids();
+    void ClearRegions();
     // First entry without a file name, 0 when there is none.
     int FirstFreeEntry() const;
     // Registers a derived grid (write code 0) in the first free entry and
@@ -198,4 +216,7 @@ private:
     std::vector<zone_record> zone_table_store_;
     std::vector<int> zone_code_store_;
     std::vector<row_extent> row_extent_store_;
+    // Storage behind region_table and region_code_index.
+    std::vector<region_record> region_table_store_;
+    std::vector<int> region_code_store_;
 };

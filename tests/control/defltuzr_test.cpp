@@ -190,16 +190,86 @@ TEST_F(Stages, CouplingModeZeroPasses) {
     ASSERT_EQ(RunUntil(22), 0) << os.str();
 }
 
-TEST_F(Stages, RegressionRegionsStopTheRun) {
-    Make(FullControlFile());
+// A region grid entered after stage 19, as if it were a standard grid.
+float** AddRegionGrid(defaultini& reader, const std::string& name, const float (&codes)[3][3]) {
+    const int free_entry = reader.grid_count + 3;
+    float** g = reader.matrix<float>(1, 3, 1, 3);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) g[r][c] = codes[r - 1][c - 1];
+    reader.RegisterGrid(free_entry, name, g, nullptr, 1, "regression_regions", 0);
+    ++reader.grid_count;  // released with the reader
+    return g;
+}
+
+const char kTransition[] = "[region_transition_distance]\n150 transition distance (if using a region grid) \n";
+
+TEST_F(Stages, RegressionRegionsRankAndWriteTheirBlendingGrids) {
+    Make(FullControlFile() + kTransition);
     ASSERT_EQ(RunUntil(19), 0) << os.str();
-    const int free_entry = reader->grid_count + 3;
-    reader->RegisterGrid(free_entry, "regions.asc", reader->matrix<float>(1, 3, 1, 3), nullptr, 1,
-                         "regression_regions", 0);
-    ++reader->grid_count;  // released with the reader
-    EXPECT_EQ(RunUntil(20), fq::kNotSupportedYet);
-    EXPECT_NE(os.str().find("regression regions (grid regression_regions) are not supported yet"),
-              std::string::npos);
+    const float codes[3][3] = {{3, 7, 7}, {3, 3, 7}, {3, 7, 7}};
+    AddRegionGrid(*reader, "regions.asc", codes);
+    const int before_count = reader->grid_count;
+    os.str("");
+    ASSERT_EQ(RunUntil(20), 0) << os.str();
+    EXPECT_EQ(os.str().find("ranking regions from regions.asc for defaults\n"), 0u) << os.str();
+    EXPECT_NE(os.str().find("generating region weight grids\n...\n"), std::string::npos) << os.str();
+    EXPECT_EQ(reader->region_transition_distance, 150.0);
+    EXPECT_EQ(reader->number_of_regions, 2);
+    EXPECT_EQ(reader->largest_region_code, 7);
+    EXPECT_EQ(reader->region_code_index[3], 1);
+    EXPECT_EQ(reader->region_code_index[7], 2);
+    EXPECT_EQ(reader->region_table[1].cells, 4.0);
+    EXPECT_EQ(reader->region_table[2].cells, 5.0);
+    EXPECT_EQ(reader->grid_count, before_count + 3);
+    for (const char* label : {"regression_weights1", "regression_regions2", "regression_weights2"})
+        EXPECT_NE(reader->FindGridIndex(label), 0) << label;
+    EXPECT_EQ(reader->FindGridIndex("regression_regions3"), 0);
+    for (const char* file : {"regions.$w1", "regions.$r2", "regions.$w2"})
+        EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+    // r = 1.5 cells: (1,1) has code 7 one cell away, (3,1) too.
+    EXPECT_FLOAT_EQ(reader->region_weights1[1][1], 1.0f / 3.0f + 0.5f);
+    EXPECT_EQ(reader->region_regions2[1][1], 7.0f);
+    EXPECT_FLOAT_EQ(reader->region_weights2[1][1], 0.5f - 1.0f / 3.0f);
+    const control_settings c = reader->GetSettings();
+    EXPECT_EQ(c.number_of_regions, 2);
+    EXPECT_EQ(c.largest_region_code, 7);
+    EXPECT_EQ(c.region_table, reader->region_table);
+    EXPECT_EQ(c.region_code_index, reader->region_code_index);
+}
+
+TEST_F(Stages, ThreeRegionsWithoutExtensionAndTheRegionErrors) {
+    struct Case {
+        const char* name;
+        bool section;
+        float corner;  // region value of cell (1,1)
+        int code;
+        const char* message;
+    } cases[] = {
+        {"three regions", true, 5, 0, "generating region weight grids"},
+        {"no transition distance", false, 5, 17, "[region_transition_distance]"},
+        {"nodata region", true, -9999, 3, "invalid region code in regions!\n (codes has to be between 1 and 32767)!\n"},
+    };
+    for (const Case& c : cases) {
+        if (reader) reader->Release();
+        DeleteGridTable(table);
+        table = NewGridTable();
+        os.str("");
+        Make(FullControlFile() + (c.section ? kTransition : ""));
+        ASSERT_EQ(RunUntil(19), 0) << c.name << os.str();
+        const float codes[3][3] = {{c.corner, 7, 7}, {3, 3, 7}, {3, 7, 7}};
+        AddRegionGrid(*reader, "regions", codes);
+        EXPECT_EQ(RunUntil(20), c.code) << c.name << os.str();
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << os.str();
+        if (c.code != 0) continue;
+        EXPECT_EQ(reader->number_of_regions, 3);
+        for (const char* file : {"regions.$rw1", "regions.$r2", "regions.$w2", "regions.$r3", "regions.$w3"})
+            EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 3; ++col)
+                EXPECT_NEAR(reader->region_weights1[r][col] + reader->region_weights2[r][col] +
+                                reader->region_weights3[r][col],
+                            1.0f, 1e-6f);
+    }
 }
 
 TEST_F(Stages, SingleLanduseLayerHoldsPositionsUnderTheLayerLabel) {
