@@ -102,8 +102,6 @@ const Refusal kRefusals[] = {
     {"a meteorological variable", "0 meteorological variables\n[meteo_names]\n",
      "1 meteorological variable\n[meteo_names]\ntemperature the air temperature\n",
      "[temperature]: the meteorological variable temperature"},
-    {"regression regions", "2 standard grids\n", "3 standard grids\nzones.asc regression_regions 0\n",
-     "regression_regions"},
     {"external coupling", "[routing_model]\n", "[ExternalCoupling]\n1 coupling mode\n[routing_model]\n",
      "[ExternalCoupling]"},
 };
@@ -118,6 +116,27 @@ TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {
         EXPECT_NE(r.output.find("not supported yet", named), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_EQ(r.output.find("end of initialization reached"), std::string::npos) << c.what;
     }
+}
+
+TEST_F(MinimalExample, RegressionRegionsAreRankedAndTheirBlendingGridsWritten) {
+    std::string text = Control();
+    const std::string from = "2 standard grids\n";
+    text.replace(text.find(from), from.size(), "3 standard grids\nzones.asc regression_regions 0\n");
+    text += "[region_transition_distance]\n600 transition distance (if using a region grid) \n";
+    dir.Write("variant.cntrl", text);
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("ranking regions from zones.asc for defaults\ngenerating region weight grids\n"),
+              std::string::npos)
+        << r.output;
+    for (const char* file : {"zones.$w1", "zones.$r2", "zones.$w2"}) EXPECT_TRUE(fs::exists(dir / file)) << file;
+    EXPECT_FALSE(fs::exists(dir / "zones.$r3"));
+
+    // Without the transition distance the run stops in set-up.
+    dir.Write("variant.cntrl", text.substr(0, text.find("[region_transition_distance]")));
+    const fqtest::ProgramResult missing = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
+    EXPECT_EQ(missing.status, 17) << missing.output;
+    EXPECT_NE(missing.output.find("[region_transition_distance]"), std::string::npos) << missing.output;
 }
 
 TEST_F(MinimalExample, PrecipitationCorrectionWithoutPrecipitationIsNotedAndOff) {
