@@ -1,21 +1,490 @@
 #include "meteo/meteoint.h"
 
-#include "framework/console_output.h"
-#include "framework/error_codes.h"
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
-meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*, int, const std::string& name_in,
-                             float min_to_int_end_in, float, float, float, float, const std::string& control_file,
-                             int, int, int, int*, gridinfo_entry* grid_table, int result_index_in, int*,
-                             zone_record*, row_extent*, int, int, region_record*, int, int, int*, int, int,
-                             std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
-                             std::int64_t, std::int64_t, landuse_class*, multilayer_landuse_class*)
-    : modelobject(fq::PrintBuildLine(os, "meteoint"), control_file), name(name_in), result_index(result_index_in) {
-    object_name = "meteointerpol";
-    min_to_int_end = min_to_int_end_in;
-    gridinfo = grid_table;
-    *out << "[" << name << "]: the meteorological variable " << name
-         << " (station data interpolation) is not supported yet\n";
-    status = fq::kNotSupportedYet;
+#include "framework/console_output.h"
+#include "framework/control_file_access.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
+#include "meteo/anisotropy.h"
+#include "meteo/station_distances.h"
+
+namespace {
+
+std::string Format(const char* fmt, ...) {
+    va_list a;
+    va_start(a, fmt);
+    va_list b;
+    va_copy(b, a);
+    const int n = std::vsnprintf(nullptr, 0, fmt, a);
+    va_end(a);
+    std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, b);
+    va_end(b);
+    return s;
+}
+
+std::string FirstToken(const std::string& line) {
+    std::istringstream is(line);
+    std::string t;
+    is >> t;
+    return t;
+}
+
+int FirstFreeEntry(const gridinfo_entry* table) {
+    for (int i = 1; i < gridmaxanzahl; ++i)
+        if (!table[i].label) return i;
+    return 0;
+}
+
+std::string WithoutLineEnd(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry* registry_in, int capacity,
+                             const std::string& name_in, float min_to_int_end_in, float xll, float yll,
+                             float cell, float nodata_in, const std::string& control_file, int,
+                             int screen_interval, int list_count, int* list, gridinfo_entry* grid_table,
+                             int result_index_in, int* zone_code_index_in, zone_record* zones,
+                             row_extent* extents, int zone_count, int largest_zone, region_record* regions,
+                             int number_of_regions, int largest_region, int* region_code_index_in, int ncols_in,
+                             int nrows_in, std::int64_t sh, std::int64_t sd, std::int64_t sm, std::int64_t sy,
+                             std::int64_t eh, std::int64_t ed, std::int64_t em, std::int64_t ey,
+                             landuse_class* landuse, multilayer_landuse_class* multilayer)
+    : modelobject(fq::PrintBuildLine(os, "meteoint"), control_file), result_index(result_index_in) {
+    status = 0;
+    try {
+        // A two-word name keeps only its first word; a leading blank keeps it whole.
+        const auto blank = name_in.find(' ');
+        name = blank == std::string::npos || blank == 0 ? name_in : name_in.substr(0, blank);
+        object_name = name;
+        registry = registry_in;
+        registry_capacity = capacity;
+        gridinfo = grid_table;
+        output_interval = screen_interval;
+        min_to_int_end = min_to_int_end_in;
+        output_list_count = list_count;
+        output_list = list;
+        if (output_list != nullptr) output_list[0] = list_count;
+        zone_code_index = zone_code_index_in;
+        zone_table = zones;
+        row_extents = extents;
+        number_of_zones = zone_count;
+        largest_zone_code = largest_zone;
+        region_table = regions;
+        largest_region_code = largest_region;
+        region_code_index = region_code_index_in;
+        xllcorner = xll;
+        yllcorner = yll;
+        cellsize = cell;
+        nodata = nodata_in;
+        ncols = ncols_in;
+        nrows = nrows_in;
+        start_date = {sh, sd, sm, sy};
+        end_hour = eh;
+        end_day = ed;
+        end_month = em;
+        end_year = ey;
+        end_date_key = fq::date_key(ey, em, ed, eh);
+        landuse_table = landuse;
+        multilayer_table = multilayer;
+        if (gridinfo != nullptr) {
+            reference_grid = gridinfo[1].grid;
+            elevation_grid = gridinfo[2].grid;
+        }
+
+        const int rel = FindGridIndex("RelCellArea");
+        if (rel <= 0) {
+            *out << "\n-----------------------------------------------------------\nFluvo-QOR no longer works "
+                    "without a RelCellArea-Grid.\nIf this message appears, then something is wrong with the "
+                    "code,\nso please contact the author.\n-----------------------------------------------------"
+                    "------\n\n";
+            throw 74;
+        }
+        cell_weights = gridinfo[rel].grid;
+        coord_x_grid = gridinfo[GetGridIndex("CoordX")].grid;
+        coord_y_grid = gridinfo[GetGridIndex("CoordY")].grid;
+
+        if (region_code_index == nullptr) {
+            region_count = 1;
+        } else {
+            region_count = number_of_regions;
+            static const char* const kRegions[4] = {"", "regression_regions", "regression_regions2",
+                                                    "regression_regions3"};
+            static const char* const kWeights[4] = {"", "regression_weights1", "regression_weights2",
+                                                    "regression_weights3"};
+            for (int k = 1; k <= 3 && (k == 1 || region_count >= k); ++k) {
+                region_grid_index[k] = FindGridIndex(kRegions[k]);
+                region_weight_index[k] = FindGridIndex(kWeights[k]);
+                if (region_grid_index[k] > 0) region_grids[k] = gridinfo[region_grid_index[k]].grid;
+                if (region_weight_index[k] > 0) region_weight_grids[k] = gridinfo[region_weight_index[k]].grid;
+            }
+        }
+
+        ReadControlFile();
+
+        result_grid = matrix<float>(1, nrows, 1, ncols);
+        RegisterGrid(result_index, result_grid_name, result_grid, nullptr, 1, name, result_write_code);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) result_grid[r][c] = nodata;
+
+        if (SzenMeth == 5 || SzenMeth == 6) {
+            scenario_grid_index = fq::TakeFreeGridEntry(*out, gridinfo, result_index + 1);
+            scenario_month = static_cast<int>(start_date.month);
+            if (scenario_month < 1 || scenario_month > 12) {
+                *out << "[" << name << "]: start month " << scenario_month << " has no scenario grid\n";
+                throw 17;
+            }
+            ReadGrid(scenario_grid_names[static_cast<std::size_t>(scenario_month)], &scenario_grid, 1, true,
+                     true);
+            RegisterGrid(scenario_grid_index, scenario_grid_names[static_cast<std::size_t>(scenario_month)],
+                         scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+        }
+
+        SetCurrent({-nodata_int - 1, -nodata_int - 1, -nodata_int - 1, -nodata_int - 1});
+        end_of_data = method == 0 ? 1 : 0;
+
+        ComposeHeader();
+        int zs = 0;
+        zone_statistics = std::make_unique<zonalstatistic>(zs, *out, registry, registry_capacity, cell_weights,
+                                                           nrows, ncols, &zone_table, number_of_zones,
+                                                           statistics_code, 3, statistics_file_name,
+                                                           output_list_count, output_list);
+        if (zs != 0) throw zs;
+        zone_statistics->WriteHeader(header_text, "", registry, registry_capacity);
+
+        if (method == 1 || (method >= 3 && method <= 8)) StartStationFiles();
+        if (method == 2 || method == 3) {
+            regression_files.resize(static_cast<std::size_t>(region_count) + 1);
+            for (int r = 1; r <= region_count; ++r) {
+                regression_files[r] = std::make_unique<fq::regression_file>(regression_file_names[r]);
+                regression_files[r]->Start(*out, name, start_date);
+            }
+            if (method == 2) SetCurrent(regression_files[1]->date());
+        }
+        if (method == 9) {
+            grid_list = std::make_unique<fq::grid_list_file>(station_file_names[0], additional_columns[0]);
+            grid_list->Start(*out, name, start_date);
+            SetCurrent(grid_list->date());
+        }
+    } catch (int code) {
+        status = code;
+        throw;
+    } catch (...) {
+        status = 103;
+        throw 103;
+    }
+}
+
+void meteointerpol::SetCurrent(const fq::meteo_date& d) {
+    current_hour = static_cast<long>(d.hour);
+    current_day = static_cast<long>(d.day);
+    current_month = static_cast<long>(d.month);
+    current_year = static_cast<long>(d.year);
+}
+
+void meteointerpol::ReadControlFile() {
+    control_file = std::fopen(control_file_path.c_str(), "rb");
+    if (control_file == nullptr) {
+        *out << "error opening " << control_file_path;
+        throw 28;
+    }
+    try {
+        ReadSection();
+    } catch (...) {
+        std::fclose(control_file);
+        control_file = nullptr;
+        throw;
+    }
+    const int closed = std::fclose(control_file);
+    control_file = nullptr;
+    if (closed != 0) {
+        *out << "error closing " << control_file_path;
+        throw 11;
+    }
+}
+
+void meteointerpol::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    FindSection("[" + name + "]", true);
+    ReadValue(f, method,
+              "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
+              "[SPLINERES] 9 [ReadGrid] for ",
+              rest);
+    station_file_count = method == 6 || method == 8 ? 2 : 1;
+    station_file_names.assign(2, "");
+    station_file_lines.assign(2, "");
+    additional_columns.assign(2, 0);
+    for (int i = 0; i < station_file_count; ++i) {
+        std::string line;
+        fq::ReadRestOfLine(f, line);
+        line = WithoutLineEnd(line);
+        const std::string token = FirstToken(line);
+        if (token.empty()) {
+            *out << "error reading station data file name nr. " << i << " for interpolation of " << name << "\n";
+            throw 49;
+        }
+        station_file_lines[i] = line;
+        station_file_names[i] = token;
+        const auto at = line.find("AdditionalColumns=");
+        if (at != std::string::npos)
+            additional_columns[i] = static_cast<int>(std::strtol(line.c_str() + at + 18, nullptr, 10));
+    }
+    regression_file_names.assign(static_cast<std::size_t>(region_count) + 1, "");
+    for (int r = 1; r <= region_count; ++r)
+        ReadValue(f, regression_file_names[r], "name of the regression file in ", rest);
+    ReadValue(f, result_grid_name, "name of the result grid in ", rest);
+    ReadValue(f, result_write_code, "grid write code for result grid in ", rest);
+    ReadValue(f, scaling_factor, "scaling factor for ", rest);
+    ReadPair(f, statistics_file_name, statistics_code, "name of the statistic result file in ", rest);
+    ReadValue(f, nodata_value, "nodata value in ", rest);
+    nodata_int = static_cast<int>(nodata_value);
+    ReadValue(f, idw_weight, "idw-weight in ", rest);
+    ReadValue(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest);
+    ReadValue(f, maximum_distance, "maximum distance in ", rest);
+    ReadValue(f, anisotropy_slope, "slope of the main axis of the anisotropy ellipse in ", rest);
+    ReadValue(f, anisotropy_ratio, "anisotropy b/a in ", rest);
+    ReadValue(f, lower_limit, "lower limit of results in ", rest);
+    ReadValue(f, upper_limit, "upper limit of results in ", rest);
+    ReadValue(f, lower_replacement, "lower replacement for limit-exceeding results in ", rest);
+    ReadValue(f, upper_replacement, "upper replacement for limit-exceeding results in ", rest);
+    ReadValue(f, SzenUse, "SzenUse in ", rest);
+    if (SzenUse == 1) {
+        ReadValue(f, SzenMeth, "SzenMeth in ", rest);
+        if (SzenMeth == 5 || SzenMeth == 6) {
+            scenario_grid_names.assign(13, "");
+            for (int m = 1; m <= 12; ++m) {
+                if (fq::ScanWord(f, scenario_grid_names[m]) != 1) {
+                    *out << "error in the control file: scenariogrid for month " << m << " in " << name
+                         << " not found!\nThere have to be exactly 12 filenames after the sceario application "
+                            "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
+                            "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards "
+                            "compatibility reasons)\n";
+                    throw 17;
+                }
+                fq::ReadRestOfLine(f, rest);
+            }
+        } else {
+            ReadValue(f, SzenNum, "SzenNum in ", rest);
+            if (SzenNum > 0) {
+                scenario_points = matrix<float>(1, SzenNum, 1, 15);
+                for (int row = 1; row <= SzenNum; ++row) {
+                    for (int col = 1; col <= 14; ++col) {
+                        float v = 0.0f;
+                        if (fq::ScanFloat(f, v) != 1) {
+                            *out << "\nerror! scenario-data row " << row << ", column " << col << " in " << name
+                                 << ": read error!";
+                            throw 48;
+                        }
+                        scenario_points[row][col] = SzenMeth == 3 && col >= 3 ? v / 100.0f + 1.0f : v;
+                    }
+                    scenario_points[row][15] = 0.0f;
+                    fq::ReadRestOfLine(f, rest);
+                }
+            }
+        }
+    }
+    // One test decides both the weighting path and the squared radius.
+    maximum_distance_given = maximum_distance;
+    idw_weight_code = fq::IdwWeightCode(idw_weight);
+    if (fq::UsesSquaredDistance(idw_weight)) maximum_distance *= maximum_distance;
+}
+
+void meteointerpol::ComposeHeader() {
+    const std::string zones = gridinfo != nullptr ? gridinfo[1].file_name : std::string();
+    const char* n = name.c_str();
+    const char* f0 = station_file_names[0].c_str();
+    const char* f1 = station_file_names[1].c_str();
+    const char* z = zones.c_str();
+    const char* cf = control_file_path.c_str();
+    const int c0 = additional_columns[0], c1 = additional_columns[1];
+    switch (method) {
+        case 1:
+            header_text = Format("%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = "
+                                 "%8.0f, control file %s, additional columns: %d",
+                                 n, f0, z, idw_weight, maximum_distance_given, cf, c0);
+            break;
+        case 2:
+            header_text = Format("%s interpolated with regression from ", n);
+            for (int r = 1; r <= region_count; ++r) header_text += " " + regression_file_names[r] + ",";
+            header_text += std::string(" zones from ").append(zones).append(", control file: ").append(
+                control_file_path);
+            break;
+        case 3:
+            header_text = Format("%s interpolated with idh+regression from %s, zones from %s,weighting = %4.1f, "
+                                 "fraction distance: = %4.1f max distance = %8.0f, control file %s, additional "
+                                 "columns: %d",
+                                 n, f0, z, idw_weight, fraction_of_idw, maximum_distance_given, cf, c0);
+            break;
+        case 4:
+            header_text = Format("%s interpolated with Thiessen from %s, zones from %s, control file %s, additional "
+                                 "columns: %d",
+                                 n, f0, z, cf, c0);
+            break;
+        case 5:
+            header_text = Format("%s interpolated with bilinear interpolation from %s, zones from %s, control file "
+                                 "%s, additional columns: %d",
+                                 n, f0, z, cf, c0);
+            break;
+        case 6:
+            header_text = Format("%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and "
+                                 "residuals (%s, add. col.: %d), linearly combined, zones from %s, control file %s",
+                                 n, f0, c0, f1, c1, z, cf);
+            break;
+        case 7:
+            header_text = Format("%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from "
+                                 "%s, control file %s",
+                                 n, f0, c0, z, cf);
+            break;
+        case 8:
+            header_text = Format("%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: "
+                                 "%d) and residuals (%s, add. col.: %d), linearly combined, zones from %s, control "
+                                 "file %s",
+                                 n, f0, c0, f1, c1, z, cf);
+            break;
+        case 9:
+            header_text = Format("%s read in from grids containing already interpolated data (%s, add. col.: %d) "
+                                 "zones from %s, control file %s",
+                                 n, f0, c0, z, cf);
+            break;
+        default:
+            *out << "error! interpolation method has to range from 1..9 (here: " << method << ")\n";
+            throw 53;
+    }
+}
+
+void meteointerpol::StartStationFiles() {
+    stations.assign(static_cast<std::size_t>(station_file_count), {});
+    station_files.clear();
+    for (int f = 0; f < station_file_count; ++f) {
+        stations[f] = fq::ReadStationDescription(*out, name, station_file_names[f], additional_columns[f]);
+        if (f == 1) {
+            const fq::station_header& a = stations[1];
+            const fq::station_header& b = stations[0];
+            if (a.count != b.count) {
+                *out << "\n\n------- Error 73 in Interpolation input data ---------\n"
+                     << "meteorological station files " << station_file_names[1] << " \nand "
+                     << station_file_names[0] << " contain a different number of stations \n(" << a.count
+                     << " and " << b.count << ", resp.)\n"
+                     << "these data has to be identical in both files for interpolation method 6\n"
+                     << "------- Program terminated due to input data error ---------\n\n";
+                throw 73;
+            }
+            for (int i = 1; i <= a.count; ++i) {
+                if (a.z[i] == b.z[i] && a.x[i] == b.x[i] && a.y[i] == b.y[i]) continue;
+                *out << "\n\n------- Error 73 in Interpolation input data ---------\n"
+                     << "Altitude and/or coordinates of station " << i << " are different in\nmeteorological "
+                     << "station files " << station_file_names[1] << "\nH: " << a.z[i] << ",\tX: " << a.x[i]
+                     << "\tY: " << a.y[i] << "\nand\n"
+                     << station_file_names[0] << "\nH: " << b.z[i] << ",\tX: " << b.x[i] << "\tY: " << b.y[i]
+                     << "\n"
+                     << "These data has to be identical in both files for interpolation method 6\n"
+                     << "------- Program terminated due to input data error ---------\n\n";
+                throw 73;
+            }
+        }
+        station_files.push_back(std::make_unique<fq::station_file>(station_file_names[f], additional_columns[f],
+                                                                   stations[f].count, nodata_value));
+        station_files.back()->Start(*out, name, start_date);
+    }
+    DetectMeshOrientation();
+    anisotropy_slope *= 0.017453292519944444f;
+    MakeRotatedCoordGrids();
+    CheckAnisotropy();
+    AverageStationDistances();
+    SetCurrent(station_files[0]->date());
+}
+
+void meteointerpol::DetectMeshOrientation() {
+    if (method < 5 || method > 8 || stations.empty()) return;
+    const fq::mesh_orientation o = fq::DetectMeshOrientation(stations[0].x, stations[0].y, stations[0].count);
+    anisotropy_slope = o.slope_degrees;
+    anisotropy_ratio = o.ratio;
+}
+
+void meteointerpol::MakeRotatedCoordGrids() {
+    if (!(anisotropy_ratio < 1.0f) || method == 2 || method == 9 || method < 1 || method > 8) return;
+    const int ix = FirstFreeEntry(gridinfo);
+    if (ix == 0) {
+        *out << "no more free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
+        throw 12;
+    }
+    coord_x_rot = matrix<float>(1, nrows, 1, ncols);
+    RegisterGrid(ix, "", coord_x_rot, nullptr, 1, "CoordXRot_" + name, 0);
+    rotated_grid_index[0] = ix;
+    const int iy = FirstFreeEntry(gridinfo);
+    if (iy == 0) {
+        *out << "no more free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
+        throw 12;
+    }
+    coord_y_rot = matrix<float>(1, nrows, 1, ncols);
+    RegisterGrid(iy, "", coord_y_rot, nullptr, 1, "CoordYRot_" + name, 0);
+    rotated_grid_index[1] = iy;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (coord_x_grid[r][c] == nodata) {
+                coord_x_rot[r][c] = coord_y_rot[r][c] = nodata;
+                continue;
+            }
+            double rx = 0, ry = 0, rr = 0;
+            fq::RotatePoint(coord_x_grid[r][c], coord_y_grid[r][c], xllcorner, yllcorner, anisotropy_slope, rx, ry,
+                            rr);
+            coord_x_rot[r][c] = static_cast<float>(rx);
+            coord_y_rot[r][c] = static_cast<float>(ry);
+        }
+    coord_x_grid = coord_x_rot;
+    coord_y_grid = coord_y_rot;
+}
+
+void meteointerpol::CheckAnisotropy() {
+    idw_weight_code = fq::IdwWeightCode(idw_weight);
+    if (method == 2 || method == 9 || method < 1 || method > 8) return;
+    rotated_x.assign(stations.size(), {});
+    rotated_y.assign(stations.size(), {});
+    station_radius.assign(stations.size(), {});
+    for (std::size_t f = 0; f < stations.size(); ++f) {
+        if (anisotropy_slope < -fq::kMeshHalfPi || anisotropy_slope > fq::kMeshHalfPi) {
+            *out << "anisotropy slope has to range from -90 to +90 degree \n";
+            throw 54;
+        }
+        if (anisotropy_ratio <= 0.0f || anisotropy_ratio > 1.0f) {
+            *out << "ratio of anisotropy has to range from +1 to >0 liegen\n";
+            throw 54;
+        }
+        const fq::station_header& s = stations[f];
+        if (anisotropy_ratio < 1.0f) {
+            const std::size_t n = static_cast<std::size_t>(s.count) + 1;
+            rotated_x[f].assign(n, 0.0);
+            rotated_y[f].assign(n, 0.0);
+            station_radius[f].assign(n, 0.0);
+            for (int i = 1; i <= s.count; ++i)
+                fq::RotatePoint(s.x[i], s.y[i], xllcorner, yllcorner, anisotropy_slope, rotated_x[f][i],
+                                rotated_y[f][i], station_radius[f][i]);
+        } else {
+            rotated_x[f] = s.x;
+            rotated_y[f] = s.y;
+        }
+    }
+}
+
+void meteointerpol::AverageStationDistances() {
+    lookup_tolerance = 0.25;
+    *out << "calculating average horizontal and vertical distance to the next station...\n";
+    if (!rotated_x.empty()) {
+        const fq::station_spacing s = fq::AverageStationDistances(rotated_x[0], rotated_y[0], stations[0].count);
+        avg_horizontal_distance = s.horizontal;
+        avg_vertical_distance = s.vertical;
+    }
+    *out << "avg. horizontal distance: " << avg_horizontal_distance << " m\n";
+    *out << "avg. vertical   distance: " << avg_vertical_distance << " m\n";
 }
 
 void meteointerpol::SetReportMissingStations(int flag) { report_missing_stations = flag; }
@@ -29,16 +498,83 @@ void meteointerpol::GetDate(long& hour, long& day, long& month, long& year) {
     year = current_year;
 }
 
-void meteointerpol::InterpolateStep(long, long, long, long) {}
+void meteointerpol::InterpolateStep(long, long, long, long) {
+    *out << "[" << name << "]: interpolation of " << name << " is not supported yet\n";
+    throw fq::kNotSupportedYet;
+}
 
-void meteointerpol::ReadNextRecords() {}
+void meteointerpol::ReadNextRecords() {
+    if (end_of_data) return;
+    if (method == 1 || (method >= 3 && method <= 8)) {
+        station_files[0]->NextRecord(*out, end_date_key, end_of_data);
+        if (end_of_data) return;
+        SetCurrent(station_files[0]->date());
+        std::vector<const fq::station_file*> files;
+        for (std::size_t f = 1; f < station_files.size(); ++f) {
+            station_files[f]->NextRecord(*out, end_date_key, end_of_data);
+            if (end_of_data) return;
+        }
+        for (const auto& f : station_files) files.push_back(f.get());
+        fq::CheckStationDates(*out, files, station_files[0]->date());
+    }
+    if (method == 2 || method == 3) {
+        for (int r = 1; r <= region_count; ++r) {
+            regression_files[r]->NextRecord(*out, end_of_data);
+            if (end_of_data) return;
+        }
+        const bool m3 = method == 3;
+        const fq::meteo_date reference = m3 ? station_files[0]->date() : regression_files[1]->date();
+        for (int r = m3 ? 1 : 2; r <= region_count; ++r)
+            fq::CheckRegressionDate(*out, name, m3 ? station_file_names[0] : regression_file_names[r], reference,
+                                    regression_file_names[r], regression_files[r]->date());
+        if (!m3) SetCurrent(reference);
+    }
+    if (method == 9) {
+        grid_list->NextRecord(*out, end_date_key, end_of_data);
+        if (!end_of_data) SetCurrent(grid_list->date());
+    }
+}
 
-bool meteointerpol::IsEndOfData() { return true; }
+bool meteointerpol::IsEndOfData() { return end_of_data != 0; }
 
-void meteointerpol::SetEndDateToCurrent() {}
+void meteointerpol::SetEndDateToCurrent() {
+    end_hour = current_hour;
+    end_day = current_day;
+    end_month = current_month;
+    end_year = current_year;
+    end_date_key = fq::date_key(end_year, end_month, end_day, end_hour);
+}
 
-void meteointerpol::FlushStatistics() {}
+void meteointerpol::FlushStatistics() {
+    if (zone_statistics) zone_statistics->Flush();
+}
 
 void meteointerpol::WriteResultGrid() {}
 
-void meteointerpol::Release() { modelobject::Release(); }
+void meteointerpol::ReleaseGrids() {
+    if (result_grid != nullptr) {
+        if (gridinfo != nullptr && result_index > 0) UnregisterGrid(result_index);
+        FreeMatrix(result_grid, 1, nrows, 1, ncols);
+        result_grid = nullptr;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (rotated_grid_index[k] > 0 && gridinfo != nullptr) UnregisterGrid(rotated_grid_index[k]);
+    if (coord_x_rot != nullptr) FreeMatrix(coord_x_rot, 1, nrows, 1, ncols);
+    if (coord_y_rot != nullptr) FreeMatrix(coord_y_rot, 1, nrows, 1, ncols);
+    coord_x_rot = coord_y_rot = nullptr;
+    rotated_grid_index[0] = rotated_grid_index[1] = -1;
+    if (scenario_grid != nullptr) {
+        if (scenario_grid_index > 0 && gridinfo != nullptr) UnregisterGrid(scenario_grid_index);
+        FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
+        scenario_grid = nullptr;
+    }
+    if (scenario_points != nullptr) FreeMatrix(scenario_points, 1, SzenNum, 1, 15);
+    scenario_points = nullptr;
+}
+
+void meteointerpol::Release() {
+    if (zone_statistics) zone_statistics->Destroy();
+    zone_statistics.reset();
+    ReleaseGrids();
+    modelobject::Release();
+}

@@ -1,23 +1,27 @@
 #pragma once
-// One meteorological input variable: its station data interpolated onto
-// the grid every time step. The interpolation is not built yet: a control
-// file that names a variable is refused at construction, naming the
-// variable's section, so that no run goes on without its input.
+// One meteorological input variable: its own control-file section, its
+// station, regression or grid list files and its result grid. The per-cell
+// interpolation is not built yet: the first step refuses with 104.
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/gridinfo_entry.h"
 #include "framework/modelobject.h"
 #include "framework/statistics_registry.h"
+#include "framework/zonalstatistic.h"
 #include "framework/zone_record.h"
+#include "meteo/grid_list_file.h"
+#include "meteo/regression_file.h"
+#include "meteo/station_file.h"
 
 struct region_record;
 
 class meteointerpol : public modelobject {
 public:
-    // status: 0, or the code of the failure (104 while the interpolation
-    // is not built).
+    // status: 0, or the code of the failure (also thrown).
     meteointerpol(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                   const std::string& name, float min_to_int_end, float xllcorner, float yllcorner,
                   float cellsize, float nodata, const std::string& control_file_path, int unused,
@@ -38,10 +42,81 @@ public:
     virtual bool IsEndOfData();
     virtual void SetEndDateToCurrent();
     virtual void FlushStatistics();
+    virtual void ReadControlFile();
+    virtual void DetectMeshOrientation();
+    virtual void MakeRotatedCoordGrids();
+    virtual void CheckAnisotropy();
+    virtual void AverageStationDistances();
     virtual void WriteResultGrid();
     void Release() override;
 
-    std::string name;
+    std::string name;  // the section key: the variable name up to its first blank
     int report_missing_stations = 0;
     int result_index = 0;
+
+    // the section
+    int method = 0;
+    std::vector<std::string> station_file_names, station_file_lines;
+    std::vector<int> additional_columns;
+    std::vector<std::string> regression_file_names;  // 1..region_count
+    std::string result_grid_name;
+    int result_write_code = 0;
+    float scaling_factor = 1.0f;
+    std::string statistics_file_name;
+    int statistics_code = 0;
+    float nodata_value = 0.0f;
+    int nodata_int = 0;
+    float idw_weight = 0.0f;
+    int idw_weight_code = 0;
+    float fraction_of_idw = 0.0f;
+    float maximum_distance = 0.0f;        // squared when the weighting uses squared distances
+    float maximum_distance_given = 0.0f;  // as the section gives it
+    float anisotropy_slope = 0.0f;        // degrees as read, radians after set-up
+    float anisotropy_ratio = 1.0f;
+    float lower_limit = 0.0f, upper_limit = 0.0f, lower_replacement = 0.0f, upper_replacement = 0.0f;
+    int SzenUse = 0, SzenMeth = 0, SzenNum = 0;
+    float** scenario_points = nullptr;  // rows 1..SzenNum, columns 1..15
+    std::vector<std::string> scenario_grid_names;  // 1..12
+    float** scenario_grid = nullptr;
+    int scenario_grid_index = 0;
+    int scenario_month = 0;
+
+    // set-up
+    int station_file_count = 1;
+    int region_count = 1;
+    int largest_region_code = 0;
+    int* region_code_index = nullptr;
+    region_record* region_table = nullptr;
+    int region_grid_index[4] = {};
+    int region_weight_index[4] = {};
+    float** region_grids[4] = {};
+    float** region_weight_grids[4] = {};
+    float** result_grid = nullptr;
+    float** coord_x_grid = nullptr;
+    float** coord_y_grid = nullptr;
+    float** coord_x_rot = nullptr;
+    float** coord_y_rot = nullptr;
+    int rotated_grid_index[2] = {-1, -1};
+    float** elevation_grid = nullptr;
+    float** reference_grid = nullptr;
+    fq::meteo_date start_date;
+    std::vector<fq::station_header> stations;        // per station file
+    std::vector<std::vector<double>> rotated_x, rotated_y, station_radius;
+    std::vector<std::unique_ptr<fq::station_file>> station_files;
+    std::vector<std::unique_ptr<fq::regression_file>> regression_files;  // 1..region_count
+    std::unique_ptr<fq::grid_list_file> grid_list;
+    double avg_horizontal_distance = -9999.0, avg_vertical_distance = -9999.0;
+    double lookup_tolerance = 0.25;
+    int end_of_data = 0;
+    std::string header_text;
+    std::unique_ptr<zonalstatistic> zone_statistics;
+    statistics_registry* registry = nullptr;
+    int registry_capacity = 0;
+
+private:
+    void ReadSection();
+    void ComposeHeader();
+    void StartStationFiles();
+    void SetCurrent(const fq::meteo_date& d);
+    void ReleaseGrids();
 };

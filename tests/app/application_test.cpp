@@ -99,9 +99,6 @@ const Refusal kRefusals[] = {
     {"groundwater on", "[groundwater_flow]\n0 method", "[groundwater_flow]\n1 method", "[groundwater_flow]"},
     {"evapotranspiration on", "[evapotranspiration]\n0 method", "[evapotranspiration]\n2 method",
      "[evapotranspiration]: "},
-    {"a meteorological variable", "0 meteorological variables\n[meteo_names]\n",
-     "1 meteorological variable\n[meteo_names]\ntemperature the air temperature\n",
-     "[temperature]: the meteorological variable temperature"},
     {"external coupling", "[routing_model]\n", "[ExternalCoupling]\n1 coupling mode\n[routing_model]\n",
      "[ExternalCoupling]"},
 };
@@ -137,6 +134,23 @@ TEST_F(MinimalExample, RegressionRegionsAreRankedAndTheirBlendingGridsWritten) {
     const fqtest::ProgramResult missing = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
     EXPECT_EQ(missing.status, 17) << missing.output;
     EXPECT_NE(missing.output.find("[region_transition_distance]"), std::string::npos) << missing.output;
+}
+
+// The variable is set up from its section and station file; its
+// interpolation is not built yet, so the first step refuses.
+TEST_F(MinimalExample, AMeteorologicalVariableIsRefusedAtItsFirstStep) {
+    dir.Write("temp.txt", "stations\nYY MM DD HH 400 500\nYY MM DD HH 3400250 3401000\n"
+                          "YY MM DD HH 5200250 5201000\nYY MM DD HH a b\n2000 1 1 0 3.5 4\n2000 1 1 1 3 4\n");
+    WriteVariant("variant.cntrl", "0 meteorological variables\n[meteo_names]\n",
+                 "1 meteorological variable\n[meteo_names]\ntemperature the air temperature\n"
+                 "[temperature]\n1 method\ntemp.txt stations\nnone.txt\ntemp.asc\n0\n1\ntemp.stat 0\n"
+                 "9999\n2\n0.5\n50000\n0\n1\n-100\n100\n-100\n100\n0 SzenUse\n");
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
+    EXPECT_EQ(r.status, 104) << r.output;
+    const auto init = r.output.find("end of initialization reached");
+    const auto refused = r.output.find("[temperature]: interpolation of temperature is not supported yet\n");
+    ASSERT_NE(refused, std::string::npos) << r.output;
+    EXPECT_LT(init, refused);
 }
 
 TEST_F(MinimalExample, PrecipitationCorrectionWithoutPrecipitationIsNotedAndOff) {

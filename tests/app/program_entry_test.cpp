@@ -86,9 +86,10 @@ TEST(Darudizi, ControlFileIsCompiledBesideItselfBeforeTheUnbuiltStages) {
                                        fqtest::ModelTime() + "[radiation_correction]\n0 off\n[irrigation]\n0 off\n"
                                        "[landuse_table]\n0 land uses\n[soil_table]\n0 soil types\n");
     const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "run.1/basin.cntrl");
-    EXPECT_EQ(r.status, 104) << r.output;
+    // The first meteorological variable has no section of its own.
+    EXPECT_EQ(r.status, 17) << r.output;
     EXPECT_NE(r.output.find("file defltuzr, compiled at "), std::string::npos);
-    EXPECT_NE(r.output.find("is not supported yet"), std::string::npos);
+    EXPECT_NE(r.output.find("[temperature](EOF)"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "run.1/basin.$$$"));
     // The grid set-up ran: its derived grids stand beside the zone grid.
     EXPECT_TRUE(std::filesystem::exists(dir / "run.1/zones.$rca"));

@@ -1,0 +1,340 @@
+#include "meteo/meteoint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "meteo/anisotropy.h"
+#include "meteo/station_distances.h"
+#include "support/run_program.h"
+#include "support/submodel_context.h"
+
+namespace {
+
+// Three stations on a row, one record per hour from 1.1.2000 0 h.
+std::string StationFile(int records, const std::string& order = "1000 2000 3000") {
+    std::string t = "free text\nYY MM DD HH 100 200 300\nYY MM DD HH " + order +
+                    "\nYY MM DD HH 5000 5000 5000\nYY MM DD HH a b c\n";
+    for (int i = 0; i < records; ++i)
+        t += "2000 1 " + std::to_string(1 + i / 24) + " " + std::to_string(i % 24) + " " + std::to_string(i) +
+             " 2 -20000\n";
+    return t;
+}
+
+struct Item {
+    std::string method = "1", station = "st.txt comment", regression = "none.txt", result = "t.asc",
+                code = "0", scale = "1", stats = "t.stat 0", nodata = "9999", weight = "2", fraction = "0.5",
+                distance = "50000", slope = "0", ratio = "1", lower = "-100", upper = "100", lrep = "-100",
+                urep = "100", scenario = "0";
+    std::string Text(const std::string& key = "temperature") const {
+        return "[" + key + "]\n" + method + " method\n" + station + "\n" + regression + " regr\n" + result +
+               " result\n" + code + " code\n" + scale + " scaling\n" + stats + " statistics\n" + nodata +
+               " nodata\n" + weight + " weight\n" + fraction + " fraction\n" + distance + " distance\n" + slope +
+               " slope\n" + ratio + " ratio\n" + lower + " l\n" + upper + " u\n" + lrep + " lr\n" + urep +
+               " ur\n" + scenario + "\n";
+    }
+};
+
+struct Variable {
+    fqtest::ScratchDir dir;
+    fqtest::submodel_model model{""};
+    std::ostringstream out;
+    int status = -1;
+    meteointerpol* m = nullptr;
+
+    Variable() {
+        model.AddGrid("elevation", 500.0f);
+        model.AddGrid("RelCellArea", 1.0f);
+        float** x = model.AddGrid("CoordX", 0.0f);
+        float** y = model.AddGrid("CoordY", 0.0f);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                x[r][c] = 500.0f + 1000.0f * static_cast<float>(c - 1);
+                y[r][c] = 2500.0f - 1000.0f * static_cast<float>(r - 1);
+            }
+    }
+    ~Variable() {
+        if (m != nullptr) m->Release();
+        delete m;
+    }
+    std::string P(const std::string& f) const { return (dir / f).string(); }
+    // Builds the variable; returns its status (the code thrown).
+    int Make(const std::string& control, const std::string& name = "temperature") {
+        dir.Write("c.cntrl", control);
+        try {
+            m = new meteointerpol(status, out, nullptr, 0, name, 60.0f, 0.0f, 0.0f, 1000.0f, -9999.0f,
+                                  P("c.cntrl"), 0, 24, 0, nullptr, model.table, 6, model.code_index,
+                                  model.zones, model.extents, 2, 2, nullptr, 1, 0, nullptr, 3, 3, 0, 1, 1,
+                                  2000, 24, 31, 12, 2000, nullptr, nullptr);
+        } catch (int code) {
+            EXPECT_EQ(code, status);
+            return code;
+        }
+        return status;
+    }
+};
+
+std::string InDir(const Variable& r, Item it) {
+    it.station = r.P("st.txt") + " " + it.station.substr(it.station.find(' ') + 1);
+    return it.Text();
+}
+
+TEST(MeteoSection, ItemsAreReadAsTheyStand) {
+    struct Case {
+        const char* what;
+        std::string weight, station;
+        float max_distance;
+        int code, columns;
+    };
+    const Case cases[] = {
+        {"weight 2 squares the radius", "2", "st.txt", 2500000000.0f, 2000, 0},
+        // The radius follows the same test that picks the squared weighting.
+        {"weight just above 2 takes the squared path", "2.0005", "st.txt x", 2500000000.0f, 2000, 0},
+        {"weight 2.002 keeps the radius", "2.002", "st.txt AdditionalColumns=0", 50000.0f, 2002, 0},
+        {"extra columns behind the comment", "3", "st.txt text AdditionalColumns=1 more", 50000.0f, 3000, 1},
+    };
+    for (const Case& c : cases) {
+        Variable r;
+        std::string file = StationFile(3);
+        if (c.columns == 1) {
+            file = "t\nYY MM DD HH X 100 200 300\nYY MM DD HH X 1000 2000 3000\nYY MM DD HH X 5000 5000 5000\n"
+                   "x\n2000 1 1 0 9 7 8 6\n";
+        }
+        r.dir.Write("st.txt", file);
+        Item it;
+        it.weight = c.weight;
+        it.station = c.station;
+        if (it.station == "st.txt") it.station += " plain";
+        ASSERT_EQ(r.Make(InDir(r, it)), 0) << c.what << r.out.str();
+        EXPECT_FLOAT_EQ(r.m->maximum_distance, c.max_distance) << c.what;
+        EXPECT_EQ(r.m->idw_weight_code, c.code) << c.what;
+        EXPECT_EQ(r.m->additional_columns[0], c.columns) << c.what;
+        EXPECT_NE(r.m->header_text.find("maxentf =    50000,"), std::string::npos) << r.m->header_text;
+        EXPECT_EQ(r.m->stations[0].count, 3);
+        long h, d, mo, y;
+        r.m->GetDate(h, d, mo, y);
+        EXPECT_EQ(y * 10000 + mo * 100 + d, 20000101) << c.what;
+        if (c.columns == 1) {
+            EXPECT_EQ(r.m->station_files[0]->values()[1], 7.0) << c.what;
+        }
+    }
+}
+
+TEST(MeteoSection, TwoWordNameRegistersItsFirstWord) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    ASSERT_EQ(r.Make(InDir(r, Item{}), "temperature of the air"), 0) << r.out.str();
+    EXPECT_EQ(*r.model.table[6].label, "temperature");
+    EXPECT_EQ(r.model.table[6].file_name, "t.asc");
+    EXPECT_EQ(r.model.table[6].grid[2][2], -9999.0f);
+    EXPECT_EQ(r.out.str().rfind("file meteoint, compiled at ", 0), 0u);
+}
+
+TEST(MeteoSection, Scenarios) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    Item it;
+    it.scenario = "1 use\n3 meth\n2 rows\n1 2 10 20 30 40 50 60 70 80 90 100 110 120 rest\n"
+                  "3 4\n-10 0 0 0 0 0 0 0 0 0 0 0 x";
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    EXPECT_EQ(r.m->SzenNum, 2);
+    EXPECT_FLOAT_EQ(r.m->scenario_points[1][1], 1.0f);
+    EXPECT_FLOAT_EQ(r.m->scenario_points[1][3], 1.1f);
+    EXPECT_FLOAT_EQ(r.m->scenario_points[1][14], 2.2f);
+    EXPECT_FLOAT_EQ(r.m->scenario_points[2][2], 4.0f);
+    EXPECT_FLOAT_EQ(r.m->scenario_points[2][3], 0.9f);
+}
+
+TEST(MeteoSection, MonthlyScenarioGridTakesTheNextEntry) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    r.dir.Write("jan.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n"
+                           "1 2 3\n4 5 6\n7 8 9\n");
+    Item it;
+    it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + " january\n";
+    for (int m = 2; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    EXPECT_EQ(r.m->scenario_grid_index, 7);
+    EXPECT_EQ(*r.model.table[7].label, "scalinggrid_temperature");
+    EXPECT_EQ(r.model.table[7].grid[3][3], 9.0f);
+}
+
+TEST(MeteoSection, Errors) {
+    struct Case {
+        const char* what;
+        std::string control;  // %S stands for the station file
+        int code;
+        const char* message;
+    };
+    Item bad_method, no_station, short_row, few_names, missing;
+    bad_method.method = "10";
+    no_station.station = "   ";
+    short_row.scenario = "1\n0\n1\n1 2 3 4 x";
+    few_names.scenario = "1\n5\na.asc\nb.asc";
+    const Case cases[] = {
+        {"no section", "[other]\n", 17, "[temperature](EOF)"},
+        {"method out of range", "", 53, "error! interpolation method has to range from 1..9 (here: 10)\n"},
+        {"station line empty", "", 49, "error reading station data file name nr. 0 for interpolation of temperature\n"},
+        {"short scenario row", "", 48, "\nerror! scenario-data row 1, column 5 in temperature: read error!"},
+        {"too few scenario grids", "", 17, "scenariogrid for month 3 in temperature not found!"},
+        {"missing station file", "", 49, ""},
+    };
+    const Item* items[] = {nullptr, &bad_method, &no_station, &short_row, &few_names, &missing};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Variable r;
+        if (i != 5) r.dir.Write("st.txt", StationFile(3));
+        std::string control = cases[i].control;
+        if (items[i] != nullptr) control = items[i] == &no_station ? no_station.Text() : InDir(r, *items[i]);
+        EXPECT_EQ(r.Make(control), cases[i].code) << cases[i].what << "\n" << r.out.str();
+        EXPECT_NE(r.out.str().find(cases[i].message), std::string::npos) << cases[i].what << "\n" << r.out.str();
+        if (i == 1) {
+            EXPECT_EQ(*r.model.table[6].label, "temperature");  // registered before the check
+        }
+    }
+}
+
+TEST(MeteoSection, WithoutRelCellAreaItRefuses74) {
+    Variable r;
+    r.model.table[3].label = "other";
+    EXPECT_EQ(r.Make("[temperature]\n"), 74);
+    EXPECT_NE(r.out.str().find("no longer works without a RelCellArea-Grid."), std::string::npos);
+}
+
+TEST(MeteoSection, TwoStationFilesMustListTheSameStations) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    r.dir.Write("st2.txt", StationFile(3, "2000 1000 3000"));
+    Item it;
+    it.method = "6";
+    it.station = r.P("st.txt") + "\n" + r.P("st2.txt");
+    EXPECT_EQ(r.Make(it.Text()), 73);
+    EXPECT_NE(r.out.str().find("Altitude and/or coordinates of station 1 are different in"), std::string::npos)
+        << r.out.str();
+}
+
+TEST(MeteoRecords, StepsThroughTheFileToTheEndDate) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(100));
+    ASSERT_EQ(r.Make(InDir(r, Item{})), 0) << r.out.str();
+    r.m->end_date_key = fq::date_key(2000, 1, 2, 2);  // 26 steps
+    int steps = 1;
+    while (!r.m->IsEndOfData()) {
+        r.m->ReadNextRecords();
+        if (!r.m->IsEndOfData()) ++steps;
+    }
+    EXPECT_EQ(steps, 27);
+    long h, d, mo, y;
+    r.m->GetDate(h, d, mo, y);
+    EXPECT_EQ(d * 100 + h, 202);
+    EXPECT_EQ(r.m->station_files[0]->values()[1], 26.0);
+    EXPECT_EQ(r.m->station_files[0]->values()[3], -10000.0);  // beyond N: missing
+}
+
+TEST(MeteoRecords, EndDateToCurrentEndsAtTheNextRead) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(10));
+    ASSERT_EQ(r.Make(InDir(r, Item{})), 0) << r.out.str();
+    r.m->ReadNextRecords();
+    r.m->SetEndDateToCurrent();
+    EXPECT_FALSE(r.m->IsEndOfData());
+    r.m->ReadNextRecords();
+    EXPECT_TRUE(r.m->IsEndOfData());
+}
+
+TEST(MeteoRecords, TheFirstStepRefusesWith104) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    ASSERT_EQ(r.Make(InDir(r, Item{})), 0) << r.out.str();
+    try {
+        r.m->InterpolateStep(0, 1, 1, 2000);
+        FAIL() << "no refusal";
+    } catch (int code) {
+        EXPECT_EQ(code, 104);
+    }
+    EXPECT_NE(r.out.str().find("[temperature]: interpolation of temperature is not supported yet\n"),
+              std::string::npos);
+}
+
+// A mesh of nx x ny stations 1000 apart, turned by deg about (0, 0).
+void Mesh(int nx, int ny, double deg, std::vector<double>& x, std::vector<double>& y) {
+    const double a = deg * fq::kMeshPi / 180.0;
+    x.assign(1, 0.0);
+    y.assign(1, 0.0);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            // Rows a little wider apart than columns, so that every link is along a row.
+            const double px = 10000 + 1000.0 * i, py = 10000 + 1300.0 * j;
+            x.push_back(px * std::cos(a) - py * std::sin(a));
+            y.push_back(px * std::sin(a) + py * std::cos(a));
+        }
+}
+
+TEST(MeshOrientation, DominantDirectionSetsSlopeAndRatio) {
+    struct Case {
+        double deg;
+        float slope, ratio;
+    };
+    const Case cases[] = {{0, 0, 1}, {20, 20, 0.995f}, {60, -30, 0.995f}, {90, 0, 1}, {-20, 70, 0.995f}};
+    for (const Case& c : cases) {
+        std::vector<double> x, y;
+        Mesh(4, 3, c.deg, x, y);
+        const fq::mesh_orientation o = fq::DetectMeshOrientation(x, y, 12);
+        EXPECT_NEAR(o.slope_degrees, c.slope, 1e-3) << c.deg;
+        EXPECT_FLOAT_EQ(o.ratio, c.ratio) << c.deg;
+    }
+}
+
+TEST(MeshOrientation, RotationUndoesTheTilt) {
+    double rx, ry, r;
+    fq::RotatePoint(0, 2, 0, 0, fq::kMeshHalfPi, rx, ry, r);
+    EXPECT_NEAR(rx, 2, 1e-9);
+    EXPECT_NEAR(ry, 0, 1e-9);
+    EXPECT_DOUBLE_EQ(r, 2);
+    fq::RotatePoint(3, 4, 1, 1, 0, rx, ry, r);
+    EXPECT_NEAR(rx, 3, 1e-9);
+    EXPECT_NEAR(ry, 4, 1e-9);
+}
+
+TEST(StationDistances, MeanSpacingEastAndNorth) {
+    std::vector<double> x, y;
+    Mesh(4, 3, 0, x, y);
+    fq::station_spacing s = fq::AverageStationDistances(x, y, 12);
+    EXPECT_DOUBLE_EQ(s.horizontal, 1000);
+    EXPECT_DOUBLE_EQ(s.vertical, 1300);
+    Mesh(1, 3, 0, x, y);  // one column: nobody to the east
+    s = fq::AverageStationDistances(x, y, 3);
+    EXPECT_DOUBLE_EQ(s.horizontal, -9999);
+    EXPECT_DOUBLE_EQ(s.vertical, 1300);
+}
+
+TEST(MeshSetUp, TiltedBilinearMeshGetsRotatedCoordinateGrids) {
+    Variable r;
+    std::vector<double> x, y;
+    Mesh(3, 3, 20, x, y);
+    std::string hx = "YY MM DD HH", hy = hx, hz = hx, rec = "2000 1 1 0";
+    for (int i = 1; i <= 9; ++i) {
+        hz += " 100";
+        hx += " " + std::to_string(x[i]);
+        hy += " " + std::to_string(y[i]);
+        rec += " 1";
+    }
+    r.dir.Write("st.txt", "t\n" + hz + "\n" + hx + "\n" + hy + "\nx\n" + rec + "\n");
+    Item it;
+    it.method = "5";
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    EXPECT_NEAR(r.m->anisotropy_slope, 20 * 0.017453292519944444, 1e-4);
+    EXPECT_FLOAT_EQ(r.m->anisotropy_ratio, 0.995f);
+    ASSERT_EQ(r.m->rotated_grid_index[0], 7);
+    EXPECT_EQ(*r.model.table[7].label, "CoordXRot_temperature");
+    EXPECT_EQ(*r.model.table[8].label, "CoordYRot_temperature");
+    EXPECT_EQ(r.m->coord_x_grid, r.model.table[7].grid);
+    // Rotated back by the tilt, the stations lie on an axis-parallel mesh.
+    EXPECT_NEAR(r.m->rotated_y[0][1], r.m->rotated_y[0][2], 0.01);
+    EXPECT_NEAR(r.m->avg_horizontal_distance, 1000, 0.01);
+    EXPECT_NE(r.out.str().find("avg. horizontal distance: 1000 m\n"), std::string::npos) << r.out.str();
+}
+
+}  // namespace
