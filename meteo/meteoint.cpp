@@ -314,7 +314,7 @@ void meteointerpol::ComposeHeader() {
             break;
         case 2:
             header_text = Format("%s interpolated with regression from ", n);
-            for (int r = 1; r <= region_count; ++r) header_text += " " + regression_file_names[r] + ",";
+            for (int r = 1; r <= region_count; ++r) header_text.append(" ").append(regression_file_names[r]).append(",");
             header_text += std::string(" zones from ").append(zones).append(", control file: ").append(
                 control_file_path);
             break;

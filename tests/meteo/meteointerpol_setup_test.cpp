@@ -44,6 +44,7 @@ struct Variable {
     std::ostringstream out;
     int status = -1;
     meteointerpol* m = nullptr;
+    int region_codes[3] = {0, 1, 2};
 
     Variable() {
         model.AddGrid("elevation", 500.0f);
@@ -62,12 +63,13 @@ struct Variable {
     }
     std::string P(const std::string& f) const { return (dir / f).string(); }
     // Builds the variable; returns its status (the code thrown).
-    int Make(const std::string& control, const std::string& name = "temperature") {
+    int Make(const std::string& control, const std::string& name = "temperature", int regions = 1) {
         dir.Write("c.cntrl", control);
         try {
             m = new meteointerpol(status, out, nullptr, 0, name, 60.0f, 0.0f, 0.0f, 1000.0f, -9999.0f,
                                   P("c.cntrl"), 0, 24, 0, nullptr, model.table, 6, model.code_index,
-                                  model.zones, model.extents, 2, 2, nullptr, 1, 0, nullptr, 3, 3, 0, 1, 1,
+                                  model.zones, model.extents, 2, 2, nullptr, regions, regions,
+                                  regions > 1 ? region_codes : nullptr, 3, 3, 0, 1, 1,
                                   2000, 24, 31, 12, 2000, nullptr, nullptr);
         } catch (int code) {
             EXPECT_EQ(code, status);
@@ -258,6 +260,46 @@ TEST(MeteoRecords, TheFirstStepRefusesWith104) {
               std::string::npos);
 }
 
+std::string RegressionFile(int second_hour) {
+    return "jr mo dd hh c1 s1 z1 c2 s2 z2 c3 s3 a bx by\n"
+           "2000 1 1 0 1 2 3 4 5 6 7 8 9 10 11\n"
+           "2000 1 1 " + std::to_string(second_hour).append(" 1 2 3 4 5 6 7 8 9 10 11\n");
+}
+
+TEST(MeteoRecords, RegressionRegionsKeepTheirDatesInStep) {
+    for (int second_hour : {1, 2}) {
+        Variable r;
+        r.dir.Write("r1.txt", RegressionFile(1));
+        r.dir.Write("r2.txt", RegressionFile(second_hour));
+        Item it;
+        it.method = "2";
+        it.station = "unused.txt not read";
+        it.regression = r.P("r1.txt") + "\n" + r.P("r2.txt");
+        ASSERT_EQ(r.Make(it.Text(), "temperature", 2), 0) << r.out.str();
+        EXPECT_NE(r.m->header_text.find(std::string("regression from  ").append(r.P("r1.txt")).append(", ").append(r.P("r2.txt")).append(", zones")),
+                  std::string::npos)
+            << r.m->header_text;
+        long h, d, mo, y;
+        r.m->GetDate(h, d, mo, y);
+        EXPECT_EQ(y * 100 + h, 200000);
+        if (second_hour == 1) {
+            r.m->ReadNextRecords();
+            r.m->GetDate(h, d, mo, y);
+            EXPECT_EQ(h, 1);
+            EXPECT_FLOAT_EQ(r.m->regression_files[2]->params()[10], 11.0f);
+        } else {
+            try {
+                r.m->ReadNextRecords();
+                FAIL() << "dates differ";
+            } catch (int code) {
+                EXPECT_EQ(code, 52);
+            }
+            EXPECT_NE(r.out.str().find(std::string("but date from regres file ").append(r.P("r2.txt"))), std::string::npos)
+                << r.out.str();
+        }
+    }
+}
+
 // A mesh of nx x ny stations 1000 apart, turned by deg about (0, 0).
 void Mesh(int nx, int ny, double deg, std::vector<double>& x, std::vector<double>& y) {
     const double a = deg * fq::kMeshPi / 180.0;
@@ -317,8 +359,8 @@ TEST(MeshSetUp, TiltedBilinearMeshGetsRotatedCoordinateGrids) {
     std::string hx = "YY MM DD HH", hy = hx, hz = hx, rec = "2000 1 1 0";
     for (int i = 1; i <= 9; ++i) {
         hz += " 100";
-        hx += " " + std::to_string(x[i]);
-        hy += " " + std::to_string(y[i]);
+        hx.append(" ").append(std::to_string(x[i]));
+        hy.append(" ").append(std::to_string(y[i]));
         rec += " 1";
     }
     r.dir.Write("st.txt", "t\n" + hz + "\n" + hx + "\n" + hy + "\nx\n" + rec + "\n");
