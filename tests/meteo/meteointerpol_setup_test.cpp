@@ -30,7 +30,7 @@ struct Item {
                 distance = "50000", slope = "0", ratio = "1", lower = "-100", upper = "100", lrep = "-100",
                 urep = "100", scenario = "0";
     std::string Text(const std::string& key = "temperature") const {
-        return "[" + key + "]\n" + method + " method\n" + station + "\n" + regression + " regr\n" + result +
+        return std::string("[").append(key).append("]\n") + method + " method\n" + station + "\n" + regression + " regr\n" + result +
                " result\n" + code + " code\n" + scale + " scaling\n" + stats + " statistics\n" + nodata +
                " nodata\n" + weight + " weight\n" + fraction + " fraction\n" + distance + " distance\n" + slope +
                " slope\n" + ratio + " ratio\n" + lower + " l\n" + upper + " u\n" + lrep + " lr\n" + urep +
@@ -297,6 +297,48 @@ TEST(MeteoRecords, RegressionRegionsKeepTheirDatesInStep) {
             EXPECT_NE(r.out.str().find(std::string("but date from regres file ").append(r.P("r2.txt"))), std::string::npos)
                 << r.out.str();
         }
+    }
+}
+
+TEST(MeteoRecords, IdwWithRegressionChecksRegionDatesAgainstTheStations) {
+    {
+        Variable r;
+        r.dir.Write("st.txt", StationFile(3));
+        r.dir.Write("r1.txt", RegressionFile(2));  // its second record lags the stations
+        Item it;
+        it.method = "3";
+        it.regression = r.P("r1.txt");
+        it.stats = r.P("t.stat") + " 2001";
+        ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+        EXPECT_EQ(r.m->regression_files[1]->date().hour, 0);
+        EXPECT_NE(r.dir.Read("t.stat").find("temperature interpolated with idh+regression from "),
+                  std::string::npos);
+        try {
+            r.m->ReadNextRecords();
+            FAIL() << "dates differ";
+        } catch (int code) {
+            EXPECT_EQ(code, 52);
+        }
+        const std::string expected = std::string("Date from station/regress file ").append(r.P("st.txt"));
+        EXPECT_NE(r.out.str().find(expected), std::string::npos)
+            << r.out.str();
+    }
+}
+
+TEST(MeteoRecords, GridListNamesTheGridOfEachStep) {
+    {
+        Variable r;
+        r.dir.Write("list.txt", "a\nb\nc\nd\ne\n1999 12 31 23 g0.asc\n2000 1 1 0 g1.asc\n2000 1 1 1 g2.asc\n");
+        Item it;
+        it.method = "9";
+        it.station = r.P("list.txt").append(" grids");
+        ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
+        EXPECT_EQ(r.m->grid_list->grid_file_name(), "g1.asc");
+        r.m->ReadNextRecords();
+        long h, d, mo, y;
+        r.m->GetDate(h, d, mo, y);
+        EXPECT_EQ(h, 1);
+        EXPECT_EQ(r.m->grid_list->grid_file_name(), "g2.asc");
     }
 }
 
