@@ -183,8 +183,15 @@ TEST(MeteoSection, Errors) {
         {"short scenario row", "", 48, "\nerror! scenario-data row 1, column 5 in temperature: read error!"},
         {"too few scenario grids", "", 17, "scenariogrid for month 3 in temperature not found!"},
         {"missing station file", "", 49, ""},
+        {"slope beyond 90 degrees", "", 54, "anisotropy slope has to range from -90 to +90 degree \n"},
+        {"ratio 0", "", 54, "ratio of anisotropy has to range from +1 to >0 liegen\n"},
+        {"ratio above 1", "", 54, "ratio of anisotropy has to range from +1 to >0 liegen\n"},
     };
-    const Item* items[] = {nullptr, &bad_method, &no_station, &short_row, &few_names, &missing};
+    Item steep, flat, wide;
+    steep.slope = "100";
+    flat.ratio = "0";
+    wide.ratio = "1.5";
+    const Item* items[] = {nullptr, &bad_method, &no_station, &short_row, &few_names, &missing, &steep, &flat, &wide};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Variable r;
         if (i != 5) r.dir.Write("st.txt", StationFile(3));
@@ -196,6 +203,22 @@ TEST(MeteoSection, Errors) {
             EXPECT_EQ(*r.model.table[6].label, "temperature");  // registered before the check
         }
     }
+}
+
+TEST(MeteoSection, AnisotropicIdwRotatesCellsAndStations) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    Item it;
+    it.slope = "30";
+    it.ratio = "0.5";
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    ASSERT_EQ(r.m->rotated_grid_index[1], 8);
+    // Turned back by 30 degrees about the lower-left corner (0, 0).
+    EXPECT_NEAR(r.m->coord_x_grid[1][1], 1683.01f, 0.05f);
+    EXPECT_NEAR(r.m->coord_y_grid[1][1], 1915.06f, 0.05f);
+    EXPECT_NEAR(r.m->rotated_x[0][1], 3366.03, 0.05);
+    EXPECT_NEAR(r.m->rotated_y[0][1], 3830.13, 0.05);
+    EXPECT_NEAR(r.m->station_radius[0][1], std::sqrt(26.0) * 1000.0, 1e-6);
 }
 
 TEST(MeteoSection, WithoutRelCellAreaItRefuses74) {
