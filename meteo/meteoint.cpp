@@ -167,6 +167,7 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
                 regression_files[r] = std::make_unique<fq::regression_file>(regression_file_names[r]);
                 regression_files[r]->Start(*out, name, start_date);
             }
+            TakeRegressionRecords();
             if (method == 2) SetCurrent(regression_files[1]->date());
         }
         if (method == 9) {
@@ -528,11 +529,42 @@ void meteointerpol::ReadNextRecords() {
             fq::CheckRegressionDate(*out, name, m3 ? station_file_names[0] : regression_file_names[r], reference,
                                     regression_file_names[r], regression_files[r]->date());
         if (!m3) SetCurrent(reference);
+        TakeRegressionRecords();
     }
     if (method == 9) {
         grid_list->NextRecord(*out, end_date_key, end_of_data);
         if (!end_of_data) SetCurrent(grid_list->date());
     }
+}
+
+void meteointerpol::TakeRegressionRecords() {
+    regression.assign(static_cast<std::size_t>(region_count) + 1, {});
+    for (int r = 1; r <= region_count; ++r) regression[r] = regression_files[r]->params();
+}
+
+// Record layout: c1 s1 z1 c2 s2 z2 c3 s3 A bx by.
+void meteointerpol::GetRegressionParams(int r, float& z1, float& z2, float* c, float* s) {
+    const float missing = -nodata_value - 1.0f;
+    for (int k = 0; k <= 3; ++k) c[k] = s[k] = missing;
+    z1 = z2 = missing;
+    if ((method != 2 && method != 3) || r < 1 || r >= static_cast<int>(regression.size())) return;
+    const fq::regression_params& p = regression[static_cast<std::size_t>(r)];
+    for (int k = 1; k <= 3; ++k) {
+        c[k] = p[static_cast<std::size_t>(3 * (k - 1))];
+        s[k] = p[static_cast<std::size_t>(3 * (k - 1) + 1)];
+    }
+    z1 = p[2];
+    z2 = p[5];
+}
+
+void meteointerpol::SetRegressionParams(int r, const float* c, const float* s, float z2) {
+    if (r < 1 || r >= static_cast<int>(regression.size())) return;
+    fq::regression_params& p = regression[static_cast<std::size_t>(r)];
+    for (int k = 1; k <= 3; ++k) {
+        p[static_cast<std::size_t>(3 * (k - 1))] = c[k];
+        p[static_cast<std::size_t>(3 * (k - 1) + 1)] = s[k];
+    }
+    p[5] = z2;
 }
 
 bool meteointerpol::IsEndOfData() { return end_of_data != 0; }

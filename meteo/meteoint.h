@@ -50,6 +50,11 @@ public:
     virtual void WriteResultGrid();
     void Release() override;
 
+    // Segment bounds, constants and slopes (elements 1..3) of region r's
+    // current record; the missing marker everywhere without regression.
+    void GetRegressionParams(int r, float& z1, float& z2, float* c, float* s);
+    void SetRegressionParams(int r, const float* c, const float* s, float z2);
+
     std::string name;  // the section key: the variable name up to its first blank
     int report_missing_stations = 0;
     int result_index = 0;
@@ -105,6 +110,7 @@ public:
     std::vector<std::unique_ptr<fq::station_file>> station_files;
     std::vector<std::unique_ptr<fq::regression_file>> regression_files;  // 1..region_count
     std::unique_ptr<fq::grid_list_file> grid_list;
+    std::vector<fq::regression_params> regression;  // current record per region 1..region_count
     double avg_horizontal_distance = -9999.0, avg_vertical_distance = -9999.0;
     double lookup_tolerance = 0.25;
     int end_of_data = 0;
@@ -118,5 +124,6 @@ private:
     void ComposeHeader();
     void StartStationFiles();
     void SetCurrent(const fq::meteo_date& d);
+    void TakeRegressionRecords();
     void ReleaseGrids();
 };

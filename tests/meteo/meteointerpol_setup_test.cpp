@@ -310,6 +310,12 @@ TEST(MeteoRecords, RegressionRegionsKeepTheirDatesInStep) {
             r.m->GetDate(h, d, mo, y);
             EXPECT_EQ(h, 1);
             EXPECT_FLOAT_EQ(r.m->regression_files[2]->params()[10], 11.0f);
+            float z1, z2, c[4], sl[4];
+            r.m->GetRegressionParams(2, z1, z2, c, sl);
+            EXPECT_EQ(z1, 3.0f);
+            EXPECT_EQ(z2, 6.0f);
+            EXPECT_EQ(c[3], 7.0f);
+            EXPECT_EQ(sl[2], 5.0f);
         } else {
             try {
                 r.m->ReadNextRecords();
