@@ -1,5 +1,7 @@
 #include "control/control_file_compiler.h"
 
+#include "framework/file_extension.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -170,13 +172,7 @@ symbol_table read_definitions(std::ostream& log, std::FILE* f, const std::string
 
 }  // namespace
 
-std::string CompiledControlFileName(const std::string& path) {
-    const std::size_t sep = path.find_last_of("/\\");
-    const std::size_t name = sep == std::string::npos ? 0 : sep + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos && dot > name) return path.substr(0, dot) + ".$$$";
-    return path + ".$$$";
-}
+std::string CompiledControlFileName(const std::string& path) { return fq::ReplaceExtension(path, ".$$$"); }
 
 bool IsDefinitionLine(const std::string& line) {
     std::istringstream words(line);

@@ -114,18 +114,7 @@ int routstatistic::WriteHeader(const std::string& entity, const std::string& mod
 
     LeaveRegistry();
     if (registry != nullptr) {
-        statistics_entry e;
-        e.year = last_year;
-        e.month = last_month;
-        e.day = last_day;
-        e.hour = last_hour;
-        e.column_count = column_count;
-        e.values = values.data();
-        e.second_values = second_values.data();
-        e.area_shares = area_shares.data();
-        e.name = internal_name;
-        e.zone_codes = zone_codes.data();
-        registered_index = registry->Register(e, registry_capacity);
+        registered_index = registry->Register(RegistryEntry(), registry_capacity);
         if (registered_index >= 0) {
             registered_in = registry;
             const int next = registered_index + 1;

@@ -245,18 +245,7 @@ int zonalstatistic::WriteHeader(const std::string& entity, const std::string& mo
     registered_in = nullptr;
     registered_index = -1;
     if (registry != nullptr) {
-        statistics_entry e;
-        e.year = last_year;
-        e.month = last_month;
-        e.day = last_day;
-        e.hour = last_hour;
-        e.column_count = column_count;
-        e.values = values.data();
-        e.second_values = second_values.data();
-        e.area_shares = area_shares.data();
-        e.name = internal_name;
-        e.zone_codes = zone_codes.data();
-        registered_index = registry->Register(e, registry_capacity);
+        registered_index = registry->Register(RegistryEntry(), registry_capacity);
         if (registered_index >= 0) registered_in = registry;
     }
 
@@ -286,4 +275,19 @@ void zonalstatistic::Destroy() {
     std::vector<float>().swap(line_values);
     std::vector<line_record>().swap(line_dates);
     buffered_lines = 0;
+}
+
+statistics_entry zonalstatistic::RegistryEntry() {
+    statistics_entry e;
+    e.year = last_year;
+    e.month = last_month;
+    e.day = last_day;
+    e.hour = last_hour;
+    e.column_count = column_count;
+    e.values = values.data();
+    e.second_values = second_values.data();
+    e.area_shares = area_shares.data();
+    e.name = internal_name;
+    e.zone_codes = zone_codes.data();
+    return e;
 }

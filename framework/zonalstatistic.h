@@ -100,6 +100,8 @@ protected:
     float* Line(long i) { return line_values.data() + i * line_stride; }
     void Append(double v);
     void WriteLine(long i, long columns);
+    // The registry entry that shares this series' arrays.
+    statistics_entry RegistryEntry();
 
     statistics_registry* registered_in = nullptr;
     int registered_index = -1;
