@@ -8,9 +8,14 @@
 
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/parallel_errors.h"
+#include "framework/region_record.h"
 #include "meteo/anisotropy.h"
+#include "meteo/regression_interpolation.h"
+#include "meteo/scenario_values.h"
 #include "meteo/station_distances.h"
 
 namespace {
@@ -111,6 +116,8 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         cell_weights = gridinfo[rel].grid;
         coord_x_grid = gridinfo[GetGridIndex("CoordX")].grid;
         coord_y_grid = gridinfo[GetGridIndex("CoordY")].grid;
+        map_x_grid = coord_x_grid;
+        map_y_grid = coord_y_grid;
 
         if (region_code_index == nullptr) {
             region_count = 1;
@@ -125,6 +132,12 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
                 region_weight_index[k] = FindGridIndex(kWeights[k]);
                 if (region_grid_index[k] > 0) region_grids[k] = gridinfo[region_grid_index[k]].grid;
                 if (region_weight_index[k] > 0) region_weight_grids[k] = gridinfo[region_weight_index[k]].grid;
+            }
+            region_mean_row.assign(static_cast<std::size_t>(region_count) + 1, 0.0);
+            region_mean_col.assign(static_cast<std::size_t>(region_count) + 1, 0.0);
+            for (int r = 1; r <= region_count && region_table != nullptr; ++r) {
+                region_mean_row[r] = region_table[r].mean_row;
+                region_mean_col[r] = region_table[r].mean_col;
             }
         }
 
@@ -160,7 +173,14 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         if (zs != 0) throw zs;
         zone_statistics->WriteHeader(header_text, "", registry, registry_capacity);
 
-        if (method == 1 || (method >= 3 && method <= 8)) StartStationFiles();
+        if (method == 1 || (method >= 3 && method <= 8)) {
+            StartStationFiles();
+            TakeStationRecords();
+        }
+        idw.weight_code = idw_weight_code;
+        idw.weight = idw_weight;
+        idw.maximum_distance = maximum_distance;
+        idw.nodata = nodata_value;
         if (method == 2 || method == 3) {
             regression_files.resize(static_cast<std::size_t>(region_count) + 1);
             for (int r = 1; r <= region_count; ++r) {
@@ -499,9 +519,277 @@ void meteointerpol::GetDate(long& hour, long& day, long& month, long& year) {
     year = current_year;
 }
 
-void meteointerpol::InterpolateStep(long, long, long, long) {
-    *out << "[" << name << "]: interpolation of " << name << " is not supported yet\n";
-    throw fq::kNotSupportedYet;
+void meteointerpol::TakeStationRecords() {
+    station_values.resize(station_files.size());
+    all_values_equal.resize(station_files.size());
+    for (std::size_t f = 0; f < station_files.size(); ++f) {
+        station_values[f] = station_files[f]->values();
+        all_values_equal[f] = station_files[f]->all_values_equal();
+    }
+}
+
+void meteointerpol::RecomputeAllValuesEqual(int f) {
+    if (f < 0 || f >= static_cast<int>(station_values.size())) return;
+    const std::size_t i = static_cast<std::size_t>(f);
+    all_values_equal[i] = fq::AllValidValuesEqual(station_values[i], stations[i].count, nodata_value) ? 1 : 0;
+}
+
+void meteointerpol::InterpolateStep(long hour, long day, long month, long year) {
+    if (year != current_year || month != current_month || day != current_day || hour != current_hour) {
+        *out << "-----------------------------------------------------------------------------\nerror in date "
+                "columns of "
+             << name << "\n\nfirst Meteo data set (this is the set from which data is get:\n"
+             << day << "." << month << "." << year << " " << hour << ". h\n\nbut in " << name << ":\n"
+             << current_day << "." << current_month << "." << current_year << " " << current_hour
+             << ". h\n\n-----------------------------------------------------------------------------\n";
+        throw 52;
+    }
+    if (method >= 5 && method <= 8) {  // methods 5-8: the station mesh and splines
+        *out << "[" << name << "]: interpolation of " << name << " is not supported yet\n";
+        throw fq::kNotSupportedYet;
+    }
+    if (fq::ProgressLineDue(output_interval, hour, hour_shift)) {
+        std::string line = name.size() < 20 ? std::string(20 - name.size(), ' ') : std::string();
+        line.append(name).append(Format(" %ld.%ld.%ld %ld. h ", day, month, year, hour));
+        if (SzenUse == 1) line += "using scenarios!";
+        fq::WriteLocked(*out, line + "\n");
+    }
+    if (SzenUse == 1) {
+        if (SzenMeth == 5 || SzenMeth == 6) {
+            const int m = static_cast<int>(current_month > 12 ? (current_month - 1) % 12 + 1 : current_month);
+            if (m != scenario_month && m >= 1) {
+                scenario_month = m;
+                const std::string& file = scenario_grid_names[static_cast<std::size_t>(m)];
+                if (scenario_grid != nullptr) FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
+                scenario_grid = nullptr;
+                UnregisterGrid(scenario_grid_index);
+                ReadGrid(file, &scenario_grid, 1, true, true);
+                RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+            }
+        } else {
+            UpdateScenarioPointValues();
+        }
+    }
+    if (method == 9) {
+        ResetCtrlCHandler();
+        try {
+            ReadGrid(grid_list->grid_file_name(), &result_grid, 1, false, false);
+        } catch (...) {
+            ArmCtrlCHandler();
+            throw;
+        }
+        ArmCtrlCHandler();
+    }
+    zone_statistics->StartStep();
+    InterpolateRows();
+    for (int i = 1; i <= nrows; ++i) {
+        const float* zone = reference_grid[i];
+        const float* v = result_grid[i];
+        for (int j = row_extents[i].first; j <= row_extents[i].last; ++j)
+            if (zone[j] != nodata) zone_statistics->AddCell(i, j, zone_code_index[static_cast<int>(zone[j])], v[j]);
+    }
+    zone_statistics->EndStep(current_year, current_month, current_day, current_hour);
+}
+
+void meteointerpol::UpdateScenarioPointValues() {
+    if (scenario_points == nullptr) return;
+    const int m = static_cast<int>(current_month >= 1 ? (current_month - 1) % 12 + 1 : 1);
+    for (int k = 1; k <= SzenNum; ++k)
+        scenario_points[k][15] =
+            fq::ScenarioDayValue(scenario_points[k] + 2, static_cast<int>(current_day), m, days_per_month);
+}
+
+void meteointerpol::InterpolateRows() {
+    const std::size_t n = stations.empty() ? 1 : static_cast<std::size_t>(stations[0].count) + 1;
+    fq::ParallelFor(1, nrows, [&](long i) {
+        std::vector<double> scratch(n);
+        InterpolateRow(static_cast<int>(i), scratch.data());
+    });
+}
+
+float meteointerpol::IdwAt(const double* values, double x, double y) const {
+    const int n = stations[0].count;
+    if (anisotropy_ratio < 1.0f)
+        return fq::IdwValueAnisotropic(rotated_x[0].data(), rotated_y[0].data(), values, n, x, y, anisotropy_ratio,
+                                       idw);
+    return fq::IdwValue(stations[0].x.data(), stations[0].y.data(), values, n, x, y, idw);
+}
+
+void meteointerpol::ReportNoStation(const char* prefix, double x, double y) const {
+    std::ostringstream line;
+    line << prefix << x << ", y=" << y << " no station within the specified search radius!\n";
+    fq::WriteLocked(*out, line.str());
+}
+
+// A cell keeps its content, unscaled, where no value can be formed: scaling,
+// limits and scenario were applied when it was formed.
+void meteointerpol::InterpolateRow(int row, double*) {
+    float* res = result_grid[row];
+    const float* zone = reference_grid[row];
+    const float* x = coord_x_grid[row];
+    const float* y = coord_y_grid[row];
+    const float* mx = map_x_grid[row];
+    const float* my = map_y_grid[row];
+    const float* z = elevation_grid[row];
+    const float missing = fq::MissingMarker(nodata_value);
+    const bool shortcut = method != 2 && !all_values_equal.empty() && all_values_equal[0] != 0;
+    const float shortcut_value =
+        shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
+    const double* values = station_values.empty() ? nullptr : station_values[0].data();
+    const int n = stations.empty() ? 0 : stations[0].count;
+    for (int j = row_extents[row].first; j <= row_extents[row].last; ++j) {
+        if (zone[j] == nodata) {
+            res[j] = nodata;
+            continue;
+        }
+        float v = missing;
+        if (shortcut) {
+            if (!fq::IsValidValue(shortcut_value, nodata_value)) continue;
+            v = shortcut_value;
+        } else {
+            switch (method) {
+                case 1:
+                    v = IdwAt(values, x[j], y[j]);
+                    if (v == missing && report_missing_stations) ReportNoStation("bei x=", x[j], y[j]);
+                    break;
+                case 2:
+                    if (!RegressionValidAt(row, j)) continue;
+                    v = RegressionAt(row, j, mx[j], my[j], z[j]);
+                    break;
+                case 3: {
+                    const float i = IdwAt(values, x[j], y[j]);
+                    if (i == missing && report_missing_stations) ReportNoStation("x=", x[j], y[j]);
+                    v = RegressionValidAt(row, j)
+                            ? fq::CombineRegressionIdw(RegressionAt(row, j, mx[j], my[j], z[j]), i, fraction_of_idw,
+                                                       nodata_value)
+                            : i;
+                    break;
+                }
+                case 4:
+                    v = fq::ThiessenValue(stations[0].x.data(), stations[0].y.data(), values, n, mx[j], my[j],
+                                          nodata_value);
+                    break;
+                case 9:
+                    v = res[j];
+                    break;
+                default:  // methods 5-8 are refused before the loop
+                    continue;
+            }
+        }
+        res[j] = Finish(v, row, j, mx[j], my[j]);
+    }
+}
+
+float meteointerpol::Finish(float v, int row, int col, double x, double y) const {
+    v = fq::ScaleAndLimit(v, scaling_factor, lower_limit, upper_limit, lower_replacement, upper_replacement);
+    if (SzenUse == 1) v = fq::ApplyScenario(v, ScenarioAt(row, col, x, y), SzenMeth);
+    return v;
+}
+
+float meteointerpol::ScenarioAt(int row, int col, double x, double y) const {
+    if (SzenMeth == 5 || SzenMeth == 6) return scenario_grid != nullptr ? scenario_grid[row][col] : 0.0f;
+    return fq::NearestScenarioPointValue(scenario_points, scenario_points != nullptr ? SzenNum : 0, x, y, SzenMeth);
+}
+
+int meteointerpol::LayerOneRegion(int& row, int& col) const {
+    if (region_code_index == nullptr || region_grids[1] == nullptr) return 1;
+    const int code = static_cast<int>(region_grids[1][row][col]);
+    const int r = code > 0 && code <= largest_region_code ? region_code_index[code] : 0;
+    if (r >= 1 && r <= region_count) return r;
+    const int k = fq::NearestRegion(region_mean_row.data(), region_mean_col.data(), region_count, row, col);
+    if (region_table != nullptr) {
+        row = region_table[k].row;
+        col = region_table[k].col;
+    }
+    return k;
+}
+
+bool meteointerpol::RegressionValidAt(int row, int col) const {
+    const int r = LayerOneRegion(row, col);
+    return fq::IsValidValue(regression[static_cast<std::size_t>(r)][0], nodata_value);
+}
+
+float meteointerpol::RegressionAt(int row, int col, double x, double y, double z) const {
+    if (region_code_index == nullptr || region_grids[1] == nullptr)
+        return fq::RegressionSegmentValue(regression[1].data(), x, y, z, nodata_value);
+    LayerOneRegion(row, col);
+    int region[3] = {0, 0, 0};
+    float weight[3] = {0.0f, 0.0f, 0.0f};
+    const int layers = region_count < 3 ? region_count : 3;
+    for (int k = 1; k <= layers; ++k) {
+        if (region_grids[k] == nullptr) continue;
+        const float w = region_weight_grids[k] != nullptr ? region_weight_grids[k][row][col] : (k == 1 ? 1.0f : 0.0f);
+        const int code = static_cast<int>(region_grids[k][row][col]);
+        if (!(w > 0.0f) || code <= 0 || code > largest_region_code || region_code_index[code] < 1) continue;
+        region[k - 1] = region_code_index[code];
+        weight[k - 1] = w;
+    }
+    return fq::BlendedRegressionValue(regression.data()->data(), region, weight, layers, x, y, z, nodata_value);
+}
+
+float meteointerpol::IdwValue(int f, double*, double x, double y) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    return fq::IdwValue(stations[i].x.data(), stations[i].y.data(), station_values[i].data(), stations[i].count, x, y,
+                        idw);
+}
+
+float meteointerpol::IdwValueAnisotropic(int f, double*, double x, double y) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    return fq::IdwValueAnisotropic(rotated_x[i].data(), rotated_y[i].data(), station_values[i].data(),
+                                   stations[i].count, x, y, anisotropy_ratio, idw);
+}
+
+float meteointerpol::ThiessenValue(int f, double*, double x, double y) {
+    if (f < 0 || f >= static_cast<int>(stations.size())) return fq::MissingMarker(nodata_value);
+    const std::size_t i = static_cast<std::size_t>(f);
+    return fq::ThiessenValue(stations[i].x.data(), stations[i].y.data(), station_values[i].data(), stations[i].count,
+                             x, y, nodata_value);
+}
+
+float meteointerpol::RegressionValue(int row, int col, double x, double y, double z) {
+    return RegressionAt(row, col, x, y, z);
+}
+
+float meteointerpol::ScenarioValue(int row, int col, double x, double y) { return ScenarioAt(row, col, x, y); }
+
+float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z) {
+    if (SzenUse == 1) UpdateScenarioPointValues();
+    double rx = x, ry = y;
+    if (anisotropy_ratio < 1.0f) {
+        double r = 0.0;
+        fq::RotatePoint(x, y, xllcorner, yllcorner, anisotropy_slope, rx, ry, r);
+    }
+    long row = nrows - static_cast<long>((y - yllcorner) / cellsize);
+    long col = static_cast<long>((x - xllcorner) / cellsize) + 1;
+    row = row < 1 ? 1 : (row > nrows ? nrows : row);
+    col = col < 1 ? 1 : (col > ncols ? ncols : col);
+    const int r = static_cast<int>(row), c = static_cast<int>(col);
+    const float missing = fq::MissingMarker(nodata_value);
+    const bool has_stations = !stations.empty();
+    float v = missing;
+    switch (method) {
+        case 1:
+            v = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
+            break;
+        case 2:
+            v = RegressionValue(r, c, x, y, z);
+            break;
+        case 3: {
+            const float i = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
+            v = fq::CombineRegressionIdw(RegressionValue(r, c, x, y, z), i, fraction_of_idw, nodata_value);
+            break;
+        }
+        case 4:
+            v = ThiessenValue(0, scratch, x, y);
+            break;
+        default:  // methods 5-8 and 9: the nearest station to the cell's centre
+            if (has_stations)
+                v = ThiessenValue(0, scratch, xllcorner + (c - 0.5) * cellsize,
+                                  yllcorner + (nrows - r + 0.5) * cellsize);
+            break;
+    }
+    if (v == missing) return v;
+    return Finish(v, r, c, x, y);
 }
 
 void meteointerpol::ReadNextRecords() {
@@ -517,6 +805,7 @@ void meteointerpol::ReadNextRecords() {
         }
         for (const auto& f : station_files) files.push_back(f.get());
         fq::CheckStationDates(*out, files, station_files[0]->date());
+        TakeStationRecords();
     }
     if (method == 2 || method == 3) {
         for (int r = 1; r <= region_count; ++r) {
@@ -581,7 +870,7 @@ void meteointerpol::FlushStatistics() {
     if (zone_statistics) zone_statistics->Flush();
 }
 
-void meteointerpol::WriteResultGrid() {}
+void meteointerpol::WriteResultGrid() { WriteGridsByCode(result_index); }
 
 void meteointerpol::ReleaseGrids() {
     if (result_grid != nullptr) {

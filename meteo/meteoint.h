@@ -1,7 +1,7 @@
 #pragma once
 // One meteorological input variable: its own control-file section, its
-// station, regression or grid list files and its result grid. The per-cell
-// interpolation is not built yet: the first step refuses with 104.
+// station, regression or grid list files and its result grid, filled every
+// step by a parallel loop over the grid rows.
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -13,6 +13,7 @@
 #include "framework/statistics_registry.h"
 #include "framework/zonalstatistic.h"
 #include "framework/zone_record.h"
+#include "meteo/idw_interpolation.h"
 #include "meteo/grid_list_file.h"
 #include "meteo/regression_file.h"
 #include "meteo/station_file.h"
@@ -49,6 +50,27 @@ public:
     virtual void AverageStationDistances();
     virtual void WriteResultGrid();
     void Release() override;
+
+    // The value routines for one point; scratch holds at least the stations
+    // of file 0 + 1 doubles. The row loop calls the same arithmetic without
+    // dispatch.
+    virtual float IdwValue(int f, double* scratch, double x, double y);
+    virtual float IdwValueAnisotropic(int f, double* scratch, double x, double y);
+    virtual float ThiessenValue(int f, double* scratch, double x, double y);
+    virtual float RegressionValue(int row, int col, double x, double y, double z);
+    virtual float ScenarioValue(int row, int col, double x, double y);
+    virtual void UpdateScenarioPointValues();
+    // Fills result_grid for every domain cell (the body of the step).
+    virtual void InterpolateRows();
+    // The variable at map point (x, y) of altitude z, scaled, limited and
+    // scenario-adjusted; the missing marker when no value can be formed.
+    virtual float InterpolatePoint(double* scratch, float x, float y, float z);
+
+    // Current record of station file f (values 1..n, writable, e.g. by the
+    // precipitation correction) and whether all its valid values are equal.
+    std::vector<std::vector<double>> station_values;
+    std::vector<int> all_values_equal;
+    void RecomputeAllValuesEqual(int f);
 
     // Segment bounds, constants and slopes (elements 1..3) of region r's
     // current record; the missing marker everywhere without regression.
@@ -99,6 +121,8 @@ public:
     float** result_grid = nullptr;
     float** coord_x_grid = nullptr;
     float** coord_y_grid = nullptr;
+    float** map_x_grid = nullptr;  // "CoordX" and "CoordY", never rotated
+    float** map_y_grid = nullptr;
     float** coord_x_rot = nullptr;
     float** coord_y_rot = nullptr;
     int rotated_grid_index[2] = {-1, -1};
@@ -111,6 +135,8 @@ public:
     std::vector<std::unique_ptr<fq::regression_file>> regression_files;  // 1..region_count
     std::unique_ptr<fq::grid_list_file> grid_list;
     std::vector<fq::regression_params> regression;  // current record per region 1..region_count
+    std::vector<double> region_mean_row, region_mean_col;  // 1..region_count
+    fq::idw_settings idw;
     double avg_horizontal_distance = -9999.0, avg_vertical_distance = -9999.0;
     double lookup_tolerance = 0.25;
     int end_of_data = 0;
@@ -120,6 +146,18 @@ public:
     int registry_capacity = 0;
 
 private:
+    void InterpolateRow(int row, double* scratch);
+    // Region index of the cell's layer-1 region (its nearest region outside
+    // every region), and the cell whose layers stand for it.
+    int LayerOneRegion(int& row, int& col) const;
+    float RegressionAt(int row, int col, double x, double y, double z) const;
+    bool RegressionValidAt(int row, int col) const;
+    float IdwAt(const double* values, double x, double y) const;
+    float ScenarioAt(int row, int col, double x, double y) const;
+    // Scaling, limits and scenario of a formed value.
+    float Finish(float v, int row, int col, double x, double y) const;
+    void TakeStationRecords();
+    void ReportNoStation(const char* prefix, double x, double y) const;
     void ReadSection();
     void ComposeHeader();
     void StartStationFiles();

@@ -136,21 +136,36 @@ TEST_F(MinimalExample, RegressionRegionsAreRankedAndTheirBlendingGridsWritten) {
     EXPECT_NE(missing.output.find("[region_transition_distance]"), std::string::npos) << missing.output;
 }
 
-// The variable is set up from its section and station file; its
-// interpolation is not built yet, so the first step refuses.
-TEST_F(MinimalExample, AMeteorologicalVariableIsRefusedAtItsFirstStep) {
-    dir.Write("temp.txt", "stations\nYY MM DD HH 400 500\nYY MM DD HH 3400250 3401000\n"
-                          "YY MM DD HH 5200250 5201000\nYY MM DD HH a b\n2000 1 1 0 3.5 4\n2000 1 1 1 3 4\n");
-    WriteVariant("variant.cntrl", "0 meteorological variables\n[meteo_names]\n",
-                 "1 meteorological variable\n[meteo_names]\ntemperature the air temperature\n"
-                 "[temperature]\n1 method\ntemp.txt stations\nnone.txt\ntemp.asc\n0\n1\ntemp.stat 0\n"
-                 "9999\n2\n0.5\n50000\n0\n1\n-100\n100\n-100\n100\n0 SzenUse\n");
-    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
-    EXPECT_EQ(r.status, 104) << r.output;
-    const auto init = r.output.find("end of initialization reached");
-    const auto refused = r.output.find("[temperature]: interpolation of temperature is not supported yet\n");
-    ASSERT_NE(refused, std::string::npos) << r.output;
-    EXPECT_LT(init, refused);
+// Two variables interpolated every step; a variable whose records fall one
+// step behind the first variable's ends the run with 52.
+TEST_F(MinimalExample, MeteorologicalVariablesAreInterpolatedEveryStep) {
+    const std::string head = "stations\nYY MM DD HH 400 500\nYY MM DD HH 3400250 3401000\n"
+                             "YY MM DD HH 5200250 5201000\nYY MM DD HH a b\n";
+    dir.Write("temp.txt", head + "2000 1 1 0 3.5 4\n2000 1 1 1 3 4\n2000 1 1 2 3 4\n");
+    auto section = [](const std::string& name, const std::string& file) {
+        return std::string("[").append(name).append("]\n1 method\n").append(file).append(
+            " stations\nnone.txt\n").append(name).append(
+            ".grd\n1\n1\n").append(name).append(".stat 0\n9999\n2\n0.5\n50000\n0\n1\n-100\n100\n-100\n100\n0 SzenUse\n");
+    };
+    for (const bool lagging : {false, true}) {
+        dir.Write("wind.txt", head + (lagging ? "2000 1 1 0 1 2\n2000 1 1 0 1 2\n2000 1 1 1 1 2\n"
+                                              : "2000 1 1 0 1 2\n2000 1 1 1 1 2\n2000 1 1 2 1 2\n"));
+        WriteVariant("variant.cntrl", "0 meteorological variables\n[meteo_names]\n",
+                     "2 meteorological variables\n[meteo_names]\ntemperature the air temperature\nwind_speed\n" +
+                         section("temperature", "temp.txt") + section("wind_speed", "wind.txt"));
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
+        if (lagging) {
+            EXPECT_EQ(r.status, 52) << r.output;
+            EXPECT_NE(r.output.find("error in date columns of wind_speed\n"), std::string::npos) << r.output;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.output;
+        // The screen shows the day's last step only (interval 24, shift 1).
+        EXPECT_EQ(r.output.find("temperature 1.1.2000 0. h"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("not supported yet"), std::string::npos) << r.output;
+        EXPECT_GT(dir.Read("temperature.grd").size(), 9u * 4u);
+        EXPECT_GT(dir.Read("wind_speed.grd").size(), 9u * 4u);
+    }
 }
 
 TEST_F(MinimalExample, PrecipitationCorrectionWithoutPrecipitationIsNotedAndOff) {

@@ -269,18 +269,154 @@ TEST(MeteoRecords, EndDateToCurrentEndsAtTheNextRead) {
     EXPECT_TRUE(r.m->IsEndOfData());
 }
 
-TEST(MeteoRecords, TheFirstStepRefusesWith104) {
+// One step of the variable on the 3 x 3 grid: stations at (1000|2000|3000,
+// 5000) with record 0 = (0, 2, missing); cell (2,2) lies at (1500, 1500) with
+// the first two stations at equal distance, cell (3,1) at (500, 500).
+TEST(MeteoStep, MethodsFillTheDomainCells) {
+    struct Case {
+        const char* what;
+        Item item;
+        float c22, c31;
+    };
+    auto with = [](auto edit) {
+        Item it;
+        edit(it);
+        return it;
+    };
+    const Case cases[] = {
+        {"idw w = 2", Item{}, 1.0f, 0.953488f},
+        {"idw w = 1", with([](Item& i) { i.weight = "1"; }), 1.0f, 0.976732f},
+        {"idw w = 3", with([](Item& i) { i.weight = "3"; }), 1.0f, 0.930295f},
+        // Beyond the radius idw gives the missing marker, which the lower limit replaces.
+        {"idw radius 4000", with([](Item& i) { i.distance = "4000"; }), 1.0f, -100.0f},
+        {"thiessen: the later station wins a tie", with([](Item& i) { i.method = "4"; }), 2.0f, 0.0f},
+        {"scaling, then the upper limit",
+         with([](Item& i) {
+             i.scale = "2";
+             i.upper = "1.95";
+             i.urep = "7";
+         }),
+         7.0f, 1.906977f},
+        {"scenario adds the nearest point's day value",
+         with([](Item& i) { i.scenario = "1\n1\n1\n0 0 5 5 5 5 5 5 5 5 5 5 5 5"; }), 6.0f, 5.953488f},
+        {"scenario multiplies by percent",
+         with([](Item& i) { i.scenario = "1\n3\n1\n0 0 50 50 50 50 50 50 50 50 50 50 50 50"; }), 1.5f, 1.430233f},
+    };
+    for (const Case& c : cases) {
+        Variable r;
+        r.dir.Write("st.txt", StationFile(3));
+        ASSERT_EQ(r.Make(InDir(r, c.item)), 0) << c.what << r.out.str();
+        r.m->InterpolateStep(0, 1, 1, 2000);
+        float** g = r.m->result_grid;
+        EXPECT_EQ(g[1][1], -9999.0f) << c.what;  // outside the domain
+        EXPECT_NEAR(g[2][2], c.c22, 1e-5f) << c.what;
+        EXPECT_NEAR(g[3][1], c.c31, 1e-5f) << c.what;
+    }
+}
+
+// Segments: z < 300 -> 1 + 0.01 z, 300..400 -> 2 + 0.02 z, above -> 3 - 0.005 z.
+TEST(MeteoStep, RegressionAndItsBlendWithIdw) {
+    struct Case {
+        const char* what;
+        std::string method, plane;
+        float c22, c31, c33;
+    };
+    const Case cases[] = {
+        {"segments by altitude", "2", "-10000 0 0", 9.0f, 3.0f, 0.5f},
+        // The plane replaces c1 and shifts the other segments by P - c1.
+        {"plane", "2", "100 0.001 0", 109.5f, 102.5f, 102.0f},
+        {"half idw", "3", "-10000 0 0", 5.0f, 0.5f * 3.0f + 0.5f * 0.953488f, 0.25f + 0.5f * 1.046512f},
+    };
+    for (const Case& c : cases) {
+        Variable r;
+        r.dir.Write("st.txt", StationFile(3));
+        r.dir.Write("r1.txt", "jr mo dd hh c1 s1 z1 c2 s2 z2 c3 s3 a bx by\n2000 1 1 0 1 0.01 300 2 0.02 400 3 -0.005 " +
+                                  c.plane + "\n2000 1 1 1 1 0.01 300 2 0.02 400 3 -0.005 " + c.plane + "\n");
+        r.model.table[2].grid[2][2] = 350.0f;
+        r.model.table[2].grid[3][1] = 200.0f;
+        Item it;
+        it.method = c.method;
+        it.regression = r.P("r1.txt");
+        it.upper = it.urep = "1000";
+        ASSERT_EQ(r.Make(InDir(r, it)), 0) << c.what << r.out.str();
+        r.m->InterpolateStep(0, 1, 1, 2000);
+        EXPECT_NEAR(r.m->result_grid[2][2], c.c22, 1e-4f) << c.what;
+        EXPECT_NEAR(r.m->result_grid[3][1], c.c31, 1e-4f) << c.what;
+        EXPECT_NEAR(r.m->result_grid[3][3], c.c33, 1e-4f) << c.what;
+    }
+}
+
+// A cell that keeps its content where no value can be formed is not scaled
+// a second time.
+TEST(MeteoStep, KeptValueDoesNotCompound) {
+    Variable r;
+    r.dir.Write("st.txt", "t\nYY MM DD HH 100 200\nYY MM DD HH 1000 2000\nYY MM DD HH 5000 5000\nx\n"
+                          "2000 1 1 0 3.5 3.5\n2000 1 1 1 -20000 -20000\n2000 1 1 2 -20000 -20000\n");
+    Item it;
+    it.scale = "2";
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    for (long h = 0; h <= 2; ++h) {
+        r.m->InterpolateStep(h, 1, 1, 2000);
+        EXPECT_FLOAT_EQ(r.m->result_grid[2][2], 7.0f) << "hour " << h;
+        EXPECT_FLOAT_EQ(r.m->result_grid[3][3], 7.0f) << "hour " << h;
+        r.m->ReadNextRecords();
+    }
+}
+
+TEST(MeteoStep, ReadGridsAreScaledAndLimited) {
+    Variable r;
+    const std::string head = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    r.dir.Write("g1.asc", head + "1 2 3\n4 5 6\n7 8 9\n");
+    r.dir.Write("g2.asc", head + "10 20 30\n40 -9999 60\n70 80 90\n");  // its hole is filled
+    r.dir.Write("list.txt", "a\nb\nc\nd\ne\n2000 1 1 0 " + r.P("g1.asc") + "\n2000 1 1 1 " + r.P("g2.asc") + "\n");
+    Item it;
+    it.method = "9";
+    it.station = r.P("list.txt") + " list";
+    it.scale = "2";
+    it.upper = "150";
+    it.urep = "150";
+    ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
+    r.m->InterpolateStep(0, 1, 1, 2000);
+    EXPECT_FLOAT_EQ(r.m->result_grid[2][2], 10.0f);
+    EXPECT_FLOAT_EQ(r.m->result_grid[3][3], 18.0f);
+    r.m->ReadNextRecords();
+    r.m->InterpolateStep(1, 1, 1, 2000);
+    EXPECT_FLOAT_EQ(r.m->result_grid[3][3], 150.0f);
+    EXPECT_GT(r.m->result_grid[2][2], 0.0f);
+    EXPECT_EQ(r.m->result_grid[1][1], -9999.0f);
+}
+
+TEST(MeteoStep, ADateOtherThanTheRecordsIs52) {
     Variable r;
     r.dir.Write("st.txt", StationFile(3));
     ASSERT_EQ(r.Make(InDir(r, Item{})), 0) << r.out.str();
     try {
-        r.m->InterpolateStep(0, 1, 1, 2000);
-        FAIL() << "no refusal";
+        r.m->InterpolateStep(1, 1, 1, 2000);
+        FAIL() << "no error";
     } catch (int code) {
-        EXPECT_EQ(code, 104);
+        EXPECT_EQ(code, 52);
     }
-    EXPECT_NE(r.out.str().find("[temperature]: interpolation of temperature is not supported yet\n"),
-              std::string::npos);
+    EXPECT_NE(r.out.str().find("error in date columns of temperature\n\nfirst Meteo data set (this is the set from "
+                               "which data is get:\n1.1.2000 1. h\n\nbut in temperature:\n1.1.2000 0. h\n"),
+              std::string::npos)
+        << r.out.str();
+}
+
+// The point procedure clamps a point outside the grid to the edge cell.
+TEST(MeteoStep, InterpolatePoint) {
+    Variable r;
+    r.dir.Write("st.txt", StationFile(3));
+    Item it;
+    it.scale = "2";
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    std::vector<double> scratch(4);
+    EXPECT_NEAR(r.m->InterpolatePoint(scratch.data(), 1500.0f, 1500.0f, 0.0f), 2.0f, 1e-5f);
+    EXPECT_NEAR(r.m->InterpolatePoint(scratch.data(), 1000.0f, 5000.0f, 0.0f), 0.0f, 1e-5f);  // on station 1
+    it.distance = "10";
+    Variable far;
+    far.dir.Write("st.txt", StationFile(3));
+    ASSERT_EQ(far.Make(InDir(far, it)), 0);
+    EXPECT_EQ(far.m->InterpolatePoint(scratch.data(), -5000.0f, -5000.0f, 0.0f), -10000.0f);  // untouched marker
 }
 
 std::string RegressionFile(int second_hour) {
