@@ -7,28 +7,30 @@ namespace fq {
 namespace {
 
 // The 1/d and 1/d^2 paths avoid pow; the squared path also avoids sqrt.
+template <int Code>
 inline double Weight(double d2, const idw_settings& s) {
-    if (s.weight_code == 2000) {
+    if constexpr (Code == 2000) {
         if (d2 == 0.0) d2 = 1.0;
         return d2 <= s.maximum_distance ? 1.0 / d2 : 0.0;
-    }
-    if (s.weight_code == 1000) {
+    } else if constexpr (Code == 1000) {
         double d = d2 == 0.0 ? 1.0 : std::sqrt(d2);
         return d <= s.maximum_distance ? 1.0 / d : 0.0;
+    } else {
+        double d = d2 <= 0.0 ? 1.0 : std::sqrt(d2);
+        return d <= s.maximum_distance ? std::pow(d, -static_cast<double>(s.weight)) : 0.0;
     }
-    double d = d2 <= 0.0 ? 1.0 : std::sqrt(d2);
-    return d <= s.maximum_distance ? std::pow(d, -static_cast<double>(s.weight)) : 0.0;
 }
 
-inline float Idw(const double* sx, const double* sy, const double* values, int n, double x, double y,
-                 double ratio, const idw_settings& s) {
-    if (n <= 0) return MissingMarker(s.nodata);
+// The weighting is chosen once per call, not per station.
+template <int Code>
+inline float IdwOf(const double* sx, const double* sy, const double* values, int n, double x, double y,
+                   double ratio, const idw_settings& s) {
     float sum = 0.0f;
     double weighted = 0.0;
     for (int k = 1; k <= n; ++k) {
         if (!IsValidValue(values[k], s.nodata)) continue;
         double dx = (sx[k] - x) * ratio, dy = sy[k] - y;
-        double w = Weight(dx * dx + dy * dy, s);
+        double w = Weight<Code>(dx * dx + dy * dy, s);
         if (w > 0.0) {
             sum += static_cast<float>(w);
             weighted += w * values[k];
@@ -36,6 +38,14 @@ inline float Idw(const double* sx, const double* sy, const double* values, int n
     }
     if (sum == 0.0f) return MissingMarker(s.nodata);
     return static_cast<float>(weighted / sum);
+}
+
+inline float Idw(const double* sx, const double* sy, const double* values, int n, double x, double y,
+                 double ratio, const idw_settings& s) {
+    if (n <= 0) return MissingMarker(s.nodata);
+    if (s.weight_code == 2000) return IdwOf<2000>(sx, sy, values, n, x, y, ratio, s);
+    if (s.weight_code == 1000) return IdwOf<1000>(sx, sy, values, n, x, y, ratio, s);
+    return IdwOf<0>(sx, sy, values, n, x, y, ratio, s);
 }
 
 }  // namespace
