@@ -472,7 +472,9 @@ void meteointerpol::CheckAnisotropy() {
     rotated_y.assign(stations.size(), {});
     station_radius.assign(stations.size(), {});
     for (std::size_t f = 0; f < stations.size(); ++f) {
-        if (anisotropy_slope < -fq::kMeshHalfPi || anisotropy_slope > fq::kMeshHalfPi) {
+        // Compared in float: 90 degrees converted in float lies just above pi/2 in double.
+        const float half_pi = static_cast<float>(fq::kMeshHalfPi);
+        if (anisotropy_slope < -half_pi || anisotropy_slope > half_pi) {
             *out << "anisotropy slope has to range from -90 to +90 degree \n";
             throw 54;
         }

@@ -221,6 +221,17 @@ TEST(MeteoSection, AnisotropicIdwRotatesCellsAndStations) {
     EXPECT_NEAR(r.m->station_radius[0][1], std::sqrt(26.0) * 1000.0, 1e-6);
 }
 
+TEST(MeteoSection, AnisotropySlopesOfPlusAndMinus90DegreesAreAccepted) {
+    for (const char* slope : {"90", "-90"}) {
+        Variable r;
+        r.dir.Write("st.txt", StationFile(3));
+        Item it;
+        it.slope = slope;
+        it.ratio = "0.5";
+        EXPECT_EQ(r.Make(InDir(r, it)), 0) << slope << r.out.str();
+    }
+}
+
 TEST(MeteoSection, WithoutRelCellAreaItRefuses74) {
     Variable r;
     r.model.table[3].label = "other";

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Writes the synthetic demo basin: a 10 km x 10 km valley draining south,
+100 x 100 cells of 100 m, two zones (lower and upper valley), five stations
+with ten days of hourly temperature, precipitation, wind speed and relative
+humidity from 1 April 2000, and the temperature regression per hour.
+Deterministic: running it again gives the same files."""
+import math
+import os
+
+N = 100
+CELL = 100.0
+XLL, YLL = 3500000.0, 5200000.0
+NODATA = -9999
+DAYS = 10
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def inside(r, c):
+    # An elliptic basin along the valley axis.
+    dx = (c - 50.5) / 46.0
+    dy = (r - 50.5) / 49.0
+    return dx * dx + dy * dy <= 1.0
+
+
+def elevation(r, c):
+    north = (N - r + 0.5) * CELL  # m from the southern edge
+    across = abs((c - 50.5) * CELL)
+    floor = 450.0 + 0.035 * north
+    return floor + 0.28 * across + 30.0 * math.sin(c / 7.0) * math.sin(r / 9.0)
+
+
+def write_grid(name, value, fmt="%.1f"):
+    with open(os.path.join(HERE, name), "w") as f:
+        f.write("ncols %d\nnrows %d\nxllcorner %.0f\nyllcorner %.0f\ncellsize %.0f\nNODATA_value %d\n"
+                % (N, N, XLL, YLL, CELL, NODATA))
+        for r in range(1, N + 1):
+            f.write(" ".join(fmt % value(r, c) if inside(r, c) else str(NODATA) for c in range(1, N + 1)))
+            f.write("\n")
+
+
+write_grid("zones.asc", lambda r, c: 1 if r > 55 else 2, "%d")
+write_grid("dem.asc", elevation)
+write_grid("landuse.asc", lambda r, c: 3, "%d")
+write_grid("albedo.asc", lambda r, c: 0.2 if elevation(r, c) < 1100 else 0.25, "%.2f")
+
+# Outlet, lower valley, upper valley, eastern slope, western ridge.
+CELLS = [(97, 50), (70, 48), (20, 52), (45, 80), (35, 12)]
+STATIONS = []
+for r, c in CELLS:
+    x = XLL + (c - 0.5) * CELL
+    y = YLL + (N - r + 0.5) * CELL
+    STATIONS.append((round(elevation(r, c)), x, y))
+
+
+def temperature(z, day, hour):
+    # Four days of warming, then a cold front and a slow recovery.
+    front = -4.0 + 0.4 * (day - 5) if day >= 5 else 0.0
+    return 6.0 + 0.6 * min(day, 5) + front + 6.0 * math.sin(2 * math.pi * (hour - 9) / 24.0) - 0.0065 * (z - 460.0)
+
+
+def precipitation(z, day, hour):
+    events = {3: (6, 20, 1.2), 4: (0, 10, 0.8), 7: (12, 23, 2.0)}
+    if day not in events:
+        return 0.0
+    start, stop, rate = events[day]
+    if not start <= hour <= stop:
+        return 0.0
+    shape = math.sin(math.pi * (hour - start + 0.5) / (stop - start + 1))
+    return round(rate * shape * (1.0 + 0.0008 * (z - 460.0)), 2)
+
+
+def wind(z, day, hour):
+    return round(1.5 + 0.002 * (z - 460.0) + 1.5 * math.sin(2 * math.pi * (hour - 14) / 24.0) ** 2
+                 + (2.0 if day in (4, 5) else 0.0), 2)
+
+
+def humidity(z, day, hour):
+    t = temperature(z, day, hour)
+    h = 95.0 if precipitation(z, day, hour) > 0 else 85.0 - 2.5 * (t - 5.0)
+    return round(min(100.0, max(30.0, h)), 1)
+
+
+def header(names):
+    z = " ".join(str(s[0]) for s in STATIONS)
+    x = " ".join("%.0f" % s[1] for s in STATIONS)
+    y = " ".join("%.0f" % s[2] for s in STATIONS)
+    return "%s\nYY MM DD HH %s\nYY MM DD HH %s\nYY MM DD HH %s\nYY MM DD HH %s\n" % (names, z, x, y,
+        " ".join(["outlet", "lower", "upper", "slope", "ridge"]))
+
+
+def station_file(name, title, value, fmt):
+    with open(os.path.join(HERE, name), "w") as f:
+        f.write(header(title))
+        for day in range(1, DAYS + 1):
+            for hour in range(24):
+                values = " ".join(fmt % value(s[0], day, hour) for s in STATIONS)
+                f.write("2000 4 %d %d %s\n" % (day, hour, values))
+
+
+station_file("temperature.txt", "air temperature in deg C", temperature, "%.2f")
+station_file("precipitation.txt", "precipitation in mm/h", precipitation, "%.2f")
+station_file("wind_speed.txt", "wind speed in m/s", wind, "%.2f")
+station_file("humidity.txt", "relative humidity in %", humidity, "%.1f")
+
+# The hourly lapse-rate regression of the temperature stations: one line,
+# the same in all three altitude segments; no horizontal plane.
+with open(os.path.join(HERE, "temperature_regression.txt"), "w") as f:
+    f.write("jr mo dd hh c1 s1 z1 c2 s2 z2 c3 s3 a bx by\n")
+    zs = [s[0] for s in STATIONS]
+    for day in range(1, DAYS + 1):
+        for hour in range(24):
+            ts = [temperature(z, day, hour) for z in zs]
+            mz, mt = sum(zs) / len(zs), sum(ts) / len(ts)
+            slope = sum((z - mz) * (t - mt) for z, t in zip(zs, ts)) / sum((z - mz) ** 2 for z in zs)
+            c = mt - slope * mz
+            f.write("2000 4 %d %d %.4f %.6f 800 %.4f %.6f 1400 %.4f %.6f -10000 0 0\n"
+                    % (day, hour, c, slope, c, slope, c, slope))
