@@ -397,6 +397,34 @@ TEST(MeteoStep, ReadGridsAreScaledAndLimited) {
     EXPECT_EQ(r.m->result_grid[1][1], -9999.0f);
 }
 
+// A new month replaces the scenario grid under the same grid-table entry.
+TEST(MeteoStep, MonthlyScenarioGridFollowsTheRecordMonth) {
+    Variable r;
+    r.dir.Write("st.txt", "t\nYY MM DD HH 100 200\nYY MM DD HH 1000 2000\nYY MM DD HH 5000 5000\nx\n"
+                          "2000 1 1 0 2 2\n2000 1 1 1 2 2\n2000 2 1 0 2 2\n");
+    const std::string head = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    r.dir.Write("jan.asc", head + "1 2 3\n4 5 6\n7 8 9\n");
+    r.dir.Write("feb.asc", head + "10 10 10\n10 10 10\n10 10 10\n");
+    Item it;
+    it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n" + r.P("feb.asc") + "\n";
+    for (int m = 3; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    const int index = r.m->scenario_grid_index;
+    const long hours[3] = {0, 1, 0}, months[3] = {1, 1, 2};
+    const float expected[3] = {10.0f, 10.0f, 20.0f};  // 2 x cell (2,2) of the month's grid
+    for (int step = 0; step < 3; ++step) {
+        float** before = r.model.table[index].grid;
+        r.m->InterpolateStep(hours[step], 1, months[step], 2000);
+        EXPECT_FLOAT_EQ(r.m->result_grid[2][2], expected[step]) << step;
+        EXPECT_EQ(*r.model.table[index].label, "scalinggrid_temperature");
+        if (step == 1) {
+            EXPECT_EQ(r.model.table[index].grid, before);  // within the month nothing is touched
+        }
+        r.m->ReadNextRecords();
+    }
+    EXPECT_EQ(r.model.table[index].file_name, r.P("feb.asc"));
+}
+
 TEST(MeteoStep, ADateOtherThanTheRecordsIs52) {
     Variable r;
     r.dir.Write("st.txt", StationFile(3));
