@@ -40,6 +40,14 @@ public:
     // Flushes and releases every component; the first error code is thrown
     // after all of them had their turn.
     virtual void ClearMemory();
+    // Returns after that many microseconds of wall time (the external
+    // coupling's wait interval).
+    virtual void WaitTicks(long ticks);
+    // Polls for the external model's semaphore file every wait interval and
+    // answers a Ctrl-C with its own menu; true once the file exists.
+    virtual bool WaitForFile(const std::string& path, long ticks);
+    // Tells the external model that the grids of an exchange are written.
+    void WriteSemaphoreFile(const std::string& target, const std::string& content);
 
     void RunParallelSections();
     void CheckEndOfData();
@@ -93,6 +101,9 @@ private:
     void SetupSubmodelTracers();
     void Wire();
     void Step();
+    void ImportCouplingGrids();
+    void ExportCouplingGrids();
+    void WaitMenu(const std::string& path);
     void FlushAll();
     void SetEndDateEverywhere(long year, long month, long day, long hour);
 };

@@ -690,12 +690,32 @@ void defaultini::ReadExternalCoupling() {
         *out << "error opening " << control_file_path << "\n";
         throw 21;
     }
-    if (!FindSection("[ExternalCoupling]", false)) return;
-    ReadValue(control_file, coupling_mode, "Coupling mode ", line_buffer);
-    if (coupling_mode == 0) return;
-    *out << "external coupling ([ExternalCoupling] with coupling mode " << coupling_mode
-         << ") is not supported yet\n";
-    throw fq::kNotSupportedYet;
+    // The file stays open for the closing call.
+    coupling.Read(*this);
+}
+
+void defaultini::LinkCouplingGrids(statistics_registry* registry, int capacity) {
+    coupling.Link(*this, registry, capacity);
+}
+
+bool defaultini::IsCouplingOn() { return coupling.IsOn(); }
+std::string defaultini::GetSemaphoreFile() { return coupling.settings.semaphore_file; }
+std::string defaultini::GetInformSemaphoreFile() { return coupling.settings.inform_semaphore_file; }
+std::string defaultini::GetInformSemaphoreContent() { return coupling.settings.inform_semaphore_content; }
+long defaultini::GetWaitInterval() { return coupling.settings.wait_interval; }
+char defaultini::GetCouplingInterval() { return coupling.settings.interval; }
+int defaultini::GetExternalTimeStep() { return coupling.settings.external_time_step; }
+bool defaultini::HasExternalGWTable() { return coupling.HasExternalGWTable(); }
+
+void defaultini::ReadExternalGrids(long year, long month, long day, long hour) {
+    coupling.ReadExternalGrids(*this, year, month, day, hour);
+}
+
+void defaultini::AccumulateCouplingOutput() { coupling.Accumulate(*this); }
+
+void defaultini::WriteCouplingOutput(int day, int month, int year, unsigned char day_ended,
+                                     unsigned char month_ended, unsigned char year_ended) {
+    coupling.Write(*this, day, month, year, day_ended != 0, month_ended != 0, year_ended != 0);
 }
 
 // ---- grid list, zone grid and standard and variable grids ----
@@ -1401,6 +1421,7 @@ void defaultini::Release() {
         std::fclose(control_file);
         control_file = nullptr;
     }
+    coupling.Release(*this);
     fq::DeleteMultilayerLanduseTable(multilayer_table);
     fq::DeleteLanduseTable(landuse_table);
     fq::DeleteSoilTable(soil_table);

@@ -9,6 +9,7 @@
 
 #include "control/control_file_compiler.h"
 #include "control/control_settings.h"
+#include "control/external_coupling.h"
 #include "control/general_settings.h"
 #include "control/landuse_parameter_grids.h"
 #include "control/model_time.h"
@@ -86,7 +87,28 @@ public:
     // (hour + hour shift = 24) the phenology's day and the parameter grids
     // of that day. The vegetation durations count every step.
     virtual void UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes);
+    // ---- external coupling ----
+    // Stage 22: [ExternalCoupling], when present.
     virtual void ReadExternalCoupling();
+    // Once every component exists: the internal grids and statistics the
+    // coupling names.
+    virtual void LinkCouplingGrids(statistics_registry* registry, int capacity);
+    virtual bool IsCouplingOn();
+    virtual std::string GetSemaphoreFile();
+    virtual std::string GetInformSemaphoreFile();
+    virtual std::string GetInformSemaphoreContent();
+    virtual long GetWaitInterval();
+    virtual char GetCouplingInterval();
+    virtual int GetExternalTimeStep();
+    virtual bool HasExternalGWTable();
+    // The import of an exchange, with its date.
+    virtual void ReadExternalGrids(long year, long month, long day, long hour);
+    // After a step without export.
+    virtual void AccumulateCouplingOutput();
+    // After an export step: the date of the last import and whether a day,
+    // month or year has ended since.
+    virtual void WriteCouplingOutput(int day, int month, int year, unsigned char day_ended,
+                                     unsigned char month_ended, unsigned char year_ended);
 
     void Release() override;
 
@@ -180,9 +202,7 @@ public:
     int region_grid_entry = 0, region_weights1_entry = 0, region_regions2_entry = 0, region_weights2_entry = 0;
     int region_regions3_entry = 0, region_weights3_entry = 0;
 
-    int coupling_mode = 0;
-    long coupling_wait_interval = 100;
-    char coupling_interval = 'I';
+    external_coupling coupling;
 
     // What this build cannot read yet; the closing call stops the run with
     // these, so that no set-up is handed on half read.

@@ -99,8 +99,6 @@ const Refusal kRefusals[] = {
     {"groundwater on", "[groundwater_flow]\n0 method", "[groundwater_flow]\n1 method", "[groundwater_flow]"},
     {"evapotranspiration on", "[evapotranspiration]\n0 method", "[evapotranspiration]\n2 method",
      "[evapotranspiration]: "},
-    {"external coupling", "[routing_model]\n", "[ExternalCoupling]\n1 coupling mode\n[routing_model]\n",
-     "[ExternalCoupling]"},
 };
 
 TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {

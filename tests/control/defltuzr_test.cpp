@@ -66,8 +66,8 @@ TEST_F(Stages, ConstructionPrintsTheBuildLine) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reader->object_name, "defaults");
     EXPECT_EQ(os.str().rfind("file defltuzr, compiled at ", 0), 0u);
-    EXPECT_EQ(reader->coupling_wait_interval, 100);
-    EXPECT_EQ(reader->coupling_interval, 'I');
+    EXPECT_EQ(reader->GetWaitInterval(), 100);
+    EXPECT_EQ(reader->GetCouplingInterval(), 'I');
 }
 
 TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
@@ -91,7 +91,7 @@ TEST_F(Stages, GeneralSectionsAndModelTimePassTheStagesThatExist) {
     EXPECT_EQ(reader->radiation_method, 1);
     EXPECT_EQ(reader->irrigation_method, 0);
     EXPECT_EQ(reader->landuse_layers, 1);
-    EXPECT_EQ(reader->coupling_mode, 0);
+    EXPECT_FALSE(reader->IsCouplingOn());
     ASSERT_NE(reader->control_file, nullptr);  // opened again by stage 22
 
     // The closing call closes it; nothing is left that cannot be read.
@@ -169,8 +169,6 @@ TEST_F(Stages, ErrorsOfTheStages) {
         {"missing grid list", fqtest::GeneralSections() + fqtest::ModelTime() + "[radiation_correction]\n0\n", 1, 17,
          "error in control file, [zone_grid](EOF)not found!\n"},
         {"missing zone grid file", FullControlFile() + "$set $X = 1\n", 6, 21, "error opening run/zones.asc\n"},
-        {"coupling asked for", FullControlFile() + "[ExternalCoupling]\n1 Coupling mode\n", 22,
-         fq::kNotSupportedYet, "external coupling ([ExternalCoupling] with coupling mode 1) is not supported yet\n"},
         {"undefined symbol", FullControlFile() + "$UNDEFINED\n", 0, 17, "undefied symbol at line "},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,239 @@
+#include "control/external_coupling.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "framework/control_file_access.h"
+#include "framework/coupling_codes.h"
+#include "framework/coupling_file_names.h"
+#include "framework/coupling_grid_sums.h"
+#include "framework/coupling_statistic_file.h"
+#include "framework/ctrlc_handling.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+const char kErrorLine[] = "\n-----------------error------------\n";
+const char kPossibleReason[] = "\npossible reason: parameter missing or a linefeed \nbefore the end of the parameter block\n";
+
+[[noreturn]] void entry_error(modelobject& host, const char* what) {
+    *host.out << kErrorLine << what << host.object_name << kPossibleReason;
+    throw 10;
+}
+
+bool scan_words(std::FILE* f, std::string* words[], int n) {
+    for (int i = 0; i < n; ++i)
+        if (fq::ScanWord(f, *words[i]) != 1) return false;
+    return true;
+}
+
+float** zone_grid(const modelobject& host) { return host.gridinfo != nullptr ? host.gridinfo[1].grid : nullptr; }
+
+// The float grid registered under label, or none.
+float** linked_grid(modelobject& host, const std::string& label) {
+    const int i = host.FindGridIndex(label);
+    return i > 0 ? host.gridinfo[i].grid : nullptr;
+}
+
+std::string with_underscores(std::string name) {
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+}  // namespace
+
+void external_coupling::Read(modelobject& host) {
+    std::FILE* f = host.control_file;
+    std::string& rest = host.line_buffer;
+    if (!host.FindSection("[ExternalCoupling]", false)) return;
+    host.ReadValue(f, settings.mode, "Coupling mode ", rest);
+    if (settings.mode == 0) return;
+    host.ReadValue(f, settings.semaphore_file, "name of the semaphore file ", rest);
+    host.ReadValue(f, settings.wait_interval, "wait interval for scanning for external grids ", rest);
+
+    // The letter stands in the first column of its line.
+    const int letter = std::getc(f);
+    if (letter != '\n' && letter != EOF) fq::ReadRestOfLine(f, rest);
+    if (letter == EOF || std::strchr("IHDMY", letter) == nullptr || letter == '\0') {
+        *host.out << kErrorLine << "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid "
+                  << host.object_name << kPossibleReason;
+        throw 10;
+    }
+    settings.interval = static_cast<char>(letter);
+    host.ReadValue(f, settings.external_time_step, "the external model's timestep in minutes ", rest);
+
+    int count = 0;
+    host.ReadValue(f, count, "number external grids (to read)", rest);
+    for (int i = 0; i < count; ++i) {
+        coupling_read_grid g;
+        std::string* words[] = {&g.file_name, &g.internal_name};
+        if (!scan_words(f, words, 2) || fq::ScanInt(f, g.fill_code) != 1 || fq::ScanInt(f, g.rename_code) != 1)
+            entry_error(host, "error reading external (read) grid name/entity/fill code/rename code ");
+        settings.read_grids.push_back(std::move(g));
+    }
+    if (count > 0) fq::ReadRestOfLine(f, rest);
+
+    host.ReadValue(f, count, "number external grids (to write)", rest);
+    for (int i = 0; i < count; ++i) {
+        coupling_write_grid g;
+        std::string* words[] = {&g.file_name, &g.internal_name, &g.code};
+        if (!scan_words(f, words, 3)) entry_error(host, "error reading external (write) grid name/entity/Writecode");
+        if (fq::CouplingCodeAccumulates(fq::CouplingCodeKind(g.code)))
+            g.accumulator = host.matrix<float>(1, host.nrows, 1, host.ncols);
+        settings.write_grids.push_back(std::move(g));
+    }
+    if (count > 0) fq::ReadRestOfLine(f, rest);
+
+    host.ReadValue(f, count, "number external Stats (to write)", rest);
+    for (int i = 0; i < count; ++i) {
+        coupling_statistic s;
+        std::string* words[] = {&s.file_name, &s.internal_name, &s.code};
+        if (!scan_words(f, words, 3))
+            entry_error(host, "error reading external (write) Statfile name/entity/writecode");
+        settings.statistics.push_back(std::move(s));
+    }
+    if (count > 0) fq::ReadRestOfLine(f, rest);
+
+    host.ReadValue(f, settings.inform_semaphore_file, "semaphore file name for informing the external model ", rest);
+    host.ReadValue(f, settings.inform_semaphore_content, "semaphore Content for informing the external model ",
+                   rest);
+}
+
+void external_coupling::Link(modelobject& host, statistics_registry* registry, int capacity) {
+    if (settings.mode == 0) return;
+    const char possible_reason[] = "\npossible reason: internal name of the grid is wrong (case sensitive!)\n";
+    for (coupling_read_grid& g : settings.read_grids) {
+        g.linked_grid = linked_grid(host, g.internal_name);
+        if (g.linked_grid == nullptr) {
+            *host.out << kErrorLine << "error looking for internal grid to read from " << g.file_name
+                      << ", with internal name \"" << g.internal_name << "\"" << possible_reason;
+            throw 1004;
+        }
+    }
+    for (coupling_write_grid& g : settings.write_grids) {
+        g.linked_grid = linked_grid(host, g.internal_name);
+        if (g.linked_grid == nullptr) {
+            *host.out << kErrorLine << "error looking for internal grid to write to " << g.file_name
+                      << " with internal name \"" << g.internal_name << "\"" << possible_reason;
+            throw 1004;
+        }
+    }
+    for (coupling_statistic& s : settings.statistics) {
+        bool found = false;
+        const int n = registry != nullptr ? std::min(capacity, registry->Size()) : 0;
+        for (int k = 0; k < n && !(*registry)[k].IsFree(); ++k) {
+            if (with_underscores((*registry)[k].name).find(s.internal_name) != std::string::npos) {
+                s.entry = (*registry)[k];
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            *host.out << kErrorLine << "error looking for zozanl statistic with internal name \"" << s.internal_name
+                      << "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)\n";
+            throw 1004;
+        }
+    }
+}
+
+bool external_coupling::HasExternalGWTable() const {
+    for (const coupling_read_grid& g : settings.read_grids)
+        if (g.internal_name == "GWTableExtern") return true;
+    return false;
+}
+
+void external_coupling::ReadExternalGrids(modelobject& host, long year, long month, long day, long hour) {
+    for (coupling_read_grid& g : settings.read_grids) {
+        try {
+            host.ReadGrid(g.file_name, &g.linked_grid, g.fill_code, false, true);
+        } catch (int) {
+            throw;
+        } catch (...) {
+            *host.out << "Fehler beim Einlesen von externem Grid " << g.file_name << "\n";
+            throw 1001;
+        }
+        ArmCtrlCHandler();
+        if (g.rename_code == 1) {
+            const std::string stamped =
+                fq::DateStampedGridName(g.file_name, year, month, day, hour, static_cast<long>(std::clock()));
+            if (std::rename(g.file_name.c_str(), stamped.c_str()) != 0) {
+                *host.out << "Fehler beim Umbenennen von externem Grid " << g.file_name << " nach " << stamped << "\n";
+                throw 1002;
+            }
+        } else if (g.rename_code == 0) {
+            if (std::remove(g.file_name.c_str()) != 0) {
+                *host.out << "Fehler beim L\xf6schen von externem Grid " << g.file_name << "\n";
+                throw 1002;
+            }
+        }
+    }
+    if (std::remove(settings.semaphore_file.c_str()) != 0) {
+        *host.out << "Fehler beim L\xf6schen der Semaphor-Datei " << settings.semaphore_file << "\n";
+        throw 1001;
+    }
+}
+
+void external_coupling::Accumulate(modelobject& host) {
+    float** zones = zone_grid(host);
+    for (coupling_write_grid& g : settings.write_grids)
+        if (g.accumulator != nullptr && g.linked_grid != nullptr && zones != nullptr)
+            fq::AddCouplingStep(g.accumulator, g.linked_grid, zones, host.nrows, host.ncols, host.nodata);
+    for (coupling_statistic& s : settings.statistics)
+        if (fq::CouplingCodeAccumulates(fq::CouplingCodeKind(s.code))) fq::AddCouplingStatisticStep(s.entry);
+    ++settings.step_count;
+}
+
+void external_coupling::Write(modelobject& host, int day, int month, int year, bool day_ended, bool month_ended,
+                              bool year_ended) {
+    ++settings.step_count;
+    float** zones = zone_grid(host);
+    const int rows = host.nrows, cols = host.ncols;
+    const float nodata = host.nodata;
+    for (coupling_write_grid& g : settings.write_grids) {
+        const fq::coupling_code_kind kind = fq::CouplingCodeKind(g.code);
+        if (g.linked_grid == nullptr) continue;  // not linked
+        if (g.accumulator == nullptr || zones == nullptr) {
+            host.WriteGrid(g.file_name, g.linked_grid);
+            continue;
+        }
+        if (kind == fq::coupling_code_kind::mean) {
+            fq::FinishCouplingMean(g.accumulator, g.linked_grid, zones, rows, cols, nodata, settings.step_count);
+            host.WriteGrid(g.file_name, g.accumulator);
+        } else {
+            fq::AddCouplingStep(g.accumulator, g.linked_grid, zones, rows, cols, nodata);
+            host.WriteGrid(g.file_name, g.accumulator);
+            if (kind == fq::coupling_code_kind::sum_total) {
+                using fq::coupling_period;
+                if (day_ended && fq::WantsEndOfDayFile(g.code))
+                    host.WriteGrid(fq::EndOfPeriodName(g.file_name, coupling_period::day, day, month, year),
+                                   g.accumulator);
+                if (month_ended && fq::WantsEndOfMonthFile(g.code))
+                    host.WriteGrid(fq::EndOfPeriodName(g.file_name, coupling_period::month, day, month, year),
+                                   g.accumulator);
+                if (year_ended && fq::WantsEndOfYearFile(g.code))
+                    host.WriteGrid(fq::EndOfPeriodName(g.file_name, coupling_period::year, day, month, year),
+                                   g.accumulator);
+            }
+        }
+        if (kind != fq::coupling_code_kind::sum_total) fq::ResetCouplingSum(g.accumulator, zones, rows, cols, nodata);
+    }
+    for (coupling_statistic& s : settings.statistics) {
+        const int code = fq::WriteCouplingStatisticFile(s.file_name, s.entry, fq::CouplingCodeKind(s.code),
+                                                        settings.step_count, host.number_of_zones);
+        if (code == 26) {
+            *host.out << "error opening " << s.file_name << "\n";
+            throw code;
+        }
+        if (code != 0) host.WriteError(s.file_name, code);
+    }
+    settings.step_count = 0;
+}
+
+void external_coupling::Release(modelobject& host) {
+    for (coupling_write_grid& g : settings.write_grids)
+        if (g.accumulator != nullptr) host.FreeMatrix(g.accumulator, 1, host.nrows, 1, host.ncols);
+    settings = coupling_settings{};
+}

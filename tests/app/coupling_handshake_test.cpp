@@ -1,0 +1,304 @@
+// The handshake with an external model: the wait for its semaphore file,
+// the semaphore file written after an export, when exchanges fall due, and
+// whole runs coupled to a second process.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/coupling_schedule.h"
+#include "app/file_polling.h"
+#include "app/modapuzr.h"
+#include "app/semaphore_file.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+TEST(FilePolling, TheWaitSleepsForItsTicksOfWallTime) {
+    const std::clock_t cpu = std::clock();
+    const auto start = clock_type::now();
+    fq::WaitWallTicks(300000);  // 0.3 s
+    const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double used = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    EXPECT_GE(wall, 0.3);
+    EXPECT_LT(wall, 2.0);
+    EXPECT_LT(used, 0.1) << "the wait spun the processor";
+    fq::WaitWallTicks(0);
+    fq::WaitWallTicks(-5);
+}
+
+TEST(SemaphoreFile, ContentUnchangedWithoutLineEndAndReplacingTheOldFile) {
+    fqtest::ScratchDir dir;
+    fs::create_directories(dir / "exchange");
+    const std::string target = (dir / "exchange/model.ready").string();
+    dir.Write("exchange/model.ready", "an older and longer content\n");
+    std::ostringstream os;
+    fq::WriteSemaphoreFile(os, target, "ready");
+    EXPECT_EQ(dir.Read("exchange/model.ready"), "ready");
+    EXPECT_EQ(os.str(), "");
+    // The temporary file stood beside the target and is gone.
+    EXPECT_EQ(fq::TemporarySemaphorePath(target), (dir / "exchange/Fluvo_QOR_temporary_semaphore.file").string());
+    EXPECT_EQ(fq::TemporarySemaphorePath("model.ready"), "Fluvo_QOR_temporary_semaphore.file");
+    EXPECT_FALSE(fs::exists(dir / "exchange/Fluvo_QOR_temporary_semaphore.file"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "exchange"), fs::directory_iterator()), 1);
+}
+
+TEST(SemaphoreFile, AFileThatCannotBeWrittenOrRenamedIsReportedWith1002) {
+    fqtest::ScratchDir dir;
+    fs::create_directories(dir / "busy/inside");  // a folder in the way of the rename
+    struct Case {
+        std::string target;
+        std::string message;
+    } cases[] = {
+        {(dir / "missing/model.ready").string(),
+         "error creating semaphore file " + (dir / "missing/Fluvo_QOR_temporary_semaphore.file").string()},
+        {(dir / "busy").string(), "error renaming semaphore file " +
+                                      (dir / "Fluvo_QOR_temporary_semaphore.file").string() + " to " +
+                                      (dir / "busy").string()},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream os;
+        try {
+            fq::WriteSemaphoreFile(os, c.target, "ready");
+            ADD_FAILURE() << c.target;
+        } catch (int code) {
+            EXPECT_EQ(code, 1002);
+        }
+        EXPECT_EQ(os.str().find(c.message), 0u) << os.str();
+    }
+    EXPECT_FALSE(fs::exists(dir / "Fluvo_QOR_temporary_semaphore.file"));
+}
+
+TEST(CouplingSchedule, ExchangesFallDueByTheIntervalLetter) {
+    const fq::exchange_date last{24, 31, 12, 2000};
+    const fq::exchange_date never{-1, -1, -1, -1};
+    const fq::exchange_date same_day{5, 31, 12, 2000};
+    const fq::exchange_date new_year{1, 1, 1, 2001};
+    struct Case {
+        char letter;
+        fq::exchange_date date, last;
+        bool due;
+    } cases[] = {
+        {'I', last, last, true},       {'H', last, last, false},     {'H', same_day, last, true},
+        {'D', same_day, last, false},  {'D', new_year, last, true},  {'M', same_day, last, false},
+        {'Y', new_year, last, true},   {'Y', same_day, never, true}, {'X', new_year, last, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fq::ExchangeDue(c.letter, c.date, c.last), c.due) << c.letter;
+
+    const fq::ended_periods in_day = fq::EndedPeriods(same_day, last, false);
+    EXPECT_FALSE(in_day.day || in_day.month || in_day.year);
+    const fq::ended_periods year_end = fq::EndedPeriods(new_year, last, false);
+    EXPECT_TRUE(year_end.day && year_end.month && year_end.year);
+    const fq::ended_periods run_end = fq::EndedPeriods(same_day, last, true);
+    EXPECT_TRUE(run_end.day && run_end.month && run_end.year);
+}
+
+const char kControl[] = "coupled.cntrl";
+
+// The minimal example with the coupling on: it reads the albedo from the
+// external model and hands back its sum, mean and running total.
+std::string CouplingSection(const std::string& wait_interval = "100") {
+    return "[ExternalCoupling]\n"
+           "1 Coupling mode\n"
+           "external.ready name of the semaphore file\n" +
+           wait_interval +
+           " wait interval for scanning for external grids\n"
+           "I Coupling mode for external grids (I, H, D, M or Y)\n"
+           "60 the external model's timestep in minutes\n"
+           "1 number external grids (to read)\n"
+           "albedo_in.asc albedo 0 1\n"
+           "3 number external grids (to write)\n"
+           "out/albedo_sum albedo Sum\n"
+           "out/albedo_mean albedo Mean\n"
+           "out/albedo_total albedo SumTotal_DMY\n"
+           "0 number external Stats (to write)\n"
+           "out/model.ready semaphore file name for informing the external model\n"
+           "done semaphore Content for informing the external model\n";
+}
+
+struct CoupledExample : ::testing::Test {
+    fqtest::ScratchDir dir;
+
+    CoupledExample() {
+        for (const auto& e : fs::directory_iterator(fs::path(FQ_SOURCE_DIR) / "examples/minimal"))
+            if (e.path().extension() == ".asc" || e.path().extension() == ".cntrl")
+                fs::copy_file(e.path(), dir / e.path().filename());
+        fs::create_directories(dir / "out");
+        dir.Write(kControl, dir.Read("minimal.cntrl") + CouplingSection());
+        // The external model's grid: the example's albedo plus 0.1.
+        dir.Write("albedo_in.asc", "ncols 3\nnrows 3\nxllcorner 3400000\nyllcorner 5200000\ncellsize 500\n"
+                                   "NODATA_value -9999\n0.3 0.3 0.3\n0.3 0.3 0.3\n0.3 0.3 0.3\n");
+    }
+};
+
+double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(CoupledExample, ARunWaitsForTheSecondProcessThenExchangesAndSignals) {
+    std::thread external([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        dir.Write("external.ready", "");
+    });
+    const double cpu_before = ChildCpuSeconds();
+    const auto start = clock_type::now();
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), kControl);
+    const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double cpu = ChildCpuSeconds() - cpu_before;
+    external.join();
+
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(wall, 1.0);
+    EXPECT_LT(cpu, 0.7) << "the wait spun the processor";
+    const auto waiting = r.output.find("waiting for external synchronisation file external.ready...found it! \n"
+                                       "reading albedo_in.asc for defaults...\n");
+    ASSERT_NE(waiting, std::string::npos) << r.output;
+    EXPECT_LT(r.output.find("end of initialization reached...\n"), waiting);
+
+    // The import: the semaphore file is deleted, the grid kept under the
+    // date of the exchange (none without meteorological input).
+    EXPECT_FALSE(fs::exists(dir / "external.ready"));
+    EXPECT_FALSE(fs::exists(dir / "albedo_in.asc"));
+    int stamped = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        stamped += e.path().filename().string().starts_with("albedo_in.asc_-9999_-9999_-9999_-9999_") ? 1 : 0;
+    EXPECT_EQ(stamped, 1);
+
+    // The export of the one step, which ends the run and so every period.
+    EXPECT_EQ(dir.Read("out/model.ready"), "done");
+    EXPECT_FALSE(fs::exists(dir / "Fluvo_QOR_temporary_semaphore.file"));
+    EXPECT_FALSE(fs::exists(dir / "out/Fluvo_QOR_temporary_semaphore.file"));
+    for (const char* name : {"out/albedo_sum", "out/albedo_mean", "out/albedo_total",
+                             "out/SumTotal_EndOf_Day_-9999_-9999_-9999_albedo_total",
+                             "out/SumTotal_EndOf_Month_-9999_-9999_albedo_total",
+                             "out/SumTotal_EndOf_Year_-9999_albedo_total"}) {
+        const std::string grid = dir.Read(name);
+        ASSERT_EQ(grid.size(), 48u + 9u * 4u) << name;
+        float cells[9];
+        std::memcpy(cells, grid.data() + 48, sizeof cells);
+        EXPECT_EQ(cells[0], -9999.0f) << name;  // outside the zones
+        EXPECT_FLOAT_EQ(cells[4], 0.3f) << name;
+    }
+}
+
+TEST_F(CoupledExample, AMissingInternalGridStopsTheSetUpWith1004) {
+    dir.Write(kControl, dir.Read("minimal.cntrl") + [] {
+        std::string s = CouplingSection();
+        s.replace(s.find("albedo_in.asc albedo"), 20, "albedo_in.asc Albedo");
+        return s;
+    }());
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), kControl);
+    EXPECT_EQ(r.status, 255) << r.output;  // the code does not fit an exit status
+    EXPECT_NE(r.output.find("Program aborted with exit code 1004\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("error looking for internal grid to read from albedo_in.asc, with internal name "
+                            "\"Albedo\""),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("waiting for external"), std::string::npos);
+}
+
+// The application built in-process, to drive its wait directly.
+struct CoupledApplication : CoupledExample {
+    fs::path before = fs::current_path();
+    std::ostringstream os;
+    std::unique_ptr<ModellApplication> app;
+    char program[9] = "darudizi";
+    char control[64] = {};
+    char* argv[3] = {program, control, nullptr};
+
+    CoupledApplication() {
+        fs::current_path(dir.path());
+        std::snprintf(control, sizeof control, "%s", kControl);
+        app = std::make_unique<ModellApplication>(os, 2, argv, 1);
+    }
+    ~CoupledApplication() override {
+        if (app && app->reader != nullptr) {
+            try {
+                app->ClearMemory();
+            } catch (int) {
+            }
+        }
+        fs::current_path(before);
+    }
+};
+
+TEST_F(CoupledApplication, AFileThatIsThereIsFoundOnTheSameLine) {
+    dir.Write("here.ready", "");
+    os.str("");
+    EXPECT_TRUE(app->WaitForFile("here.ready", 100));
+    EXPECT_EQ(os.str(), "waiting for external synchronisation file here.ready...found it! \n");
+    EXPECT_TRUE(fs::exists(dir / "here.ready"));  // only looked at
+}
+
+TEST_F(CoupledApplication, ACtrlCDuringTheWaitShowsItsMenuAndAnswer0WaitsOn) {
+    const std::string menu = "\n\nCtrl-C pressed while waiting for later.ready\nCancel the model? \n0 = no "
+                             "(continue)\n2 = cancel now without saving buffers!\n\nchoose one of the above options: ";
+    for (const char* answer : {"0\n", "7\n", "1\n", ""}) {
+        os.str("");
+        std::istringstream in(answer);
+        app->menu_input = &in;
+        app->run_state = 1;
+        std::thread external([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dir.Write("later.ready", "");
+        });
+        EXPECT_TRUE(app->WaitForFile("later.ready", 1000));
+        external.join();
+        fs::remove(dir / "later.ready");
+        EXPECT_EQ(os.str(), "waiting for external synchronisation file later.ready..." + menu + "found it! \n")
+            << answer;
+        EXPECT_EQ(app->run_state, 0) << answer;
+    }
+    // A stop chosen before the step survives the wait without a menu.
+    os.str("");
+    app->run_state = 99;
+    dir.Write("later.ready", "");
+    EXPECT_TRUE(app->WaitForFile("later.ready", 1000));
+    EXPECT_EQ(app->run_state, 99);
+    EXPECT_EQ(os.str().find("Ctrl-C pressed"), std::string::npos);
+    app->run_state = 0;
+}
+
+fs::path child_dir;
+
+TEST_F(CoupledApplication, Answer2EndsTheProcessAt98) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            child_dir = dir.path();
+            std::atexit([] {
+                std::error_code ec;
+                fs::current_path(fs::temp_directory_path(), ec);
+                fs::remove_all(child_dir, ec);
+            });
+            std::istringstream in("2\n");
+            app->menu_input = &in;
+            app->run_state = 1;
+            app->WaitForFile("never.ready", 1000);
+        },
+        ::testing::ExitedWithCode(98), "");
+}
+
+TEST_F(CoupledApplication, TheTimeLoopImportsBeforeAndExportsAfterItsStep) {
+    dir.Write("external.ready", "");
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(app->last_exchange_year, -9999);  // the date of the step, without meteorological input
+    EXPECT_FALSE(fs::exists(dir / "external.ready"));
+    EXPECT_EQ(dir.Read("out/model.ready"), "done");
+    EXPECT_NE(os.str().find("found it! \nreading albedo_in.asc for defaults...\n"), std::string::npos) << os.str();
+}
+
+}  // namespace
