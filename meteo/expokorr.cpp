@@ -1,10 +1,15 @@
 #include "meteo/expokorr.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "framework/console_output.h"
 #include "framework/free_grid_entry.h"
-#include "framework/module_not_supported.h"
-#include "framework/tracer_storage_start.h"
+#include "framework/parallel_errors.h"
 #include "meteo/night_temperature.h"
+#include "meteo/shadow_rays.h"
+#include "meteo/slope_radiation.h"
 
 expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                                const std::string& name, const model_context& ctx)
@@ -14,20 +19,25 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
         if (method != 0) {
             // The build line belongs to the reading of the module's own section.
             fq::PrintBuildLine(*out, "expokorr");
-            status = fq::RefuseActiveModule(*this, "exposure correction");
-            return;
+            ReadSection();
+            elevation_grid = gridinfo[GetGridIndex("[elevation_model]")].grid;
+            aspect_grid = gridinfo[GetGridIndex("slope_aspect")].grid;
+            slope_grid = gridinfo[GetGridIndex("slope_angle")].grid;
+            const int s = FindGridIndex("sunshine_duration");
+            sunshine_grid = s > 0 ? gridinfo[s].grid : nullptr;
         }
         if (gridinfo == nullptr) return;
         const int t = FindGridIndex("temperature");
         temperature_grid = t > 0 ? gridinfo[t].grid : nullptr;
         temperature_index = t > 0 ? t : -1;
+        if (method != 0) CreateCorrectionGrids();
         if (time_step <= 720.0f) {
             night_temperature_grid = temperature_grid;
             night_index = temperature_index;
         } else if (temperature_grid != nullptr) {
             const int n = fq::TakeFreeGridEntry(*out, gridinfo, 1, " fuer Tnacht");
             night_temperature_grid = matrix<float>(1, nrows, 1, ncols);
-            fq::StartTracerStorage(night_temperature_grid, reference_grid, nrows, ncols, nodata);
+            StartGrid(night_temperature_grid, 0.0f);
             night_index = n;
             RegisterGrid(n, "$$temperature_night$$", night_temperature_grid, nullptr, 1, "temperature_night", 0);
         }
@@ -36,15 +46,209 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
     } catch (...) {
         status = 103;
     }
+    if (control_file != nullptr) {
+        std::fclose(control_file);
+        control_file = nullptr;
+    }
+}
+
+void expokorrklasse::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    ReadValue(f, correction_method, "methode of correction for ", rest);
+    ReadValue(f, tkorr_file_, "name of the TKORR-Grid for", rest);
+    ReadValue(f, tkorr_write_code, "Writegrid EXKORR for ", rest);
+    ReadValue(f, spreizfaktor, "spreizfaktor for Tkorr for ", rest);
+    ReadValue(f, exkorr_file_, "name of the EXKORR-Grids for", rest);
+    ReadValue(f, exkorr_write_code, "Writegrid EXKORR for ", rest);
+    ReadValue(f, shape_file_, "name of the SHAPE-Grid for", rest);
+    ReadValue(f, shape_write_code, "Writegrid SHAPE for ", rest);
+    ReadValue(f, step_interval, "number if timesteps for ", rest);
+    ReadValue(f, splittings, "number of splittings for ", rest);
+    if (correction_method < 1 || correction_method > 4) correction_method = 2;
+    control_file = nullptr;
+    if (std::fclose(f) != 0) {
+        *out << "error closing control file " << control_file_path << "\n";
+        throw 11;
+    }
+    if (splittings < 1) {
+        // Every sub-interval length would divide by it.
+        *out << "the number of splittings " << splittings << " in [" << object_name << "] of "
+             << control_file_path << " must be at least 1\n";
+        throw 17;
+    }
+}
+
+void expokorrklasse::CreateCorrectionGrids() {
+    if (reference_grid == nullptr) {
+        // The domain of every cell loop is that of the zone grid.
+        *out << "no zone grid in memory for " << object_name << "\n";
+        throw 33;
+    }
+    // Indices first: a registration that fails half-way is undone by the release.
+    exkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1);
+    exkorr_grid = matrix<float>(1, nrows, 1, ncols);
+    StartGrid(exkorr_grid, 0.0f);
+    RegisterGrid(exkorr_index, exkorr_file_, exkorr_grid, nullptr, 1, "radiation_correction", exkorr_write_code);
+
+    shape_index = fq::TakeFreeGridEntry(*out, gridinfo, exkorr_index + 1);
+    shape_grid = matrix<float>(1, nrows, 1, ncols);
+    StartGrid(shape_grid, 0.0f);
+    RegisterGrid(shape_index, shape_file_, shape_grid, nullptr, 1, "Shadow", shape_write_code);
+
+    step_counter = step_interval;  // the first step computes
+    max_elevation = fq::MaxDomainElevation(elevation_grid, reference_grid, nrows, ncols, nodata);
+
+    if ((correction_method == 2 || correction_method == 4) && temperature_grid != nullptr) {
+        tkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1, " fuer Tkorr");
+        tkorr_grid = matrix<float>(1, nrows, 1, ncols);
+        StartGrid(tkorr_grid, 0.0f);
+        RegisterGrid(tkorr_index, tkorr_file_, tkorr_grid, nullptr, 1, "corr_temperature", tkorr_write_code);
+    }
+    // The longest ray passes one cell per row or column.
+    const std::size_t longest = static_cast<std::size_t>(std::max(nrows, ncols)) + 1;
+    ray_rows_.assign(longest, 0);
+    ray_cols_.assign(longest, 0);
+    std::string().swap(exkorr_file_);
+    std::string().swap(shape_file_);
+    std::string().swap(tkorr_file_);
 }
 
 bool expokorrklasse::OwnsNightGrid() const { return temperature_grid != nullptr && time_step > 720.0f; }
 
+bool expokorrklasse::RowColumns(int r, int& first, int& last) const {
+    if (row_extents == nullptr) {
+        first = 1;
+        last = ncols;
+    } else {
+        first = std::max(1, row_extents[r].first);
+        last = std::min(ncols, row_extents[r].last);
+    }
+    return first <= last;
+}
+
+void expokorrklasse::StartGrid(float** grid, float value) {
+    // Zone 0 is a zone like any other: only nodata lies outside the domain.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            grid[r][c] = reference_grid == nullptr || reference_grid[r][c] != nodata ? value : nodata;
+}
+
 void expokorrklasse::Step(long hour, long day, long month, long year) {
     if (OwnsNightGrid() && night_temperature_grid != nullptr && row_extents != nullptr)
         fq::CopyWithinRowExtents(temperature_grid, night_temperature_grid, row_extents, nrows);
-    if (method == 0) return;
+    if (method == 0 || exkorr_grid == nullptr) return;
+    if (step_counter < step_interval) {
+        ++step_counter;
+        return;
+    }
+    step_counter = 1;
     teilmodellklasse::Step(hour, day, month, year);
+    ComputeStep(hour, day, month);
+}
+
+void expokorrklasse::ComputeStep(long hour, long day, long month) {
+    const int m = static_cast<int>(month);
+    split_fraction = 1.0f / static_cast<float>(splittings);
+    horizontal_sum = 0.0;
+    SunriseSunset(day, m, sunrise, sunset, latitude, longitude);
+
+    int first, last;
+    for (int r = 1; r <= nrows; ++r) {
+        if (!RowColumns(r, first, last)) continue;
+        const float* ref = reference_grid[r];
+        if (tkorr_grid != nullptr)
+            for (int c = first; c <= last; ++c) tkorr_grid[r][c] = ref[c] != nodata ? temperature_grid[r][c] : nodata;
+        for (int c = first; c <= last; ++c)
+            if (ref[c] != nodata) exkorr_grid[r][c] = 0.0f;
+    }
+
+    const double step_end = hour + hour_shift + local_time_shift;
+    const double step_hours = time_step / 60.0;
+    interval_length = static_cast<float>(step_hours / splittings);
+    interval_start = static_cast<float>(fq::SubIntervalCentre(step_end, step_hours, splittings, 0));
+    interval_end = static_cast<float>(step_end);
+    const fq::shading_grids shading{elevation_grid, reference_grid, shape_grid, nrows, ncols, nodata, max_elevation};
+    for (int k = 0; k < splittings; ++k) {
+        const double centre = fq::SubIntervalCentre(step_end, step_hours, splittings, k);
+        interval_centre = static_cast<float>(centre);
+        sun = fq::SunOfSubInterval(day, m, centre, step_hours / splittings, latitude, longitude, reference_meridian);
+        sunrise = sun.sunrise;
+        sunset = sun.sunset;
+        night_flag = sun.night_flag;
+        day_fraction = static_cast<float>(sun.day_fraction);
+        night_fraction = static_cast<float>(sun.night_fraction);
+        interval_radiation = static_cast<float>(sun.radiation);
+        horizontal_sum += interval_radiation * sun.cos_zenith;
+
+        for (int r = 1; r <= nrows; ++r) {
+            if (!RowColumns(r, first, last)) continue;
+            const float* ref = reference_grid[r];
+            for (int c = first; c <= last; ++c)
+                if (ref[c] != nodata) shape_grid[r][c] = 0.0f;
+        }
+        if (night_flag == 0 && correction_method <= 2) {
+            const fq::shadow_ray ray =
+                fq::ShadowRayToward(sun.azimuth, sun.elevation, cellsize, nrows, ncols);
+            fq::CastShadows(shading, ray, ray_rows_.data(), ray_cols_.data());
+        }
+        AccumulateSlopeRadiation();
+
+        // Date-stamped shadow grids get one file per sub-interval.
+        current_hour = 10 * hour + k;
+        WriteGridsByCode(shape_index);
+    }
+    FinishStep();
+    current_hour = hour;
+    WriteGridsByCode(exkorr_index);
+    if (tkorr_grid != nullptr) WriteGridsByCode(tkorr_index);
+    WriteGridsByCode(shape_index);
+}
+
+void expokorrklasse::AccumulateSlopeRadiation() {
+    if (night_flag != 0) return;
+    const double azimuth = sun.azimuth;
+    const double cos_zenith = sun.cos_zenith;
+    const double sin_zenith = std::sin(sun.zenith);
+    const double radiation = interval_radiation;
+    const float missing = nodata;
+    float* const* ref = reference_grid;
+    float* const* shape = shape_grid;
+    float* const* aspect = aspect_grid;
+    float* const* slope = slope_grid;
+    float* const* sunshine = sunshine_grid;
+    float** exkorr = exkorr_grid;
+    fq::ParallelFor(1, nrows, [&](long row) {
+        const int r = static_cast<int>(row);
+        int first, last;
+        if (!RowColumns(r, first, last)) return;
+        for (int c = first; c <= last; ++c) {
+            if (ref[r][c] == missing || shape[r][c] >= 0.5f) continue;
+            const double incidence = fq::IncidenceCosine(aspect[r][c], slope[r][c], azimuth, cos_zenith, sin_zenith);
+            const bool overcast = sunshine != nullptr && fq::Overcast(sunshine[r][c]);
+            exkorr[r][c] += static_cast<float>(fq::SlopeRadiation(incidence, cos_zenith, radiation, overcast));
+        }
+    });
+}
+
+void expokorrklasse::FinishStep() {
+    const bool corrected_temperature = (correction_method == 2 || correction_method == 4) &&
+                                       sunshine_grid != nullptr && tkorr_grid != nullptr &&
+                                       temperature_grid != nullptr;
+    const bool sun_shone = horizontal_sum > 0.0;
+    int first, last;
+    for (int r = 1; r <= nrows; ++r) {
+        if (!RowColumns(r, first, last)) continue;
+        const float* ref = reference_grid[r];
+        float* e = exkorr_grid[r];
+        for (int c = first; c <= last; ++c) {
+            if (ref[c] == nodata) continue;
+            e[c] = fq::CorrectionFactor(e[c], horizontal_sum);
+            if (corrected_temperature)
+                tkorr_grid[r][c] = fq::ExposureTemperature(temperature_grid[r][c], e[c], sunshine_grid[r][c],
+                                                           spreizfaktor, sun_shone);
+        }
+    }
 }
 
 float** expokorrklasse::GetRadiationCorrection() { return method == 1 ? exkorr_grid : nullptr; }
@@ -56,7 +260,20 @@ void expokorrklasse::Release() {
     }
     night_temperature_grid = nullptr;
     night_index = -1;
+    struct owned {
+        float**& grid;
+        int& index;
+    };
+    for (owned o : {owned{tkorr_grid, tkorr_index}, owned{shape_grid, shape_index}, owned{exkorr_grid, exkorr_index}}) {
+        if (o.index > 0) UnregisterGrid(o.index);
+        if (o.grid != nullptr) FreeMatrix(o.grid, 1, nrows, 1, ncols);
+        o.grid = nullptr;
+        o.index = -1;
+    }
+    std::vector<int>().swap(ray_rows_);
+    std::vector<int>().swap(ray_cols_);
     temperature_grid = nullptr;
     temperature_index = -1;
+    elevation_grid = aspect_grid = slope_grid = sunshine_grid = nullptr;
     teilmodellklasse::Release();
 }
