@@ -14,9 +14,12 @@
 #include "framework/parallel_errors.h"
 #include "framework/region_record.h"
 #include "meteo/anisotropy.h"
+#include "meteo/bilinear_interpolation.h"
 #include "meteo/regression_interpolation.h"
 #include "meteo/scenario_values.h"
+#include "meteo/spline_mesh.h"
 #include "meteo/station_distances.h"
+#include "meteo/station_mesh.h"
 
 namespace {
 
@@ -421,7 +424,95 @@ void meteointerpol::StartStationFiles() {
     MakeRotatedCoordGrids();
     CheckAnisotropy();
     AverageStationDistances();
+    if (method == 5 || method == 6) ChooseLookupStations(station_file_count);
+    if (method == 7 || method == 8) BuildSplineMesh(0);
     SetCurrent(station_files[0]->date());
+}
+
+void meteointerpol::ChooseLookupStations(int number_of_files) {
+    *out << "choosing look-up-stations...";
+    const fq::station_points windows{rotated_x[0].data(), rotated_y[0].data(), stations[0].count};
+    const fq::mesh_spacing spacing{avg_horizontal_distance, avg_vertical_distance, lookup_tolerance};
+    lookup_grids.assign(static_cast<std::size_t>(number_of_files), {});
+    for (std::size_t f = 0; f < lookup_grids.size(); ++f) {
+        const fq::station_points nearest{rotated_x[f].data(), rotated_y[f].data(), stations[f].count};
+        fq::ChooseLookupStations(*out, windows, nearest, spacing, coord_x_grid, coord_y_grid, reference_grid, nodata,
+                                 row_extents, nrows, ncols, lookup_grids[f]);
+    }
+}
+
+int meteointerpol::FindStationInWindow(double px, double py, double dx_lo, double dx_hi, double dy_lo,
+                                       double dy_hi) {
+    return fq::FindStationInWindow({rotated_x[0].data(), rotated_y[0].data(), stations[0].count}, px, py, dx_lo,
+                                   dx_hi, dy_lo, dy_hi);
+}
+
+int meteointerpol::AnyNonZero(int* a, int n) { return fq::AnyNonZero(a, n); }
+
+void meteointerpol::BuildSplineMesh(int f) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    const fq::spline_mesh_columns mesh =
+        fq::BuildSplineColumns(*out, {rotated_x[i].data(), rotated_y[i].data(), stations[i].count},
+                               {avg_horizontal_distance, avg_vertical_distance, lookup_tolerance});
+    mesh_rows = mesh.rows;
+    mesh_columns = static_cast<int>(mesh.columns.size());
+    mesh_station_index = matrix<float>(1, mesh_rows, 1, mesh_columns);
+    mesh_x = matrix<float>(1, mesh_rows, 1, mesh_columns);
+    mesh_y = matrix<float>(1, mesh_rows, 1, mesh_columns);
+    mesh_values = matrix<float>(1, mesh_rows, 1, mesh_columns);
+    mesh_second_derivatives = matrix<float>(1, mesh_rows, 1, mesh_columns);
+    for (int c = 1; c <= mesh_columns; ++c)
+        for (int r = 1; r <= mesh_rows; ++r) {
+            const int s = mesh.columns[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)];
+            mesh_station_index[r][c] = static_cast<float>(s);
+            mesh_x[r][c] = static_cast<float>(rotated_x[i][static_cast<std::size_t>(s)]);
+            mesh_y[r][c] = static_cast<float>(rotated_y[i][static_cast<std::size_t>(s)]);
+        }
+    if (method == 8) gradient_spline_grid = matrix<float>(1, nrows, 1, ncols);
+    splines = std::make_unique<TSplines>(mesh_x, mesh_y, coord_x_grid, coord_y_grid, mesh_rows, mesh_columns, nrows,
+                                         ncols, mesh_x[mesh_rows][1], mesh_y[mesh_rows][1],
+                                         static_cast<float>(avg_horizontal_distance),
+                                         static_cast<float>(avg_vertical_distance), kSplineMarker, xllcorner,
+                                         yllcorner, cellsize, nodata, anisotropy_slope, 1.0f, 0, reference_grid);
+    splines->out = out;
+}
+
+void meteointerpol::SplineOf(int f, float** grid) {
+    fq::FillMeshValues(mesh_station_index, station_values[static_cast<std::size_t>(f)].data(), mesh_rows,
+                       mesh_columns, nodata_value, kSplineMarker, mesh_values);
+    splines->ColumnSecondDerivatives(mesh_values, mesh_second_derivatives);
+    splines->BuildColumns(mesh_values, mesh_second_derivatives, grid);
+}
+
+void meteointerpol::SplineStep() {
+    SplineOf(0, result_grid);
+    if (method == 8) SplineOf(1, gradient_spline_grid);
+}
+
+float meteointerpol::BilinearAt(int f, int row, int col, double x, double y) const {
+    const std::size_t i = static_cast<std::size_t>(f);
+    const fq::mesh_corners c = lookup_grids.empty() ? fq::mesh_corners{} : lookup_grids[0].at(row, col);
+    return fq::BilinearValue(c, rotated_x[i].data(), rotated_y[i].data(), station_values[i].data(), stations[i].count,
+                             x, y, anisotropy_ratio, idw);
+}
+
+float meteointerpol::BilinearValue(int f, int row, int col, double*, double x, double y) {
+    return BilinearAt(f, row, col, x, y);
+}
+
+float meteointerpol::SplineTermAt(int f, float spline_value, double x, double y) const {
+    if (!splines->IsMissing(spline_value)) return spline_value;
+    return IdwAt(station_values[static_cast<std::size_t>(f)].data(), x, y);
+}
+
+void meteointerpol::ReleaseMesh() {
+    splines.reset();
+    for (float** m : {mesh_station_index, mesh_x, mesh_y, mesh_values, mesh_second_derivatives})
+        if (m != nullptr) FreeMatrix(m, 1, mesh_rows, 1, mesh_columns);
+    mesh_station_index = mesh_x = mesh_y = mesh_values = mesh_second_derivatives = nullptr;
+    if (gradient_spline_grid != nullptr) FreeMatrix(gradient_spline_grid, 1, nrows, 1, ncols);
+    gradient_spline_grid = nullptr;
+    lookup_grids.clear();
 }
 
 void meteointerpol::DetectMeshOrientation() {
@@ -546,10 +637,6 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
              << ". h\n\n-----------------------------------------------------------------------------\n";
         throw 52;
     }
-    if (method >= 5 && method <= 8) {  // methods 5-8: the station mesh and splines
-        *out << "[" << name << "]: interpolation of " << name << " is not supported yet\n";
-        throw fq::kNotSupportedYet;
-    }
     if (fq::ProgressLineDue(output_interval, hour, hour_shift)) {
         std::string line = name.size() < 20 ? std::string(20 - name.size(), ' ') : std::string();
         line.append(name).append(Format(" %ld.%ld.%ld %ld. h ", day, month, year, hour));
@@ -572,6 +659,7 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
             UpdateScenarioPointValues();
         }
     }
+    if (method == 7 || method == 8) SplineStep();
     if (method == 9) {
         ResetCtrlCHandler();
         try {
@@ -634,7 +722,19 @@ void meteointerpol::InterpolateRow(int row, double*) {
     const float* my = map_y_grid[row];
     const float* z = elevation_grid[row];
     const float missing = fq::MissingMarker(nodata_value);
-    const bool shortcut = method != 2 && !all_values_equal.empty() && all_values_equal[0] != 0;
+    // Methods 6 and 8 decide it per file: equal residuals do not make the
+    // gradients irrelevant.
+    const bool per_file = method == 6 || method == 8;
+    const bool shortcut = method != 2 && !per_file && !all_values_equal.empty() && all_values_equal[0] != 0;
+    bool file_equal[2] = {false, false};
+    float file_value[2] = {missing, missing};
+    for (int f = 0; per_file && f < 2; ++f) {
+        file_equal[f] = all_values_equal[static_cast<std::size_t>(f)] != 0;
+        if (file_equal[f])
+            file_value[f] = fq::FirstValidValue(station_values[static_cast<std::size_t>(f)].data(), stations[0].count,
+                                                nodata_value);
+    }
+    const float* gradient = gradient_spline_grid != nullptr ? gradient_spline_grid[row] : nullptr;
     const float shortcut_value =
         shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
     const double* values = station_values.empty() ? nullptr : station_values[0].data();
@@ -671,10 +771,35 @@ void meteointerpol::InterpolateRow(int row, double*) {
                     v = fq::ThiessenValue(stations[0].x.data(), stations[0].y.data(), values, n, mx[j], my[j],
                                           nodata_value);
                     break;
+                case 5:
+                    v = BilinearAt(0, row, j, x[j], y[j]);
+                    break;
+                case 6:
+                case 8: {
+                    // residuals of file 0 plus altitude times the gradients of file 1
+                    float term[2];
+                    bool keep = false;
+                    for (int f = 0; f < 2; ++f) {
+                        if (file_equal[f]) {
+                            term[f] = file_value[f];
+                            keep = keep || !fq::IsValidValue(file_value[f], nodata_value);
+                        } else if (method == 6) {
+                            term[f] = BilinearAt(f, row, j, x[j], y[j]);
+                        } else {
+                            term[f] = SplineTermAt(f, f == 0 ? res[j] : gradient[j], x[j], y[j]);
+                        }
+                    }
+                    if (keep) continue;
+                    v = fq::ResidualPlusGradient(term[0], term[1], z[j], nodata_value);
+                    break;
+                }
+                case 7:
+                    v = SplineTermAt(0, res[j], x[j], y[j]);
+                    break;
                 case 9:
                     v = res[j];
                     break;
-                default:  // methods 5-8 are refused before the loop
+                default:
                     continue;
             }
         }
@@ -784,7 +909,14 @@ float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z
         case 4:
             v = ThiessenValue(0, scratch, x, y);
             break;
-        default:  // methods 5-8 and 9: the nearest station to the cell's centre
+        case 5:
+            v = BilinearValue(0, r, c, scratch, rx, ry);
+            break;
+        case 6:
+            v = fq::ResidualPlusGradient(BilinearValue(0, r, c, scratch, rx, ry), BilinearValue(1, r, c, scratch, rx, ry),
+                                         elevation_grid[r][c], nodata_value);
+            break;
+        default:  // methods 7-9: the nearest station to the cell's centre
             if (has_stations)
                 v = ThiessenValue(0, scratch, xllcorner + (c - 0.5) * cellsize,
                                   yllcorner + (nrows - r + 0.5) * cellsize);
@@ -899,5 +1031,6 @@ void meteointerpol::Release() {
     if (zone_statistics) zone_statistics->Destroy();
     zone_statistics.reset();
     ReleaseGrids();
+    ReleaseMesh();
     modelobject::Release();
 }

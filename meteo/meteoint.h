@@ -11,9 +11,11 @@
 #include "framework/gridinfo_entry.h"
 #include "framework/modelobject.h"
 #include "framework/statistics_registry.h"
+#include "framework/tsplines.h"
 #include "framework/zonalstatistic.h"
 #include "framework/zone_record.h"
 #include "meteo/idw_interpolation.h"
+#include "meteo/lookup_grids.h"
 #include "meteo/grid_list_file.h"
 #include "meteo/regression_file.h"
 #include "meteo/station_file.h"
@@ -48,6 +50,12 @@ public:
     virtual void MakeRotatedCoordGrids();
     virtual void CheckAnisotropy();
     virtual void AverageStationDistances();
+    // Station mesh of methods 5-8 (station file 0, rotated coordinates).
+    virtual void ChooseLookupStations(int number_of_files);
+    virtual int FindStationInWindow(double px, double py, double dx_lo, double dx_hi, double dy_lo, double dy_hi);
+    virtual float BilinearValue(int f, int row, int col, double* scratch, double x, double y);
+    virtual void BuildSplineMesh(int f);
+    virtual int AnyNonZero(int* a, int n);
     virtual void WriteResultGrid();
     void Release() override;
 
@@ -139,6 +147,18 @@ public:
     fq::idw_settings idw;
     double avg_horizontal_distance = -9999.0, avg_vertical_distance = -9999.0;
     double lookup_tolerance = 0.25;
+    // methods 5 and 6: the corners of every cell (both files share file 0's)
+    std::vector<fq::lookup_grids> lookup_grids;
+    // methods 7 and 8: the mesh [1..mesh_rows][1..mesh_columns], row 1 north
+    static constexpr float kSplineMarker = -9999.0f;  // missing node values of the splines
+    int mesh_rows = 0, mesh_columns = 0;
+    float** mesh_station_index = nullptr;
+    float** mesh_x = nullptr;
+    float** mesh_y = nullptr;
+    float** mesh_values = nullptr;
+    float** mesh_second_derivatives = nullptr;
+    float** gradient_spline_grid = nullptr;  // method 8: the splined gradients of file 1
+    std::unique_ptr<TSplines> splines;
     int end_of_data = 0;
     std::string header_text;
     std::unique_ptr<zonalstatistic> zone_statistics;
@@ -147,6 +167,15 @@ public:
 
 private:
     void InterpolateRow(int row, double* scratch);
+    // Methods 7 and 8: the step's spline grids from the current records.
+    void SplineStep();
+    void SplineOf(int f, float** grid);
+    // Methods 5 and 6: the bilinear value of station file f at cell (row, col).
+    float BilinearAt(int f, int row, int col, double x, double y) const;
+    // Methods 7 and 8: a cell's spline value, or where it has none the idw
+    // of station file f.
+    float SplineTermAt(int f, float spline_value, double x, double y) const;
+    void ReleaseMesh();
     // Region index of the cell's layer-1 region (its nearest region outside
     // every region), and the cell whose layers stand for it.
     int LayerOneRegion(int& row, int& col) const;
