@@ -188,8 +188,7 @@ void expokorrklasse::ComputeStep(long hour, long day, long month) {
                 if (ref[c] != nodata) shape_grid[r][c] = 0.0f;
         }
         if (night_flag == 0 && correction_method <= 2) {
-            const fq::shadow_ray ray =
-                fq::ShadowRayToward(sun.azimuth, sun.elevation, cellsize, nrows, ncols);
+            const fq::shadow_ray ray = fq::ShadowRayToward(sun.azimuth, sun.elevation, cellsize, nrows, ncols);
             fq::CastShadows(shading, ray, ray_rows_.data(), ray_cols_.data());
         }
         AccumulateSlopeRadiation();

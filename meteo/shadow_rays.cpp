@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/parallel_errors.h"
+
 namespace fq {
 
 shadow_ray ShadowRayToward(double azimuth, double elevation, float cellsize, int nrows, int ncols) {
@@ -54,9 +56,11 @@ void TraceShadowRay(const shading_grids& g, const shadow_ray& ray, int row, int 
     int r = row, c = col, n = 0;
     int error = ray.major / 2;
     double height = z[row][col];
-    path_rows[n] = r;
-    path_cols[n] = c;
-    ++n;
+    if (ray.low_sun) {
+        path_rows[n] = r;
+        path_cols[n] = c;
+        ++n;
+    }
     while (height < g.max_elevation) {
         int next_r = r, next_c = c, next_error = error - ray.minor;
         if (ray.along_rows) {
@@ -100,16 +104,27 @@ void TraceShadowRay(const shading_grids& g, const shadow_ray& ray, int row, int 
 }
 
 void CastShadows(const shading_grids& g, const shadow_ray& ray, int* path_rows, int* path_cols) {
-    const int r_first = ray.row_step == 1 ? g.nrows : 1;
-    const int r_last = ray.row_step == 1 ? 1 : g.nrows;
     const int c_first = ray.column_step == 1 ? 1 : g.ncols;
     const int c_last = ray.column_step == 1 ? g.ncols : 1;
-    for (int r = r_first;; r -= ray.row_step) {
+    auto trace_row = [&](int r, int* rows, int* cols) {
         const float* ref = g.reference[r];
         for (int c = c_first;; c += ray.column_step) {
-            if (ref[c] != g.nodata) TraceShadowRay(g, ray, r, c, path_rows, path_cols);
+            if (ref[c] != g.nodata) TraceShadowRay(g, ray, r, c, rows, cols);
             if (c == c_last) break;
         }
+    };
+    if (!ray.low_sun) {
+        // Each ray reads the ground and writes its own start cell only, so
+        // the order of the rays does not matter.
+        ParallelFor(1, g.nrows, [&](long r) { trace_row(static_cast<int>(r), nullptr, nullptr); });
+        return;
+    }
+    // A low sun's rays shade the cells they pass, which then need no ray of
+    // their own: from the edge away from the sun toward it, in turn.
+    const int r_first = ray.row_step == 1 ? g.nrows : 1;
+    const int r_last = ray.row_step == 1 ? 1 : g.nrows;
+    for (int r = r_first;; r -= ray.row_step) {
+        trace_row(r, path_rows, path_cols);
         if (r == r_last) break;
     }
 }

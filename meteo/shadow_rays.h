@@ -36,14 +36,16 @@ struct shading_grids {
 float MaxDomainElevation(float* const* elevation, float* const* reference, int nrows, int ncols, float nodata);
 
 // The ray from the domain cell (row, col); it ends where its next cell
-// would leave the grid. path_rows and path_cols have room for
-// max(nrows, ncols) + 1 cells. A cell already shaded is not traced.
+// would leave the grid. With a low sun path_rows and path_cols have room
+// for max(nrows, ncols) + 1 cells (else they are not used). A cell already
+// shaded is not traced.
 void TraceShadowRay(const shading_grids& g, const shadow_ray& ray, int row, int col, int* path_rows,
                     int* path_cols);
 
-// Rays from every domain cell, starting at the edge away from the sun, so
-// that with a low sun the cells shaded on the way need no ray of their own.
-// The shape grid's domain cells must hold 0 before.
+// Rays from every domain cell. With a low sun they start in turn at the
+// edge away from the sun, so that the cells shaded on the way need no ray
+// of their own; with a high sun the rows run in parallel. The shape grid's
+// domain cells must hold 0 before.
 void CastShadows(const shading_grids& g, const shadow_ray& ray, int* path_rows, int* path_cols);
 
 }  // namespace fq
