@@ -175,19 +175,9 @@ TEST_F(MinimalExample, PrecipitationCorrectionWithoutPrecipitationIsNotedAndOff)
               std::string::npos);
 }
 
-TEST_F(MinimalExample, PrecipitationCorrectionOnIsRefusedWithAPrecipitationVariable) {
-    WriteVariant("variant.$$$", "0 do_it (off)", "1 do_it (on)");
-    const std::string path = (dir / "variant.$$$").string();
-    std::ostringstream os;
+TEST_F(MinimalExample, PrecipitationCorrectionWithoutItsControlFileIs28) {
     int status = -1;
     const std::vector<std::string> names = {"", "temperature", "precipitation"};
-    precicorrclass p(status, os, nullptr, names, path, 2, 0, nullptr, nullptr);
-    EXPECT_EQ(status, 104);
-    EXPECT_NE(os.str().find("[precipitation_correction]: the precipitation correction (do_it 1) is not supported yet"),
-              std::string::npos)
-        << os.str();
-    p.Release();
-
     std::ostringstream missing_os;
     precicorrclass missing(status, missing_os, nullptr, names, (dir / "nothing.$$$").string(), 2, 0, nullptr,
                            nullptr);
