@@ -210,6 +210,14 @@ TEST_F(Exposure, CorrectionMethodsAndWhatIsHandedOn) {
         EXPECT_EQ(x.FindGridIndex("corr_temperature") > 0, c.tkorr);
         // Only method 1 hands its correction to evapotranspiration and snow.
         EXPECT_EQ(x.GetRadiationCorrection(), c.method == 1 ? x.exkorr_grid : nullptr);
+        // Without a sunshine duration the corrected temperature is the temperature.
+        model->slope[3][3] = 40.0f;
+        model->aspect[3][3] = 180.0f;
+        x.Step(12, 21, 6, 2001);
+        EXPECT_GT(x.exkorr_grid[3][3], 1.0f);
+        if (c.tkorr) {
+            EXPECT_EQ(x.tkorr_grid[3][3], 1.0f);
+        }
         e->Release();
         e.reset();
     }
