@@ -19,7 +19,20 @@ std::atomic<void*> last_fault_address{nullptr};
 }  // namespace
 
 void OnCtrlC(int signal_number) {
-    std::signal(signal_number, SIG_IGN);
+    // A second Ctrl-C may already be bound for another thread when this one
+    // is taken, and its handler run only later, when the menu has set the
+    // run state back to 0. Swapping in "ignore" in one step lets only the
+    // press that found the handler installed count.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    if (sigaction(signal_number, &ignore, &before) != 0) return;
+    if (before.sa_handler != OnCtrlC) {
+        // Not ours to change: a file operation or the menu holds Ctrl-C.
+        if (before.sa_handler != SIG_IGN) sigaction(signal_number, &before, nullptr);
+        return;
+    }
     ModellApplication* app = current_application.load();
     if (app == nullptr) return;
     if (app->run_state == 0) {
