@@ -2,7 +2,9 @@
 """Writes the synthetic demo basin: a 10 km x 10 km valley draining south,
 100 x 100 cells of 100 m, two zones (lower and upper valley), five stations
 with ten days of hourly temperature, precipitation, wind speed and relative
-humidity from 1 April 2000, and the temperature regression per hour.
+humidity from 1 April 2000, the temperature regression per hour, and the
+relative sunshine duration of a satellite product on a regular 4 x 4 mesh of
+points 3 km apart.
 Deterministic: running it again gives the same files."""
 import math
 import os
@@ -115,3 +117,24 @@ with open(os.path.join(HERE, "temperature_regression.txt"), "w") as f:
             c = mt - slope * mz
             f.write("2000 4 %d %d %.4f %.6f 800 %.4f %.6f 1400 %.4f %.6f -10000 0 0\n"
                     % (day, hour, c, slope, c, slope, c, slope))
+
+# Relative sunshine duration (0..1) on a 4 x 4 mesh: clouds with the rain,
+# more sun toward the south-west.
+def sunshine(i, j, day, hour):
+    cloud = {3: 0.75, 4: 0.6, 7: 0.8}.get(day, 0.15 + 0.05 * (day % 3))
+    return round(min(1.0, max(0.0, 0.95 - cloud + 0.03 * i - 0.02 * j + 0.02 * math.sin(hour / 3.0))), 3)
+
+
+MESH = [(i, j) for j in range(4) for i in range(4)]  # i west to east, j south to north
+with open(os.path.join(HERE, "sunshine.txt"), "w") as f:
+    xs = [XLL + 500 + 3000 * i for i, j in MESH]
+    ys = [YLL + 500 + 3000 * j for i, j in MESH]
+    zs = [round(elevation(N - (y - YLL) / CELL + 0.5, (x - XLL) / CELL + 0.5)) for x, y in zip(xs, ys)]
+    f.write("relative sunshine duration of a satellite product\n")
+    f.write("YY MM DD HH " + " ".join(str(z) for z in zs) + "\n")
+    f.write("YY MM DD HH " + " ".join("%.0f" % x for x in xs) + "\n")
+    f.write("YY MM DD HH " + " ".join("%.0f" % y for y in ys) + "\n")
+    f.write("YY MM DD HH " + " ".join("p%d%d" % (i, j) for i, j in MESH) + "\n")
+    for day in range(1, DAYS + 1):
+        for hour in range(24):
+            f.write("2000 4 %d %d %s\n" % (day, hour, " ".join("%.3f" % sunshine(i, j, day, hour) for i, j in MESH)))

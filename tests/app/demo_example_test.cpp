@@ -59,7 +59,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         EXPECT_TRUE(std::filesystem::exists(dir / mean)) << mean;
     }
     for (const char* f : {"temperature.min", "temperature.max", "precipitation.sum", "precipitation.grd",
-                          "humidity.mit", "humidity.grd", "wind_speed.grd"})
+                          "humidity.mit", "humidity.grd", "wind_speed.grd", "sunshine.grd", "exkorr.mit", "exkorr.max"})
         EXPECT_TRUE(std::filesystem::exists(dir / f)) << f;
     const float low = HeaderMean(dir / "temperature.min"), high = HeaderMean(dir / "temperature.max");
     EXPECT_LT(low, high);
@@ -70,7 +70,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const struct {
         const char* file;
         std::size_t lines;
-    } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13},
+    } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
                  {"wind_speed.stat", 243}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
