@@ -39,7 +39,13 @@ void grid_file_reader::DetectFormat() {
 bool grid_file_reader::ReadHeader(float header[fq::kGridHeaderValues]) {
     problem_.clear();
     if (ascii_) {
-        scanner_ = std::make_unique<ascii_grid_scanner>(file_);
+        // A small grid needs no block of the full size.
+        const long long size = FileSize();
+        const std::size_t full = std::size_t{1} << 20;
+        const std::size_t block = size >= 0 && static_cast<unsigned long long>(size) < full
+                                      ? static_cast<std::size_t>(size) + 1
+                                      : full;
+        scanner_ = std::make_unique<ascii_grid_scanner>(file_, block);
         return fq::ReadAsciiGridHeader(*scanner_, header, problem_);
     }
     return fq::ReadBinaryGridHeader(file_, header);

@@ -43,6 +43,12 @@ TEST(VersionText, EveryDollarIsRemoved) {
     EXPECT_EQ(PrintableVersionText("$Revision: 7 $ $$x$"), "Revision: 7  x");
 }
 
+// The sanitizer build must let the division reach the processor, which
+// raises the signal under test, instead of reporting it first.
+__attribute__((no_sanitize("integer-divide-by-zero"))) int Divide(int a, int b) {
+    return a / b;
+}
+
 TEST(FloatingPointSignal, IntegerDivisionByZeroEndsTheProcessInsteadOfHanging) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -50,7 +56,7 @@ TEST(FloatingPointSignal, IntegerDivisionByZeroEndsTheProcessInsteadOfHanging) {
             InstallSignalHandlers();
             alarm(10);  // a hang would end as SIGALRM, not with the status below
             volatile int zero = 0;
-            volatile int r = 7 / zero;
+            volatile int r = Divide(7, zero);
             (void)r;
         },
         ::testing::ExitedWithCode(kFpeAbortStatus), "");
