@@ -50,6 +50,12 @@ landuse_class* ReadLanduseTable(modelobject& reader, int model_variant) {
         out << "landuse table: the number of land uses must not be negative (here " << count << ")\n";
         throw 29;
     }
+    // Every entry takes a line at least: a count beyond the lines left must
+    // not size the table.
+    if (const long left = LinesLeft(reader.control_file); count > left) {
+        out << entry_name(static_cast<int>(left) + 1, count, "") << ": the control file ends before this entry\n";
+        throw 29;
+    }
     std::unique_ptr<landuse_class[]> table(new landuse_class[static_cast<std::size_t>(count) + 1]);
     table[0].SetCode(count);
     for (int i = 1; i <= count; ++i) table[i].SetCode(i);

@@ -21,6 +21,12 @@ multilayer_landuse_class* ReadMultilayerLanduseTable(modelobject& reader) {
             << ")\n";
         throw 110;
     }
+    // Every type takes a line at least: a count beyond the lines left must
+    // not size the table.
+    if (const long left = LinesLeft(reader.control_file); n > left) {
+        out << "multilayer landuse table: the control file ends before type " << left + 1 << " of " << n << "\n";
+        throw 110;
+    }
     std::unique_ptr<multilayer_landuse_class[]> table(new multilayer_landuse_class[static_cast<std::size_t>(n) + 1]);
     table[0].code = n;
     for (int k = 1; k <= n; ++k) table[k].code = k;

@@ -1,5 +1,7 @@
 #include "control/soil_class.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -7,6 +9,10 @@
 #include "control/table_block_syntax.h"
 
 namespace {
+
+// Far beyond any soil profile; more would only exhaust the memory of the
+// per-layer tables.
+constexpr int kMaxSoilLayers = 1000;
 
 // The entry could not be read; its specific message, if any, is printed.
 struct entry_failed {};
@@ -109,6 +115,11 @@ void soil_class::ParseOldLine(std::ostream& out, const std::string& line, int mo
                 << layers << ")\n";
             throw entry_failed{};
         }
+        if (layers > kMaxSoilLayers) {
+            out << "\nerror soil type " << code << ":\nat most " << kMaxSoilLayers << " soil layers (here "
+                << layers << ")\n";
+            throw entry_failed{};
+        }
         layer_count = layers;
         AllocateLayers(layers);
         for (int l = 0; l <= layers; ++l) {
@@ -160,12 +171,14 @@ int soil_class::ReadHorizonList(const std::string& block, const std::string& key
     if (horizons < 1) {
         horizons = static_cast<int>(tokens.size());
         layers_per_horizon.assign(static_cast<std::size_t>(horizons) + 1, 0);
+        long long sum = 0;  // the horizons' counts may add up beyond int
         for (int h = 1; h <= horizons; ++h) {
             int v = 0;
             if (fq::ParseLeadingInt(tokens[static_cast<std::size_t>(h) - 1], v))
                 layers_per_horizon[static_cast<std::size_t>(h)] = v;
-            layers_per_horizon[0] += layers_per_horizon[static_cast<std::size_t>(h)];
+            sum += layers_per_horizon[static_cast<std::size_t>(h)];
         }
+        layers_per_horizon[0] = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
         return layers_per_horizon[0];
     }
     int first = 1, filled = 0;
@@ -264,6 +277,11 @@ void soil_class::ParseBlock(std::ostream& out, const std::string& block, const s
         if (layers < 1) {
             out << " layers: at least one soil layer is needed (here " << layers << ")\nsoil type: " << code
                 << "\n";
+            throw entry_failed{};
+        }
+        if (layers > kMaxSoilLayers) {
+            out << " layers: at most " << kMaxSoilLayers << " soil layers (here " << layers << ")\nsoil type: "
+                << code << "\n";
             throw entry_failed{};
         }
         layer_count = layers;

@@ -32,6 +32,12 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
         out << "soil table: the number of soil types must not be negative (here " << count << ")\n";
         throw 29;
     }
+    // Every entry takes a line at least: a count beyond the lines left must
+    // not size the table.
+    if (const long left = LinesLeft(reader.control_file); count > left) {
+        out << "soil table: the control file ends before soil type " << left + 1 << " of " << count << "\n";
+        throw 29;
+    }
     std::unique_ptr<soil_class[]> table(new soil_class[static_cast<std::size_t>(count) + 1]);
     table[0].code = count;
     for (int i = 1; i <= count; ++i) table[i].code = i;

@@ -163,6 +163,21 @@ void ReadRestOfLine(std::FILE* f, std::string& rest) {
     }
 }
 
+long LinesLeft(std::FILE* f) {
+    const long here = std::ftell(f);
+    if (here < 0) return LONG_MAX;  // cannot tell: no limit
+    long lines = 0;
+    int c, last = '\n';
+    while ((c = std::getc(f)) != EOF) {
+        if (c == '\n') ++lines;
+        last = c;
+    }
+    if (last != '\n') ++lines;
+    std::clearerr(f);
+    std::fseek(f, here, SEEK_SET);
+    return lines;
+}
+
 bool SeekSection(std::FILE* f, const std::string& key) {
     std::rewind(f);
     std::string word, rest;

@@ -23,6 +23,10 @@ int ScanWord(std::FILE* f, std::string& word);
 // library's line reader keeps it); any length.
 void ReadRestOfLine(std::FILE* f, std::string& rest);
 
+// Lines from the current position to the end of the file (a last line
+// without line end counts); the position is kept.
+long LinesLeft(std::FILE* f);
+
 // Rewinds and searches for a line whose first word equals key. True when
 // found; the file then stands at the line after the key's line. A key on
 // the last line of a file without a final line end counts as not found.

@@ -16,6 +16,15 @@ struct meteo_date {
     bool operator==(const meteo_date&) const = default;
 };
 
+// Dates whose parts have more than nine digits are no dates: their keys
+// would overflow.
+inline bool DatePartsInRange(const meteo_date& d) {
+    constexpr std::int64_t kLimit = 999999999;
+    for (std::int64_t v : {d.hour, d.day, d.month, d.year})
+        if (v < -kLimit || v > kLimit) return false;
+    return true;
+}
+
 // "day.month.year", as the readers' messages write dates.
 inline std::string DayMonthYear(const meteo_date& d) {
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);

@@ -16,7 +16,7 @@ record_line ScanRecordDate(token_scanner& s, meteo_date& d) {
     d.month = v[1];
     d.day = v[2];
     d.hour = v[3];
-    return record_line::record;
+    return DatePartsInRange(d) ? record_line::record : record_line::bad_date;
 }
 
 void ReportBadRecordDate(std::ostream& out, const std::string& path, const std::string& line) {

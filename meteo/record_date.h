@@ -10,7 +10,8 @@ namespace fq {
 
 enum class record_line { blank, record, bad_date };
 
-// Reads the four date integers from the front of a record line.
+// Reads the four date integers from the front of a record line; a part of
+// more than nine digits makes a bad date.
 record_line ScanRecordDate(token_scanner& s, meteo_date& d);
 
 // A record line whose date cannot be read: reports the file and line, code 73.

@@ -156,7 +156,13 @@ void regression_file::ReadBlock(std::ostream& out, int& end_of_data) {
     }
     block_.resize(static_cast<std::size_t>(kRegressionBlockSize));
     std::int64_t n = 0;
-    while (n < kRegressionBlockSize && ReadRecord(out, f, block_[static_cast<std::size_t>(n)])) ++n;
+    while (n < kRegressionBlockSize && ReadRecord(out, f, block_[static_cast<std::size_t>(n)])) {
+        // The start search passes over such dates; the records taken from
+        // here on become the current date and are compared by key.
+        if (!DatePartsInRange(block_[static_cast<std::size_t>(n)].date))
+            BadRecord(out, path_, "a record date with more than nine digits in a part");
+        ++n;
+    }
     block_.resize(static_cast<std::size_t>(n));
     if (n == 0) end_of_data = 1;
     block_size_ = n;

@@ -53,6 +53,8 @@ public:
 
     // Takes the next record into date() and params(); sets end_of_data when
     // the file has none left or a record of year, month and day 0 is met.
+    // Code 52 for a record that cannot be read or whose date has a part of
+    // more than nine digits.
     void NextRecord(std::ostream& out, int& end_of_data);
 
     const meteo_date& date() const { return date_; }
