@@ -261,6 +261,10 @@ int zonalstatistic::WriteHeader(const std::string& entity, const std::string& mo
     return registered_index;
 }
 
+zonalstatistic::~zonalstatistic() {
+    if (registered_in != nullptr) registered_in->Unregister(registered_index);
+}
+
 void zonalstatistic::Destroy() {
     if (constructed) Flush();
     // The registry shares the arrays freed below.

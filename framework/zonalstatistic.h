@@ -34,7 +34,9 @@ public:
                    float** cell_weights, int nrows, int ncols, zone_record** zones, int number_of_zones,
                    int code, int precision, const std::string& path, int output_list_count,
                    const int* output_list);
-    virtual ~zonalstatistic() = default;
+    // A series dropped without Destroy (its owner's construction failed)
+    // still leaves the registry, which shares its arrays.
+    virtual ~zonalstatistic();
 
     virtual void Open(const char* mode);
     virtual void Close();

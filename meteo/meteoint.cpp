@@ -468,6 +468,9 @@ void meteointerpol::BuildSplineMesh(int f) {
             mesh_x[r][c] = static_cast<float>(rotated_x[i][static_cast<std::size_t>(s)]);
             mesh_y[r][c] = static_cast<float>(rotated_y[i][static_cast<std::size_t>(s)]);
         }
+    // The step's spline lies in a grid of its own, so that a cell without a
+    // value keeps its last result rather than the raw spline.
+    spline_grid = matrix<float>(1, nrows, 1, ncols);
     if (method == 8) gradient_spline_grid = matrix<float>(1, nrows, 1, ncols);
     splines = std::make_unique<TSplines>(mesh_x, mesh_y, coord_x_grid, coord_y_grid, mesh_rows, mesh_columns, nrows,
                                          ncols, mesh_x[mesh_rows][1], mesh_y[mesh_rows][1],
@@ -485,7 +488,7 @@ void meteointerpol::SplineOf(int f, float** grid) {
 }
 
 void meteointerpol::SplineStep() {
-    SplineOf(0, result_grid);
+    SplineOf(0, spline_grid);
     if (method == 8) SplineOf(1, gradient_spline_grid);
 }
 
@@ -512,6 +515,8 @@ void meteointerpol::ReleaseMesh() {
     mesh_station_index = mesh_x = mesh_y = mesh_values = mesh_second_derivatives = nullptr;
     if (gradient_spline_grid != nullptr) FreeMatrix(gradient_spline_grid, 1, nrows, 1, ncols);
     gradient_spline_grid = nullptr;
+    if (spline_grid != nullptr) FreeMatrix(spline_grid, 1, nrows, 1, ncols);
+    spline_grid = nullptr;
     lookup_grids.clear();
 }
 
@@ -735,6 +740,7 @@ void meteointerpol::InterpolateRow(int row, double*) {
                                                 nodata_value);
     }
     const float* gradient = gradient_spline_grid != nullptr ? gradient_spline_grid[row] : nullptr;
+    const float* spline = spline_grid != nullptr ? spline_grid[row] : nullptr;
     const float shortcut_value =
         shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
     const double* values = station_values.empty() ? nullptr : station_values[0].data();
@@ -786,7 +792,7 @@ void meteointerpol::InterpolateRow(int row, double*) {
                         } else if (method == 6) {
                             term[f] = BilinearAt(f, row, j, x[j], y[j]);
                         } else {
-                            term[f] = SplineTermAt(f, f == 0 ? res[j] : gradient[j], x[j], y[j]);
+                            term[f] = SplineTermAt(f, f == 0 ? spline[j] : gradient[j], x[j], y[j]);
                         }
                     }
                     if (keep) continue;
@@ -794,7 +800,7 @@ void meteointerpol::InterpolateRow(int row, double*) {
                     break;
                 }
                 case 7:
-                    v = SplineTermAt(0, res[j], x[j], y[j]);
+                    v = SplineTermAt(0, spline[j], x[j], y[j]);
                     break;
                 case 9:
                     v = res[j];
@@ -851,6 +857,8 @@ float meteointerpol::RegressionAt(int row, int col, double x, double y, double z
         region[k - 1] = region_code_index[code];
         weight[k - 1] = w;
     }
+    // The records lie back to back, 11 floats each, as the blend expects.
+    static_assert(sizeof(fq::regression_params) == fq::kRegressionParamCount * sizeof(float));
     return fq::BlendedRegressionValue(regression.data()->data(), region, weight, layers, x, y, z, nodata_value);
 }
 
@@ -916,10 +924,8 @@ float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z
             v = fq::ResidualPlusGradient(BilinearValue(0, r, c, scratch, rx, ry), BilinearValue(1, r, c, scratch, rx, ry),
                                          elevation_grid[r][c], nodata_value);
             break;
-        default:  // methods 7-9: the nearest station to the cell's centre
-            if (has_stations)
-                v = ThiessenValue(0, scratch, xllcorner + (c - 0.5) * cellsize,
-                                  yllcorner + (nrows - r + 0.5) * cellsize);
+        default:  // methods 7-9: the nearest station to the cell's map coordinates
+            if (has_stations) v = ThiessenValue(0, scratch, map_x_grid[r][c], map_y_grid[r][c]);
             break;
     }
     if (v == missing) return v;

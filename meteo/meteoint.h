@@ -158,6 +158,7 @@ public:
     float** mesh_values = nullptr;
     float** mesh_second_derivatives = nullptr;
     float** gradient_spline_grid = nullptr;  // method 8: the splined gradients of file 1
+    float** spline_grid = nullptr;           // methods 7 and 8: the step's spline of file 0
     std::unique_ptr<TSplines> splines;
     int end_of_data = 0;
     std::string header_text;

@@ -175,7 +175,11 @@ TEST_F(ZoneStatistics, RegistrySharesTheLatestLineAndRefusesEntry101) {
     series[7]->Destroy();
     EXPECT_TRUE(registry[7].IsFree());
     EXPECT_EQ(registry.FirstFree(100), 7);
-    for (auto& s : series) s->Destroy();
+    // A series dropped without Destroy (its owner failed) leaves no entry behind.
+    series[8].reset();
+    EXPECT_TRUE(registry[8].IsFree());
+    for (auto& s : series)
+        if (s) s->Destroy();
 }
 
 TEST_F(ZoneStatistics, FullBufferIsAppendedAndCtrlCRestored) {

@@ -286,6 +286,42 @@ TEST(MeshMethods, ALoneStationBesideTheMeshStops70) {
     }
 }
 
+// A step without any valid station value keeps every cell's last result,
+// not the raw spline of that step.
+TEST(MeshMethods, SplineStepWithoutValuesKeepsTheLastResult) {
+    for (int method : {7, 8}) {
+        Model t;
+        const auto st = MeshStations(3);
+        const std::vector<double> none(st.size(), -20000.0);
+        t.dir.Write("st0.txt", StationFile(st, {Sample(st, Field), none}));
+        t.dir.Write("st1.txt", StationFile(st, {Sample(st, Gradient), none}));
+        ASSERT_EQ(t.Make(method), 0) << t.out.str();
+        t.m->InterpolateStep(0, 1, 1, 2000);
+        std::vector<float> first;
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c) first.push_back(t.m->result_grid[r][c]);
+        t.m->ReadNextRecords();
+        t.m->InterpolateStep(1, 1, 1, 2000);
+        std::size_t i = 0;
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c, ++i)
+                ASSERT_EQ(t.m->result_grid[r][c], first[i]) << method << " cell " << r << "," << c;
+    }
+}
+
+// Methods 7 and 8 take the station nearest to the map coordinates of the
+// point's cell, as its CoordX and CoordY grids give them.
+TEST(MeshMethods, SplinePointProcedureUsesTheCellsMapCoordinates) {
+    Model t;
+    const auto st = MeshStations(7);
+    t.dir.Write("st0.txt", StationFile(st, {Sample(st, Field)}));
+    ASSERT_EQ(t.Make(7), 0) << t.out.str();
+    t.cx[9][6] = 4250.0f;  // the north-east station
+    t.cy[9][6] = 3250.0f;
+    std::vector<double> scratch(13);
+    EXPECT_NEAR(t.m->InterpolatePoint(scratch.data(), 2900.0f, 1600.0f, 0.0f), Field(4250.0, 3250.0), 1e-5);
+}
+
 TEST(MeshMethods, PointProcedure) {
     for (int method : {5, 6}) {
         Model t;
