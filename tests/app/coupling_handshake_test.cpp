@@ -33,8 +33,13 @@ TEST(FilePolling, TheWaitSleepsForItsTicksOfWallTime) {
     EXPECT_GE(wall, 0.3);
     EXPECT_LT(wall, 2.0);
     EXPECT_LT(used, 0.1) << "the wait spun the processor";
-    fq::WaitWallTicks(0);
-    fq::WaitWallTicks(-5);
+    // Intervals of 0 or less still sleep: a thousand of them take at least 0.1 s.
+    const auto short_start = clock_type::now();
+    for (int i = 0; i < 500; ++i) {
+        fq::WaitWallTicks(0);
+        fq::WaitWallTicks(-5);
+    }
+    EXPECT_GE(std::chrono::duration<double>(clock_type::now() - short_start).count(), 0.1);
 }
 
 TEST(SemaphoreFile, ContentUnchangedWithoutLineEndAndReplacingTheOldFile) {
