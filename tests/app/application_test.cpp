@@ -12,6 +12,7 @@
 #include "app/signal_handlers.h"
 #include "meteo/precicorr.h"
 #include "surface/snowmod.h"
+#include "support/in_process_application.h"
 #include "support/run_program.h"
 
 namespace {
@@ -188,27 +189,9 @@ TEST_F(MinimalExample, PrecipitationCorrectionWithoutItsControlFileIs28) {
 // The application built in-process in the scratch folder, to drive its
 // loop and menu directly.
 struct Application : MinimalExample {
-    fs::path before = fs::current_path();
-    std::ostringstream os;
-    std::unique_ptr<ModellApplication> app;
-    char program[9] = "darudizi";
-    char control[64] = {};
-    char* argv[3] = {program, control, nullptr};
-
-    Application() {
-        fs::current_path(dir.path());
-        std::snprintf(control, sizeof control, "%s", kControl);
-        app = std::make_unique<ModellApplication>(os, 2, argv, 1);
-    }
-    ~Application() override {
-        if (app && app->reader != nullptr) {
-            try {
-                app->ClearMemory();
-            } catch (int) {
-            }
-        }
-        fs::current_path(before);
-    }
+    fqtest::in_process_application run{dir.path(), kControl};
+    std::ostringstream& os = run.os;
+    std::unique_ptr<ModellApplication>& app = run.app;
 };
 
 struct MenuCase {

@@ -17,6 +17,7 @@
 #include "app/file_polling.h"
 #include "app/modapuzr.h"
 #include "app/semaphore_file.h"
+#include "support/in_process_application.h"
 #include "support/run_program.h"
 
 namespace {
@@ -217,27 +218,9 @@ TEST_F(CoupledExample, AMissingInternalGridStopsTheSetUpWith1004) {
 
 // The application built in-process, to drive its wait directly.
 struct CoupledApplication : CoupledExample {
-    fs::path before = fs::current_path();
-    std::ostringstream os;
-    std::unique_ptr<ModellApplication> app;
-    char program[9] = "darudizi";
-    char control[64] = {};
-    char* argv[3] = {program, control, nullptr};
-
-    CoupledApplication() {
-        fs::current_path(dir.path());
-        std::snprintf(control, sizeof control, "%s", kControl);
-        app = std::make_unique<ModellApplication>(os, 2, argv, 1);
-    }
-    ~CoupledApplication() override {
-        if (app && app->reader != nullptr) {
-            try {
-                app->ClearMemory();
-            } catch (int) {
-            }
-        }
-        fs::current_path(before);
-    }
+    fqtest::in_process_application run{dir.path(), kControl};
+    std::ostringstream& os = run.os;
+    std::unique_ptr<ModellApplication>& app = run.app;
 };
 
 TEST_F(CoupledApplication, AFileThatIsThereIsFoundOnTheSameLine) {
