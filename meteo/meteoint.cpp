@@ -694,12 +694,10 @@ void meteointerpol::UpdateScenarioPointValues() {
             fq::ScenarioDayValue(scenario_points[k] + 2, static_cast<int>(current_day), m, days_per_month);
 }
 
+// The row routine needs no scratch: the per-cell arithmetic keeps its sums
+// in registers.
 void meteointerpol::InterpolateRows() {
-    const std::size_t n = stations.empty() ? 1 : static_cast<std::size_t>(stations[0].count) + 1;
-    fq::ParallelFor(1, nrows, [&](long i) {
-        std::vector<double> scratch(n);
-        InterpolateRow(static_cast<int>(i), scratch.data());
-    });
+    fq::ParallelFor(1, nrows, [&](long i) { InterpolateRow(static_cast<int>(i)); });
 }
 
 float meteointerpol::IdwAt(const double* values, double x, double y) const {
@@ -718,7 +716,7 @@ void meteointerpol::ReportNoStation(const char* prefix, double x, double y) cons
 
 // A cell keeps its content, unscaled, where no value can be formed: scaling,
 // limits and scenario were applied when it was formed.
-void meteointerpol::InterpolateRow(int row, double*) {
+void meteointerpol::InterpolateRow(int row) {
     float* res = result_grid[row];
     const float* zone = reference_grid[row];
     const float* x = coord_x_grid[row];
@@ -761,16 +759,18 @@ void meteointerpol::InterpolateRow(int row, double*) {
                     if (v == missing && report_missing_stations) ReportNoStation("bei x=", x[j], y[j]);
                     break;
                 case 2:
-                    if (!RegressionValidAt(row, j)) continue;
-                    v = RegressionAt(row, j, mx[j], my[j], z[j]);
+                {
+                    bool valid = false;
+                    v = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
+                    if (!valid) continue;
                     break;
+                }
                 case 3: {
                     const float i = IdwAt(values, x[j], y[j]);
                     if (i == missing && report_missing_stations) ReportNoStation("x=", x[j], y[j]);
-                    v = RegressionValidAt(row, j)
-                            ? fq::CombineRegressionIdw(RegressionAt(row, j, mx[j], my[j], z[j]), i, fraction_of_idw,
-                                                       nodata_value)
-                            : i;
+                    bool valid = false;
+                    const float r = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
+                    v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;
                     break;
                 }
                 case 4:
@@ -837,15 +837,12 @@ int meteointerpol::LayerOneRegion(int& row, int& col) const {
     return k;
 }
 
-bool meteointerpol::RegressionValidAt(int row, int col) const {
+float meteointerpol::RegressionAt(int row, int col, double x, double y, double z, bool* layer_one_valid) const {
     const int r = LayerOneRegion(row, col);
-    return fq::IsValidValue(regression[static_cast<std::size_t>(r)][0], nodata_value);
-}
-
-float meteointerpol::RegressionAt(int row, int col, double x, double y, double z) const {
+    if (layer_one_valid != nullptr)
+        *layer_one_valid = fq::IsValidValue(regression[static_cast<std::size_t>(r)][0], nodata_value);
     if (region_code_index == nullptr || region_grids[1] == nullptr)
         return fq::RegressionSegmentValue(regression[1].data(), x, y, z, nodata_value);
-    LayerOneRegion(row, col);
     int region[3] = {0, 0, 0};
     float weight[3] = {0.0f, 0.0f, 0.0f};
     const int layers = region_count < 3 ? region_count : 3;

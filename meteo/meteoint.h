@@ -167,7 +167,7 @@ public:
     int registry_capacity = 0;
 
 private:
-    void InterpolateRow(int row, double* scratch);
+    void InterpolateRow(int row);
     // Methods 7 and 8: the step's spline grids from the current records.
     void SplineStep();
     void SplineOf(int f, float** grid);
@@ -180,8 +180,9 @@ private:
     // Region index of the cell's layer-1 region (its nearest region outside
     // every region), and the cell whose layers stand for it.
     int LayerOneRegion(int& row, int& col) const;
-    float RegressionAt(int row, int col, double x, double y, double z) const;
-    bool RegressionValidAt(int row, int col) const;
+    // The regression estimate; layer_one_valid tells whether the region
+    // the cell's layers stand for has a valid c1.
+    float RegressionAt(int row, int col, double x, double y, double z, bool* layer_one_valid = nullptr) const;
     float IdwAt(const double* values, double x, double y) const;
     float ScenarioAt(int row, int col, double x, double y) const;
     // Scaling, limits and scenario of a formed value.
