@@ -44,15 +44,7 @@ struct Correction {
     int status = -1;
 
     Correction() {
-        model.AddGrid("elevation", 500.0f);
-        model.AddGrid("RelCellArea", 1.0f);
-        float** x = model.AddGrid("CoordX", 0.0f);
-        float** y = model.AddGrid("CoordY", 0.0f);
-        for (int r = 1; r <= 3; ++r)
-            for (int c = 1; c <= 3; ++c) {
-                x[r][c] = 500.0f + 1000.0f * static_cast<float>(c - 1);
-                y[r][c] = 2500.0f - 1000.0f * static_cast<float>(r - 1);
-            }
+        model.AddMeteoGrids();
     }
     ~Correction() {
         if (p) p->Release();

@@ -58,6 +58,21 @@ public:
     submodel_model(const submodel_model&) = delete;
     submodel_model& operator=(const submodel_model&) = delete;
 
+    // The grids a meteorological variable looks up: elevation 500 m,
+    // RelCellArea 1 and the coordinates of a 1000 m raster, x 500 m in
+    // column 1 and y 2500 m in row 1.
+    void AddMeteoGrids() {
+        AddGrid("elevation", 500.0f);
+        AddGrid("RelCellArea", 1.0f);
+        float** x = AddGrid("CoordX", 0.0f);
+        float** y = AddGrid("CoordY", 0.0f);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                x[r][c] = 500.0f + 1000.0f * static_cast<float>(c - 1);
+                y[r][c] = 2500.0f - 1000.0f * static_cast<float>(r - 1);
+            }
+    }
+
     // Registers a grid of the model size under label in the first free
     // entry; every cell holds value. The grid stays ours.
     float** AddGrid(const std::string& label, float value) {
