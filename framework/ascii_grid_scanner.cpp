@@ -60,8 +60,11 @@ bool ascii_grid_scanner::NextWordImpl(std::string_view& word) {
         while (stop < end_ && !is_space(buffer_[stop])) ++stop;
         if (stop < end_ || at_eof_) break;
         const std::size_t scanned = stop - pos_;
-        if (!Refill()) break;  // end of file, or a word that fills the block
+        // Refill moves the word to the front even when it finds the end of
+        // the file, so its end follows it in either case.
+        const bool more = Refill();
         stop = pos_ + scanned;
+        if (!more) break;  // end of file, or a word that fills the block
     }
     word = std::string_view(buffer_.data() + pos_, stop - pos_);
     pos_ = stop;
