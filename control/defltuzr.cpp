@@ -24,6 +24,7 @@
 #include "control/soil_class.h"
 #include "control/soil_parameter_grids.h"
 #include "control/soil_table_reader.h"
+#include "control/zone_grid_header_check.h"
 #include "control/zone_ranking.h"
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
@@ -781,18 +782,8 @@ void defaultini::ReadZoneGrid(int& columns, int& rows, float& x, float& y, float
     std::string problem;
     if (!in.ReadHeader(h)) {
         problem = in.Problem().empty() ? std::string("the file ends within the header") : in.Problem();
-    } else if (!(h[fq::kHeaderNcols] >= 1.0f && h[fq::kHeaderNcols] <= static_cast<float>(INT_MAX / 2) &&
-                 h[fq::kHeaderNrows] >= 1.0f && h[fq::kHeaderNrows] <= static_cast<float>(INT_MAX / 2))) {
-        problem = "ncols and nrows must be at least 1";
-    } else if (!(h[fq::kHeaderCellsize] > 0.0f) || !std::isfinite(h[fq::kHeaderCellsize])) {
-        problem = "cellsize must be greater than 0";
-    } else if (!in.IsAscii()) {
-        // The grid must fit the file before it is allocated.
-        const long double cells = std::floor(static_cast<long double>(h[fq::kHeaderNcols])) *
-                                  std::floor(static_cast<long double>(h[fq::kHeaderNrows]));
-        const long long bytes = in.FileSize();
-        if (bytes < 0 || fq::kBinaryHeaderBytes + 4.0L * cells > static_cast<long double>(bytes))
-            problem = "the header asks for more cells than the file holds (is it a grid file?)";
+    } else {
+        problem = fq::ZoneGridHeaderProblem(h, in.IsAscii(), in.FileSize());
     }
     if (!problem.empty()) {
         *out << "error reading " << path << "\n" << path << ": " << problem << "\n";

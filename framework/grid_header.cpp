@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "framework/ascii_grid_scanner.h"
@@ -92,10 +94,8 @@ bool ReadAsciiGridHeader(ascii_grid_scanner& in, float header[kGridHeaderValues]
         centre[k->slot] = k->centre;
         header[k->slot] = v;
     }
-    if (!(header[kHeaderNcols] >= 1.0f) || !(header[kHeaderNrows] >= 1.0f)) {
-        problem = "ncols and nrows must be at least 1";
-        return false;
-    }
+    problem = GridSideProblem(header, std::numeric_limits<float>::infinity());
+    if (!problem.empty()) return false;
     if (!(header[kHeaderCellsize] > 0.0f) || !std::isfinite(header[kHeaderCellsize])) {
         problem = "cellsize must be greater than 0";
         return false;
@@ -105,6 +105,22 @@ bool ReadAsciiGridHeader(ascii_grid_scanner& in, float header[kGridHeaderValues]
     for (int slot : {kHeaderXll, kHeaderYll})
         if (centre[slot]) header[slot] = static_cast<float>(static_cast<double>(header[slot]) - half);
     return true;
+}
+
+std::string GridSideProblem(const float h[kGridHeaderValues], float max_side) {
+    for (int slot : {kHeaderNcols, kHeaderNrows}) {
+        const float v = h[slot];
+        if (v >= 1.0f && v <= max_side) continue;
+        std::ostringstream s;
+        if (std::isnan(v) || std::isinf(v))
+            s << kSlotNames[slot] << " is " << v << ", not a number of cells";
+        else if (v > max_side)
+            s << kSlotNames[slot] << " is " << v << ", more than " << static_cast<long long>(max_side) << " cells";
+        else
+            s << "ncols and nrows must be at least 1";
+        return s.str();
+    }
+    return {};
 }
 
 bool ReadBinaryGridHeader(std::FILE* f, float header[kGridHeaderValues]) {

@@ -40,6 +40,10 @@ bool IsAsciiGrid(const char* first_bytes, std::size_t n);
 // problem means the file ended early.
 bool ReadAsciiGridHeader(ascii_grid_scanner& in, float header[kGridHeaderValues], std::string& problem);
 
+// Why ncols or nrows of a header cannot be a number of cells up to
+// max_side, or an empty text.
+std::string GridSideProblem(const float header[kGridHeaderValues], float max_side);
+
 // Reads the 12 float values of a binary header.
 bool ReadBinaryGridHeader(std::FILE* f, float header[kGridHeaderValues]);
 

@@ -27,6 +27,29 @@ struct RefusedCase {
     std::vector<std::string> messages;
 };
 
+TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
+    const RefusedCase cases[] = {
+        // Text zone grids whose header cannot fit the file: refused before the
+        // grid is allocated.
+        {"zone grid of 10^16 cells", "minimal", {{"zones.asc", "ncols 3\nnrows 3", "ncols 1e8\nnrows 1e8"}}, 22,
+         {"error reading zones.asc\nzones.asc: the header asks for more cells than the file holds"}},
+        {"zone grid ncols 1e10", "minimal", {{"zones.asc", "ncols 3", "ncols 1e10"}}, 22,
+         {"zones.asc: ncols is 1e+10, more than 1073741824 cells"}},
+        {"zone grid nrows nan", "minimal", {{"zones.asc", "nrows 3", "nrows nan"}}, 22,
+         {"zones.asc: nrows is nan, not a number of cells"}},
+        {"zone grid nrows inf", "minimal", {{"zones.asc", "nrows 3", "nrows inf"}}, 22,
+         {"zones.asc: nrows is inf, not a number of cells"}},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fqtest::ExampleCopy example(c.example, std::string(c.example) + ".cntrl");
+        for (const Edit& e : c.edits) ASSERT_TRUE(example.Replace(e.file, e.from, e.to)) << e.from;
+        const fqtest::ProgramResult r = example.Run();
+        EXPECT_EQ(r.status, c.code) << r.output;
+        for (const std::string& m : c.messages) EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
+    }
+}
+
 TEST(BadInput, GridsWhoseLastLineHasNoLineBreakAreRead) {
     const fqtest::ExampleCopy example("minimal", "minimal.cntrl");
     for (const char* grid : {"zones.asc", "dem.asc", "landuse.asc", "albedo.asc"}) {
