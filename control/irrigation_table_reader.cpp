@@ -30,6 +30,13 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
         out << "irrigation table: the number of irrigation types must not be negative (here " << n << ")\n";
         throw 29;
     }
+    // Every type takes a line at least: a count beyond the lines left must
+    // not size the table.
+    if (const long left = LinesLeft(f); n > left) {
+        out << "irrigation table: " << n << " irrigation types, but the control file ends after " << left
+            << " more lines\n";
+        throw 29;
+    }
     std::unique_ptr<irrigation_type_class[]> table(new irrigation_type_class[static_cast<std::size_t>(n) + 1]);
     table[0].code = n;
     for (int k = 1; k <= n; ++k) table[k].code = k;

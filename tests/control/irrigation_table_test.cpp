@@ -154,7 +154,7 @@ TEST(IrrigationTable, Errors) {
         int code;
         const char* message;
     } cases[] = {
-        {"2\n10 a 1 1 0.5\n", 29,
+        {"1\n10 a 1 1 0.5\n", 29,
          "for irrigation code 1: code, name, method, origin, psi_dry, psi_wet\ncould not be read correctly\n"},
         {"1\n10 " + long_name + " 3 1 0.5 1\n", 29, "for irrigation code 1: code, name"},
         // The count is not taken for a date: the next type's values would be.
@@ -165,6 +165,8 @@ TEST(IrrigationTable, Errors) {
         {"2\n10 a 3 1 0.5 2\n20 b 2 1 0.5 2 starting from 5 1 with 1 mm every 2 days\n", 29,
          "irrigation description for irrigation type 2 is wrong \nthere are 2 possibilities:\n1.: \"starting from"},
         {"-1\n", 29, "must not be negative"},
+        // A count the control file cannot hold must not size the table.
+        {"2000000000\n10 a 3 1 0.5 1\n", 29, "2000000000 irrigation types, but the control file ends after 1 more"},
     };
     for (const Case& c : cases) {
         Reader r("[irrigation_table]\n" + c.text);
