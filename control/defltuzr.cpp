@@ -10,6 +10,7 @@
 #include "control/cell_geometry.h"
 #include "control/code_renumbering.h"
 #include "control/domain_grids.h"
+#include "control/fix_point_elevation.h"
 #include "control/ice_firn_check.h"
 #include "control/irrigation_table_reader.h"
 #include "control/irrigation_type_class.h"
@@ -535,6 +536,7 @@ void defaultini::InitLanduseLayer(int n) {
             cell.row = r;
             cell.col = c;
             cell.altitude = elevation_grid[r][c];
+            fq::CheckFixPointElevation(*out, L.Layout(), cell.altitude, nodata, gridinfo[2].file_name, r, c);
             cell.julian_day = L.JulianDay(cell.day, cell.month, cell.year);
             fq::InitLanduseCell(*out, L, cell, g);
         }

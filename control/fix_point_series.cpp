@@ -13,23 +13,25 @@ int ShiftedFixPoint(std::ostream& out, const fix_point_layout& p, int i, int tst
     if (p.method == 5 || p.method == 6) return p.jul_days[i];
     const bool dynamic = p.method == 3 || p.method == 4;
     const char* what;
-    int day;
+    double day;
     if (dynamic && i == p.tstart_index) {
         day = tstart;
         what = "\n---ERROR--\ndynamic phenology (method 1 or 2 at TStart) resulted in a Julian day of ";
     } else if (dynamic && i == p.tstart_index + 1) {
-        day = p.jul_days[i] + tstart;
+        day = static_cast<double>(p.jul_days[i]) + tstart;
         what = "\n---ERROR--\ndynamic phenology (method 1 or 2 after TStart) resulted in a Julian day of ";
     } else {
-        const double shift = std::trunc(static_cast<double>(p.alt_dep[i]) * (static_cast<double>(altitude) - 400.0));
-        day = p.jul_days[i] + static_cast<int>(shift);
+        // Checked before the conversion to int: a wild elevation (or NaN)
+        // must not make a day that no int holds.
+        day = p.jul_days[i] +
+              std::trunc(static_cast<double>(p.alt_dep[i]) * (static_cast<double>(altitude) - 400.0));
         what = "\n---ERROR--\naltitude correction resulted in a Julian day of ";
     }
-    if (day < -1 || day > 366) {
+    if (!(day >= -1.0 && day <= 366.0)) {
         out << what << day << " for fix point " << i << " (JD should be between 1 and 366)" << std::endl;
         throw 152;
     }
-    return day;
+    return static_cast<int>(day);
 }
 
 void ShiftFixPoints(std::ostream& out, const fix_point_layout& p, int tstart, float altitude, int* f) {

@@ -35,6 +35,8 @@ public:
     // The fix-point days f[0..n] of one cell (f must hold n + 1 elements).
     void ShiftFixPoints(std::ostream& out, int tstart, float altitude, int* f) const;
     fq::fix_point_interval FindFixPoint(std::ostream& out, int day, int tstart, float altitude) const;
+    // The fix points as the shifting functions take them.
+    fq::fix_point_layout Layout() const;
 
     // ---- series at a Julian day (layer 1.., row, column, altitude in m) ----
     float GetAlbedoJD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const;
@@ -175,7 +177,6 @@ private:
                    int row, int col, float altitude) const;
     bool UsesCellFixPoints() const;
     int CellTStart(int layer, int row, int col) const;
-    fq::fix_point_layout Layout() const;
     void SetOldFormatSurfaceDefaults();
 
     std::string name;

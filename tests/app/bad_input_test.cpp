@@ -39,6 +39,14 @@ TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
          {"zones.asc: nrows is nan, not a number of cells"}},
         {"zone grid nrows inf", "minimal", {{"zones.asc", "nrows 3", "nrows inf"}}, 22,
          {"zones.asc: nrows is inf, not a number of cells"}},
+        // Elevations that cannot shift the land use's fix points by altitude.
+        {"nan elevation", "minimal", {{"dem.asc", "410 415 425", "nan 415 425"}}, 152,
+         {"elevation nan in row 2, column 1 of dem.asc lies inside the basin"}},
+        {"nodata elevation in the basin", "minimal", {{"dem.asc", "410 415 425", "-9999 415 425"}}, 152,
+         {"elevation -9999 in row 2, column 1 of dem.asc lies inside the basin"}},
+        {"elevation far out of range", "minimal", {{"dem.asc", "410 415 425", "4e9 415 425"}}, 152,
+         {"altitude correction resulted in a Julian day of 1e+08 for fix point 1",
+          "(elevation 4e+09 in row 2, column 1 of dem.asc)"}},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
