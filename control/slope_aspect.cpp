@@ -95,15 +95,26 @@ bool NeighbourCircularMean(float** g, int row, int col, int nrows, int ncols, fl
 }
 
 void FillSlopeAspectGaps(float** z, int nrows, int ncols, float nodata, float** slope, float** aspect) {
-    for (int r = 1; r <= nrows; ++r) {
-        for (int c = 1; c <= ncols; ++c) {
-            if (z[r][c] == nodata) continue;
-            float v = 0.0f;
-            if (aspect != nullptr && aspect[r][c] == nodata &&
-                NeighbourCircularMean(aspect, r, c, nrows, ncols, nodata, v))
-                aspect[r][c] = v;
-            if (slope != nullptr && slope[r][c] == nodata && NeighbourMean(slope, r, c, nrows, ncols, nodata, v))
-                slope[r][c] = v;
+    // One pass in row order leaves a cell whose only valid neighbours lie
+    // in a later row; further passes fill it, and a pass that fills
+    // nothing ends the search.
+    for (bool filled = true; filled;) {
+        filled = false;
+        for (int r = 1; r <= nrows; ++r) {
+            for (int c = 1; c <= ncols; ++c) {
+                if (z[r][c] == nodata) continue;
+                float v = 0.0f;
+                if (aspect != nullptr && aspect[r][c] == nodata &&
+                    NeighbourCircularMean(aspect, r, c, nrows, ncols, nodata, v)) {
+                    aspect[r][c] = v;
+                    filled = true;
+                }
+                if (slope != nullptr && slope[r][c] == nodata &&
+                    NeighbourMean(slope, r, c, nrows, ncols, nodata, v)) {
+                    slope[r][c] = v;
+                    filled = true;
+                }
+            }
         }
     }
 }

@@ -29,7 +29,8 @@ bool NeighbourCircularMean(float** grid, int row, int col, int nrows, int ncols,
 
 // Fills, row by row, each cell whose elevation is not nodata but whose slope
 // or aspect is, from its neighbours (values filled before count); the aspect
-// first, with the circular mean. Either grid may be null.
+// first, with the circular mean. Passes repeat until every such cell that
+// has a valid neighbour is filled. Either grid may be null.
 void FillSlopeAspectGaps(float** elevation, int nrows, int ncols, float nodata, float** slope, float** aspect);
 
 }  // namespace fq
