@@ -1,5 +1,7 @@
 #include "control/general_settings.h"
 
+#include <algorithm>
+
 #include "framework/control_file_access.h"
 #include "framework/modelobject.h"
 
@@ -71,18 +73,36 @@ void read_coordinates(modelobject& reader, general_settings& s) {
     reader.ReadValue(f, s.longitude, "geographic longitude", rest);
     reader.ReadValue(f, s.reference_meridian, "reference meridian", rest);
     reader.ReadValue(f, s.time_shift, "time shift of data time to lokal time", rest);
+    if (!(s.latitude >= -90.0f && s.latitude <= 90.0f)) {
+        *reader.out << "error in control file, geographic latitude must lie between -90 and 90 in [coordinates], not "
+                    << s.latitude << "\n";
+        throw 17;
+    }
 }
 
 void read_meteo_names(modelobject& reader, general_settings& s) {
     reader.FindSection("[meteo_data_count]", true);
     reader.ReadValue(reader.control_file, s.meteo_count, "number of meteorological variables",
                      reader.line_buffer);
+    if (s.meteo_count < 0) {
+        *reader.out << "error in control file, number of meteorological variables in [meteo_data_count] must not "
+                       "be negative, not "
+                    << s.meteo_count << "\n";
+        throw 17;
+    }
     reader.FindSection("[meteo_names]", true);
     s.meteo_names.assign(1, std::string());
     for (int i = 1; i <= s.meteo_count; ++i) {
         std::string name;
         reader.ReadValue(reader.control_file, name, "name of a meteorological variable in [meteo_names] for ",
                          reader.line_buffer, kMaxMeteoNameLength);
+        // A second object of the same name would write every grid and
+        // statistics row of the first again.
+        if (std::find(s.meteo_names.begin(), s.meteo_names.end(), name) != s.meteo_names.end()) {
+            *reader.out << "error in control file, meteorological variable " << name
+                        << " is listed twice in [meteo_names]\n";
+            throw 17;
+        }
         s.meteo_names.push_back(std::move(name));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/date_key.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -40,6 +41,15 @@ void ReadModelTimeSection(modelobject& reader, model_time& t) {
     reader.ReadValue(f, t.end_month, "end month in ", rest);
     reader.ReadValue(f, t.end_year, "end year in ", rest);
     CorrectModelTime(t);
+    // A run that ends before it starts makes no step and would write empty
+    // sums as if it had succeeded.
+    if (date_key(t.end_year, t.end_month, t.end_day, t.end_hour) <
+        date_key(t.start_year, t.start_month, t.start_day, t.start_hour)) {
+        *reader.out << "error in control file, the end " << t.end_hour << " " << t.end_day << "." << t.end_month << "."
+                    << t.end_year << " lies before the start " << t.start_hour << " " << t.start_day << "."
+                    << t.start_month << "." << t.start_year << " in [model_time]\n";
+        throw 17;
+    }
 }
 
 }  // namespace fq

@@ -534,6 +534,13 @@ int read_value(modelobject& mo, std::FILE* f, T& target, const std::string& desc
         fq::WriteReadDump(std::cout, n, format_of<T>(), rest, &target, f);
         mo.ControlFileError(description, mo.object_name);
     }
+    if constexpr (std::is_floating_point_v<T>) {
+        // "nan" and "inf" scan as numbers but would spread through every grid.
+        if (!std::isfinite(target)) {
+            *mo.out << target << " is not a finite number in control file " << mo.control_file_path << "\n";
+            mo.ControlFileError(description, mo.object_name);
+        }
+    }
     fq::ReadRestOfLine(f, rest);
     return n;
 }

@@ -29,6 +29,23 @@ struct RefusedCase {
 
 TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
     const RefusedCase cases[] = {
+        {"negative meteo count", "minimal",
+         {{"minimal.cntrl", "0 meteorological variables", "-1 meteorological variables"}}, 17,
+         {"number of meteorological variables in [meteo_data_count] must not be negative, not -1"}},
+        {"variable listed twice", "minimal",
+         {{"minimal.cntrl", "0 meteorological variables\n[meteo_names]\n",
+           "2 meteorological variables\n[meteo_names]\ntemperature first\ntemperature second\n"}},
+         17, {"meteorological variable temperature is listed twice in [meteo_names]"}},
+        {"end before start", "minimal", {{"minimal.cntrl", "2000 end year", "1998 end year"}}, 17,
+         {"the end 24 31.12.1998 lies before the start 0 1.1.2000 in [model_time]"}},
+        {"nan latitude", "minimal", {{"minimal.cntrl", "47.5 latitude", "nan latitude"}}, 17,
+         {"nan is not a finite number in control file", "geographic latitude"}},
+        {"latitude beyond the pole", "minimal", {{"minimal.cntrl", "47.5 latitude", "95 latitude"}}, 17,
+         {"geographic latitude must lie between -90 and 90 in [coordinates], not 95"}},
+        {"inf longitude", "minimal", {{"minimal.cntrl", "8.25 longitude", "-inf longitude"}}, 17,
+         {"-inf is not a finite number", "geographic longitude"}},
+        {"nan scaling factor", "demo", {{"demo.cntrl", "1 scaling factor", "nan scaling factor"}}, 17,
+         {"nan is not a finite number", "scaling factor for"}},
         // Text zone grids whose header cannot fit the file: refused before the
         // grid is allocated.
         {"zone grid of 10^16 cells", "minimal", {{"zones.asc", "ncols 3\nnrows 3", "ncols 1e8\nnrows 1e8"}}, 22,
