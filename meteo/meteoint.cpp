@@ -709,8 +709,13 @@ float meteointerpol::IdwAt(const double* values, double x, double y) const {
 }
 
 void meteointerpol::ReportNoStation(const char* prefix, double x, double y) const {
+    // A radius too small for the stations must not pass silently.
+    const bool every = report_missing_stations != 0;
+    if (!every && (no_station_reported_.load(std::memory_order_relaxed) || no_station_reported_.exchange(true)))
+        return;
     std::ostringstream line;
     line << prefix << x << ", y=" << y << " no station within the specified search radius!\n";
+    if (!every) line << name << ": further cells without a station in the radius are not reported\n";
     fq::WriteLocked(*out, line.str());
 }
 
@@ -756,7 +761,7 @@ void meteointerpol::InterpolateRow(int row) {
             switch (method) {
                 case 1:
                     v = IdwAt(values, x[j], y[j]);
-                    if (v == missing && report_missing_stations) ReportNoStation("bei x=", x[j], y[j]);
+                    if (v == missing) ReportNoStation("bei x=", x[j], y[j]);
                     break;
                 case 2:
                 {
@@ -767,7 +772,7 @@ void meteointerpol::InterpolateRow(int row) {
                 }
                 case 3: {
                     const float i = IdwAt(values, x[j], y[j]);
-                    if (i == missing && report_missing_stations) ReportNoStation("x=", x[j], y[j]);
+                    if (i == missing) ReportNoStation("x=", x[j], y[j]);
                     bool valid = false;
                     const float r = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
                     v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;

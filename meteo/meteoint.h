@@ -2,6 +2,7 @@
 // One meteorological input variable: its own control-file section, its
 // station, regression or grid list files and its result grid, filled every
 // step by a parallel loop over the grid rows.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -188,7 +189,9 @@ private:
     // Scaling, limits and scenario of a formed value.
     float Finish(float v, int row, int col, double x, double y) const;
     void TakeStationRecords();
+    // Every such cell with the report flag set, otherwise the first one only.
     void ReportNoStation(const char* prefix, double x, double y) const;
+    mutable std::atomic<bool> no_station_reported_{false};
     void ReadSection();
     void ComposeHeader();
     void StartStationFiles();
