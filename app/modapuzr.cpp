@@ -293,7 +293,12 @@ void ModellApplication::Wire() {
 int ModellApplication::run() {
     try {
         for (;;) {
-            if (end_of_data != 0) return run_state;
+            if (end_of_data != 0) {
+                // Data that end before the end date leave the run's end files unwritten.
+                if (steps_done > 0 && meteo_count > 0)
+                    reader->WriteOwedEndOfRunGrids(current_hour, current_day, current_month, current_year);
+                return run_state;
+            }
             if (run_state == 1) CtrlCMenu();
             Step();
         }
@@ -310,6 +315,7 @@ void ModellApplication::Step() {
         current_hour = current_day = current_month = current_year = -9999;
     }
     const long h = current_hour, d = current_day, m = current_month, y = current_year;
+    ++steps_done;
     if (reader->IsCouplingOn()) ImportCouplingGrids();
     precicorr->CorrectPrecipitation();
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);
@@ -419,6 +425,7 @@ void ModellApplication::WriteSemaphoreFile(const std::string& target, const std:
 
 void ModellApplication::RunParallelSections() {
     const long h = current_hour, d = current_day, m = current_month, y = current_year;
+    ++steps_done;
     auto progress = [&](teilmodellklasse& model, const std::string& name) {
         if (omp_in_parallel() && fq::ProgressLineDue(model.GetOutputInterval(), h, model.GetHourShift()))
             fq::WriteLocked(*out, fq::ProgressLine(name, h, d, m, y));

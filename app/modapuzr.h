@@ -68,6 +68,7 @@ public:
     std::istream* menu_input = &std::cin;
     int meteo_count = 0;
     short end_of_data = 0;
+    long steps_done = 0;
     std::string control_file_path;
     std::string compiled_control_file_path;
     long current_hour = 0, current_day = 0, current_month = 0, current_year = 0;

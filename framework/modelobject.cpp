@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "framework/control_file_access.h"
+#include "framework/date_key.h"
 
 namespace {
 std::mutex log_mutex;  // WriteLog may be called from parallel loops
@@ -480,22 +481,42 @@ void modelobject::WriteGridsByCode(int index) {
             e.veg_reset_request = 0;
         }
     }
-    if (fq::GridWriteDue(e.G, m)) {
+    WriteDueFiles(e, m, true);
+}
+
+void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids) {
+    const bool grid_due = fq::GridWriteDue(e.G, m) && (step_grids || e.G == 3);
+    if (grid_due) {
         WriteGrid(fq::GridNameStamped(e.G)
                       ? fq::StampedGridName(e.file_name, current_year, current_month, current_day, current_hour)
                       : e.file_name,
                   e.grid);
     }
-    if (m.end_of_run) {
+    if (m.end_of_run && e.extremes_started != 0) {
         if (e.min_flag) WriteGrid(fq::SuffixedName(e.min_file_name, ".min"), e.min_grid);
         if (e.max_flag) WriteGrid(fq::SuffixedName(e.max_file_name, ".max"), e.max_grid);
     }
-    if (e.S != 0 && fq::SumWriteDue(e.S, m)) {
-        if (e.S >= 5) fq::DivideByCount(d, e.sum_grid, e.step_count);
+    // A sum no step has added to has nothing to say (and no mean).
+    if (e.S != 0 && fq::SumWriteDue(e.S, m) && (step_grids || e.step_count > 0.0)) {
+        if (e.S >= 5) fq::DivideByCount(domain_of(*this), e.sum_grid, e.step_count);
         WriteDoubleGrid(fq::SumGridName(e.sum_file_name, e.S, current_year, current_month, current_day),
                         e.sum_grid);
         e.step_count = 0.0;
-        fq::ClearDomain(d, e.sum_grid, false);
+        fq::ClearDomain(domain_of(*this), e.sum_grid, false);
+    }
+}
+
+void modelobject::WriteOwedEndOfRunGrids(long hour, long day, long month, long year) {
+    if (gridinfo == nullptr || fq::date_key(year, month, day, hour) >= end_date_key) return;
+    current_hour = hour;
+    current_day = day;
+    current_month = month;
+    current_year = year;
+    fq::output_moments m;
+    m.end_of_run = true;
+    for (int i = 1; i < gridmaxanzahl; ++i) {
+        gridinfo_entry& e = gridinfo[i];
+        if (e.grid != nullptr && (e.G != 0 || e.S != 0 || e.min_flag || e.max_flag)) WriteDueFiles(e, m, false);
     }
 }
 

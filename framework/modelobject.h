@@ -10,6 +10,9 @@
 #include "framework/memory_handling.h"
 #include "framework/zone_record.h"
 
+namespace fq {
+struct output_moments;
+}
 class landuse_class;
 class soil_class;
 class multilayer_landuse_class;
@@ -60,6 +63,15 @@ public:
     // One output step of a registered grid by its write code.
     virtual void WriteStackGridByCode(int index);
     virtual void WriteGridsByCode(int index);
+    // A run whose data end before its end date still owes what a step at the
+    // end date writes: the grids of write code 3, the minima and maxima and
+    // the run's sums and means. Written for every registered grid as of the
+    // last step's date, unless that date reached the end date (then its step
+    // wrote them).
+    void WriteOwedEndOfRunGrids(long hour, long day, long month, long year);
+    // The files of entry e due at moments m; without step_grids only those
+    // a run's end owes.
+    void WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids);
 
     // ---- control-file access ----
     // Positions the open control file after the line whose first word is

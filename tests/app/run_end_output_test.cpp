@@ -1,4 +1,5 @@
-// The demo basin: the note on a search radius that holds no station.
+// What the demo basin writes at the end of a run that its data end early,
+// and the note on a search radius that holds no station.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,10 +8,43 @@
 
 namespace {
 
+const char* const kDataFiles[] = {"temperature.txt", "precipitation.txt", "wind_speed.txt",
+                                  "humidity.txt",    "sunshine.txt",      "temperature_regression.txt"};
+
+// Drops the records of the last day (the last 24 lines).
+void DropLastDay(const fqtest::ExampleCopy& example, const std::string& file) {
+    std::string text = example.dir.Read(file);
+    std::size_t end = text.size() - 1;  // the final line break
+    for (int i = 0; i < 24; ++i) end = text.rfind('\n', end - 1);
+    example.dir.Write(file, text.substr(0, end + 1));
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// Data ending a day before the end date: the run's sums, means, minima and
+// maxima are written once, as by a run whose end date is the last record's.
+TEST(RunEnd, DataEndingEarlyStillWriteTheRunsSumsMeansAndExtremes) {
+    const fqtest::ExampleCopy early("demo", "demo.cntrl");
+    for (const char* f : kDataFiles) DropLastDay(early, f);
+    const fqtest::ExampleCopy reference("demo", "demo.cntrl");
+    ASSERT_TRUE(reference.Replace("demo.cntrl", "10 end day", "9 end day"));
+
+    const fqtest::ProgramResult a = early.Run();
+    ASSERT_EQ(a.status, 0) << a.output;
+    const fqtest::ProgramResult b = reference.Run();
+    ASSERT_EQ(b.status, 0) << b.output;
+    for (const char* f : {"precipitation.sum", "temperature.min", "temperature.max", "humidity.mit", "exkorr.mit",
+                          "exkorr.max", "wind_speed.grd"}) {
+        SCOPED_TRACE(f);
+        const std::string written = early.dir.Read(f);
+        ASSERT_FALSE(written.empty());
+        EXPECT_TRUE(written == reference.dir.Read(f));
+    }
+    EXPECT_FALSE(std::filesystem::exists(early.dir / "temperature_20000410.023"));
 }
 
 // The report flag is off in the demo: one note for the variable, not one
