@@ -87,4 +87,29 @@ TEST(BadInput, GridsWhoseLastLineHasNoLineBreakAreRead) {
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
+// The zone grid is a named pipe that nobody writes to, so the run blocks on
+// opening it: what it printed before must already be in its log.
+TEST(BadInput, OutputReachesARedirectedLogWhileTheRunHangs) {
+    const fqtest::ExampleCopy example("minimal", "minimal.cntrl");
+    const std::filesystem::path fifo = example.dir / "zones.asc";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string log = (example.dir / "run.log").string();
+    fqtest::RunCommand("cd '" + example.dir.path().string() + "' && ('" DARUDIZI_PATH "' minimal.cntrl > '" + log +
+                       "' 2>&1 &)");
+    std::string text;
+    for (int i = 0; i < 200 && text.find("minimal.cntrl") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = example.dir.Read("run.log");
+    }
+    EXPECT_NE(text.find("compiling symbols in control file minimal.cntrl"), std::string::npos) << text;
+    // A writer that closes at once ends the blocked run.
+    std::ofstream(fifo).close();
+    for (int i = 0; i < 200 && text.find("exit code") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = example.dir.Read("run.log");
+    }
+    EXPECT_NE(text.find("Program aborted with exit code 22"), std::string::npos) << text;
+}
+
 }  // namespace
