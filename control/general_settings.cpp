@@ -1,6 +1,7 @@
 #include "control/general_settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/control_file_access.h"
 #include "framework/modelobject.h"
@@ -39,7 +40,15 @@ void read_output_interval(modelobject& reader, general_settings& s) {
     if (ScanInt(f, flag) == 1) s.third_flag = ClampThirdFlag(flag);
     ReadRestOfLine(f, rest);
     float minutes = 0.0f;
-    if (ScanFloat(f, minutes) == 1) s.min_to_int_end = ClampMinToIntEnd(minutes);
+    if (ScanFloat(f, minutes) == 1) {
+        // NaN would pass the clamp and shift every date of the run.
+        if (!std::isfinite(minutes)) {
+            *reader.out << "error in control file, min_to_int_end in [output_interval] must be a finite number, not "
+                        << minutes << "\n";
+            throw 17;
+        }
+        s.min_to_int_end = ClampMinToIntEnd(minutes);
+    }
     ReadRestOfLine(f, rest);
 }
 

@@ -44,6 +44,8 @@ TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
          {"geographic latitude must lie between -90 and 90 in [coordinates], not 95"}},
         {"inf longitude", "minimal", {{"minimal.cntrl", "8.25 longitude", "-inf longitude"}}, 17,
          {"-inf is not a finite number", "geographic longitude"}},
+        {"inf min_to_int_end", "minimal", {{"minimal.cntrl", "60 min_to_int_end", "inf min_to_int_end"}}, 17,
+         {"min_to_int_end in [output_interval] must be a finite number, not inf"}},
         {"nan scaling factor", "demo", {{"demo.cntrl", "1 scaling factor", "nan scaling factor"}}, 17,
          {"nan is not a finite number", "scaling factor for"}},
         // Text zone grids whose header cannot fit the file: refused before the
