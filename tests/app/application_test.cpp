@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,48 @@ TEST_F(Application, WithoutPendingCtrlCNoMenuIsShown) {
     EXPECT_EQ(app->run(), 0);
     EXPECT_EQ(os.str().find("Ctrl-C: cancel"), std::string::npos);
     EXPECT_EQ(app->end_of_data, 1);
+}
+
+// The handler called with made-up fault records: a resumable fault flags
+// the eight submodels and is reported once until the soil model's flag is
+// back at 0; the same address faulting twice in a row cannot be resumed.
+TEST_F(Application, FloatingPointFaultFlagsTheSubmodelsAndAResumedFaultAgainAborts) {
+    static char code[4];  // stands for four faulting instructions
+    for (volatile std::sig_atomic_t* f : app->fpe_flags) {
+        ASSERT_NE(f, nullptr);
+        *f = 0;
+    }
+    current_application.store(app.get());
+    siginfo_t info{};
+    info.si_signo = SIGFPE;
+    info.si_code = FPE_FLTDIV;
+    const auto fault_at = [&](char* where) {
+        info.si_addr = where;
+        ::testing::internal::CaptureStdout();
+        OnFloatingPointError(SIGFPE, &info, nullptr);
+        return ::testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(fault_at(&code[0]), "floating point error\n");
+    for (volatile std::sig_atomic_t* f : app->fpe_flags) EXPECT_EQ(*f, 1);
+    *app->fpe_flags[1] = 2;  // one submodel has printed its report
+    EXPECT_EQ(fault_at(&code[1]), "");  // the soil model's report is still due
+    EXPECT_EQ(*app->fpe_flags[1], 2);
+    *app->fpe_flags[ModellApplication::kSoilFpeFlag] = 0;
+    EXPECT_EQ(fault_at(&code[2]), "floating point error\n");
+    EXPECT_EQ(*app->fpe_flags[1], 1);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The child ends without its destructors: leave no folder behind.
+            std::error_code ec;
+            fs::current_path(fs::temp_directory_path(), ec);
+            fs::remove_all(dir.path(), ec);
+            fault_at(&code[3]);
+            fault_at(&code[3]);
+        },
+        ::testing::ExitedWithCode(136), "");
+    current_application.store(nullptr);
 }
 
 bool unwritable_snow_released = false;
