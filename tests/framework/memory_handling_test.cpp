@@ -104,20 +104,22 @@ TEST(Matrix, TooLongRowsAreRefused) {
 TEST(Matrix3D, EveryElementIsZeroAndHoldsItsOwnValue) {
     std::ostringstream os;
     Probe p(os);
-    // [row 0..3][column 0..4][layer 0..2]
-    float*** s = p.AllocMatrix3D(1, 3, 1, 4, 2);
-    const auto value = [](int r, int c, int l) { return static_cast<float>(100 * r + 10 * c + l + 1); };
-    for (int r = 0; r <= 3; ++r)
-        for (int c = 0; c <= 4; ++c)
-            for (int l = 0; l <= 2; ++l) {
+    // [row 0..3][column 0..24][layer 0..2]: the columns of a row lie in
+    // blocks of several, so a layer too few would overlap the next column.
+    constexpr int R = 3, C = 24, L = 2;
+    float*** s = p.AllocMatrix3D(1, R, 1, C, L);
+    const auto value = [](int r, int c, int l) { return static_cast<float>(1000 * r + 10 * c + l + 1); };
+    for (int r = 0; r <= R; ++r)
+        for (int c = 0; c <= C; ++c)
+            for (int l = 0; l <= L; ++l) {
                 ASSERT_EQ(s[r][c][l], 0.0f) << r << "," << c << "," << l;
                 s[r][c][l] = value(r, c, l);
             }
     // Read back only after every write: elements that share memory show.
-    for (int r = 0; r <= 3; ++r)
-        for (int c = 0; c <= 4; ++c)
-            for (int l = 0; l <= 2; ++l) ASSERT_EQ(s[r][c][l], value(r, c, l)) << r << "," << c << "," << l;
-    p.FreeMatrix3D(s, 1, 3, 1, 4, 2);
+    for (int r = 0; r <= R; ++r)
+        for (int c = 0; c <= C; ++c)
+            for (int l = 0; l <= L; ++l) ASSERT_EQ(s[r][c][l], value(r, c, l)) << r << "," << c << "," << l;
+    p.FreeMatrix3D(s, 1, R, 1, C, L);
     EXPECT_EQ(os.str(), "");
 }
 
