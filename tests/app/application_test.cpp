@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,8 +165,30 @@ TEST_F(MinimalExample, MeteorologicalVariablesAreInterpolatedEveryStep) {
         // The screen shows the day's last step only (interval 24, shift 1).
         EXPECT_EQ(r.output.find("temperature 1.1.2000 0. h"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("not supported yet"), std::string::npos) << r.output;
-        EXPECT_GT(dir.Read("temperature.grd").size(), 9u * 4u);
-        EXPECT_GT(dir.Read("wind_speed.grd").size(), 9u * 4u);
+        // Each grid holds the last step: the inverse-square-distance mean of
+        // its last record (3 and 4, 1 and 2) at the cells' lower-left
+        // corners, the coordinates of the cells; a cell on a station weighs
+        // it 1. Cell (1,1) lies outside the zones.
+        const double sx[2] = {3400250, 3401000}, sy[2] = {5200250, 5201000};
+        for (const auto& [grid, last] : {std::pair<const char*, std::array<double, 2>>{"temperature.grd", {3, 4}},
+                                         {"wind_speed.grd", {1, 2}}}) {
+            const std::string bytes = dir.Read(grid);
+            ASSERT_EQ(bytes.size(), 48u + 9u * 4u) << grid;
+            float cells[9];
+            std::memcpy(cells, bytes.data() + 48, sizeof cells);
+            EXPECT_EQ(cells[0], -9999.0f) << grid;
+            for (int k = 1; k < 9; ++k) {
+                const double x = 3400000 + 500 * (k % 3), y = 5201000 - 500 * (k / 3);
+                double weights = 0, sum = 0;
+                for (int s = 0; s < 2; ++s) {
+                    const double d2 = (x - sx[s]) * (x - sx[s]) + (y - sy[s]) * (y - sy[s]);
+                    const double w = 1.0 / (d2 == 0 ? 1.0 : d2);
+                    weights += w;
+                    sum += w * last[s];
+                }
+                EXPECT_NEAR(cells[k], sum / weights, 1e-5) << grid << " cell " << k;
+            }
+        }
     }
 }
 
