@@ -279,6 +279,11 @@ TEST_F(Engine, MonthlySumsAreWrittenAtTheMonthsEndOnly) {
     float** m = Grid();
     mo.RegisterGrid(2, out_dir + "s.grd", s, nullptr, 1, "s", 30);
     mo.RegisterGrid(3, out_dir + "m.grd", m, nullptr, 1, "m", 70);
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(dir / "out.v1")) names.insert(f.path().filename());
+        return names;
+    };
     std::set<std::string> after_january;
     for (int t = 1; t <= 48; ++t) {
         mo.current_year = 2010;
@@ -289,14 +294,11 @@ TEST_F(Engine, MonthlySumsAreWrittenAtTheMonthsEndOnly) {
             for (int col = 1; col <= 3; ++col) s[r][col] = m[r][col] = Value(t, r, col);
         mo.WriteGridsByCode(2);
         mo.WriteGridsByCode(3);
-        if (t == 24)
-            for (const auto& f : std::filesystem::directory_iterator(dir / "out.v1")) after_january.insert(f.path().filename());
+        if (t == 24) after_january = files();
     }
     const std::set<std::string> january = {"s_1001.sum", "m_1001.mit"};
     EXPECT_EQ(after_january, january);
-    std::set<std::string> files;
-    for (const auto& f : std::filesystem::directory_iterator(dir / "out.v1")) files.insert(f.path().filename());
-    EXPECT_EQ(files, january);
+    EXPECT_EQ(files(), january);
     const BinaryGrid sum = ReadBinary(dir / "out.v1" / "s_1001.sum"), mean = ReadBinary(dir / "out.v1" / "m_1001.mit");
     for (int r = 1; r <= 3; ++r)
         for (int col = 1; col <= 3; ++col) {
