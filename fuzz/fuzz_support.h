@@ -43,9 +43,12 @@ inline void EnterScratchFolder() {
         std::perror("fuzz scratch folder");
         std::abort();
     }
-    std::cout.rdbuf(Null().rdbuf());
+    static std::streambuf* const console = std::cout.rdbuf(Null().rdbuf());
     static std::string folder = tmpl;
+    // Registered after the silent buffer was made, so run before it goes:
+    // std::cout must not flush into a destroyed buffer at exit.
     std::atexit([] {
+        std::cout.rdbuf(console);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     });

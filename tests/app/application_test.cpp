@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,8 +165,30 @@ TEST_F(MinimalExample, MeteorologicalVariablesAreInterpolatedEveryStep) {
         // The screen shows the day's last step only (interval 24, shift 1).
         EXPECT_EQ(r.output.find("temperature 1.1.2000 0. h"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("not supported yet"), std::string::npos) << r.output;
-        EXPECT_GT(dir.Read("temperature.grd").size(), 9u * 4u);
-        EXPECT_GT(dir.Read("wind_speed.grd").size(), 9u * 4u);
+        // Each grid holds the last step: the inverse-square-distance mean of
+        // its last record (3 and 4, 1 and 2) at the cells' lower-left
+        // corners, the coordinates of the cells; a cell on a station weighs
+        // it 1. Cell (1,1) lies outside the zones.
+        const double sx[2] = {3400250, 3401000}, sy[2] = {5200250, 5201000};
+        for (const auto& [grid, last] : {std::pair<const char*, std::array<double, 2>>{"temperature.grd", {3, 4}},
+                                         {"wind_speed.grd", {1, 2}}}) {
+            const std::string bytes = dir.Read(grid);
+            ASSERT_EQ(bytes.size(), 48u + 9u * 4u) << grid;
+            float cells[9];
+            std::memcpy(cells, bytes.data() + 48, sizeof cells);
+            EXPECT_EQ(cells[0], -9999.0f) << grid;
+            for (int k = 1; k < 9; ++k) {
+                const double x = 3400000 + 500 * (k % 3), y = 5201000 - 500 * (k / 3);
+                double weights = 0, sum = 0;
+                for (int s = 0; s < 2; ++s) {
+                    const double d2 = (x - sx[s]) * (x - sx[s]) + (y - sy[s]) * (y - sy[s]);
+                    const double w = 1.0 / (d2 == 0 ? 1.0 : d2);
+                    weights += w;
+                    sum += w * last[s];
+                }
+                EXPECT_NEAR(cells[k], sum / weights, 1e-5) << grid << " cell " << k;
+            }
+        }
     }
 }
 
@@ -250,6 +275,48 @@ TEST_F(Application, WithoutPendingCtrlCNoMenuIsShown) {
     EXPECT_EQ(app->run(), 0);
     EXPECT_EQ(os.str().find("Ctrl-C: cancel"), std::string::npos);
     EXPECT_EQ(app->end_of_data, 1);
+}
+
+// The handler called with made-up fault records: a resumable fault flags
+// the eight submodels and is reported once until the soil model's flag is
+// back at 0; the same address faulting twice in a row cannot be resumed.
+TEST_F(Application, FloatingPointFaultFlagsTheSubmodelsAndAResumedFaultAgainAborts) {
+    static char code[4];  // stands for four faulting instructions
+    for (volatile std::sig_atomic_t* f : app->fpe_flags) {
+        ASSERT_NE(f, nullptr);
+        *f = 0;
+    }
+    current_application.store(app.get());
+    siginfo_t info{};
+    info.si_signo = SIGFPE;
+    info.si_code = FPE_FLTDIV;
+    const auto fault_at = [&](char* where) {
+        info.si_addr = where;
+        ::testing::internal::CaptureStdout();
+        OnFloatingPointError(SIGFPE, &info, nullptr);
+        return ::testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(fault_at(&code[0]), "floating point error\n");
+    for (volatile std::sig_atomic_t* f : app->fpe_flags) EXPECT_EQ(*f, 1);
+    *app->fpe_flags[1] = 2;  // one submodel has printed its report
+    EXPECT_EQ(fault_at(&code[1]), "");  // the soil model's report is still due
+    EXPECT_EQ(*app->fpe_flags[1], 2);
+    *app->fpe_flags[ModellApplication::kSoilFpeFlag] = 0;
+    EXPECT_EQ(fault_at(&code[2]), "floating point error\n");
+    EXPECT_EQ(*app->fpe_flags[1], 1);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The child ends without its destructors: leave no folder behind.
+            std::error_code ec;
+            fs::current_path(fs::temp_directory_path(), ec);
+            fs::remove_all(dir.path(), ec);
+            fault_at(&code[3]);
+            fault_at(&code[3]);
+        },
+        ::testing::ExitedWithCode(136), "");
+    current_application.store(nullptr);
 }
 
 bool unwritable_snow_released = false;

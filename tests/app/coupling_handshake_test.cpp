@@ -2,7 +2,6 @@
 // the semaphore file written after an export, when exchanges fall due, and
 // whole runs coupled to a second process.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
@@ -25,15 +24,23 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
+// Processor time of the calling thread only: what other threads or a busy
+// machine use does not count, and a thread that sleeps uses next to none.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 TEST(FilePolling, TheWaitSleepsForItsTicksOfWallTime) {
-    const std::clock_t cpu = std::clock();
+    const double cpu = ThreadCpuSeconds();
     const auto start = clock_type::now();
     fq::WaitWallTicks(300000);  // 0.3 s
     const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
-    const double used = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    const double used = ThreadCpuSeconds() - cpu;
     EXPECT_GE(wall, 0.3);
     EXPECT_LT(wall, 2.0);
-    EXPECT_LT(used, 0.1) << "the wait spun the processor";
+    EXPECT_LT(used, 0.1 * wall) << "the wait spun the processor";
     // Intervals of 0 or less still sleep: a thousand of them take at least 0.1 s.
     const auto short_start = clock_type::now();
     for (int i = 0; i < 500; ++i) {
@@ -147,28 +154,18 @@ struct CoupledExample : ::testing::Test {
     }
 };
 
-double ChildCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 TEST_F(CoupledExample, ARunWaitsForTheSecondProcessThenExchangesAndSignals) {
     std::thread external([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         dir.Write("external.ready", "");
     });
-    const double cpu_before = ChildCpuSeconds();
     const auto start = clock_type::now();
     const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), kControl);
     const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
-    const double cpu = ChildCpuSeconds() - cpu_before;
     external.join();
 
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_GE(wall, 1.0);
-    EXPECT_LT(cpu, 0.7) << "the wait spun the processor";
     const auto waiting = r.output.find("waiting for external synchronisation file external.ready...found it! \n"
                                        "reading albedo_in.asc for defaults...\n");
     ASSERT_NE(waiting, std::string::npos) << r.output;
@@ -229,6 +226,24 @@ TEST_F(CoupledApplication, AFileThatIsThereIsFoundOnTheSameLine) {
     EXPECT_TRUE(app->WaitForFile("here.ready", 100));
     EXPECT_EQ(os.str(), "waiting for external synchronisation file here.ready...found it! \n");
     EXPECT_TRUE(fs::exists(dir / "here.ready"));  // only looked at
+}
+
+// A wait of 10 ms intervals for a file that comes a second later: the
+// waiting thread sleeps between its looks.
+TEST_F(CoupledApplication, TheWaitForTheExternalModelSleeps) {
+    std::thread external([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        dir.Write("later.ready", "");
+    });
+    const double cpu = ThreadCpuSeconds();
+    const auto start = clock_type::now();
+    EXPECT_TRUE(app->WaitForFile("later.ready", 10000));
+    const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double used = ThreadCpuSeconds() - cpu;
+    external.join();
+    EXPECT_GE(wall, 1.0);
+    // A busy wait would keep the thread running for most of the second.
+    EXPECT_LT(used, 0.25 * wall) << "the wait spun the processor";
 }
 
 TEST_F(CoupledApplication, ACtrlCDuringTheWaitShowsItsMenuAndAnswer0WaitsOn) {

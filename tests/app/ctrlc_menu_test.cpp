@@ -91,6 +91,21 @@ struct CtrlCMenu : ::testing::Test {
         text.replace(at, from.size(), to);
     }
 
+    // Starts the program on the control files and, once the first day of the
+    // first run is done (the loop going, the handler armed), presses Ctrl-C
+    // and waits for the menu's prompt.
+    void InterruptFirstDay(fqtest::InteractiveProgram& program, const std::vector<std::string>& files,
+                           int presses) const {
+        // Two threads that sleep while they wait, as under ctest, so that a
+        // busy machine does not stretch the run.
+        ASSERT_TRUE(
+            program.Start(dir.path(), DARUDIZI_PATH, files, {"OMP_NUM_THREADS=2", "OMP_WAIT_POLICY=passive"}));
+        ASSERT_TRUE(program.ReadUntil("end of initialization reached", 10s)) << program.output();
+        ASSERT_TRUE(program.ReadUntil("temperature 1.1.2000 23. h", 10s)) << program.output();
+        for (int i = 0; i < presses; ++i) ASSERT_TRUE(program.Signal(SIGINT));
+        ASSERT_TRUE(program.ReadUntil(kMenuPrompt, 5s)) << program.output();
+    }
+
     // The data lines of the statistics file; fails on a line that is not
     // whole (seven tab-separated fields and a line end).
     std::vector<statistics_line> ReadStatistics() const {
@@ -188,17 +203,9 @@ TEST_F(CtrlCMenu, AnswersStopFlushOrContinueTheRun) {
         for (const char* f : {"temperature.stat", "temperature.grd", "temperature.mit"}) fs::remove(dir / f, ec);
 
         fqtest::InteractiveProgram program;
-        // Two threads that sleep while they wait, as under ctest, so that a
-        // busy machine does not stretch the run.
-        ASSERT_TRUE(program.Start(dir.path(), DARUDIZI_PATH, {"run.cntrl"},
-                                  {"OMP_NUM_THREADS=2", "OMP_WAIT_POLICY=passive"}));
-        ASSERT_TRUE(program.ReadUntil("end of initialization reached", 10s)) << program.output();
-        // The first day has run: the loop is going, the handler armed.
-        ASSERT_TRUE(program.ReadUntil("temperature 1.1.2000 23. h", 10s)) << program.output();
         // The second Ctrl-C comes before the menu and must change nothing.
-        ASSERT_TRUE(program.Signal(SIGINT));
-        ASSERT_TRUE(program.Signal(SIGINT));
-        ASSERT_TRUE(program.ReadUntil(kMenuPrompt, 5s)) << program.output();
+        InterruptFirstDay(program, {"run.cntrl"}, 2);
+        ASSERT_FALSE(HasFatalFailure());
         const std::size_t answered_at = program.output().find(kMenuPrompt) + std::strlen(kMenuPrompt);
         ASSERT_TRUE(program.Write(std::string(c.answer) + "\n"));
 
@@ -257,6 +264,24 @@ TEST_F(CtrlCMenu, AnswersStopFlushOrContinueTheRun) {
                 break;
         }
     }
+}
+
+// The exit status is that of the last control file: a first run stopped
+// through the menu (99) and a second that ends normally give 0.
+TEST_F(CtrlCMenu, ExitStatusIsThatOfTheLastRun) {
+    dir.Write("second.cntrl", ReadExampleControl(fs::path(FQ_SOURCE_DIR) / "examples/minimal"));
+    fqtest::InteractiveProgram program;
+    InterruptFirstDay(program, {"run.cntrl", "second.cntrl"}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(program.Write("1\n"));
+    const int status = program.WaitForExit(30s);
+    const std::string& o = program.output();
+    EXPECT_EQ(status, 0) << o;
+    const std::size_t second = o.find("compiling symbols in control file second.cntrl");
+    ASSERT_NE(second, std::string::npos) << o;
+    EXPECT_LT(ReadStatistics().size(), dates.size());  // the first run was stopped early
+    EXPECT_NE(o.find("deleting modules...exitcode 0\n", second), std::string::npos) << o;
+    EXPECT_EQ(o.find("exitcode 99"), std::string::npos) << o;
 }
 
 // The handler called directly on a constructed application: only a press

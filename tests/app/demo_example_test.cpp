@@ -2,6 +2,7 @@
 // step and written by its write codes and statistics codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -20,22 +21,29 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Weighted mean of the domain cells from a binary grid's header.
-float HeaderMean(const std::filesystem::path& path) {
+struct header_statistics {
+    float count = -1, minimum = 0, maximum = 0, mean = 0;
+};
+
+// Count, minimum, maximum and weighted mean of the domain cells from a
+// binary grid's header.
+header_statistics HeaderStatistics(const std::filesystem::path& path) {
     std::FILE* f = std::fopen(path.string().c_str(), "rb");
-    if (f == nullptr) return -1e30f;
+    if (f == nullptr) return {};
     float h[fq::kGridHeaderValues] = {};
     const bool ok = fq::ReadBinaryGridHeader(f, h);
     std::fclose(f);
-    return ok ? h[10] : -1e30f;
+    if (!ok) return {};
+    return {h[fq::kHeaderCount], h[fq::kHeaderMin], h[fq::kHeaderMax], h[fq::kHeaderMean]};
 }
 
-// Sum of the tot_average column of a statistics file's data lines.
-double TotalColumnSum(const std::string& text) {
-    double sum = 0.0;
+// The tot_average column of a statistics file's data lines.
+std::vector<double> TotalColumn(const std::string& text) {
+    std::vector<double> column;
     const std::vector<std::string> lines = Lines(text);
-    for (std::size_t i = 3; i < lines.size(); ++i) sum += std::stod(lines[i].substr(lines[i].rfind('\t') + 1));
-    return sum;
+    for (std::size_t i = 3; i < lines.size(); ++i)
+        column.push_back(std::stod(lines[i].substr(lines[i].rfind('\t') + 1)));
+    return column;
 }
 
 TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
@@ -50,21 +58,59 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("         temperature 1.4.2000 23. h \n"), std::string::npos) << r.output;
 
-    // Temperature: a date-stamped grid and a mean grid each day, minimum and maximum at the end.
-    for (int day = 1; day <= 10; ++day) {
-        char grid[64], mean[64];
-        std::snprintf(grid, sizeof grid, "temperature_200004%02d.023", day);
-        std::snprintf(mean, sizeof mean, "temperature_0004.%02dm", day);
-        EXPECT_TRUE(std::filesystem::exists(dir / grid)) << grid;
-        EXPECT_TRUE(std::filesystem::exists(dir / mean)) << mean;
+    // Every result grid, pinned: temperature grids at the end of each day
+    // and the day's means, minimum and maximum over the run, and the others.
+    // The station series follow the demo's generator: the temperature of a
+    // day at 23 h is its base (6 + 0.6 per day up to day 5, the front taking
+    // 4 off from day 5 and giving 0.4 back a day) less 3, and the day's mean
+    // is the base; the basin's mean elevation of about 1130 m puts it 4.34
+    // degrees below the base at 460 m, its lowest cells 0.08 above and its
+    // highest 8.89 below. Rain falls on days 3, 4 and 7 only, none in the
+    // last step. The correction factor is 0 at night, so its mean over the
+    // run is about half its daytime value.
+    const struct {
+        const char* file;
+        float minimum, maximum, mean;
+    } grids[] = {
+        {"temperature_20000401.023", -5.2909f, 3.6752f, -0.7397f},
+        {"temperature_20000402.023", -4.6909f, 4.2752f, -0.1397f},
+        {"temperature_20000403.023", -4.0909f, 4.8752f, 0.4603f},
+        {"temperature_20000404.023", -3.4909f, 5.4752f, 1.0603f},
+        {"temperature_20000405.023", -6.8909f, 2.0752f, -2.3397f},
+        {"temperature_20000406.023", -6.4909f, 2.4752f, -1.9397f},
+        {"temperature_20000407.023", -6.0909f, 2.8752f, -1.5397f},
+        {"temperature_20000408.023", -5.6909f, 3.2752f, -1.1397f},
+        {"temperature_20000409.023", -5.2909f, 3.6752f, -0.7397f},
+        {"temperature_20000410.023", -4.8909f, 4.0752f, -0.3397f},
+        {"temperature_0004.01m", -2.2909f, 6.6749f, 2.2602f},
+        {"temperature_0004.02m", -1.6909f, 7.2749f, 2.8602f},
+        {"temperature_0004.03m", -1.0909f, 7.8749f, 3.4602f},
+        {"temperature_0004.04m", -0.4909f, 8.4749f, 4.0602f},
+        {"temperature_0004.05m", -3.8909f, 5.0749f, 0.6602f},
+        {"temperature_0004.06m", -3.4909f, 5.4749f, 1.0602f},
+        {"temperature_0004.07m", -3.0909f, 5.8749f, 1.4602f},
+        {"temperature_0004.08m", -2.6909f, 6.2749f, 1.8602f},
+        {"temperature_0004.09m", -2.2909f, 6.6749f, 2.2602f},
+        {"temperature_0004.10m", -1.8909f, 7.0749f, 2.6602f},
+        {"temperature.min", -9.8909f, -0.9248f, -5.3397f},  // 3 h of day 5: base 5 less 6
+        {"temperature.max", 5.5091f, 14.4752f, 10.0603f},   // 15 h of day 4: base 8.4 and 6
+        {"precipitation.grd", 0.0f, 0.0f, 0.0f},
+        {"precipitation.sum", 35.1293f, 92.6313f, 59.1054f},
+        {"humidity.grd", 87.8515f, 99.6488f, 94.1799f},
+        {"humidity.mit", 84.1716f, 95.7040f, 89.7389f},
+        {"wind_speed.grd", 2.24f, 4.8f, 3.4065f},  // nearest station: the stations' own values
+        {"sunshine.grd", 0.7287f, 0.8410f, 0.7848f},
+        {"exkorr.mit", 0.4113f, 0.6131f, 0.5335f},
+        {"exkorr.max", 1.1611f, 3.9594f, 2.8006f},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.file);
+        const header_statistics h = HeaderStatistics(dir / g.file);
+        EXPECT_EQ(h.count, 7084.0f);  // the basin's cells
+        EXPECT_NEAR(h.minimum, g.minimum, 2e-3);
+        EXPECT_NEAR(h.maximum, g.maximum, 2e-3);
+        EXPECT_NEAR(h.mean, g.mean, 2e-3);
     }
-    for (const char* f : {"temperature.min", "temperature.max", "precipitation.sum", "precipitation.grd",
-                          "humidity.mit", "humidity.grd", "wind_speed.grd", "sunshine.grd", "exkorr.mit", "exkorr.max"})
-        EXPECT_TRUE(std::filesystem::exists(dir / f)) << f;
-    const float low = HeaderMean(dir / "temperature.min"), high = HeaderMean(dir / "temperature.max");
-    EXPECT_LT(low, high);
-    EXPECT_GT(low, -20.0f);
-    EXPECT_LT(high, 25.0f);
 
     // Daily statistics: three header lines and one line per day; hourly wind: one per step.
     const struct {
@@ -77,10 +123,37 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         ASSERT_EQ(lines.size(), s.lines) << s.file;
         EXPECT_EQ(lines[0], "YY\tMM\tDD\tHH\t\"1\"\t\"2\"\ttot_average") << s.file;
     }
+    // The daily zone means (sums for the precipitation) of the basin; the
+    // daily temperatures are the means of the daily mean grids above.
+    const struct {
+        const char* file;
+        std::vector<double> totals;
+    } daily[] = {
+        {"temperature.stat", {2.260, 2.860, 3.460, 4.060, 0.660, 1.060, 1.460, 1.860, 2.260, 2.660}},
+        {"precipitation.stat", {0.000, 0.000, 19.519, 12.821, 0.000, 0.000, 26.765, 0.000, 0.000, 0.000}},
+        {"humidity.stat", {88.238, 87.057, 94.793, 85.733, 91.124, 90.459, 95.280, 89.011, 88.238, 87.457}},
+        {"sunshine.stat", {0.767, 0.717, 0.217, 0.367, 0.717, 0.817, 0.167, 0.717, 0.817, 0.767}},
+    };
+    for (const auto& d : daily) {
+        const std::vector<double> column = TotalColumn(dir.Read(d.file));
+        ASSERT_EQ(column.size(), d.totals.size()) << d.file;
+        for (std::size_t i = 0; i < column.size(); ++i)
+            EXPECT_NEAR(column[i], d.totals[i], 1.5e-3) << d.file << " day " << i + 1;
+    }
+    // Hourly wind: 2.66 m/s at the calm hour, 1.5 more at the windiest and
+    // 2 more on days 4 and 5.
+    const std::vector<double> wind = TotalColumn(dir.Read("wind_speed.stat"));
+    ASSERT_EQ(wind.size(), 240u);
+    double sum = 0.0;
+    for (double w : wind) sum += w;
+    EXPECT_NEAR(sum, 913.36, 0.05);
+    EXPECT_NEAR(*std::min_element(wind.begin(), wind.end()), 2.656, 1.5e-3);
+    EXPECT_NEAR(*std::max_element(wind.begin(), wind.end()), 6.156, 1.5e-3);
+
     // The run's precipitation sum grid holds the sum of the daily zone sums.
-    const double daily = TotalColumnSum(dir.Read("precipitation.stat"));
-    EXPECT_GT(daily, 20.0);
-    EXPECT_NEAR(HeaderMean(dir / "precipitation.sum"), daily, 0.01 * daily);
+    double rain = 0.0;
+    for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
+    EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
 }
 
 }  // namespace

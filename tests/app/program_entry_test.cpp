@@ -59,7 +59,7 @@ TEST(FloatingPointSignal, IntegerDivisionByZeroEndsTheProcessInsteadOfHanging) {
             volatile int r = Divide(7, zero);
             (void)r;
         },
-        ::testing::ExitedWithCode(kFpeAbortStatus), "");
+        ::testing::ExitedWithCode(136), "");  // 128 + SIGFPE, as documented
 }
 
 }  // namespace

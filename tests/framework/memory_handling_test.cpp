@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -70,10 +71,15 @@ TEST(Matrix, RowsLieInBlocksAndStartZero) {
 }
 
 TEST(Matrix, NullReleasesAreHarmless) {
-    Probe p(std::cout);
+    std::ostringstream os;
+    Probe p(os);
     p.FreeMatrix(nullptr, 1, 5, 1, 5);
     p.FreeDoubleMatrix(nullptr, 1, 5, 1, 5);
     p.FreeMatrix3D(nullptr, 1, 5, 1, 5, 3);
+    // A stack whose layers were never allocated.
+    auto** layers = static_cast<float***>(std::calloc(4, sizeof(float**)));
+    p.FreeMatrix3D(layers, 1, 3, 1, 5, 5);
+    EXPECT_EQ(os.str(), "");
 }
 
 TEST(Matrix, TooLongRowsAreRefused) {
@@ -95,14 +101,26 @@ TEST(Matrix, TooLongRowsAreRefused) {
     EXPECT_EQ(os.str(), "too long grid rows\n");
 }
 
-TEST(Matrix3D, OneCellHoldsItsLayers) {
-    Probe p(std::cout);
-    // [row 0..3][column 0..4][layer 0..2]
-    float*** s = p.AllocMatrix3D(1, 3, 1, 4, 2);
-    s[3][4][2] = 7.0f;
-    EXPECT_EQ(&s[3][4][1] + 1, &s[3][4][2]);
-    EXPECT_EQ(s[0][0][0], 0.0f);
-    p.FreeMatrix3D(s, 1, 3, 1, 4, 2);
+TEST(Matrix3D, EveryElementIsZeroAndHoldsItsOwnValue) {
+    std::ostringstream os;
+    Probe p(os);
+    // [row 0..3][column 0..24][layer 0..2]: the columns of a row lie in
+    // blocks of several, so a layer too few would overlap the next column.
+    constexpr int R = 3, C = 24, L = 2;
+    float*** s = p.AllocMatrix3D(1, R, 1, C, L);
+    const auto value = [](int r, int c, int l) { return static_cast<float>(1000 * r + 10 * c + l + 1); };
+    for (int r = 0; r <= R; ++r)
+        for (int c = 0; c <= C; ++c)
+            for (int l = 0; l <= L; ++l) {
+                ASSERT_EQ(s[r][c][l], 0.0f) << r << "," << c << "," << l;
+                s[r][c][l] = value(r, c, l);
+            }
+    // Read back only after every write: elements that share memory show.
+    for (int r = 0; r <= R; ++r)
+        for (int c = 0; c <= C; ++c)
+            for (int l = 0; l <= L; ++l) ASSERT_EQ(s[r][c][l], value(r, c, l)) << r << "," << c << "," << l;
+    p.FreeMatrix3D(s, 1, R, 1, C, L);
+    EXPECT_EQ(os.str(), "");
 }
 
 TEST(AllocationError, NamesTheObjectAndThrowsTheCode) {

@@ -88,8 +88,25 @@ TEST(OutputMoments, DayMonthYearAndRunEnds) {
     EXPECT_TRUE(fq::GridWriteDue(7, year_end));
     EXPECT_FALSE(fq::StackWriteDue(7, year_end));
     EXPECT_FALSE(fq::StackWriteDue(6, year_end));
-    for (int S : {2, 3, 4, 6, 7, 8}) EXPECT_TRUE(fq::SumWriteDue(S, year_end)) << S;
-    for (int S : {0, 1, 5, 9}) EXPECT_FALSE(fq::SumWriteDue(S, year_end)) << S;
+}
+
+TEST(OutputMoments, EachSumCodeIsDueAtItsOwnMomentOnly) {
+    struct Case {
+        const char* moment;
+        fq::output_moments m;  // day, month, year, run
+        const char* due;       // per tens digit S = 0..9
+    };
+    const Case cases[] = {
+        {"mid-day", {false, false, false, false}, "0000000000"},
+        {"day end", {true, false, false, false}, "0000100010"},
+        {"month end", {true, true, false, false}, "0001100110"},
+        {"year end", {true, true, true, false}, "0011101110"},
+        {"run end mid-day", {false, false, false, true}, "0100010000"},
+        {"run end at a month end", {true, true, false, true}, "0101110110"},
+    };
+    for (const Case& c : cases)
+        for (int S = 0; S <= 9; ++S)
+            EXPECT_EQ(fq::SumWriteDue(S, c.m), c.due[S] == '1') << c.moment << ", S " << S;
 }
 
 constexpr float kNodata = -9999.0f;
@@ -252,6 +269,47 @@ TEST_F(Engine, TwoHourlyDaysAcrossTheYearEnd) {
     EXPECT_EQ(table[3].sum_grid[1][1], 876.0 + 24 * 11);
     mo.FreeMatrix3D(d_stack, 1, 3, 1, 3, 2);
     mo.FreeMatrix3D(e_stack, 1, 3, 1, 3, 2);
+}
+
+// Monthly sum and mean over two hourly days: written once, at the end of
+// January, and not again when the run ends on 1 February.
+TEST_F(Engine, MonthlySumsAreWrittenAtTheMonthsEndOnly) {
+    mo.SetEndDate(2010, 2, 1, 24);
+    float** s = Grid();
+    float** m = Grid();
+    mo.RegisterGrid(2, out_dir + "s.grd", s, nullptr, 1, "s", 30);
+    mo.RegisterGrid(3, out_dir + "m.grd", m, nullptr, 1, "m", 70);
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(dir / "out.v1")) names.insert(f.path().filename());
+        return names;
+    };
+    std::set<std::string> after_january;
+    for (int t = 1; t <= 48; ++t) {
+        mo.current_year = 2010;
+        mo.current_month = t <= 24 ? 1 : 2;
+        mo.current_day = t <= 24 ? 31 : 1;
+        mo.current_hour = (t - 1) % 24 + 1;
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 3; ++col) s[r][col] = m[r][col] = Value(t, r, col);
+        mo.WriteGridsByCode(2);
+        mo.WriteGridsByCode(3);
+        if (t == 24) after_january = files();
+    }
+    const std::set<std::string> january = {"s_1001.sum", "m_1001.mit"};
+    EXPECT_EQ(after_january, january);
+    EXPECT_EQ(files(), january);
+    const BinaryGrid sum = ReadBinary(dir / "out.v1" / "s_1001.sum"), mean = ReadBinary(dir / "out.v1" / "m_1001.mit");
+    for (int r = 1; r <= 3; ++r)
+        for (int col = 1; col <= 3; ++col) {
+            if (!Domain(r, col)) continue;
+            const float base = static_cast<float>(10 * r + col);
+            EXPECT_EQ(sum.at(r, col), 300.0f + 24.0f * base) << r << "," << col;  // hours 1..24 of 31 January
+            EXPECT_FLOAT_EQ(mean.at(r, col), 12.5f + base) << r << "," << col;
+        }
+    // February's sum runs on in memory.
+    EXPECT_EQ(table[2].step_count, 24.0);
+    EXPECT_EQ(table[2].sum_grid[1][1], 876.0 + 24 * 11);  // hours 25..48
 }
 
 TEST_F(Engine, StackCopyOffKeepsTheGridAndUndatedStacksReplaceTheGridFile) {

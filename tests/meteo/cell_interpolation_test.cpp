@@ -27,6 +27,9 @@ TEST(IdwValue, HandComputedWeights) {
         {2.0f, 100.0f, 16.0f},         // (10 + 40/4) / 1.25
         {1.0f, 100.0f, 20.0f},         // (10 + 40/2) / 1.5
         {3.0f, 100.0f, 15.0f / 1.125f},  // (10 + 40/8) / 1.125
+        {2.0f, 2.0f, 16.0f},           // a station exactly at the radius counts
+        {1.0f, 2.0f, 20.0f},
+        {3.0f, 2.0f, 15.0f / 1.125f},
         {2.0f, 1.5f, 10.0f},           // the far station lies outside the radius
         {1.0f, 1.5f, 10.0f},
         {3.0f, 1.5f, 10.0f},
@@ -125,10 +128,15 @@ TEST(CellValue, CombinationLimitsAndScenario) {
     EXPECT_FLOAT_EQ(fq::CombineRegressionIdw(10, -10000, 0.25f, kN), 10.0f);
     EXPECT_FLOAT_EQ(fq::CombineRegressionIdw(-10000, 20, 0.25f, kN), 20.0f);
     EXPECT_FLOAT_EQ(fq::CombineRegressionIdw(-10000, -10000, 0.25f, kN), -10000.0f);
+    struct Limit {
+        float value, scale, expected;  // limits 0..100, replaced by -5 and 99
+    };
+    for (const Limit l : {Limit{-10000, 1, -5},  // a missing idw value is below any limit
+                          Limit{60, 2, 99}, Limit{3.5f, 2, 7}, Limit{-0.5f, 2, -5},
+                          Limit{0, 1, 0}, Limit{50, 2, 100}})  // values at the limits are kept
+        EXPECT_FLOAT_EQ(fq::ScaleAndLimit(l.value, l.scale, 0, 100, -5, 99), l.expected) << l.value << " x " << l.scale;
     // a missing idw value scaled by 1 with lower limit and replacement 0 ends as 0
     EXPECT_FLOAT_EQ(fq::ScaleAndLimit(-10000, 1, 0, 100, 0, 100), 0.0f);
-    EXPECT_FLOAT_EQ(fq::ScaleAndLimit(60, 2, 0, 100, 0, 99), 99.0f);
-    EXPECT_FLOAT_EQ(fq::ScaleAndLimit(3.5f, 2, 0, 100, 0, 99), 7.0f);
     EXPECT_FLOAT_EQ(fq::ApplyScenario(7, 1.5f, 1), 8.5f);
     EXPECT_FLOAT_EQ(fq::ApplyScenario(7, 1.5f, 6), 8.5f);
     EXPECT_FLOAT_EQ(fq::ApplyScenario(7, 1.5f, 3), 10.5f);

@@ -199,7 +199,10 @@ TEST_F(Exposure, CorrectionMethodsAndWhatIsHandedOn) {
     for (const Case c : {Case{1, 0, 2, true}, Case{1, 7, 2, true}, Case{1, 1, 1, false}, Case{2, 3, 3, false},
                          Case{1, 4, 4, true}}) {
         SCOPED_TRACE(c.correction);
-        Model().Register("temperature", 1.0f);
+        exposure_model& m = Model();
+        m.Register("temperature", 1.0f);
+        // The hour ending at 12 is centred at solar noon.
+        m.ctx.longitude = SolarLongitude(21, 6, 0.5);
         radiation_section s = Section();
         s.method = c.method;
         s.correction_method = c.correction;
@@ -214,7 +217,11 @@ TEST_F(Exposure, CorrectionMethodsAndWhatIsHandedOn) {
         model->slope[3][3] = 40.0f;
         model->aspect[3][3] = 180.0f;
         x.Step(12, 21, 6, 2001);
-        EXPECT_GT(x.exkorr_grid[3][3], 1.0f);
+        // At noon the sun stands due south: the angle of incidence on the
+        // slope is the zenith angle less the slope.
+        const double zenith = (m.ctx.latitude - fq::SolarDeclination(21, 6)) * fq::kSolarPi / 180.0;
+        const double slope = 40.0 * fq::kSolarPi / 180.0;
+        EXPECT_NEAR(x.exkorr_grid[3][3], std::cos(zenith - slope) / std::cos(zenith), 1e-3);
         if (c.tkorr) {
             EXPECT_EQ(x.tkorr_grid[3][3], 1.0f);
         }

@@ -263,9 +263,23 @@ TEST(MeshMethods, TiltedMesh) {
         EXPECT_EQ(*t.table[t.m->rotated_grid_index[0]].label, "CoordXRot_temperature");
         t.Step();
         // a cell well inside the tilted mesh: (3250, 2750) on grid row 7, column 7
-        const double exact = Field(CellX(7), CellY(7));
-        // the spline gives the value of the raster node next to the cell
-        EXPECT_NEAR(t.m->result_grid[7][7], exact, method == 5 ? 1e-3 : 0.002 * 500 * 1.5) << method;
+        double expected = Field(CellX(7), CellY(7));
+        if (method == 7) {
+            // The spline gives the value of the cell's raster node, laid out
+            // in the turned frame from the mesh's west and south edges; the
+            // splines of a plane field are that plane.
+            double xmin = 1e30, ymin = 1e30;
+            for (int k = 1; k <= 12; ++k) {
+                xmin = std::min(xmin, t.m->rotated_x[0][k]);
+                ymin = std::min(ymin, t.m->rotated_y[0][k]);
+            }
+            const double x = t.m->coord_x_grid[7][7], y = t.m->coord_y_grid[7][7];
+            const double nx = xmin + std::trunc((x - xmin) / kCell) * kCell;
+            const double ny = ymin + std::trunc((y - ymin) / kCell + 0.4999) * kCell;
+            const double a = t.m->anisotropy_slope;
+            expected = Field(nx * std::cos(a) - ny * std::sin(a), nx * std::sin(a) + ny * std::cos(a));
+        }
+        EXPECT_NEAR(t.m->result_grid[7][7], expected, 1e-3) << method;
         // the tilted mesh leaves the cell at (250, 5750) outside: idw of the rotated stations
         EXPECT_FLOAT_EQ(t.m->result_grid[1][1],
                         fq::IdwValueAnisotropic(t.m->rotated_x[0].data(), t.m->rotated_y[0].data(),

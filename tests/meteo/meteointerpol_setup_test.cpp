@@ -159,9 +159,9 @@ TEST(MeteoSection, MonthlyScenarioGridTakesTheNextEntry) {
 TEST(MeteoSection, Errors) {
     struct Case {
         const char* what;
-        std::string control;  // %S stands for the station file
+        std::string control;
         int code;
-        const char* message;
+        std::string message;  // %S stands for the station file
     };
     Item bad_method, no_station, short_row, few_names, missing;
     bad_method.method = "10";
@@ -174,7 +174,7 @@ TEST(MeteoSection, Errors) {
         {"station line empty", "", 49, "error reading station data file name nr. 0 for interpolation of temperature\n"},
         {"short scenario row", "", 48, "\nerror! scenario-data row 1, column 5 in temperature: read error!"},
         {"too few scenario grids", "", 17, "scenariogrid for month 3 in temperature not found!"},
-        {"missing station file", "", 49, ""},
+        {"missing station file", "", 49, "...\nerror opening %S\n"},
         {"slope beyond 90 degrees", "", 54, "anisotropy slope has to range from -90 to +90 degree \n"},
         {"ratio 0", "", 54, "ratio of anisotropy has to range from +1 to >0 liegen\n"},
         {"ratio above 1", "", 54, "ratio of anisotropy has to range from +1 to >0 liegen\n"},
@@ -190,7 +190,9 @@ TEST(MeteoSection, Errors) {
         std::string control = cases[i].control;
         if (items[i] != nullptr) control = items[i] == &no_station ? no_station.Text() : InDir(r, *items[i]);
         EXPECT_EQ(r.Make(control), cases[i].code) << cases[i].what << "\n" << r.out.str();
-        EXPECT_NE(r.out.str().find(cases[i].message), std::string::npos) << cases[i].what << "\n" << r.out.str();
+        std::string message = cases[i].message;
+        if (const auto at = message.find("%S"); at != std::string::npos) message.replace(at, 2, r.P("st.txt"));
+        EXPECT_NE(r.out.str().find(message), std::string::npos) << cases[i].what << "\n" << r.out.str();
         if (i == 1) {
             EXPECT_EQ(*r.model.table[6].label, "temperature");  // registered before the check
         }
@@ -385,7 +387,8 @@ TEST(MeteoStep, ReadGridsAreScaledAndLimited) {
     r.m->ReadNextRecords();
     r.m->InterpolateStep(1, 1, 1, 2000);
     EXPECT_FLOAT_EQ(r.m->result_grid[3][3], 150.0f);
-    EXPECT_GT(r.m->result_grid[2][2], 0.0f);
+    // The hole took the first value of the ring above it, 20, then scaled.
+    EXPECT_FLOAT_EQ(r.m->result_grid[2][2], 40.0f);
     EXPECT_EQ(r.m->result_grid[1][1], -9999.0f);
 }
 

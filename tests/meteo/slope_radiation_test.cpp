@@ -100,7 +100,8 @@ TEST(SlopeRadiation, ExposureTemperature) {
         float expected;  // added to the temperature
     };
     for (const Case c : {Case{0.1f, 1.0f, 2.0f, true, -2.0f * 1.6094f},
-                         Case{0.2f, 0.5f, 2.0f, true, -1.6094f},
+                         Case{0.2f, 0.5f, 2.0f, true, -1.6094f},  // the floor holds at 0.2 itself
+                         Case{0.21f, 1.0f, 1.0f, true, std::log(0.21f)},
                          Case{0.1f, 1.0f, 2.0f, false, 0.0f},
                          Case{1.0f, 1.0f, 2.0f, true, 0.0f},
                          Case{1.5f, 0.5f, 3.0f, true, 1.5f * std::log(1.5f)},
