@@ -6,6 +6,7 @@
 #include "control/irrigation_phrases.h"
 #include "control/irrigation_type_class.h"
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -28,7 +29,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
     reader.ReadValue(f, n, "number of irrigation types in [irrigation_table] of ", rest);
     if (n < 0) {
         out << "irrigation table: the number of irrigation types must not be negative (here " << n << ")\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     std::unique_ptr<irrigation_type_class[]> table(new irrigation_type_class[static_cast<std::size_t>(n) + 1]);
     table[0].code = n;
@@ -45,7 +46,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
         if (!complete) {
             out << "for irrigation code " << k
                 << ": code, name, method, origin, psi_dry, psi_wet\ncould not be read correctly\n";
-            throw 29;
+            throw fq::kParameterTableError;
         }
         t.code = code;
         t.name = name;
@@ -59,7 +60,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
             // next types.
             if (ScanInt(f, count) != 1 || count < 0) {
                 out << "for irrigation code " << k << ": tabcnt could not be read correctly\n";
-                throw 29;
+                throw fq::kParameterTableError;
             }
             t.month.assign(1, 0);
             t.day.assign(1, 0);
@@ -70,7 +71,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
                 if (ScanLong(f, m) != 1 || ScanLong(f, d) != 1 || ScanDouble(f, mm) != 1) {
                     out << "for irrigation code " << k << " month[" << j << "] or day[" << j << "] or amount[" << j
                         << "] could not be read\n";
-                    throw 29;
+                    throw fq::kParameterTableError;
                 }
                 t.AddDate(m, d, mm);
             }
@@ -81,7 +82,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
             if (!r.ok) {
                 out << r.note;
                 description_error(k);
-                throw 29;
+                throw fq::kParameterTableError;
             }
         }
     }
