@@ -190,6 +190,10 @@ private:
     void TakeStationRecords();
     void ReportNoStation(const char* prefix, double x, double y) const;
     void ReadSection();
+    // Set-up steps of the constructor, in its order.
+    void FindRegionGrids(int number_of_regions);
+    void RegisterResultGrids();
+    void StartInputFiles();
     void ComposeHeader();
     void StartStationFiles();
     void SetCurrent(const fq::meteo_date& d);
