@@ -3,10 +3,10 @@
 #include <omp.h>
 
 #include <cstdlib>
-#include <exception>
 
 #include "app/coupling_schedule.h"
 #include "app/file_polling.h"
+#include "app/release_errors.h"
 #include "app/semaphore_file.h"
 #include "app/signal_handlers.h"
 #include "control/defltuzr.h"
@@ -530,30 +530,6 @@ void ModellApplication::FlushAll() {
 
 namespace {
 
-// Runs every release step even after one failed; the first code is kept.
-class release_errors {
-public:
-    template <class Body>
-    void Run(Body&& body) {
-        try {
-            body();
-        } catch (int code) {
-            Keep(code);
-        } catch (...) {
-            // Whatever else fails (not only standard exceptions) is kept
-            // too, so that no release step is skipped.
-            Keep(fq::kUnexpectedFailure);
-        }
-    }
-    int First() const { return first_; }
-
-private:
-    void Keep(int code) {
-        if (first_ == 0) first_ = code;
-    }
-    int first_ = 0;
-};
-
 template <class T>
 void DeleteOnce(T*& p) {
     delete p;
@@ -563,7 +539,7 @@ void DeleteOnce(T*& p) {
 }  // namespace
 
 void ModellApplication::ClearMemory() {
-    release_errors errors;
+    fq::release_errors errors;
     *out << "reached end of simulation sucessfully\n"
          << "if () free memory ...";
 
