@@ -111,7 +111,7 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         status = code;
         throw;
     } catch (...) {
-        status = 103;
+        status = fq::kUnexpectedFailure;
         throw fq::kUnexpectedFailure;
     }
 }
