@@ -186,6 +186,9 @@ public:
     // The message of a full grid table during set-up.
     inline static const std::string kNoFreeGrid =
         "no free grid found in memory (at position " + std::to_string(gridmaxanzahl) + ")\n";
+    // The first entry without a file name (the reader names its entries
+    // before it fills them); error 12 with full_message when there is none.
+    int FirstFreeEntry(const std::string& full_message = kNoFreeGrid);
 
 private:
     // One call per stage, in the order of RunStage.
@@ -207,9 +210,6 @@ private:
     void ReadListedGrids();
     void ClearDerivedGrids();
     void ClearRegions();
-    // First entry without a file name; error 12 with full_message when
-    // there is none.
-    int FirstFreeEntry(const std::string& full_message = kNoFreeGrid);
     // Registers a derived grid (write code 0) in the first free entry and
     // allocates it; full_message is printed when the table is full.
     int RegisterDerivedGrid(const std::string& file_name, const std::string& label,

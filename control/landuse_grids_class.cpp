@@ -12,7 +12,6 @@
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
 #include "framework/error_codes.h"
-#include "framework/free_grid_entry.h"
 #include "framework/grid_view.h"
 
 namespace {
@@ -28,15 +27,6 @@ void fill_grid(float** g, int nrows, int ncols, float v) {
 
 fq::grid_domain landuse_grids_class::Domain() const {
     return fq::DomainOf({d_.zone_grid, d_.nrows, d_.ncols, d_.nodata});
-}
-
-int landuse_grids_class::FirstFreeEntry() {
-    const int next = fq::FirstFreeGridEntry(d_.gridinfo, 1, fq::taken_by::file_name);
-    if (next == 0) {
-        *d_.out << defaultini::kNoFreeGrid;
-        throw fq::kGridTableFull;
-    }
-    return next;
 }
 
 float** landuse_grids_class::RegisterLanduseGrid(int& next, const std::string& label, int write_code) {
@@ -73,7 +63,7 @@ void landuse_grids_class::CreateLanduseLayerGrids() {
                         << " holds " << landuse[r][c] << ", which is no entry of the multilayer land-use table\n";
                 throw 311;
             }
-    int next = FirstFreeEntry();
+    int next = d_.FirstFreeEntry();
     d_.landuse_layer_grids.assign(static_cast<std::size_t>(N) + 1, nullptr);
     d_.landuse_layer_grids[0] = landuse;
     d_.landuse_layers = N;
@@ -218,7 +208,7 @@ void landuse_grids_class::InitLanduseGrids(int layers) {
     if (d_.landuse_layer_grids.size() < static_cast<std::size_t>(layers) + 1 || layers < 1 ||
         d_.landuse_layer_grids[1] == nullptr)
         d_.GetGridIndex("landuse");  // reports the missing land-use grid
-    int next = FirstFreeEntry();
+    int next = d_.FirstFreeEntry();
     const std::size_t N1 = static_cast<std::size_t>(layers) + 1;
     landuse_parameter_grids.assign(N1, fq::landuse_layer_grids{});
     landuse_parameter_grids[1].albedo = d_.gridinfo[albedo_entry].grid;

@@ -59,8 +59,6 @@ private:
     float** TakeOverOrRegister(int& next, const std::string& label, int write_code, bool* registered = nullptr);
     // The cells of the zone grid above nodata, whole rows.
     fq::grid_domain Domain() const;
-    // The first free entry for the land-use grids; error 12 without one.
-    int FirstFreeEntry();
     void FindDynamicMethods();
     void TakeOverMovingAverage(int& next);
     void CreatePhenologyLayerGrids(int& next, int n);
