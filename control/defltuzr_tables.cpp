@@ -18,6 +18,7 @@
 #include "control/soil_table_reader.h"
 #include "framework/error_codes.h"
 #include "framework/file_extension.h"
+#include "framework/grid_view.h"
 
 // ---- parameter tables ----
 
@@ -178,8 +179,8 @@ void defaultini::CreateSoilParameterGrids() {
         }
         *g.entry = RegisterDerivedGrid(fq::ReplaceExtension(name, g.suffix), g.label, *g.full_message);
         *g.grid = gridinfo[*g.entry].grid;
-        fq::FillSoilParameterGrid(g.which, *g.grid, soil_types, root_depth, zone_grid, row_extents, nrows, nodata,
-                                  soil_table);
+        fq::FillSoilParameterGrid(g.which, *g.grid, soil_types, root_depth,
+                                  fq::DomainOf({zone_grid, nrows, ncols, nodata}, row_extents), soil_table);
         WriteDerivedGrid(*g.entry);
     }
 }
