@@ -3,15 +3,17 @@
 #include <omp.h>
 
 #include <cstdlib>
-#include <exception>
 
 #include "app/coupling_schedule.h"
 #include "app/file_polling.h"
+#include "app/release_errors.h"
 #include "app/semaphore_file.h"
 #include "app/signal_handlers.h"
 #include "control/defltuzr.h"
 #include "control/tracer_ini_class.h"
 #include "framework/console_output.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
@@ -149,15 +151,10 @@ void ModellApplication::construct(int argc, char** argv, int k) {
 void ModellApplication::CreateMeteoVariables() {
     meteo.assign(static_cast<std::size_t>(meteo_count) + 1, nullptr);
     for (int i = 1; i <= meteo_count; ++i) {
-        free_grid_index = 0;
-        for (int g = 1; g < gridmaxanzahl; ++g)
-            if (!gridinfo[g].label) {
-                free_grid_index = g;
-                break;
-            }
+        free_grid_index = fq::FirstFreeGridEntry(gridinfo);
         if (free_grid_index == 0) {
             *out << "no more if () free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
-            throw 12;
+            throw fq::kGridTableFull;
         }
         const std::string& name = settings.meteo_names.at(static_cast<std::size_t>(i));
         int status = 0;
@@ -504,58 +501,41 @@ void ModellApplication::CtrlCMenu() {
     ArmCtrlCHandler();
 }
 
+std::vector<teilmodellklasse*> ModellApplication::MenuFlushOrder() const {
+    return {evapotranspiration, snow, interception, siltingup, irrigation, soil, surface_routing, groundwater, routing};
+}
+
+std::vector<teilmodellklasse*> ModellApplication::EndFlushOrder() const {
+    return {evapotranspiration, snow, interception, irrigation, siltingup, soil, surface_routing, groundwater, routing};
+}
+
+std::vector<teilmodellklasse*> ModellApplication::TracerReleaseOrder() const {
+    return {snow, interception, siltingup, surface_routing, irrigation, groundwater};
+}
+
+// Routing creates the restart file, the soil model appends to it.
+std::vector<modelobject*> ModellApplication::ReleaseOrder() const {
+    return {routing, soil,     siltingup, surface_routing, interception, irrigation, snow,
+            evapotranspiration, exposure, precicorr, groundwater, tracers, reader};
+}
+
+std::vector<modelobject*> ModellApplication::EndDateOrder() const {
+    return {exposure, evapotranspiration, snow, interception, siltingup, irrigation,
+            soil,     surface_routing,    groundwater, routing, reader};
+}
+
 void ModellApplication::SetEndDateEverywhere(long year, long month, long day, long hour) {
-    exposure->SetEndDate(year, month, day, hour);
-    evapotranspiration->SetEndDate(year, month, day, hour);
-    snow->SetEndDate(year, month, day, hour);
-    interception->SetEndDate(year, month, day, hour);
-    siltingup->SetEndDate(year, month, day, hour);
-    irrigation->SetEndDate(year, month, day, hour);
-    soil->SetEndDate(year, month, day, hour);
-    surface_routing->SetEndDate(year, month, day, hour);
-    groundwater->SetEndDate(year, month, day, hour);
-    routing->SetEndDate(year, month, day, hour);
-    reader->SetEndDate(year, month, day, hour);
+    for (modelobject* m : EndDateOrder()) m->SetEndDate(year, month, day, hour);
 }
 
 void ModellApplication::FlushAll() {
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->FlushStatistics();
-    evapotranspiration->FlushStatistics();
-    snow->FlushStatistics();
-    interception->FlushStatistics();
-    siltingup->FlushStatistics();
-    irrigation->FlushStatistics();
-    soil->FlushStatistics();
-    surface_routing->FlushStatistics();
-    groundwater->FlushStatistics();
-    routing->FlushStatistics();
+    for (teilmodellklasse* m : MenuFlushOrder()) m->FlushStatistics();
 }
 
 // ---- end of a run ----
 
 namespace {
-
-// Runs every release step even after one failed; the first code is kept.
-class release_errors {
-public:
-    template <class Body>
-    void Run(Body&& body) {
-        try {
-            body();
-        } catch (int code) {
-            Keep(code);
-        } catch (const std::exception&) {
-            Keep(103);
-        }
-    }
-    int First() const { return first_; }
-
-private:
-    void Keep(int code) {
-        if (first_ == 0) first_ = code;
-    }
-    int first_ = 0;
-};
 
 template <class T>
 void DeleteOnce(T*& p) {
@@ -566,7 +546,7 @@ void DeleteOnce(T*& p) {
 }  // namespace
 
 void ModellApplication::ClearMemory() {
-    release_errors errors;
+    fq::release_errors errors;
     *out << "reached end of simulation sucessfully\n"
          << "if () free memory ...";
 
@@ -574,15 +554,8 @@ void ModellApplication::ClearMemory() {
     // component its buffers.
     for (int i = 1; i <= meteo_count; ++i)
         if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->FlushStatistics(); });
-    if (evapotranspiration != nullptr) errors.Run([&] { evapotranspiration->FlushStatistics(); });
-    if (snow != nullptr) errors.Run([&] { snow->FlushStatistics(); });
-    if (interception != nullptr) errors.Run([&] { interception->FlushStatistics(); });
-    if (irrigation != nullptr) errors.Run([&] { irrigation->FlushStatistics(); });
-    if (siltingup != nullptr) errors.Run([&] { siltingup->FlushStatistics(); });
-    if (soil != nullptr) errors.Run([&] { soil->FlushStatistics(); });
-    if (surface_routing != nullptr) errors.Run([&] { surface_routing->FlushStatistics(); });
-    if (groundwater != nullptr) errors.Run([&] { groundwater->FlushStatistics(); });
-    if (routing != nullptr) errors.Run([&] { routing->FlushStatistics(); });
+    for (teilmodellklasse* m : EndFlushOrder())
+        if (m != nullptr) errors.Run([&] { m->FlushStatistics(); });
 
     for (int i = meteo_count; i >= 1; --i) {
         if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->Release(); });
@@ -591,27 +564,10 @@ void ModellApplication::ClearMemory() {
     }
     settings.meteo_names.clear();
 
-    if (snow != nullptr) errors.Run([&] { snow->ReleaseTracers(); });
-    if (interception != nullptr) errors.Run([&] { interception->ReleaseTracers(); });
-    if (siltingup != nullptr) errors.Run([&] { siltingup->ReleaseTracers(); });
-    if (surface_routing != nullptr) errors.Run([&] { surface_routing->ReleaseTracers(); });
-    if (irrigation != nullptr) errors.Run([&] { irrigation->ReleaseTracers(); });
-    if (groundwater != nullptr) errors.Run([&] { groundwater->ReleaseTracers(); });
-
-    // Routing creates the restart file, the soil model appends to it.
-    if (routing != nullptr) errors.Run([&] { routing->Release(); });
-    if (soil != nullptr) errors.Run([&] { soil->Release(); });
-    if (siltingup != nullptr) errors.Run([&] { siltingup->Release(); });
-    if (surface_routing != nullptr) errors.Run([&] { surface_routing->Release(); });
-    if (interception != nullptr) errors.Run([&] { interception->Release(); });
-    if (irrigation != nullptr) errors.Run([&] { irrigation->Release(); });
-    if (snow != nullptr) errors.Run([&] { snow->Release(); });
-    if (evapotranspiration != nullptr) errors.Run([&] { evapotranspiration->Release(); });
-    if (exposure != nullptr) errors.Run([&] { exposure->Release(); });
-    if (precicorr != nullptr) errors.Run([&] { precicorr->Release(); });
-    if (groundwater != nullptr) errors.Run([&] { groundwater->Release(); });
-    if (tracers != nullptr) errors.Run([&] { tracers->Release(); });
-    if (reader != nullptr) errors.Run([&] { reader->Release(); });
+    for (teilmodellklasse* m : TracerReleaseOrder())
+        if (m != nullptr) errors.Run([&] { m->ReleaseTracers(); });
+    for (modelobject* m : ReleaseOrder())
+        if (m != nullptr) errors.Run([&] { m->Release(); });
 
     DeleteGridTable(gridinfo);
     gridinfo = nullptr;

@@ -27,6 +27,8 @@ class verdunstungsmodellklasse;
 class expokorrklasse;
 class gwflowclass;
 class tracer_ini_class;
+class modelobject;
+class teilmodellklasse;
 
 class ModellApplication : public memory_handling {
 public:
@@ -107,4 +109,12 @@ private:
     void WaitMenu(const std::string& path);
     void FlushAll();
     void SetEndDateEverywhere(long year, long month, long day, long hour);
+
+    // The components in the orders in which the application walks over
+    // them; a component not (yet) built stands as null.
+    std::vector<teilmodellklasse*> MenuFlushOrder() const;
+    std::vector<teilmodellklasse*> EndFlushOrder() const;
+    std::vector<teilmodellklasse*> TracerReleaseOrder() const;
+    std::vector<modelobject*> ReleaseOrder() const;
+    std::vector<modelobject*> EndDateOrder() const;
 };

@@ -1,5 +1,6 @@
 #include "control/control_file_compiler.h"
 
+#include "framework/error_codes.h"
 #include "framework/file_extension.h"
 
 #include <cctype>
@@ -97,7 +98,7 @@ void replace_symbols(std::ostream& log, std::string& line, long line_number, con
                 << "undefied symbol at line " << line_number << ":\n"
                 << without_line_end(line, shown_from) << "\n"
                 << kDashes;
-            throw 17;
+            throw fq::kControlFileError;
         }
         line.replace(d, token.size(), s->value);
     }
@@ -149,19 +150,19 @@ symbol_table read_definitions(std::ostream& log, std::FILE* f, const std::string
                 << " (a definition reads: $set $name = value):\n"
                 << without_line_end(raw, 0) << "\n"
                 << kDashes;
-            throw 17;
+            throw fq::kControlFileError;
         }
         control_symbol s{w[1], w.size() > 3 ? w[3] : std::string()};
         SubstituteValue(log, s.value, n, symbols);
         if (s.name.size() > kMaxSymbolLength || s.value.size() > kMaxSymbolLength) {
             log << "error in control file " << path << ", line " << n << ": symbol name or value longer than "
                 << kMaxSymbolLength << " characters\n";
-            throw 17;
+            throw fq::kControlFileError;
         }
         if (symbols.size() >= kMaxSymbols) {
             log << "error in control file " << path << ", line " << n << ": more than " << kMaxSymbols
                 << " symbols\n";
-            throw 17;
+            throw fq::kControlFileError;
         }
         warn_duplicates(log, symbols, s);
         symbols.push_back(std::move(s));
@@ -198,7 +199,7 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
     if (compiled_path == control_path) {
         // Compiling it would overwrite the file being read.
         log << "error opening " << control_path << ": a compiled control file (.$$$) cannot be compiled again\n";
-        throw 28;
+        throw fq::kControlFileNotOpened;
     }
     file_handle in(control_path, "r");
     if (in.get() == nullptr) fail(log, "error opening ", control_path, 28);

@@ -11,10 +11,9 @@
 #include "control/control_settings.h"
 #include "control/external_coupling.h"
 #include "control/general_settings.h"
-#include "control/landuse_parameter_grids.h"
+#include "control/landuse_grids_class.h"
 #include "control/model_time.h"
 #include "framework/region_record.h"
-#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 class defaultini : public modelobject {
@@ -154,28 +153,8 @@ public:
     bool cell_size_x_given = false, cell_size_y_given = false, rel_cell_area_given = false;
     std::vector<float**> landuse_layer_grids;  // layers 1..n; element 0 repeats layer 1
     int landuse_layers = 0;
-    // One day (day of the year) of the dynamic phenology in every domain
-    // cell and layer.
-    void UpdateDynamicPhenology(int day_of_year, int layers);
-    // Parameter grids of land-use layers 1..landuse_layers (element 0 unused).
-    std::vector<fq::landuse_layer_grids> landuse_parameter_grids;
-    // Dynamic phenology, with land uses of methods 3 to 6; the per-layer
-    // lists are indexed 1..landuse_layers.
-    bool dynamic_phenology = false;
-    bool cell_fix_points = false;  // methods 5 and 6: fix-point stacks per layer
-    int fix_point_depth = 0;       // the most sample days of any land use
-    float** temperature_avg = nullptr;
-    float** leaf_fall_grid = nullptr;
-    float** moving_average = nullptr;
-    float*** moving_average_stack = nullptr;
-    int moving_average_entry = 0;
-    int moving_average_days = 0;
-    std::vector<float**> forcing_sum_grids, pheno_start_grids, chilling_sum_grids, forcing_threshold_grids;
-    std::vector<float***> start_time_stacks;
-    int start_times_end_entry = 0;  // layer 1's stack, written at the end when made here
-    float** temperature_grid = nullptr;
-    float** mean_theta_grid = nullptr;
-    bool phenology_inputs_found = false;
+    // The land-use parameter grids and the dynamic phenology.
+    landuse_grids_class landuse{*this};
 
     irrigation_type_class* irrigation_table = nullptr;
     // The code grids once renumbered to table positions, and the soil
@@ -204,30 +183,39 @@ public:
 
     external_coupling coupling;
 
-    // What this build cannot read yet; the closing call stops the run with
-    // these, so that no set-up is handed on half read.
-    std::vector<std::string> pending;
+    // The message of a full grid table during set-up.
+    inline static const std::string kNoFreeGrid =
+        "no free grid found in memory (at position " + std::to_string(gridmaxanzahl) + ")\n";
+    // The first entry without a file name (the reader names its entries
+    // before it fills them); error 12 with full_message when there is none.
+    int FirstFreeEntry(const std::string& full_message = kNoFreeGrid);
 
 private:
+    // One call per stage, in the order of RunStage.
     void RunStage(int s);
+    void CompileAndReadGeneral();            // 0
+    void OpenAndReadGridList();              // 1
+    void ReadModelTimeAndEndDate();          // 2
+    void ReadLanduseTables();                // 3
+    void ReadIrrigationAndRadiation();       // 5
+    void ReadZoneGridGeometry();             // 6
+    void ReadGridFiles();                    // 7
+    void TakeCellWeights();                  // 8
+    void TakeElevationGrid();                // 12
+    void SetupLanduseLayers();               // 13
+    void SetupIrrigationCodes();             // 15
+    void CreateVariantSoilParameterGrids();  // 17
+    void FinishReading();                    // the closing call
+
     void ReadListedGrids();
     void ClearDerivedGrids();
     void ClearRegions();
-    // First entry without a file name, 0 when there is none.
-    int FirstFreeEntry() const;
     // Registers a derived grid (write code 0) in the first free entry and
     // allocates it; full_message is printed when the table is full.
-    int RegisterDerivedGrid(const std::string& file_name, const std::string& label, const char* full_message);
+    int RegisterDerivedGrid(const std::string& file_name, const std::string& label,
+                            const std::string& full_message = kNoFreeGrid);
     // Writes a derived grid once to its file.
     void WriteDerivedGrid(int index);
-    void StillToCome(const std::string& what);
-    // A land-use grid at entry next (then the next entry): registered under
-    // its label as file name and allocated zero-filled.
-    float** RegisterLanduseGrid(int& next, const std::string& label, int write_code);
-    // The registered grid of that label, or a new one as above.
-    float** TakeOverOrRegister(int& next, const std::string& label, int write_code, bool* registered = nullptr);
-    void CreatePhenologyLayerGrids(int& next, int n);
-    void InitLanduseLayer(int n);
     void FreeGridOnce(float** grid);
     void FreeStackOnce(float*** stack, int last_layer);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/grid_view.h"
+
 namespace fq {
 
 void FillDomain(float** grid, float** zones, int nrows, int ncols, float nodata, float value) {
@@ -14,12 +16,8 @@ void FillDomain(float** grid, float** zones, int nrows, int ncols, float nodata,
 
 float DomainMaximum(float** grid, const row_extent* extents, int nrows, int ncols) {
     float m = -9999.0f;
-    for (int r = 1; r <= nrows; ++r) {
-        const int first = std::max(1, extents[r].first);
-        const int last = std::min(ncols, extents[r].last);
-        const float* g = grid[r];
-        for (int c = first; c <= last; ++c) m = std::max(m, g[c]);
-    }
+    ForEachDomainCell(grid_domain{nrows, ncols, extents, nullptr, 0.0f},
+                      [&](int r, int c) { m = std::max(m, grid[r][c]); });
     return m;
 }
 

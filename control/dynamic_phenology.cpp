@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/landuse_class.h"
+#include "framework/error_codes.h"
 
 namespace fq {
 
@@ -215,7 +216,7 @@ void CheckPhenologyParameters(std::ostream& out, const landuse_class* table) {
         if (L.GetMethod() == 6 && L.GetDP4_SPSLF() < 0) {
             out << "landuse table code " << L.GetCode() << ": DP4_SPSLF must not be negative (it is "
                 << L.GetDP4_SPSLF() << ")\n";
-            throw 29;
+            throw fq::kParameterTableError;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -30,7 +31,7 @@ void read_output_interval(modelobject& reader, general_settings& s) {
         // Progress output is due when the hour is a multiple of it.
         *reader.out << "error in control file, output control must be at least 1 in [output_interval], not "
                     << s.output_interval << "\n";
-        throw 17;
+        throw fq::kControlFileError;
     }
     ReadRestOfLine(f, rest);
     int flag = 0;

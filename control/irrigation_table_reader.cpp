@@ -6,6 +6,7 @@
 #include "control/irrigation_phrases.h"
 #include "control/irrigation_type_class.h"
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -28,7 +29,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
     reader.ReadValue(f, n, "number of irrigation types in [irrigation_table] of ", rest);
     if (n < 0) {
         out << "irrigation table: the number of irrigation types must not be negative (here " << n << ")\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     // Every type takes a line at least: a count beyond the lines left must
     // not size the table.
@@ -52,7 +53,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
         if (!complete) {
             out << "for irrigation code " << k
                 << ": code, name, method, origin, psi_dry, psi_wet\ncould not be read correctly\n";
-            throw 29;
+            throw fq::kParameterTableError;
         }
         t.code = code;
         t.name = name;
@@ -66,7 +67,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
             // next types.
             if (ScanInt(f, count) != 1 || count < 0) {
                 out << "for irrigation code " << k << ": tabcnt could not be read correctly\n";
-                throw 29;
+                throw fq::kParameterTableError;
             }
             t.month.assign(1, 0);
             t.day.assign(1, 0);
@@ -77,7 +78,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
                 if (ScanLong(f, m) != 1 || ScanLong(f, d) != 1 || ScanDouble(f, mm) != 1) {
                     out << "for irrigation code " << k << " month[" << j << "] or day[" << j << "] or amount[" << j
                         << "] could not be read\n";
-                    throw 29;
+                    throw fq::kParameterTableError;
                 }
                 t.AddDate(m, d, mm);
             }
@@ -88,7 +89,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
             if (!r.ok) {
                 out << r.note;
                 description_error(k);
-                throw 29;
+                throw fq::kParameterTableError;
             }
         }
     }

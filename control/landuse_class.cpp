@@ -5,6 +5,7 @@
 
 #include "control/landuse_calendar.h"
 #include "control/table_block_syntax.h"
+#include "framework/error_codes.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ void print_text(std::ostream& out, const std::string& text) {
     out << text;
     if (text.empty() || text.back() != '\n') out << '\n';
 }
-
-bool is_dynamic_start_method(int method) { return method == 3 || method == 4 || method == 6; }
 
 // Converted like the C library's strtod and strtol: 0 when unreadable.
 double strtod_value(const std::string& block, const std::string& key) {
@@ -160,7 +159,7 @@ void landuse_class::ParseOldLine(std::ostream& out, const std::string& line, int
     } catch (...) {
         out << "landuse table code " << code << ": some values couldn't be read\n";
         print_text(out, line);
-        throw 29;
+        throw fq::kParameterTableError;
     }
 }
 
@@ -205,6 +204,63 @@ void landuse_class::ReadSoilTillage(const std::string& block) {
     SoilTillage[0] = soil_tillage_count > 0 ? SoilTillage[soil_tillage_count] - 366 : -9999;
 }
 
+void landuse_class::ReadPhenologyParameters(std::ostream& out, const std::string& text, int n) {
+    tstart_index = 0;
+    if (HasDynamicStart()) {
+        default_tstart = -1;
+        tstart_index = -1;
+        FStar = method_value<float>(out, text, "F*", code);
+        DP1_t1_dorm = method_value<int>(out, text, "DP1_t1_dorm", code);
+        DP1_T_Bf = method_value<float>(out, text, "DP1_T_Bf", code);
+        JDReset_TStart = method_value<int>(out, text, "JDReset_TStart", code);
+        maxStartJDforDP1 = method_value<int>(out, text, "maxStartJDforDP1", code);
+        for (int i = 1; i < n; ++i)
+            if (JulDays[i] < 0) {
+                tstart_index = i;
+                break;
+            }
+    }
+    if (method == 4) {
+        DP2_t0_dorm = method_value<int>(out, text, "DP2_t0_dorm", code);
+        DP2_t1_dorm = method_value<int>(out, text, "DP2_t1_dorm", code);
+        DP2_T_Bf = method_value<float>(out, text, "DP2_T_Bf", code);
+        DP2_T_Bc = method_value<float>(out, text, "DP2_T_Bc", code);
+        DP2_Par_a = method_value<float>(out, text, "DP2_Par_a", code);
+        DP2_Par_b = method_value<float>(out, text, "DP2_Par_b", code);
+        const struct {
+            const char* key;
+            float absent;
+            float* target;
+        } offsets[] = {{"DP2_Offset_1", -3.4f, &DP2_Offset_1}, {"DP2_Offset_2", 12.0f, &DP2_Offset_2}};
+        for (const auto& o : offsets) {
+            if (HasKey(text, o.key)) {
+                *o.target = stream_value<float>(text, o.key);
+            } else {
+                out << "parameter \"" << o.key << "\" not found for land use " << code
+                    << "; Using default of " << o.absent << '\n';
+                *o.target = o.absent;
+            }
+        }
+    }
+    if (method == 5) {
+        DP1_t1_dorm = method_value<int>(out, text, "DP1_t1_dorm", code);
+        DP1_T_Bf = method_value<float>(out, text, "DP1_T_Bf", code);
+        JDReset_TStart = method_value<int>(out, text, "JDReset_TStart", code);
+        maxStartJDforDP1 = method_value<int>(out, text, "maxStartJDforDP1", code);
+    }
+    if (method == 6) {
+        DP4_t0_dorm = method_value<int>(out, text, "DP4_t0_dorm", code);
+        DP4_t1_dorm = method_value<int>(out, text, "DP4_t1_dorm", code);
+        DP4_T0 = method_value<float>(out, text, "DP4_T0", code);
+        DP4_T1 = method_value<float>(out, text, "DP4_T1", code);
+        DP4_Par_a = method_value<float>(out, text, "DP4_Par_a", code);
+        DP4_Par_b = method_value<float>(out, text, "DP4_Par_b", code);
+        DP4_T_xylstop = method_value<float>(out, text, "DP4_T_xylstop", code);
+        DP4_t_xs1 = method_value<int>(out, text, "DP4_t_xs1", code);
+        DP4_SPSLF = method_value<int>(out, text, "DP4_SPSLF", code);
+    }
+}
+
 void landuse_class::ParseBlock(std::ostream& out, const std::string& block, const std::string& method_word) {
     const std::size_t brace = block.find('{');
     const std::string text = brace == std::string::npos ? block : block.substr(brace);
@@ -239,60 +295,7 @@ void landuse_class::ParseBlock(std::ostream& out, const std::string& block, cons
         ReadJulDays(out, text);
         const int n = sample_day_count;
 
-        tstart_index = 0;
-        if (method == 3 || method == 4 || method == 6) {
-            default_tstart = -1;
-            tstart_index = -1;
-            FStar = method_value<float>(out, text, "F*", code);
-            DP1_t1_dorm = method_value<int>(out, text, "DP1_t1_dorm", code);
-            DP1_T_Bf = method_value<float>(out, text, "DP1_T_Bf", code);
-            JDReset_TStart = method_value<int>(out, text, "JDReset_TStart", code);
-            maxStartJDforDP1 = method_value<int>(out, text, "maxStartJDforDP1", code);
-            for (int i = 1; i < n; ++i)
-                if (JulDays[i] < 0) {
-                    tstart_index = i;
-                    break;
-                }
-        }
-        if (method == 4) {
-            DP2_t0_dorm = method_value<int>(out, text, "DP2_t0_dorm", code);
-            DP2_t1_dorm = method_value<int>(out, text, "DP2_t1_dorm", code);
-            DP2_T_Bf = method_value<float>(out, text, "DP2_T_Bf", code);
-            DP2_T_Bc = method_value<float>(out, text, "DP2_T_Bc", code);
-            DP2_Par_a = method_value<float>(out, text, "DP2_Par_a", code);
-            DP2_Par_b = method_value<float>(out, text, "DP2_Par_b", code);
-            const struct {
-                const char* key;
-                float absent;
-                float* target;
-            } offsets[] = {{"DP2_Offset_1", -3.4f, &DP2_Offset_1}, {"DP2_Offset_2", 12.0f, &DP2_Offset_2}};
-            for (const auto& o : offsets) {
-                if (HasKey(text, o.key)) {
-                    *o.target = stream_value<float>(text, o.key);
-                } else {
-                    out << "parameter \"" << o.key << "\" not found for land use " << code
-                        << "; Using default of " << o.absent << '\n';
-                    *o.target = o.absent;
-                }
-            }
-        }
-        if (method == 5) {
-            DP1_t1_dorm = method_value<int>(out, text, "DP1_t1_dorm", code);
-            DP1_T_Bf = method_value<float>(out, text, "DP1_T_Bf", code);
-            JDReset_TStart = method_value<int>(out, text, "JDReset_TStart", code);
-            maxStartJDforDP1 = method_value<int>(out, text, "maxStartJDforDP1", code);
-        }
-        if (method == 6) {
-            DP4_t0_dorm = method_value<int>(out, text, "DP4_t0_dorm", code);
-            DP4_t1_dorm = method_value<int>(out, text, "DP4_t1_dorm", code);
-            DP4_T0 = method_value<float>(out, text, "DP4_T0", code);
-            DP4_T1 = method_value<float>(out, text, "DP4_T1", code);
-            DP4_Par_a = method_value<float>(out, text, "DP4_Par_a", code);
-            DP4_Par_b = method_value<float>(out, text, "DP4_Par_b", code);
-            DP4_T_xylstop = method_value<float>(out, text, "DP4_T_xylstop", code);
-            DP4_t_xs1 = method_value<int>(out, text, "DP4_t_xs1", code);
-            DP4_SPSLF = method_value<int>(out, text, "DP4_SPSLF", code);
-        }
+        ReadPhenologyParameters(out, text, n);
 
         if (method == 5) ForcingThreshold = series_value(text, "ForcingThreshold", n, true);
         Albedo = series_value(text, "Albedo", n, true);
@@ -328,7 +331,7 @@ void landuse_class::ParseBlock(std::ostream& out, const std::string& block, cons
     } catch (...) {
         out << "landuse table code " << code << ": some values couldn't be read\n";
         print_text(out, text);
-        throw 29;
+        throw fq::kParameterTableError;
     }
 }
 
@@ -355,11 +358,11 @@ fq::fix_point_interval landuse_class::FindFixPoint(std::ostream& out, int day, i
 }
 
 bool landuse_class::UsesCellFixPoints() const {
-    return (method == 5 || method == 6) && start_time_grids != nullptr;
+    return HasCellFixPoints() && start_time_grids != nullptr;
 }
 
 int landuse_class::CellTStart(int layer, int row, int col) const {
-    if (is_dynamic_start_method(method) && pheno_start_grids != nullptr)
+    if (HasDynamicStart() && pheno_start_grids != nullptr)
         return static_cast<int>(pheno_start_grids[layer][row][col]);
     return -1;
 }
@@ -385,7 +388,7 @@ float landuse_class::SeriesAtJD(std::ostream& out, const std::vector<float>& s, 
     }
     // Until the season starts a series keeps the value of the fix point
     // before TStart.
-    if (is_dynamic_start_method(method) && u == tstart_index) return s[u - 1];
+    if (HasDynamicStart() && u == tstart_index) return s[u - 1];
     return fq::InterpolateLinear(iv.before, s[u - 1], iv.at, s[u], day);
 }
 
@@ -538,7 +541,7 @@ float landuse_class::IsVegetationStopByDate(std::ostream& out, int day, int mont
 }
 
 void landuse_class::ResetDynamicStart(int day, int month, int year) {
-    if (!is_dynamic_start_method(method)) return;
+    if (!HasDynamicStart()) return;
     dynamic_start_reset = 1;
     const int jd = JulianDay(day, month, year);
     if (jd > maxStartJDforDP1) default_tstart = maxStartJDforDP1 - JulDays[tstart_index + 1];

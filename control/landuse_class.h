@@ -26,6 +26,8 @@ public:
     // The sample days of a block (its JulDays list); fewer than one day is a
     // failure, as is a DynamicPhenology_3 list that does not run from 1 to 366.
     void ReadJulDays(std::ostream& out, const std::string& block);
+    // The parameters of the dynamic phenology methods 3 to 6; n sample days.
+    void ReadPhenologyParameters(std::ostream& out, const std::string& text, int n);
     // The soil-tillage days of a block; without the key the count is 0 and
     // the list holds the one element -9999.
     void ReadSoilTillage(const std::string& block);
@@ -127,6 +129,12 @@ public:
     int GetStartTimeCount() const { return start_time_count; }
 
     int GetMethod() const { return method; }
+    // Methods 3 to 6 (DynamicPhenology_1..4) keep a phenology state per cell.
+    bool HasDynamicPhenology() const { return method >= 3 && method <= 6; }
+    // Methods 3, 4 and 6 find the start of their season from that state.
+    bool HasDynamicStart() const { return method == 3 || method == 4 || method == 6; }
+    // Methods 5 and 6 keep their fix points per cell.
+    bool HasCellFixPoints() const { return method == 5 || method == 6; }
     int GetStartOffset() const { return default_tstart; }
     void SetStartOffset(int t) { default_tstart = t; }
     float GetStressFactorDynPhen() const { return StressFactorDynPhen; }

@@ -6,6 +6,7 @@
 
 #include "control/landuse_class.h"
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -48,13 +49,13 @@ landuse_class* ReadLanduseTable(modelobject& reader, int model_variant) {
     reader.ReadValue(reader.control_file, count, "number of land uses in [landuse_table] of ", rest);
     if (count < 0) {
         out << "landuse table: the number of land uses must not be negative (here " << count << ")\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     // Every entry takes a line at least: a count beyond the lines left must
     // not size the table.
     if (const long left = LinesLeft(reader.control_file); count > left) {
         out << entry_name(static_cast<int>(left) + 1, count, "") << ": the control file ends before this entry\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     std::unique_ptr<landuse_class[]> table(new landuse_class[static_cast<std::size_t>(count) + 1]);
     table[0].SetCode(count);
@@ -64,7 +65,7 @@ landuse_class* ReadLanduseTable(modelobject& reader, int model_variant) {
     for (int i = 1; i <= count; ++i) {
         if (!next_line(reader.control_file, line)) {
             out << entry_name(i, count, "") << ": the control file ends before this entry\n";
-            throw 29;
+            throw fq::kParameterTableError;
         }
         const char* method = block_method(line);
         if (method == nullptr) {
@@ -77,7 +78,7 @@ landuse_class* ReadLanduseTable(modelobject& reader, int model_variant) {
                 out << entry_name(i, count, text) << ": the control file ends inside its block (no closing \"}\")\n"
                     << text;
                 if (text.back() != '\n') out << '\n';
-                throw 29;
+                throw fq::kParameterTableError;
             }
             text += line;
         }

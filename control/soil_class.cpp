@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "control/table_block_syntax.h"
+#include "framework/error_codes.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ void soil_class::ParseBlock(std::ostream& out, const std::string& block, const s
     if (block.find("MultipleHorizons") == std::string::npos) {
         out << "soil table definition method unknown ";
         print_text(out, block);
-        throw 29;
+        throw fq::kParameterTableError;
     }
     try {
         std::istringstream head(block);
@@ -333,6 +334,6 @@ void soil_class::ParseBlock(std::ostream& out, const std::string& block, const s
     } catch (...) {
         out << "Soil table code " << code << ": some values couldn't be read\n";
         print_text(out, block);
-        throw 29;
+        throw fq::kParameterTableError;
     }
 }

@@ -18,12 +18,14 @@ float SoilParameterValue(soil_parameter which, const soil_class& soil, float roo
 }
 
 void FillSoilParameterGrid(soil_parameter which, float** target, float** soil_types, float** root_depth,
-                           float** zones, const row_extent* extents, int nrows, float nodata,
-                           const soil_class* table) {
+                           const grid_domain& domain, const soil_class* table) {
     const int n = table[0].code;
+    const float nodata = domain.nodata;
+    const row_extent* extents = domain.extents;
+    const int nrows = domain.nrows;
     const bool above = which == soil_parameter::available_soil_moisture;
     for (int r = 1; r <= nrows; ++r) {
-        const float* z = zones[r];
+        const float* z = domain.reference[r];
         const float* s = soil_types[r];
         const float* root = above ? root_depth[r] : nullptr;
         float* t = target[r];

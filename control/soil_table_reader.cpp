@@ -5,6 +5,7 @@
 
 #include "control/soil_class.h"
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -30,13 +31,13 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
     reader.ReadValue(reader.control_file, count, "number of soil types in [soil_table] of ", rest);
     if (count < 0) {
         out << "soil table: the number of soil types must not be negative (here " << count << ")\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     // Every entry takes a line at least: a count beyond the lines left must
     // not size the table.
     if (const long left = LinesLeft(reader.control_file); count > left) {
         out << "soil table: the control file ends before soil type " << left + 1 << " of " << count << "\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     std::unique_ptr<soil_class[]> table(new soil_class[static_cast<std::size_t>(count) + 1]);
     table[0].code = count;
@@ -46,7 +47,7 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
     for (int i = 1; i <= count; ++i) {
         if (!next_line(reader.control_file, line)) {
             out << "soil table: the control file ends before soil type " << i << " of " << count << "\n";
-            throw 29;
+            throw fq::kParameterTableError;
         }
         if (!starts_block(line)) {
             table[i].ParseOldLine(out, line, model_variant);
@@ -58,7 +59,7 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
                         << count << " (no closing \"}\")\n"
                         << text;
                     if (text.back() != '\n') out << '\n';
-                    throw 29;
+                    throw fq::kParameterTableError;
                 }
                 text += line;
             }

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "control/tracer_line.h"
+#include "framework/capture_status.h"
+#include "framework/control_file_session.h"
 #include "framework/control_file_access.h"
 
 tracer_ini_class::tracer_ini_class(int& status, std::ostream& os, const std::string& path, int& count_out,
@@ -12,18 +14,13 @@ tracer_ini_class::tracer_ini_class(int& status, std::ostream& os, const std::str
     : modelobject(os, path) {
     status = 0;
     object_name = "tracer_ini";
-    try {
+    fq::CaptureStatus(status, [&] {
         ReadSection();
         count_out = tracer_count;
         table_out = tracer_info_table;
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
     if (status != 0) {
-        if (control_file != nullptr) std::fclose(control_file);
-        control_file = nullptr;
+        fq::CloseControlFileQuietly(*this);
         delete[] tracer_info_table;
         tracer_info_table = nullptr;
         tracer_count = 0;
@@ -45,11 +42,7 @@ int tracer_ini_class::ReadTracerCount() {
 }
 
 void tracer_ini_class::ReadSection() {
-    control_file = std::fopen(control_file_path.c_str(), "r");
-    if (control_file == nullptr) {
-        *out << "error opening " << control_file_path << "\n";
-        throw 28;
-    }
+    fq::OpenControlFile(*this, control_file_path);
     FindSection("[substance_transport]", true);
     const int n = ReadTracerCount();
     if (n > fq::kMaxTracers) {
@@ -84,13 +77,7 @@ void tracer_ini_class::ReadSection() {
         tracer_info_table = table.release();
     }
     tracer_count = n;
-
-    std::FILE* f = control_file;
-    control_file = nullptr;
-    if (std::fclose(f) != 0) {
-        *out << "error closing " << control_file_path << "\n";
-        throw 11;
-    }
+    fq::CloseControlFile(*this, control_file_path);
 }
 
 void tracer_ini_class::Release() {

@@ -1,15 +1,24 @@
 #pragma once
-// The free entry of the grid table for a submodel that registers a grid
-// of its own.
+// The free entries of the grid table. Every component that registers a grid
+// of its own finds its entry here; each keeps its own message for a full
+// table.
 #include <string>
 
 #include "framework/gridinfo_entry.h"
 
 namespace fq {
 
-// The first free entry from `from` (at least 1) up to 499; without one it
-// prints "kein freies Grid mehr<what>, gridmaxanzahl hoeher als 500 setzen!"
-// on os and throws 12.
-int TakeFreeGridEntry(std::ostream& os, gridinfo_entry* table, int from, const std::string& what = "");
+// What marks an entry as taken: its label (the rule of the components), or
+// its file name (the rule of the control-file reader, whose entries are
+// named before they are labelled or filled).
+enum class taken_by { label, file_name };
+
+// The first free entry from `from` (at least 1) below gridmaxanzahl; 0 when
+// there is none or no table.
+int FirstFreeGridEntry(const gridinfo_entry* table, int from = 1, taken_by rule = taken_by::label);
+
+// As above; without one it prints "kein freies Grid mehr<what>,
+// gridmaxanzahl hoeher als 500 setzen!" on os and throws 12.
+int TakeFreeGridEntry(std::ostream& os, const gridinfo_entry* table, int from, const std::string& what = "");
 
 }  // namespace fq

@@ -8,6 +8,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/date_key.h"
+#include "framework/error_codes.h"
 
 namespace {
 std::mutex log_mutex;  // WriteLog may be called from parallel loops
@@ -62,7 +63,7 @@ int modelobject::GetGridIndex(const std::string& label) {
          << label
          << " in the control file or read it in as a standardfile,\n"
             "-----------------------------------------------------------\n\n";
-    throw 33;
+    throw fq::kGridMissing;
 }
 
 namespace {
@@ -74,7 +75,7 @@ namespace {
         << joined << " in the control file,\n"
         << "or read it as a standard grid \n"
         << "-----------------------------------------------------------------------\n\n";
-    throw 33;
+    throw fq::kGridMissing;
 }
 }  // namespace
 
@@ -95,7 +96,7 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, float** 
                                int last_layer, const std::string& label, int write_code) {
     if (index < 1 || index >= gridmaxanzahl) {
         *out << "no free grid in memory,(max. " << gridmaxanzahl << ")!\n";
-        throw 12;
+        throw fq::kGridTableFull;
     }
     gridinfo_entry& e = gridinfo[index];
     e.file_name = file_name;
@@ -169,7 +170,7 @@ void modelobject::UnregisterGrid(int index) {
 
 void modelobject::ControlFileError(const std::string& what, const std::string& where) {
     *out << "error in control file, " << what << where << "not found!\n";
-    throw 17;
+    throw fq::kControlFileError;
 }
 
 void modelobject::WriteError(const std::string& path, int code) {

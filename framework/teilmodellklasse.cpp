@@ -6,7 +6,11 @@
 #include <new>
 #include <sstream>
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_session.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
 #include "framework/solar_geometry.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -20,18 +24,11 @@ teilmodellklasse::teilmodellklasse(int& status, std::ostream& os, const std::str
     : modelobject(os, ctx.control_file_path) {
     status = 0;
     if (ctx.zone_code_index == nullptr) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         TakeOver(module_name, ctx);
         ReadSectionStart();
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
-    if (status != 0 && control_file != nullptr) {
-        std::fclose(control_file);
-        control_file = nullptr;
-    }
+    });
+    if (status != 0) fq::CloseControlFileQuietly(*this);
 }
 
 void teilmodellklasse::TakeOver(const std::string& module_name, const model_context& ctx) {
@@ -76,11 +73,7 @@ void teilmodellklasse::TakeOver(const std::string& module_name, const model_cont
 }
 
 void teilmodellklasse::ReadSectionStart() {
-    control_file = std::fopen(control_file_path.c_str(), "r");
-    if (control_file == nullptr) {
-        *out << "error opening " << control_file_path << "\n";
-        throw 28;
-    }
+    fq::OpenControlFile(*this, control_file_path);
     key_buffer = std::string("[").append(object_name).append("]");
     FindSection(key_buffer, true);
     // The key's buffer takes the rest of each value line.
@@ -105,19 +98,10 @@ void teilmodellklasse::ReadSectionStart() {
     if (method != 0 && !(time_step > 0.0f)) {
         // Every fraction of a step would divide by zero.
         *out << "the time step " << time_step << " minutes in the section [" << object_name << "] of " << control_file_path << " must be above 0\n";
-        throw 17;
+        throw fq::kControlFileError;
     }
     steps_per_day = time_step > 0.0f ? 1440.0f / time_step : 0.0f;
-    if (method == 0) CloseControlFile();
-}
-
-void teilmodellklasse::CloseControlFile() {
-    std::FILE* f = control_file;
-    control_file = nullptr;
-    if (f != nullptr && std::fclose(f) != 0) {
-        *out << "error closing " << control_file_path << "\n";
-        throw 11;
-    }
+    if (method == 0) fq::CloseControlFile(*this, control_file_path);
 }
 
 int teilmodellklasse::GetMethod() { return method; }
@@ -177,12 +161,13 @@ void teilmodellklasse::DaylightFraction() {
 void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                     int capacity) {
     status = 0;
+    if (method == 0) return;  // an off submodel carries no substance
     try {
         tracer_count = count;
         if (count < 1) return;
         if (table == nullptr) {
             *out << "no tracer table for the " << count << " tracers of " << object_name << "\n";
-            throw 103;
+            throw fq::kUnexpectedFailure;
         }
         tracer_info_table = table;
         tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
@@ -191,18 +176,10 @@ void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, 
         status = code;
     } catch (const std::bad_alloc&) {
         *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
-        status = 1;
+        status = fq::kOutOfMemory;
     } catch (...) {
-        status = 103;
+        status = fq::kUnexpectedFailure;
     }
-}
-
-int teilmodellklasse::FirstFreeGridEntry(int from) {
-    if (gridinfo != nullptr)
-        for (int k = std::max(from, 1); k < gridmaxanzahl; ++k)
-            if (!gridinfo[k].label) return k;
-    *out << "kein freies Grid mehr, gridmaxanzahl hoeher als " << gridmaxanzahl << " setzen!\n";
-    throw 12;
 }
 
 void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int capacity) {
@@ -226,7 +203,7 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
     if (st != 0) throw st;
     rec.statistics->WriteHeader(fq::TracerStatisticsEntity(i, t.name), object_name, registry, capacity);
 
-    const int l = FirstFreeGridEntry(1);
+    const int l = fq::TakeFreeGridEntry(*out, gridinfo, 1);
     rec.storage_file = fq::TracerFileName(t.path, t.name, object_name, t.gridext);
     if (readgrid == 1) {
         ReadGrid(rec.storage_file, &rec.storage_grid, 1, true, true);
@@ -240,7 +217,7 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
                  t.gridcode);
 
     // As a rule the entry after the storage grid's; taken only when free.
-    const int f = FirstFreeGridEntry(l + 1);
+    const int f = fq::TakeFreeGridEntry(*out, gridinfo, l + 1);
     rec.flux_grid = matrix<float>(1, nrows, 1, ncols);
     rec.flux_index = f;
     RegisterGrid(f, rec.storage_file, rec.flux_grid, nullptr, 1, fq::TracerFluxLabel(i, object_name), 0);
@@ -286,11 +263,10 @@ void teilmodellklasse::Step(long hour, long day, long month, long year) {
         fq::WriteLocked(*out, fq::ProgressLine(object_name, hour, day, month, year));
 }
 
+void teilmodellklasse::FlushStatistics() {}
+
 void teilmodellklasse::Release() {
-    if (control_file != nullptr) {
-        std::fclose(control_file);
-        control_file = nullptr;
-    }
+    fq::CloseControlFileQuietly(*this);
     output_list = nullptr;
     output_list_count = 0;
     output_list_copy_.clear();

@@ -5,6 +5,22 @@
 // step with its progress line, the floating-point report, solar geometry,
 // the tracer hooks and three small arithmetic helpers.
 //
+// The switched-off submodel is handled here once: with method 0 the step
+// prints nothing, no tracer is set up or released, and the statistics have
+// nothing to flush. A submodel overrides only what it does when on.
+//
+// A submodel is built to one pattern:
+// - its chief class reads its section, registers its grids, is wired by the
+//   application through setters, and loops over the rows of its grids with
+//   fq::ParallelFor (framework/parallel_errors.h), the columns of a row
+//   within its extents (framework/grid_view.h);
+// - the physics of one cell lives in free functions in files of their own,
+//   named for what they compute and taking a small input record, so that
+//   they are tested directly;
+// - state that belongs together is a struct, not dozens of loose members;
+// - a source file past about 600 lines or a function past about 80 is a
+//   sign to split.
+//
 // A submodel constructor passes its status on and stops when the base
 // failed; it prints its build line while its base arguments are evaluated:
 //
@@ -12,8 +28,7 @@
 //                        const std::string& name, const model_context& ctx)
 //       : teilmodellklasse(status, fq::PrintBuildLine(os, "snowmod"), name, ctx) {
 //       if (status != 0) return;
-//       try { ... go on reading the open section ... }
-//       catch (int code) { status = code; } catch (...) { status = 103; }
+//       fq::CaptureStatus(status, [&] { ... go on reading the open section ... });
 //   }
 #include <csignal>
 #include <ostream>
@@ -62,7 +77,8 @@ public:
     // grid (read from its file when readgrid is 1) and a flux grid, each
     // registered in the first free gridinfo entry. Status 0, or the error
     // code (1 memory or statistics, 12 no free grid entry, the grid reader's
-    // and the statistics files' codes), 103 for any other failure.
+    // and the statistics files' codes), 103 for any other failure. With
+    // method 0 nothing is set up (status 0).
     virtual void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                               int capacity);
     virtual double Multiply(double a, double b);
@@ -71,8 +87,11 @@ public:
     // Frees and unregisters what SetupTracers made, also after a failed
     // set-up; the series' pending lines are written first.
     virtual void ReleaseTracers();
-    // Stores the date of the step and prints its progress line when due.
+    // Stores the date of the step and prints its progress line when due;
+    // nothing with method 0.
     virtual void Step(long hour, long day, long month, long year);
+    // Writes the buffered lines of the submodel's statistics series.
+    virtual void FlushStatistics();
 
     void Release() override;
 
@@ -106,9 +125,7 @@ public:
 private:
     void TakeOver(const std::string& module_name, const model_context& ctx);
     void ReadSectionStart();
-    void CloseControlFile();
     void SetupTracer(int i, statistics_registry* registry, int capacity);
-    int FirstFreeGridEntry(int from);
 
     std::vector<int> output_list_copy_;
 };

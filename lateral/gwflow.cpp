@@ -1,5 +1,6 @@
 #include "lateral/gwflow.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/module_not_supported.h"
 
@@ -10,13 +11,9 @@ gwflowclass::gwflowclass(int& status, std::ostream& os, statistics_registry* reg
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "groundwater model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
 }
 
 void gwflowclass::SetupTracers(int& status, int, tracer_info*, statistics_registry*, int) { status = 0; }
@@ -30,8 +27,6 @@ void gwflowclass::SetRiverflowTable(riverflow_record* table) {
 }
 
 void gwflowclass::Step(long, long, long, long) {}
-
-void gwflowclass::FlushStatistics() {}
 
 void gwflowclass::ReleaseTracers() {}
 

@@ -26,7 +26,6 @@ public:
     virtual void SetRiverflowTable(riverflow_record* table);
     // Runs in a parallel section beside real evapotranspiration.
     void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
     void ReleaseTracers() override;
     void Release() override;
 

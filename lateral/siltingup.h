@@ -13,11 +13,6 @@ public:
     siltingupclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                    const std::string& name, const model_context& ctx);
 
-    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                      int capacity) override;
-    void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
-    void ReleaseTracers() override;
     void Release() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "lateral/surfrout.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/module_not_supported.h"
 
@@ -9,19 +10,9 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "surface routing model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
-}
-
-void surfaceroutingclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                                       int capacity) {
-    status = 0;
-    if (method != 0) teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
+    });
 }
 
 void surfaceroutingclass::SetQBb(runoff_array qbb) {
@@ -44,16 +35,6 @@ runoff_array surfaceroutingclass::GetQg() {
         throw 57;
     }
     return Qg;
-}
-
-void surfaceroutingclass::Step(long hour, long day, long month, long year) {
-    if (method != 0) teilmodellklasse::Step(hour, day, month, year);
-}
-
-void surfaceroutingclass::FlushStatistics() {}
-
-void surfaceroutingclass::ReleaseTracers() {
-    if (method != 0) teilmodellklasse::ReleaseTracers();
 }
 
 void surfaceroutingclass::Release() {

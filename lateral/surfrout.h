@@ -16,17 +16,12 @@ public:
     surfaceroutingclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                         const std::string& name, const model_context& ctx);
 
-    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                      int capacity) override;
     virtual void SetQBb(runoff_array qbb);
     virtual void SetKelsqd(recession_array k);
     virtual void SetKelsqi(recession_array k);
     // Its runoff per subbasin; none while off; while on an array not made
     // yet is error 57.
     virtual runoff_array GetQg();
-    void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
-    void ReleaseTracers() override;
     void Release() override;
 
     runoff_array Qg = nullptr;

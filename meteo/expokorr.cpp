@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_session.h"
+#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
 #include "framework/parallel_errors.h"
 #include "meteo/night_temperature.h"
 #include "meteo/shadow_rays.h"
@@ -15,7 +19,7 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
                                const std::string& name, const model_context& ctx)
     : teilmodellklasse(status, os, name, ctx), registry_(registry), capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) {
             // The build line belongs to the reading of the module's own section.
             fq::PrintBuildLine(*out, "expokorr");
@@ -41,15 +45,8 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
             night_index = n;
             RegisterGrid(n, "$$temperature_night$$", night_temperature_grid, nullptr, 1, "temperature_night", 0);
         }
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
-    if (control_file != nullptr) {
-        std::fclose(control_file);
-        control_file = nullptr;
-    }
+    });
+    fq::CloseControlFileQuietly(*this);
 }
 
 void expokorrklasse::ReadSection() {
@@ -66,16 +63,12 @@ void expokorrklasse::ReadSection() {
     ReadValue(f, step_interval, "number if timesteps for ", rest);
     ReadValue(f, splittings, "number of splittings for ", rest);
     if (correction_method < 1 || correction_method > 4) correction_method = 2;
-    control_file = nullptr;
-    if (std::fclose(f) != 0) {
-        *out << "error closing control file " << control_file_path << "\n";
-        throw 11;
-    }
+    fq::CloseControlFile(*this, control_file_path, {"error opening ", "error closing control file "});
     if (splittings < 1) {
         // Every sub-interval length would divide by it.
         *out << "the number of splittings " << splittings << " in [" << object_name << "] of "
              << control_file_path << " must be at least 1\n";
-        throw 17;
+        throw fq::kControlFileError;
     }
 }
 
@@ -83,7 +76,7 @@ void expokorrklasse::CreateCorrectionGrids() {
     if (reference_grid == nullptr) {
         // The domain of every cell loop is that of the zone grid.
         *out << "no zone grid in memory for " << object_name << "\n";
-        throw 33;
+        throw fq::kGridMissing;
     }
     // Indices first: a registration that fails half-way is undone by the release.
     exkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1);
@@ -117,14 +110,7 @@ void expokorrklasse::CreateCorrectionGrids() {
 bool expokorrklasse::OwnsNightGrid() const { return temperature_grid != nullptr && time_step > 720.0f; }
 
 bool expokorrklasse::RowColumns(int r, int& first, int& last) const {
-    if (row_extents == nullptr) {
-        first = 1;
-        last = ncols;
-    } else {
-        first = std::max(1, row_extents[r].first);
-        last = std::min(ncols, row_extents[r].last);
-    }
-    return first <= last;
+    return fq::grid_domain{nrows, ncols, row_extents, nullptr, nodata}.Columns(r, first, last);
 }
 
 void expokorrklasse::StartGrid(float** grid, float value) {

@@ -1,7 +1,6 @@
 #include "meteo/meteoint.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -15,46 +14,13 @@
 #include "framework/region_record.h"
 #include "meteo/anisotropy.h"
 #include "meteo/bilinear_interpolation.h"
+#include "meteo/meteo_methods.h"
+#include "meteo/text_format.h"
 #include "meteo/regression_interpolation.h"
 #include "meteo/scenario_values.h"
 #include "meteo/spline_mesh.h"
 #include "meteo/station_distances.h"
 #include "meteo/station_mesh.h"
-
-namespace {
-
-std::string Format(const char* fmt, ...) {
-    va_list a;
-    va_start(a, fmt);
-    va_list b;
-    va_copy(b, a);
-    const int n = std::vsnprintf(nullptr, 0, fmt, a);
-    va_end(a);
-    std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, b);
-    va_end(b);
-    return s;
-}
-
-std::string FirstToken(const std::string& line) {
-    std::istringstream is(line);
-    std::string t;
-    is >> t;
-    return t;
-}
-
-int FirstFreeEntry(const gridinfo_entry* table) {
-    for (int i = 1; i < gridmaxanzahl; ++i)
-        if (!table[i].label) return i;
-    return 0;
-}
-
-std::string WithoutLineEnd(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-}  // namespace
 
 meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry* registry_in, int capacity,
                              const std::string& name_in, float min_to_int_end_in, float xll, float yll,
@@ -122,50 +88,14 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         map_x_grid = coord_x_grid;
         map_y_grid = coord_y_grid;
 
-        if (region_code_index == nullptr) {
-            region_count = 1;
-        } else {
-            region_count = number_of_regions;
-            static const char* const kRegions[4] = {"", "regression_regions", "regression_regions2",
-                                                    "regression_regions3"};
-            static const char* const kWeights[4] = {"", "regression_weights1", "regression_weights2",
-                                                    "regression_weights3"};
-            for (int k = 1; k <= 3 && (k == 1 || region_count >= k); ++k) {
-                region_grid_index[k] = FindGridIndex(kRegions[k]);
-                region_weight_index[k] = FindGridIndex(kWeights[k]);
-                if (region_grid_index[k] > 0) region_grids[k] = gridinfo[region_grid_index[k]].grid;
-                if (region_weight_index[k] > 0) region_weight_grids[k] = gridinfo[region_weight_index[k]].grid;
-            }
-            region_mean_row.assign(static_cast<std::size_t>(region_count) + 1, 0.0);
-            region_mean_col.assign(static_cast<std::size_t>(region_count) + 1, 0.0);
-            for (int r = 1; r <= region_count && region_table != nullptr; ++r) {
-                region_mean_row[r] = region_table[r].mean_row;
-                region_mean_col[r] = region_table[r].mean_col;
-            }
-        }
+        FindRegionGrids(number_of_regions);
 
         ReadControlFile();
 
-        result_grid = matrix<float>(1, nrows, 1, ncols);
-        RegisterGrid(result_index, result_grid_name, result_grid, nullptr, 1, name, result_write_code);
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) result_grid[r][c] = nodata;
-
-        if (SzenMeth == 5 || SzenMeth == 6) {
-            scenario_grid_index = fq::TakeFreeGridEntry(*out, gridinfo, result_index + 1);
-            scenario_month = static_cast<int>(start_date.month);
-            if (scenario_month < 1 || scenario_month > 12) {
-                *out << "[" << name << "]: start month " << scenario_month << " has no scenario grid\n";
-                throw 17;
-            }
-            ReadGrid(scenario_grid_names[static_cast<std::size_t>(scenario_month)], &scenario_grid, 1, true,
-                     true);
-            RegisterGrid(scenario_grid_index, scenario_grid_names[static_cast<std::size_t>(scenario_month)],
-                         scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
-        }
+        RegisterResultGrids();
 
         SetCurrent({-nodata_int - 1, -nodata_int - 1, -nodata_int - 1, -nodata_int - 1});
-        end_of_data = method == 0 ? 1 : 0;
+        end_of_data = method == fq::kMeteoOff ? 1 : 0;
 
         ComposeHeader();
         int zs = 0;
@@ -176,34 +106,82 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         if (zs != 0) throw zs;
         zone_statistics->WriteHeader(header_text, "", registry, registry_capacity);
 
-        if (method == 1 || (method >= 3 && method <= 8)) {
-            StartStationFiles();
-            TakeStationRecords();
-        }
-        idw.weight_code = idw_weight_code;
-        idw.weight = idw_weight;
-        idw.maximum_distance = maximum_distance;
-        idw.nodata = nodata_value;
-        if (method == 2 || method == 3) {
-            regression_files.resize(static_cast<std::size_t>(region_count) + 1);
-            for (int r = 1; r <= region_count; ++r) {
-                regression_files[r] = std::make_unique<fq::regression_file>(regression_file_names[r]);
-                regression_files[r]->Start(*out, name, start_date);
-            }
-            TakeRegressionRecords();
-            if (method == 2) SetCurrent(regression_files[1]->date());
-        }
-        if (method == 9) {
-            grid_list = std::make_unique<fq::grid_list_file>(station_file_names[0], additional_columns[0]);
-            grid_list->Start(*out, name, start_date);
-            SetCurrent(grid_list->date());
-        }
+        StartInputFiles();
     } catch (int code) {
         status = code;
         throw;
     } catch (...) {
-        status = 103;
-        throw 103;
+        status = fq::kUnexpectedFailure;
+        throw fq::kUnexpectedFailure;
+    }
+}
+
+void meteointerpol::FindRegionGrids(int number_of_regions) {
+    if (region_code_index == nullptr) {
+        region_count = 1;
+    } else {
+        region_count = number_of_regions;
+        static const char* const kRegions[4] = {"", "regression_regions", "regression_regions2",
+                                                "regression_regions3"};
+        static const char* const kWeights[4] = {"", "regression_weights1", "regression_weights2",
+                                                "regression_weights3"};
+        for (int k = 1; k <= 3 && (k == 1 || region_count >= k); ++k) {
+            region_grid_index[k] = FindGridIndex(kRegions[k]);
+            region_weight_index[k] = FindGridIndex(kWeights[k]);
+            if (region_grid_index[k] > 0) region_grids[k] = gridinfo[region_grid_index[k]].grid;
+            if (region_weight_index[k] > 0) region_weight_grids[k] = gridinfo[region_weight_index[k]].grid;
+        }
+        region_mean_row.assign(static_cast<std::size_t>(region_count) + 1, 0.0);
+        region_mean_col.assign(static_cast<std::size_t>(region_count) + 1, 0.0);
+        for (int r = 1; r <= region_count && region_table != nullptr; ++r) {
+            region_mean_row[r] = region_table[r].mean_row;
+            region_mean_col[r] = region_table[r].mean_col;
+        }
+    }
+}
+
+void meteointerpol::RegisterResultGrids() {
+    result_grid = matrix<float>(1, nrows, 1, ncols);
+    RegisterGrid(result_index, result_grid_name, result_grid, nullptr, 1, name, result_write_code);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) result_grid[r][c] = nodata;
+
+    if (fq::UsesScenarioGrids(SzenMeth)) {
+        scenario_grid_index = fq::TakeFreeGridEntry(*out, gridinfo, result_index + 1);
+        scenario_month = static_cast<int>(start_date.month);
+        if (scenario_month < 1 || scenario_month > 12) {
+            *out << "[" << name << "]: start month " << scenario_month << " has no scenario grid\n";
+            throw fq::kControlFileError;
+        }
+        ReadGrid(scenario_grid_names[static_cast<std::size_t>(scenario_month)], &scenario_grid, 1, true,
+                 true);
+        RegisterGrid(scenario_grid_index, scenario_grid_names[static_cast<std::size_t>(scenario_month)],
+                     scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+    }
+}
+
+void meteointerpol::StartInputFiles() {
+    if (fq::UsesStationFiles(method)) {
+        StartStationFiles();
+        TakeStationRecords();
+    }
+    idw.weight_code = idw_weight_code;
+    idw.weight = idw_weight;
+    idw.maximum_distance = maximum_distance;
+    idw.nodata = nodata_value;
+    if (fq::UsesRegressionFiles(method)) {
+        regression_files.resize(static_cast<std::size_t>(region_count) + 1);
+        for (int r = 1; r <= region_count; ++r) {
+            regression_files[r] = std::make_unique<fq::regression_file>(regression_file_names[r]);
+            regression_files[r]->Start(*out, name, start_date);
+        }
+        TakeRegressionRecords();
+        if (method == fq::kRegression) SetCurrent(regression_files[1]->date());
+    }
+    if (method == fq::kReadGrids) {
+        grid_list = std::make_unique<fq::grid_list_file>(station_file_names[0], additional_columns[0]);
+        grid_list->Start(*out, name, start_date);
+        SetCurrent(grid_list->date());
     }
 }
 
@@ -212,177 +190,6 @@ void meteointerpol::SetCurrent(const fq::meteo_date& d) {
     current_day = static_cast<long>(d.day);
     current_month = static_cast<long>(d.month);
     current_year = static_cast<long>(d.year);
-}
-
-void meteointerpol::ReadControlFile() {
-    control_file = std::fopen(control_file_path.c_str(), "rb");
-    if (control_file == nullptr) {
-        *out << "error opening " << control_file_path;
-        throw 28;
-    }
-    try {
-        ReadSection();
-    } catch (...) {
-        std::fclose(control_file);
-        control_file = nullptr;
-        throw;
-    }
-    const int closed = std::fclose(control_file);
-    control_file = nullptr;
-    if (closed != 0) {
-        *out << "error closing " << control_file_path;
-        throw 11;
-    }
-}
-
-void meteointerpol::ReadSection() {
-    std::FILE* f = control_file;
-    std::string& rest = line_buffer;
-    FindSection("[" + name + "]", true);
-    ReadValue(f, method,
-              "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
-              "[SPLINERES] 9 [ReadGrid] for ",
-              rest);
-    station_file_count = method == 6 || method == 8 ? 2 : 1;
-    station_file_names.assign(2, "");
-    station_file_lines.assign(2, "");
-    additional_columns.assign(2, 0);
-    for (int i = 0; i < station_file_count; ++i) {
-        std::string line;
-        fq::ReadRestOfLine(f, line);
-        line = WithoutLineEnd(line);
-        const std::string token = FirstToken(line);
-        if (token.empty()) {
-            *out << "error reading station data file name nr. " << i << " for interpolation of " << name << "\n";
-            throw 49;
-        }
-        station_file_lines[i] = line;
-        station_file_names[i] = token;
-        const auto at = line.find("AdditionalColumns=");
-        if (at != std::string::npos)
-            additional_columns[i] = static_cast<int>(std::strtol(line.c_str() + at + 18, nullptr, 10));
-    }
-    regression_file_names.assign(static_cast<std::size_t>(region_count) + 1, "");
-    for (int r = 1; r <= region_count; ++r)
-        ReadValue(f, regression_file_names[r], "name of the regression file in ", rest);
-    ReadValue(f, result_grid_name, "name of the result grid in ", rest);
-    ReadValue(f, result_write_code, "grid write code for result grid in ", rest);
-    ReadValue(f, scaling_factor, "scaling factor for ", rest);
-    ReadPair(f, statistics_file_name, statistics_code, "name of the statistic result file in ", rest);
-    ReadValue(f, nodata_value, "nodata value in ", rest);
-    nodata_int = static_cast<int>(nodata_value);
-    ReadValue(f, idw_weight, "idw-weight in ", rest);
-    ReadValue(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest);
-    ReadValue(f, maximum_distance, "maximum distance in ", rest);
-    ReadValue(f, anisotropy_slope, "slope of the main axis of the anisotropy ellipse in ", rest);
-    ReadValue(f, anisotropy_ratio, "anisotropy b/a in ", rest);
-    ReadValue(f, lower_limit, "lower limit of results in ", rest);
-    ReadValue(f, upper_limit, "upper limit of results in ", rest);
-    ReadValue(f, lower_replacement, "lower replacement for limit-exceeding results in ", rest);
-    ReadValue(f, upper_replacement, "upper replacement for limit-exceeding results in ", rest);
-    ReadValue(f, SzenUse, "SzenUse in ", rest);
-    if (SzenUse == 1) {
-        ReadValue(f, SzenMeth, "SzenMeth in ", rest);
-        if (SzenMeth == 5 || SzenMeth == 6) {
-            scenario_grid_names.assign(13, "");
-            for (int m = 1; m <= 12; ++m) {
-                if (fq::ScanWord(f, scenario_grid_names[m]) != 1) {
-                    *out << "error in the control file: scenariogrid for month " << m << " in " << name
-                         << " not found!\nThere have to be exactly 12 filenames after the sceario application "
-                            "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
-                            "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards "
-                            "compatibility reasons)\n";
-                    throw 17;
-                }
-                fq::ReadRestOfLine(f, rest);
-            }
-        } else {
-            ReadValue(f, SzenNum, "SzenNum in ", rest);
-            if (SzenNum > 0) {
-                scenario_points = matrix<float>(1, SzenNum, 1, 15);
-                for (int row = 1; row <= SzenNum; ++row) {
-                    for (int col = 1; col <= 14; ++col) {
-                        float v = 0.0f;
-                        if (fq::ScanFloat(f, v) != 1) {
-                            *out << "\nerror! scenario-data row " << row << ", column " << col << " in " << name
-                                 << ": read error!";
-                            throw 48;
-                        }
-                        scenario_points[row][col] = SzenMeth == 3 && col >= 3 ? v / 100.0f + 1.0f : v;
-                    }
-                    scenario_points[row][15] = 0.0f;
-                    fq::ReadRestOfLine(f, rest);
-                }
-            }
-        }
-    }
-    // One test decides both the weighting path and the squared radius.
-    maximum_distance_given = maximum_distance;
-    idw_weight_code = fq::IdwWeightCode(idw_weight);
-    if (fq::UsesSquaredDistance(idw_weight)) maximum_distance *= maximum_distance;
-}
-
-void meteointerpol::ComposeHeader() {
-    const std::string zones = gridinfo != nullptr ? gridinfo[1].file_name : std::string();
-    const char* n = name.c_str();
-    const char* f0 = station_file_names[0].c_str();
-    const char* f1 = station_file_names[1].c_str();
-    const char* z = zones.c_str();
-    const char* cf = control_file_path.c_str();
-    const int c0 = additional_columns[0], c1 = additional_columns[1];
-    switch (method) {
-        case 1:
-            header_text = Format("%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = "
-                                 "%8.0f, control file %s, additional columns: %d",
-                                 n, f0, z, idw_weight, maximum_distance_given, cf, c0);
-            break;
-        case 2:
-            header_text = Format("%s interpolated with regression from ", n);
-            for (int r = 1; r <= region_count; ++r) header_text.append(" ").append(regression_file_names[r]).append(",");
-            header_text += std::string(" zones from ").append(zones).append(", control file: ").append(
-                control_file_path);
-            break;
-        case 3:
-            header_text = Format("%s interpolated with idh+regression from %s, zones from %s,weighting = %4.1f, "
-                                 "fraction distance: = %4.1f max distance = %8.0f, control file %s, additional "
-                                 "columns: %d",
-                                 n, f0, z, idw_weight, fraction_of_idw, maximum_distance_given, cf, c0);
-            break;
-        case 4:
-            header_text = Format("%s interpolated with Thiessen from %s, zones from %s, control file %s, additional "
-                                 "columns: %d",
-                                 n, f0, z, cf, c0);
-            break;
-        case 5:
-            header_text = Format("%s interpolated with bilinear interpolation from %s, zones from %s, control file "
-                                 "%s, additional columns: %d",
-                                 n, f0, z, cf, c0);
-            break;
-        case 6:
-            header_text = Format("%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and "
-                                 "residuals (%s, add. col.: %d), linearly combined, zones from %s, control file %s",
-                                 n, f0, c0, f1, c1, z, cf);
-            break;
-        case 7:
-            header_text = Format("%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from "
-                                 "%s, control file %s",
-                                 n, f0, c0, z, cf);
-            break;
-        case 8:
-            header_text = Format("%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: "
-                                 "%d) and residuals (%s, add. col.: %d), linearly combined, zones from %s, control "
-                                 "file %s",
-                                 n, f0, c0, f1, c1, z, cf);
-            break;
-        case 9:
-            header_text = Format("%s read in from grids containing already interpolated data (%s, add. col.: %d) "
-                                 "zones from %s, control file %s",
-                                 n, f0, c0, z, cf);
-            break;
-        default:
-            *out << "error! interpolation method has to range from 1..9 (here: " << method << ")\n";
-            throw 53;
-    }
 }
 
 void meteointerpol::StartStationFiles() {
@@ -424,8 +231,8 @@ void meteointerpol::StartStationFiles() {
     MakeRotatedCoordGrids();
     CheckAnisotropy();
     AverageStationDistances();
-    if (method == 5 || method == 6) ChooseLookupStations(station_file_count);
-    if (method == 7 || method == 8) BuildSplineMesh(0);
+    if (fq::UsesLookupMesh(method)) ChooseLookupStations(station_file_count);
+    if (fq::UsesSplineMesh(method)) BuildSplineMesh(0);
     SetCurrent(station_files[0]->date());
 }
 
@@ -471,7 +278,7 @@ void meteointerpol::BuildSplineMesh(int f) {
     // The step's spline lies in a grid of its own, so that a cell without a
     // value keeps its last result rather than the raw spline.
     spline_grid = matrix<float>(1, nrows, 1, ncols);
-    if (method == 8) gradient_spline_grid = matrix<float>(1, nrows, 1, ncols);
+    if (method == fq::kSplineGradients) gradient_spline_grid = matrix<float>(1, nrows, 1, ncols);
     splines = std::make_unique<TSplines>(mesh_x, mesh_y, coord_x_grid, coord_y_grid, mesh_rows, mesh_columns, nrows,
                                          ncols, mesh_x[mesh_rows][1], mesh_y[mesh_rows][1],
                                          static_cast<float>(avg_horizontal_distance),
@@ -489,7 +296,7 @@ void meteointerpol::SplineOf(int f, float** grid) {
 
 void meteointerpol::SplineStep() {
     SplineOf(0, spline_grid);
-    if (method == 8) SplineOf(1, gradient_spline_grid);
+    if (method == fq::kSplineGradients) SplineOf(1, gradient_spline_grid);
 }
 
 float meteointerpol::BilinearAt(int f, int row, int col, double x, double y) const {
@@ -521,26 +328,26 @@ void meteointerpol::ReleaseMesh() {
 }
 
 void meteointerpol::DetectMeshOrientation() {
-    if (method < 5 || method > 8 || stations.empty()) return;
+    if (!(fq::UsesLookupMesh(method) || fq::UsesSplineMesh(method)) || stations.empty()) return;
     const fq::mesh_orientation o = fq::DetectMeshOrientation(stations[0].x, stations[0].y, stations[0].count);
     anisotropy_slope = o.slope_degrees;
     anisotropy_ratio = o.ratio;
 }
 
 void meteointerpol::MakeRotatedCoordGrids() {
-    if (!(anisotropy_ratio < 1.0f) || method == 2 || method == 9 || method < 1 || method > 8) return;
-    const int ix = FirstFreeEntry(gridinfo);
+    if (!(anisotropy_ratio < 1.0f) || !fq::UsesStationCoordinates(method)) return;
+    const int ix = fq::FirstFreeGridEntry(gridinfo);
     if (ix == 0) {
         *out << "no more free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
-        throw 12;
+        throw fq::kGridTableFull;
     }
     coord_x_rot = matrix<float>(1, nrows, 1, ncols);
     RegisterGrid(ix, "", coord_x_rot, nullptr, 1, "CoordXRot_" + name, 0);
     rotated_grid_index[0] = ix;
-    const int iy = FirstFreeEntry(gridinfo);
+    const int iy = fq::FirstFreeGridEntry(gridinfo);
     if (iy == 0) {
         *out << "no more free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
-        throw 12;
+        throw fq::kGridTableFull;
     }
     coord_y_rot = matrix<float>(1, nrows, 1, ncols);
     RegisterGrid(iy, "", coord_y_rot, nullptr, 1, "CoordYRot_" + name, 0);
@@ -563,7 +370,7 @@ void meteointerpol::MakeRotatedCoordGrids() {
 
 void meteointerpol::CheckAnisotropy() {
     idw_weight_code = fq::IdwWeightCode(idw_weight);
-    if (method == 2 || method == 9 || method < 1 || method > 8) return;
+    if (!fq::UsesStationCoordinates(method)) return;
     rotated_x.assign(stations.size(), {});
     rotated_y.assign(stations.size(), {});
     station_radius.assign(stations.size(), {});
@@ -644,12 +451,12 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
     }
     if (fq::ProgressLineDue(output_interval, hour, hour_shift)) {
         std::string line = name.size() < 20 ? std::string(20 - name.size(), ' ') : std::string();
-        line.append(name).append(Format(" %ld.%ld.%ld %ld. h ", day, month, year, hour));
+        line.append(name).append(fq::FormatText(" %ld.%ld.%ld %ld. h ", day, month, year, hour));
         if (SzenUse == 1) line += "using scenarios!";
         fq::WriteLocked(*out, line + "\n");
     }
     if (SzenUse == 1) {
-        if (SzenMeth == 5 || SzenMeth == 6) {
+        if (fq::UsesScenarioGrids(SzenMeth)) {
             const int m = static_cast<int>(current_month > 12 ? (current_month - 1) % 12 + 1 : current_month);
             if (m != scenario_month && m >= 1) {
                 scenario_month = m;
@@ -664,8 +471,8 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
             UpdateScenarioPointValues();
         }
     }
-    if (method == 7 || method == 8) SplineStep();
-    if (method == 9) {
+    if (fq::UsesSplineMesh(method)) SplineStep();
+    if (method == fq::kReadGrids) {
         ResetCtrlCHandler();
         try {
             ReadGrid(grid_list->grid_file_name(), &result_grid, 1, false, false);
@@ -694,249 +501,9 @@ void meteointerpol::UpdateScenarioPointValues() {
             fq::ScenarioDayValue(scenario_points[k] + 2, static_cast<int>(current_day), m, days_per_month);
 }
 
-// The row routine needs no scratch: the per-cell arithmetic keeps its sums
-// in registers.
-void meteointerpol::InterpolateRows() {
-    fq::ParallelFor(1, nrows, [&](long i) { InterpolateRow(static_cast<int>(i)); });
-}
-
-float meteointerpol::IdwAt(const double* values, double x, double y) const {
-    const int n = stations[0].count;
-    if (anisotropy_ratio < 1.0f)
-        return fq::IdwValueAnisotropic(rotated_x[0].data(), rotated_y[0].data(), values, n, x, y, anisotropy_ratio,
-                                       idw);
-    return fq::IdwValue(stations[0].x.data(), stations[0].y.data(), values, n, x, y, idw);
-}
-
-void meteointerpol::ReportNoStation(const char* prefix, double x, double y) const {
-    // A radius too small for the stations must not pass silently.
-    const bool every = report_missing_stations != 0;
-    if (!every && (no_station_reported_.load(std::memory_order_relaxed) || no_station_reported_.exchange(true)))
-        return;
-    std::ostringstream line;
-    line << prefix << x << ", y=" << y << " no station within the specified search radius!\n";
-    if (!every) line << name << ": further cells without a station in the radius are not reported\n";
-    fq::WriteLocked(*out, line.str());
-}
-
-// A cell keeps its content, unscaled, where no value can be formed: scaling,
-// limits and scenario were applied when it was formed.
-void meteointerpol::InterpolateRow(int row) {
-    float* res = result_grid[row];
-    const float* zone = reference_grid[row];
-    const float* x = coord_x_grid[row];
-    const float* y = coord_y_grid[row];
-    const float* mx = map_x_grid[row];
-    const float* my = map_y_grid[row];
-    const float* z = elevation_grid[row];
-    const float missing = fq::MissingMarker(nodata_value);
-    // Methods 6 and 8 decide it per file: equal residuals do not make the
-    // gradients irrelevant.
-    const bool per_file = method == 6 || method == 8;
-    const bool shortcut = method != 2 && !per_file && !all_values_equal.empty() && all_values_equal[0] != 0;
-    bool file_equal[2] = {false, false};
-    float file_value[2] = {missing, missing};
-    for (int f = 0; per_file && f < 2; ++f) {
-        file_equal[f] = all_values_equal[static_cast<std::size_t>(f)] != 0;
-        if (file_equal[f])
-            file_value[f] = fq::FirstValidValue(station_values[static_cast<std::size_t>(f)].data(), stations[0].count,
-                                                nodata_value);
-    }
-    const float* gradient = gradient_spline_grid != nullptr ? gradient_spline_grid[row] : nullptr;
-    const float* spline = spline_grid != nullptr ? spline_grid[row] : nullptr;
-    const float shortcut_value =
-        shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
-    const double* values = station_values.empty() ? nullptr : station_values[0].data();
-    const int n = stations.empty() ? 0 : stations[0].count;
-    for (int j = row_extents[row].first; j <= row_extents[row].last; ++j) {
-        if (zone[j] == nodata) {
-            res[j] = nodata;
-            continue;
-        }
-        float v = missing;
-        if (shortcut) {
-            if (!fq::IsValidValue(shortcut_value, nodata_value)) continue;
-            v = shortcut_value;
-        } else {
-            switch (method) {
-                case 1:
-                    v = IdwAt(values, x[j], y[j]);
-                    if (v == missing) ReportNoStation("bei x=", x[j], y[j]);
-                    break;
-                case 2:
-                {
-                    bool valid = false;
-                    v = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
-                    if (!valid) continue;
-                    break;
-                }
-                case 3: {
-                    const float i = IdwAt(values, x[j], y[j]);
-                    if (i == missing) ReportNoStation("x=", x[j], y[j]);
-                    bool valid = false;
-                    const float r = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
-                    v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;
-                    break;
-                }
-                case 4:
-                    v = fq::ThiessenValue(stations[0].x.data(), stations[0].y.data(), values, n, mx[j], my[j],
-                                          nodata_value);
-                    break;
-                case 5:
-                    v = BilinearAt(0, row, j, x[j], y[j]);
-                    break;
-                case 6:
-                case 8: {
-                    // residuals of file 0 plus altitude times the gradients of file 1
-                    float term[2];
-                    bool keep = false;
-                    for (int f = 0; f < 2; ++f) {
-                        if (file_equal[f]) {
-                            term[f] = file_value[f];
-                            keep = keep || !fq::IsValidValue(file_value[f], nodata_value);
-                        } else if (method == 6) {
-                            term[f] = BilinearAt(f, row, j, x[j], y[j]);
-                        } else {
-                            term[f] = SplineTermAt(f, f == 0 ? spline[j] : gradient[j], x[j], y[j]);
-                        }
-                    }
-                    if (keep) continue;
-                    v = fq::ResidualPlusGradient(term[0], term[1], z[j], nodata_value);
-                    break;
-                }
-                case 7:
-                    v = SplineTermAt(0, spline[j], x[j], y[j]);
-                    break;
-                case 9:
-                    v = res[j];
-                    break;
-                default:
-                    continue;
-            }
-        }
-        res[j] = Finish(v, row, j, mx[j], my[j]);
-    }
-}
-
-float meteointerpol::Finish(float v, int row, int col, double x, double y) const {
-    v = fq::ScaleAndLimit(v, scaling_factor, lower_limit, upper_limit, lower_replacement, upper_replacement);
-    if (SzenUse == 1) v = fq::ApplyScenario(v, ScenarioAt(row, col, x, y), SzenMeth);
-    return v;
-}
-
-float meteointerpol::ScenarioAt(int row, int col, double x, double y) const {
-    if (SzenMeth == 5 || SzenMeth == 6) return scenario_grid != nullptr ? scenario_grid[row][col] : 0.0f;
-    return fq::NearestScenarioPointValue(scenario_points, scenario_points != nullptr ? SzenNum : 0, x, y, SzenMeth);
-}
-
-int meteointerpol::LayerOneRegion(int& row, int& col) const {
-    if (region_code_index == nullptr || region_grids[1] == nullptr) return 1;
-    const int code = static_cast<int>(region_grids[1][row][col]);
-    const int r = code > 0 && code <= largest_region_code ? region_code_index[code] : 0;
-    if (r >= 1 && r <= region_count) return r;
-    const int k = fq::NearestRegion(region_mean_row.data(), region_mean_col.data(), region_count, row, col);
-    if (region_table != nullptr) {
-        row = region_table[k].row;
-        col = region_table[k].col;
-    }
-    return k;
-}
-
-float meteointerpol::RegressionAt(int row, int col, double x, double y, double z, bool* layer_one_valid) const {
-    const int r = LayerOneRegion(row, col);
-    if (layer_one_valid != nullptr)
-        *layer_one_valid = fq::IsValidValue(regression[static_cast<std::size_t>(r)][0], nodata_value);
-    if (region_code_index == nullptr || region_grids[1] == nullptr)
-        return fq::RegressionSegmentValue(regression[1].data(), x, y, z, nodata_value);
-    int region[3] = {0, 0, 0};
-    float weight[3] = {0.0f, 0.0f, 0.0f};
-    const int layers = region_count < 3 ? region_count : 3;
-    for (int k = 1; k <= layers; ++k) {
-        if (region_grids[k] == nullptr) continue;
-        const float w = region_weight_grids[k] != nullptr ? region_weight_grids[k][row][col] : (k == 1 ? 1.0f : 0.0f);
-        const int code = static_cast<int>(region_grids[k][row][col]);
-        if (!(w > 0.0f) || code <= 0 || code > largest_region_code || region_code_index[code] < 1) continue;
-        region[k - 1] = region_code_index[code];
-        weight[k - 1] = w;
-    }
-    // The records lie back to back, 11 floats each, as the blend expects.
-    static_assert(sizeof(fq::regression_params) == fq::kRegressionParamCount * sizeof(float));
-    return fq::BlendedRegressionValue(regression.data()->data(), region, weight, layers, x, y, z, nodata_value);
-}
-
-float meteointerpol::IdwValue(int f, double*, double x, double y) {
-    const std::size_t i = static_cast<std::size_t>(f);
-    return fq::IdwValue(stations[i].x.data(), stations[i].y.data(), station_values[i].data(), stations[i].count, x, y,
-                        idw);
-}
-
-float meteointerpol::IdwValueAnisotropic(int f, double*, double x, double y) {
-    const std::size_t i = static_cast<std::size_t>(f);
-    return fq::IdwValueAnisotropic(rotated_x[i].data(), rotated_y[i].data(), station_values[i].data(),
-                                   stations[i].count, x, y, anisotropy_ratio, idw);
-}
-
-float meteointerpol::ThiessenValue(int f, double*, double x, double y) {
-    if (f < 0 || f >= static_cast<int>(stations.size())) return fq::MissingMarker(nodata_value);
-    const std::size_t i = static_cast<std::size_t>(f);
-    return fq::ThiessenValue(stations[i].x.data(), stations[i].y.data(), station_values[i].data(), stations[i].count,
-                             x, y, nodata_value);
-}
-
-float meteointerpol::RegressionValue(int row, int col, double x, double y, double z) {
-    return RegressionAt(row, col, x, y, z);
-}
-
-float meteointerpol::ScenarioValue(int row, int col, double x, double y) { return ScenarioAt(row, col, x, y); }
-
-float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z) {
-    if (SzenUse == 1) UpdateScenarioPointValues();
-    double rx = x, ry = y;
-    if (anisotropy_ratio < 1.0f) {
-        double r = 0.0;
-        fq::RotatePoint(x, y, xllcorner, yllcorner, anisotropy_slope, rx, ry, r);
-    }
-    long row = nrows - static_cast<long>((y - yllcorner) / cellsize);
-    long col = static_cast<long>((x - xllcorner) / cellsize) + 1;
-    row = row < 1 ? 1 : (row > nrows ? nrows : row);
-    col = col < 1 ? 1 : (col > ncols ? ncols : col);
-    const int r = static_cast<int>(row), c = static_cast<int>(col);
-    const float missing = fq::MissingMarker(nodata_value);
-    const bool has_stations = !stations.empty();
-    float v = missing;
-    switch (method) {
-        case 1:
-            v = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
-            break;
-        case 2:
-            v = RegressionValue(r, c, x, y, z);
-            break;
-        case 3: {
-            const float i = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
-            v = fq::CombineRegressionIdw(RegressionValue(r, c, x, y, z), i, fraction_of_idw, nodata_value);
-            break;
-        }
-        case 4:
-            v = ThiessenValue(0, scratch, x, y);
-            break;
-        case 5:
-            v = BilinearValue(0, r, c, scratch, rx, ry);
-            break;
-        case 6:
-            v = fq::ResidualPlusGradient(BilinearValue(0, r, c, scratch, rx, ry), BilinearValue(1, r, c, scratch, rx, ry),
-                                         elevation_grid[r][c], nodata_value);
-            break;
-        default:  // methods 7-9: the nearest station to the cell's map coordinates
-            if (has_stations) v = ThiessenValue(0, scratch, map_x_grid[r][c], map_y_grid[r][c]);
-            break;
-    }
-    if (v == missing) return v;
-    return Finish(v, r, c, x, y);
-}
-
 void meteointerpol::ReadNextRecords() {
     if (end_of_data) return;
-    if (method == 1 || (method >= 3 && method <= 8)) {
+    if (fq::UsesStationFiles(method)) {
         station_files[0]->NextRecord(*out, end_date_key, end_of_data);
         if (end_of_data) return;
         SetCurrent(station_files[0]->date());
@@ -949,12 +516,12 @@ void meteointerpol::ReadNextRecords() {
         fq::CheckStationDates(*out, files, station_files[0]->date());
         TakeStationRecords();
     }
-    if (method == 2 || method == 3) {
+    if (fq::UsesRegressionFiles(method)) {
         for (int r = 1; r <= region_count; ++r) {
             regression_files[r]->NextRecord(*out, end_of_data);
             if (end_of_data) return;
         }
-        const bool m3 = method == 3;
+        const bool m3 = method == fq::kIdwAndRegression;
         const fq::meteo_date reference = m3 ? station_files[0]->date() : regression_files[1]->date();
         for (int r = m3 ? 1 : 2; r <= region_count; ++r)
             fq::CheckRegressionDate(*out, name, m3 ? station_file_names[0] : regression_file_names[r], reference,
@@ -962,7 +529,7 @@ void meteointerpol::ReadNextRecords() {
         if (!m3) SetCurrent(reference);
         TakeRegressionRecords();
     }
-    if (method == 9) {
+    if (method == fq::kReadGrids) {
         grid_list->NextRecord(*out, end_date_key, end_of_data);
         if (!end_of_data) SetCurrent(grid_list->date());
     }
@@ -978,7 +545,7 @@ void meteointerpol::GetRegressionParams(int r, float& z1, float& z2, float* c, f
     const float missing = -nodata_value - 1.0f;
     for (int k = 0; k <= 3; ++k) c[k] = s[k] = missing;
     z1 = z2 = missing;
-    if ((method != 2 && method != 3) || r < 1 || r >= static_cast<int>(regression.size())) return;
+    if (!fq::UsesRegressionFiles(method) || r < 1 || r >= static_cast<int>(regression.size())) return;
     const fq::regression_params& p = regression[static_cast<std::size_t>(r)];
     for (int k = 1; k <= 3; ++k) {
         c[k] = p[static_cast<std::size_t>(3 * (k - 1))];

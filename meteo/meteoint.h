@@ -193,6 +193,10 @@ private:
     void ReportNoStation(const char* prefix, double x, double y) const;
     mutable std::atomic<bool> no_station_reported_{false};
     void ReadSection();
+    // Set-up steps of the constructor, in its order.
+    void FindRegionGrids(int number_of_regions);
+    void RegisterResultGrids();
+    void StartInputFiles();
     void ComposeHeader();
     void StartStationFiles();
     void SetCurrent(const fq::meteo_date& d);

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_session.h"
 #include "meteo/meteoint.h"
 
 namespace {
@@ -34,25 +36,12 @@ precicorrclass::precicorrclass(int& status, std::ostream& os, meteointerpol** me
     landuse_table = landuse;
     multilayer_table = multilayer;
     status = 0;
-    try {
-        Construct(names, count);
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
-    if (control_file != nullptr) {
-        std::fclose(control_file);
-        control_file = nullptr;
-    }
+    fq::CaptureStatus(status, [&] { Construct(names, count); });
+    fq::CloseControlFileQuietly(*this);
 }
 
 void precicorrclass::Construct(const std::vector<std::string>& names, int count) {
-    control_file = std::fopen(control_file_path.c_str(), "r");
-    if (control_file == nullptr) {
-        *out << "Fehler beim Oeffnen " << control_file_path << "\n";
-        throw 28;
-    }
+    fq::control_file_session file(*this, control_file_path, {"Fehler beim Oeffnen ", "Fehler beim schliessen "});
     FindSection("[precipitation_correction]", true);
     ReadValue(control_file, do_it, "do_it fuer ", line_buffer);
     ReadValue(control_file, limit_temperature, "Grenztemperatur fuer ", line_buffer);
@@ -60,12 +49,7 @@ void precicorrclass::Construct(const std::vector<std::string>& names, int count)
     ReadValue(control_file, rain_slope, "Anstieg Regen fuer ", line_buffer);
     ReadValue(control_file, snow_constant, "Konstante Schnee fuer ", line_buffer);
     ReadValue(control_file, snow_slope, "Anstieg Schnee fuer ", line_buffer);
-    const int closed = std::fclose(control_file);
-    control_file = nullptr;
-    if (closed != 0) {
-        *out << "Fehler beim schliessen " << control_file_path << "\n";
-        throw 11;
-    }
+    file.Close();
     if (do_it == 0) return;
     regions.assign(static_cast<std::size_t>(region_count) + 1, {});
     variable_names = names;

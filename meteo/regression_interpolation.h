@@ -3,6 +3,8 @@
 // horizontal plane, and the blend of up to three regions near borders.
 // Parameters per region: c1 s1 z1 c2 s2 z2 c3 s3 A bx by (11 floats).
 
+#include "meteo/meteo_methods.h"
+
 namespace fq {
 
 inline constexpr int kRegressionParamCount = 11;
@@ -32,7 +34,7 @@ float ScaleAndLimit(float v, float scaling, float lower_limit, float upper_limit
 
 // Scenario methods 1 and 6 add the scenario value, the others multiply.
 inline float ApplyScenario(float v, float s, int scenario_method) {
-    return (scenario_method == 1 || scenario_method == 6) ? v + s : v * s;
+    return ScenarioAdds(scenario_method) ? v + s : v * s;
 }
 
 }  // namespace fq

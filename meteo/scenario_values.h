@@ -3,6 +3,8 @@
 // monthly values, interpolated to the current day, and the value of the
 // nearest point for a cell.
 
+#include "meteo/meteo_methods.h"
+
 namespace fq {
 
 // Value of day d in month m (1..12) from the monthly values monthly[1..12],
@@ -12,7 +14,7 @@ float ScenarioDayValue(const float* monthly, int day, int month, const int* days
 
 // The neutral scenario value: 0 when the scenario adds, 1 when it multiplies.
 inline float NeutralScenarioValue(int scenario_method) {
-    return (scenario_method == 1 || scenario_method == 6) ? 0.0f : 1.0f;
+    return ScenarioAdds(scenario_method) ? 0.0f : 1.0f;
 }
 
 // Column 15 of the point (rows 1..n, columns 1 x, 2 y) nearest to (x, y),

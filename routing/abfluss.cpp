@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/module_not_supported.h"
@@ -19,13 +20,9 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "discharge routing model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
 }
 
 void abflussmodellklasse::SetInputDischarges(runoff_array qg) {
@@ -76,12 +73,6 @@ irrigation_supply_array abflussmodellklasse::GetMaxirrigFromReservoirs() {
 routing_target* abflussmodellklasse::GetRoutingTarget() { return method != 0 ? &target : nullptr; }
 
 abfrel* abflussmodellklasse::GetAbfrel() { return method != 0 ? &area : nullptr; }
-
-void abflussmodellklasse::Step(long hour, long day, long month, long year) {
-    if (method != 0) teilmodellklasse::Step(hour, day, month, year);
-}
-
-void abflussmodellklasse::FlushStatistics() {}
 
 void abflussmodellklasse::Release() {
     // Only an active routing creates the storage content file.

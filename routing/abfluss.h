@@ -34,8 +34,6 @@ public:
     virtual irrigation_supply_array GetMaxirrigFromReservoirs();
     virtual routing_target* GetRoutingTarget();
     virtual abfrel* GetAbfrel();
-    void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
     void Release() override;
 
     long start_hour = 0, start_day = 0, start_month = 0, start_year = 0;

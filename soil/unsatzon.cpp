@@ -1,5 +1,6 @@
 #include "soil/unsatzon.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/free_grid_entry.h"
 #include "framework/module_not_supported.h"
@@ -13,17 +14,13 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) {
             status = fq::RefuseActiveModule(*this, "soil model");
             return;
         }
         RegisterSharedGrids();
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
 }
 
 void unsatzonmodellklasse::RegisterSharedGrids() {
@@ -82,12 +79,6 @@ int unsatzonmodellklasse::GetReadGridParameter() { return readgrid; }
 void unsatzonmodellklasse::SetSurfaceRoutingActive(int active) { surface_routing_active = active; }
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
-
-void unsatzonmodellklasse::Step(long hour, long day, long month, long year) {
-    if (method != 0) teilmodellklasse::Step(hour, day, month, year);
-}
-
-void unsatzonmodellklasse::FlushStatistics() {}
 
 void unsatzonmodellklasse::Release() {
     if (gw_table_extern_index > 0) UnregisterGrid(gw_table_extern_index);

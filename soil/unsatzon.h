@@ -39,8 +39,6 @@ public:
     // Also while the module is off.
     virtual void SetSurfaceRoutingActive(int active);
     virtual void ApplyExternalGWTable(int time_step);
-    void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
     void Release() override;
 
     // 1 when the groundwater model is on; set by the driver before

@@ -1,5 +1,6 @@
 #include "surface/etpetr.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/module_not_supported.h"
 #include "surface/lake_model_check.h"
@@ -11,13 +12,9 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "evapotranspiration model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
 }
 
 void verdunstungsmodellklasse::SetRadiationCorrection(float** grid) {
@@ -35,8 +32,6 @@ void verdunstungsmodellklasse::InitLakeModel(const std::string& section_key) {
 void verdunstungsmodellklasse::ComputePotentialET(long, long, long, long) {}
 void verdunstungsmodellklasse::ComputeSnowEvaporation(long, long, long, long) {}
 void verdunstungsmodellklasse::ComputeRealET(long, long, long, long) {}
-void verdunstungsmodellklasse::FlushStatistics() {}
-
 void verdunstungsmodellklasse::Release() {
     radiation_correction = nullptr;
     solid_snow_storage = nullptr;

@@ -22,7 +22,6 @@ public:
     virtual void ComputeSnowEvaporation(long hour, long day, long month, long year);
     // Runs in a parallel section beside the groundwater step.
     virtual void ComputeRealET(long hour, long day, long month, long year);
-    virtual void FlushStatistics();
     void Release() override;
 
     float** radiation_correction = nullptr;

@@ -1,5 +1,6 @@
 #include "surface/interzep.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/module_not_supported.h"
 
@@ -10,29 +11,7 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "interception model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
 }
-
-void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info* table,
-                                             statistics_registry* registry, int capacity) {
-    status = 0;
-    if (method != 0) teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
-}
-
-void interzeptionsmodellklasse::Step(long hour, long day, long month, long year) {
-    if (method != 0) teilmodellklasse::Step(hour, day, month, year);
-}
-
-void interzeptionsmodellklasse::FlushStatistics() {}
-
-void interzeptionsmodellklasse::ReleaseTracers() {
-    if (method != 0) teilmodellklasse::ReleaseTracers();
-}
-
-void interzeptionsmodellklasse::Release() { teilmodellklasse::Release(); }

@@ -1,5 +1,6 @@
 #include "surface/irrigate.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/module_not_supported.h"
 
@@ -11,19 +12,9 @@ irrigationclass::irrigationclass(int& status, std::ostream& os, statistics_regis
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "irrigation model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
-}
-
-void irrigationclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                                   int capacity) {
-    status = 0;
-    if (method != 0) teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
+    });
 }
 
 void irrigationclass::SetQg(runoff_array qg) {
@@ -71,14 +62,6 @@ void irrigationclass::SetAbfrel(abfrel* a) {
 }
 
 void irrigationclass::LinkTracerStorage() {}
-
-void irrigationclass::Step(long hour, long day, long month, long year) {
-    if (method != 0) teilmodellklasse::Step(hour, day, month, year);
-}
-
-void irrigationclass::FlushStatistics() {}
-
-void irrigationclass::ReleaseTracers() { teilmodellklasse::ReleaseTracers(); }
 
 void irrigationclass::Release() {
     Qg = nullptr;

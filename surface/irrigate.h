@@ -18,8 +18,6 @@ public:
     irrigationclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                     const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);
 
-    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                      int capacity) override;
     virtual void SetQg(runoff_array qg);
     // The water taken from rivers per subbasin; none while the module is off.
     virtual irrigation_withdrawal_table GetSurfaceWaterDemand();
@@ -30,9 +28,6 @@ public:
     virtual void SetRoutingTarget(routing_target* target);
     virtual void SetAbfrel(abfrel* area);
     virtual void LinkTracerStorage();
-    void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
-    void ReleaseTracers() override;
     void Release() override;
 
     irrigation_type_class* irrigation_table = nullptr;

@@ -1,5 +1,6 @@
 #include "surface/snowmod.h"
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/module_not_supported.h"
 #include "surface/lake_model_check.h"
@@ -10,13 +11,9 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, [&] {
         if (method != 0) status = fq::RefuseActiveModule(*this, "snow model");
-    } catch (int code) {
-        status = code;
-    } catch (...) {
-        status = 103;
-    }
+    });
 }
 
 void schneemodellklasse::SetRadiationCorrection(float** grid) {
@@ -30,22 +27,6 @@ void schneemodellklasse::SetQg(runoff_array qg) {
 }
 
 void schneemodellklasse::InitLakeModel(const std::string& section_key) { fq::CheckLakeModel(*this, section_key); }
-
-void schneemodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                                      int capacity) {
-    status = 0;
-    if (method != 0) teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
-}
-
-void schneemodellklasse::Step(long hour, long day, long month, long year) {
-    if (method != 0) teilmodellklasse::Step(hour, day, month, year);
-}
-
-void schneemodellklasse::FlushStatistics() {}
-
-void schneemodellklasse::ReleaseTracers() {
-    if (method != 0) teilmodellklasse::ReleaseTracers();
-}
 
 void schneemodellklasse::Release() {
     radiation_correction = nullptr;

@@ -21,11 +21,6 @@ public:
     virtual void SetQg(runoff_array qg);
     // Runs whether or not the module is on.
     virtual void InitLakeModel(const std::string& section_key);
-    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
-                      int capacity) override;
-    void Step(long hour, long day, long month, long year) override;
-    virtual void FlushStatistics();
-    void ReleaseTracers() override;
     void Release() override;
 
     float** radiation_correction = nullptr;

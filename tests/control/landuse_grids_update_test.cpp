@@ -124,7 +124,7 @@ TEST_F(LanduseGrids, ChangeOnlyAtTheEndOfTheDayAndAbsentLayersHoldNodata) {
                     EXPECT_GT(now, lai) << day;  // the series rises from day 1 on
                 }
                 EXPECT_EQ(G("TemperatureAVG")[1][1], 0.0f);
-                EXPECT_FLOAT_EQ(table[r->moving_average_entry].stack[1][1][1], 10.0f);
+                EXPECT_FLOAT_EQ(table[r->landuse.moving_average_entry].stack[1][1][1], 10.0f);
                 EXPECT_FLOAT_EQ(G("TemperatureMOVAVG7")[1][1], 10.0f);
             }
             lai = now;
@@ -158,13 +158,13 @@ TEST_F(LanduseGrids, SeasonStartsOnTheDayTheForcingPredicts) {
 
 TEST_F(LanduseGrids, FixPointStacksWrittenAtStartAndEnd) {
     Build(kForest, 5);
-    ASSERT_NE(r->start_time_stacks.at(1), nullptr);
+    ASSERT_NE(r->landuse.start_time_stacks.at(1), nullptr);
     // The forest in layer 1: fix points with thresholds not yet reached
     // are unknown; the meadow's two fix points end the vector.
-    EXPECT_EQ(r->start_time_stacks[1][2][1][1], 1.0f);
-    EXPECT_EQ(r->start_time_stacks[1][2][1][3], -1.0f);
-    EXPECT_EQ(r->start_time_stacks[1][1][1][2], 366.0f);
-    EXPECT_EQ(r->start_time_stacks[1][1][1][3], kNo);
+    EXPECT_EQ(r->landuse.start_time_stacks[1][2][1][1], 1.0f);
+    EXPECT_EQ(r->landuse.start_time_stacks[1][2][1][3], -1.0f);
+    EXPECT_EQ(r->landuse.start_time_stacks[1][1][1][2], 366.0f);
+    EXPECT_EQ(r->landuse.start_time_stacks[1][1][1][3], kNo);
     EXPECT_TRUE(std::filesystem::exists(dir / "MultipleStartTimes1_Start"));
     EXPECT_TRUE(std::filesystem::exists(dir / "MultipleStartTimes2_Start"));
     r->Release();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/model_context_builder.h"
 #include "support/run_program.h"
 
 namespace {
@@ -45,28 +46,12 @@ struct Fixture : ::testing::Test {
         table[1].grid = zone_grid;
         table[2].label = "RelCellArea";
         table[2].grid = weight_grid;
-        ctx.latitude = 50.0f;
-        ctx.longitude = 10.0f;
-        ctx.reference_meridian = 15.0f;
-        ctx.min_to_int_end = 0.0f;
-        ctx.nodata = -9999.0f;
-        ctx.control_file_path = (dir / "run.$$$").string();
-        ctx.output_interval = 24;
-        ctx.output_list_count = 2;
-        ctx.output_list = output_list;
-        ctx.gridinfo = table;
-        ctx.zone_code_index = code_index;
-        ctx.zone_table = zones;
-        ctx.row_extents = extents;
-        ctx.number_of_zones = 3;
-        ctx.largest_zone_code = 12;
-        ctx.ncols = 3;
-        ctx.nrows = 2;
-        ctx.end_hour = 24;
-        ctx.end_day = 31;
-        ctx.end_month = 12;
-        ctx.end_year = 2000;
-        ctx.local_time_shift = 1.0f;
+        ctx = fqtest::context_builder((dir / "run.$$$").string(), {table, code_index, zones, extents, 3, 12, 2, 3})
+                  .Position(50.0f, 10.0f, 15.0f)
+                  .OutputInterval(24)
+                  .OutputList(output_list, 2)
+                  .EndDate(2000, 12, 31, 24)
+                  .LocalTimeShift(1.0f);
     }
     void TearDown() override {
         table[1] = table[2] = gridinfo_entry{};

@@ -11,6 +11,7 @@
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "support/model_context_builder.h"
 #include "support/run_program.h"
 
 namespace {
@@ -71,19 +72,9 @@ struct Fixture : ::testing::Test {
         zones[2].rel = 0.6;
         extents[1] = {1, 2};
         extents[2] = {1, 3};
-        ctx.nodata = -9999.0f;
-        ctx.cellsize = 100.0f;
-        ctx.control_file_path = (dir / "run.$$$").string();
-        ctx.output_list_count = 1;
-        ctx.output_list = output_list;
-        ctx.gridinfo = table;
-        ctx.zone_code_index = code_index;
-        ctx.zone_table = zones;
-        ctx.row_extents = extents;
-        ctx.number_of_zones = 2;
-        ctx.largest_zone_code = 7;
-        ctx.ncols = 3;
-        ctx.nrows = 2;
+        ctx = fqtest::context_builder((dir / "run.$$$").string(), {table, code_index, zones, extents, 2, 7, 2, 3})
+                  .Cellsize(100.0f)
+                  .OutputList(output_list, 1);
 
         tracers[1].name = "tri";
         tracers[1].radioactive = 1;

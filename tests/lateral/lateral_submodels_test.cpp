@@ -4,11 +4,9 @@
 #include <memory>
 #include <sstream>
 
-#include "framework/tracer_info.h"
 #include "lateral/gwflow.h"
 #include "lateral/siltingup.h"
 #include "lateral/surfrout.h"
-#include "support/run_program.h"
 #include "support/submodel_context.h"
 
 namespace {
@@ -17,61 +15,28 @@ using Make = std::function<std::unique_ptr<teilmodellklasse>(int&, std::ostream&
 
 struct Case {
     const char* section;
-    const char* unit;
     const char* what;
     Make make;
 };
 
 const Case kCases[] = {
-    {"groundwater_flow", "gwflow", "groundwater model",
+    {"groundwater_flow", "groundwater model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<gwflowclass>(s, os, nullptr, 100, "groundwater_flow", c, nullptr);
      }},
-    {"SurfaceRoutingModel", "surfrout", "surface routing model",
+    {"SurfaceRoutingModel", "surface routing model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<surfaceroutingclass>(s, os, nullptr, 100, "SurfaceRoutingModel", c);
      }},
-    {"SiltingUpModel", "siltingup", "silting-up model",
+    {"SiltingUpModel", "silting-up model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<siltingupclass>(s, os, nullptr, 100, "SiltingUpModel", c);
      }},
 };
 
-struct LateralFixture : ::testing::Test {
-    fqtest::ScratchDir dir;
-    std::ostringstream os;
-    std::unique_ptr<fqtest::submodel_model> model;
-    void Use(int method) {
-        dir.Write("run.$$$", fqtest::SubmodelSections(method, 60));
-        model = std::make_unique<fqtest::submodel_model>((dir / "run.$$$").string());
-    }
+struct LateralFixture : fqtest::submodel_fixture {
+    void Use(int method) { submodel_fixture::Use(method, 60); }
 };
-
-TEST_F(LateralFixture, SwitchedOffModulesConstructAndDoNothing) {
-    Use(0);
-    tracer_info tracers[2];
-    tracers[1].name = "tri";
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.section);
-        os.str("");
-        int status = -1;
-        auto m = c.make(status, os, model->ctx);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(os.str().rfind(std::string("file ") + c.unit + ", compiled at ", 0), 0u) << os.str();
-        EXPECT_EQ(m->GetMethod(), 0);
-        EXPECT_EQ(m->GetTimeStep(), 60);
-        EXPECT_EQ(m->control_file, nullptr);
-        status = -1;
-        m->SetupTracers(status, 1, tracers, nullptr, 100);
-        EXPECT_EQ(status, 0);
-        EXPECT_FALSE(model->table[2].label);
-        os.str("");
-        m->Step(1, 1, 1, 2000);
-        EXPECT_EQ(os.str(), "");
-        m->ReleaseTracers();
-        m->Release();
-    }
-}
 
 TEST_F(LateralFixture, SwitchedOnModulesAreRefusedNamingTheirSection) {
     Use(2);

@@ -11,6 +11,7 @@
 #include "framework/memory_handling.h"
 #include "framework/model_context.h"
 #include "framework/zone_record.h"
+#include "support/model_context_builder.h"
 
 namespace fqtest {
 
@@ -56,25 +57,11 @@ public:
         aspect = Register("slope_aspect", 0.0f);
         extents.assign(static_cast<std::size_t>(nrows) + 1, row_extent{1, ncols});
         extents[1].first = 2;
-        ctx.latitude = 47.5f;
-        ctx.longitude = 15.0f;
-        ctx.reference_meridian = 15.0f;
-        ctx.cellsize = 100.0f;
-        ctx.nodata = kNodata;
-        ctx.control_file_path = control_file;
-        ctx.output_interval = 1;
-        ctx.gridinfo = table;
-        ctx.zone_code_index = code_index;
-        ctx.zone_table = zones;
-        ctx.row_extents = extents.data();
-        ctx.number_of_zones = 1;
-        ctx.largest_zone_code = 1;
-        ctx.ncols = ncols;
-        ctx.nrows = nrows;
-        ctx.end_hour = 24;
-        ctx.end_day = 31;
-        ctx.end_month = 12;
-        ctx.end_year = 2001;
+        ctx = context_builder(control_file, {table, code_index, zones, extents.data(), 1, 1, nrows, ncols}, kNodata)
+                  .Position(47.5f, 15.0f, 15.0f)
+                  .Cellsize(100.0f)
+                  .OutputInterval(1)
+                  .EndDate(2001, 12, 31, 24);
         code_index[1] = 1;
         zones[1].zonenwert = 1;
     }

@@ -10,13 +10,9 @@
 
 namespace {
 
-struct RoutingFixture : ::testing::Test {
-    fqtest::ScratchDir dir;
-    std::ostringstream os;
-    std::unique_ptr<fqtest::submodel_model> model;
+struct RoutingFixture : fqtest::submodel_fixture {
     void Use(int method) {
-        dir.Write("run.$$$", fqtest::SubmodelSections(method, 1440));
-        model = std::make_unique<fqtest::submodel_model>((dir / "run.$$$").string());
+        submodel_fixture::Use(method);
         // Routing gets the start date where the others get the end date.
         model->ctx.end_hour = 1;
         model->ctx.end_day = 2;

@@ -10,15 +10,7 @@
 
 namespace {
 
-struct SoilFixture : ::testing::Test {
-    fqtest::ScratchDir dir;
-    std::ostringstream os;
-    std::unique_ptr<fqtest::submodel_model> model;
-    void Use(int method) {
-        dir.Write("run.$$$", fqtest::SubmodelSections(method, 1440));
-        model = std::make_unique<fqtest::submodel_model>((dir / "run.$$$").string());
-    }
-};
+using SoilFixture = fqtest::submodel_fixture;
 
 TEST_F(SoilFixture, SwitchedOffModelRegistersItsSharedGridsAndHandsOnNothing) {
     Use(0);

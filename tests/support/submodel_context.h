@@ -1,13 +1,20 @@
 #pragma once
 // A small model for submodel tests: a 3 x 3 zone grid with one nodata cell
 // registered in gridinfo entry 1, its zone table and row extents, and a
-// model_context that points at them.
+// model_context that points at them; and the test fixture that builds it
+// for a control file with every submodel section.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
 #include "framework/model_context.h"
 #include "framework/zone_record.h"
+#include "support/model_context_builder.h"
+#include "support/run_program.h"
 
 namespace fqtest {
 
@@ -29,25 +36,11 @@ public:
         code_index[2] = 2;
         zones[1].zonenwert = 1;
         zones[2].zonenwert = 2;
-        ctx.latitude = 50.0f;
-        ctx.longitude = 10.0f;
-        ctx.reference_meridian = 15.0f;
-        ctx.cellsize = 1000.0f;
-        ctx.nodata = kNodata;
-        ctx.control_file_path = control_file;
-        ctx.output_interval = 24;
-        ctx.gridinfo = table;
-        ctx.zone_code_index = code_index;
-        ctx.zone_table = zones;
-        ctx.row_extents = extents;
-        ctx.number_of_zones = 2;
-        ctx.largest_zone_code = 2;
-        ctx.ncols = 3;
-        ctx.nrows = 3;
-        ctx.end_hour = 24;
-        ctx.end_day = 31;
-        ctx.end_month = 12;
-        ctx.end_year = 2000;
+        ctx = context_builder(control_file, {table, code_index, zones, extents, 2, 2, 3, 3})
+                  .Position(50.0f, 10.0f, 15.0f)
+                  .Cellsize(1000.0f)
+                  .OutputInterval(24)
+                  .EndDate(2000, 12, 31, 24);
     }
     ~submodel_model() override {
         FreeGrids();
@@ -119,5 +112,17 @@ inline std::string SubmodelSections(int method, int time_step) {
             .append(std::to_string(time_step)).append("  time interval in minutes\n");
     return text;
 }
+
+// A control file with every submodel section of the given method and time
+// step, and the model on it; os takes what the submodels print.
+struct submodel_fixture : ::testing::Test {
+    ScratchDir dir;
+    std::ostringstream os;
+    std::unique_ptr<submodel_model> model;
+    void Use(int method, int time_step = 1440) {
+        dir.Write("run.$$$", SubmodelSections(method, time_step));
+        model = std::make_unique<submodel_model>((dir / "run.$$$").string());
+    }
+};
 
 }  // namespace fqtest

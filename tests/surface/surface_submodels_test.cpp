@@ -4,8 +4,6 @@
 #include <memory>
 #include <sstream>
 
-#include "framework/tracer_info.h"
-#include "support/run_program.h"
 #include "support/submodel_context.h"
 #include "surface/etpetr.h"
 #include "surface/interzep.h"
@@ -18,72 +16,30 @@ using Make = std::function<std::unique_ptr<teilmodellklasse>(int&, std::ostream&
 
 struct Case {
     const char* section;
-    const char* unit;
     const char* what;
-    bool tracers;  // the driver sets up its tracers
     Make make;
 };
 
 const Case kCases[] = {
-    {"evapotranspiration", "etpetr", "evapotranspiration model", false,
+    {"evapotranspiration", "evapotranspiration model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<verdunstungsmodellklasse>(s, os, nullptr, 100, "evapotranspiration", c);
      }},
-    {"snow_model", "snowmod", "snow model", true,
+    {"snow_model", "snow model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<schneemodellklasse>(s, os, nullptr, 100, "snow_model", c);
      }},
-    {"interception_model", "interzep", "interception model", true,
+    {"interception_model", "interception model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<interzeptionsmodellklasse>(s, os, nullptr, 100, "interception_model", c);
      }},
-    {"irrigation", "irrigate", "irrigation model", true,
+    {"irrigation", "irrigation model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<irrigationclass>(s, os, nullptr, 100, "irrigation", c, nullptr);
      }},
 };
 
-struct SurfaceFixture : ::testing::Test {
-    fqtest::ScratchDir dir;
-    std::ostringstream os;
-    std::unique_ptr<fqtest::submodel_model> model;
-    void Use(int method, int time_step = 1440) {
-        dir.Write("run.$$$", fqtest::SubmodelSections(method, time_step));
-        model = std::make_unique<fqtest::submodel_model>((dir / "run.$$$").string());
-    }
-};
-
-TEST_F(SurfaceFixture, SwitchedOffModulesConstructAndDoNothing) {
-    Use(0);
-    tracer_info tracers[3];
-    tracers[1].name = tracers[2].name = "tri";
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.section);
-        os.str("");
-        int status = -1;
-        auto m = c.make(status, os, model->ctx);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(os.str().rfind(std::string("file ") + c.unit + ", compiled at ", 0), 0u) << os.str();
-        EXPECT_NE(os.str().find(std::string("initializing module ") + c.section + "\n"), std::string::npos);
-        EXPECT_EQ(m->GetMethod(), 0);
-        EXPECT_EQ(m->GetTimeStep(), 1440);
-        EXPECT_EQ(m->control_file, nullptr);
-
-        // An off module sets up no tracer and prints no progress line.
-        if (c.tracers) {
-            status = -1;
-            m->SetupTracers(status, 2, tracers, nullptr, 100);
-            EXPECT_EQ(status, 0);
-            EXPECT_FALSE(model->table[2].label);
-        }
-        os.str("");
-        m->Step(24, 1, 1, 2000);
-        EXPECT_EQ(os.str(), "");
-        m->ReleaseTracers();
-        m->Release();
-        EXPECT_FALSE(model->table[2].label);
-    }
-}
+using SurfaceFixture = fqtest::submodel_fixture;
 
 TEST_F(SurfaceFixture, SwitchedOnModulesAreRefusedNamingTheirSection) {
     Use(1);

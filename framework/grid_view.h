@@ -1,0 +1,38 @@
+#pragma once
+// A non-owning view of a 1-based grid and the loop over the domain cells,
+// for the loops of the components and the signatures of their kernels.
+#include "framework/grid_domain.h"
+#include "framework/zone_record.h"
+
+namespace fq {
+
+// A float matrix of rows 1..nrows and columns 1..ncols (row pointers), with
+// the nodata value of its cells; the view owns nothing.
+struct grid_view {
+    float** cells = nullptr;
+    int nrows = 0;
+    int ncols = 0;
+    float nodata = 0.0f;
+
+    float* operator[](int r) const { return cells[r]; }
+};
+
+// The domain of a reference grid (the zone grid): its cells above nodata,
+// within the row extents when there are any.
+inline grid_domain DomainOf(const grid_view& reference, const row_extent* extents = nullptr) {
+    return grid_domain{reference.nrows, reference.ncols, extents, reference.cells, reference.nodata};
+}
+
+// body(row, col) for every domain cell, row by row and column by column.
+template <class Body>
+void ForEachDomainCell(const grid_domain& d, Body&& body) {
+    for (int r = 1; r <= d.nrows; ++r) {
+        int first = 0, last = 0;
+        if (!d.Columns(r, first, last)) continue;
+        const float* ref = d.ReferenceRow(r);
+        for (int c = first; c <= last; ++c)
+            if (grid_domain::Inside(ref, c, d.nodata)) body(r, c);
+    }
+}
+
+}  // namespace fq

@@ -1,0 +1,256 @@
+// The interpolation of a meteorological variable: the parallel row loop
+// that fills the result grid and the value routines for single points.
+#include "meteo/meteoint.h"
+
+#include <sstream>
+
+#include "framework/console_output.h"
+#include "framework/parallel_errors.h"
+#include "framework/region_record.h"
+#include "meteo/anisotropy.h"
+#include "meteo/bilinear_interpolation.h"
+#include "meteo/meteo_methods.h"
+#include "meteo/regression_interpolation.h"
+#include "meteo/scenario_values.h"
+#include "meteo/station_mesh.h"
+
+// The row routine needs no scratch: the per-cell arithmetic keeps its sums
+// in registers.
+void meteointerpol::InterpolateRows() {
+    fq::ParallelFor(1, nrows, [&](long i) { InterpolateRow(static_cast<int>(i)); });
+}
+
+float meteointerpol::IdwAt(const double* values, double x, double y) const {
+    const int n = stations[0].count;
+    if (anisotropy_ratio < 1.0f)
+        return fq::IdwValueAnisotropic(rotated_x[0].data(), rotated_y[0].data(), values, n, x, y, anisotropy_ratio,
+                                       idw);
+    return fq::IdwValue(stations[0].x.data(), stations[0].y.data(), values, n, x, y, idw);
+}
+
+void meteointerpol::ReportNoStation(const char* prefix, double x, double y) const {
+    // A radius too small for the stations must not pass silently.
+    const bool every = report_missing_stations != 0;
+    if (!every && (no_station_reported_.load(std::memory_order_relaxed) || no_station_reported_.exchange(true)))
+        return;
+    std::ostringstream line;
+    line << prefix << x << ", y=" << y << " no station within the specified search radius!\n";
+    if (!every) line << name << ": further cells without a station in the radius are not reported\n";
+    fq::WriteLocked(*out, line.str());
+}
+
+// A cell keeps its content, unscaled, where no value can be formed: scaling,
+// limits and scenario were applied when it was formed.
+void meteointerpol::InterpolateRow(int row) {
+    float* res = result_grid[row];
+    const float* zone = reference_grid[row];
+    const float* x = coord_x_grid[row];
+    const float* y = coord_y_grid[row];
+    const float* mx = map_x_grid[row];
+    const float* my = map_y_grid[row];
+    const float* z = elevation_grid[row];
+    const float missing = fq::MissingMarker(nodata_value);
+    // Methods 6 and 8 decide it per file: equal residuals do not make the
+    // gradients irrelevant.
+    const bool per_file = fq::UsesGradientFile(method);
+    const bool shortcut = method != fq::kRegression && !per_file && !all_values_equal.empty() && all_values_equal[0] != 0;
+    bool file_equal[2] = {false, false};
+    float file_value[2] = {missing, missing};
+    for (int f = 0; per_file && f < 2; ++f) {
+        file_equal[f] = all_values_equal[static_cast<std::size_t>(f)] != 0;
+        if (file_equal[f])
+            file_value[f] = fq::FirstValidValue(station_values[static_cast<std::size_t>(f)].data(), stations[0].count,
+                                                nodata_value);
+    }
+    const float* gradient = gradient_spline_grid != nullptr ? gradient_spline_grid[row] : nullptr;
+    const float* spline = spline_grid != nullptr ? spline_grid[row] : nullptr;
+    const float shortcut_value =
+        shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
+    const double* values = station_values.empty() ? nullptr : station_values[0].data();
+    const int n = stations.empty() ? 0 : stations[0].count;
+    for (int j = row_extents[row].first; j <= row_extents[row].last; ++j) {
+        if (zone[j] == nodata) {
+            res[j] = nodata;
+            continue;
+        }
+        float v = missing;
+        if (shortcut) {
+            if (!fq::IsValidValue(shortcut_value, nodata_value)) continue;
+            v = shortcut_value;
+        } else {
+            switch (method) {
+                case fq::kIdw:
+                    v = IdwAt(values, x[j], y[j]);
+                    if (v == missing) ReportNoStation("bei x=", x[j], y[j]);
+                    break;
+                case fq::kRegression:
+                {
+                    bool valid = false;
+                    v = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
+                    if (!valid) continue;
+                    break;
+                }
+                case fq::kIdwAndRegression: {
+                    const float i = IdwAt(values, x[j], y[j]);
+                    if (i == missing) ReportNoStation("x=", x[j], y[j]);
+                    bool valid = false;
+                    const float r = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
+                    v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;
+                    break;
+                }
+                case fq::kThiessen:
+                    v = fq::ThiessenValue(stations[0].x.data(), stations[0].y.data(), values, n, mx[j], my[j],
+                                          nodata_value);
+                    break;
+                case fq::kBilinear:
+                    v = BilinearAt(0, row, j, x[j], y[j]);
+                    break;
+                case fq::kBilinearGradients:
+                case fq::kSplineGradients: {
+                    // residuals of file 0 plus altitude times the gradients of file 1
+                    float term[2];
+                    bool keep = false;
+                    for (int f = 0; f < 2; ++f) {
+                        if (file_equal[f]) {
+                            term[f] = file_value[f];
+                            keep = keep || !fq::IsValidValue(file_value[f], nodata_value);
+                        } else if (method == fq::kBilinearGradients) {
+                            term[f] = BilinearAt(f, row, j, x[j], y[j]);
+                        } else {
+                            term[f] = SplineTermAt(f, f == 0 ? spline[j] : gradient[j], x[j], y[j]);
+                        }
+                    }
+                    if (keep) continue;
+                    v = fq::ResidualPlusGradient(term[0], term[1], z[j], nodata_value);
+                    break;
+                }
+                case fq::kSpline:
+                    v = SplineTermAt(0, spline[j], x[j], y[j]);
+                    break;
+                case fq::kReadGrids:
+                    v = res[j];
+                    break;
+                default:
+                    continue;
+            }
+        }
+        res[j] = Finish(v, row, j, mx[j], my[j]);
+    }
+}
+
+float meteointerpol::Finish(float v, int row, int col, double x, double y) const {
+    v = fq::ScaleAndLimit(v, scaling_factor, lower_limit, upper_limit, lower_replacement, upper_replacement);
+    if (SzenUse == 1) v = fq::ApplyScenario(v, ScenarioAt(row, col, x, y), SzenMeth);
+    return v;
+}
+
+float meteointerpol::ScenarioAt(int row, int col, double x, double y) const {
+    if (fq::UsesScenarioGrids(SzenMeth)) return scenario_grid != nullptr ? scenario_grid[row][col] : 0.0f;
+    return fq::NearestScenarioPointValue(scenario_points, scenario_points != nullptr ? SzenNum : 0, x, y, SzenMeth);
+}
+
+int meteointerpol::LayerOneRegion(int& row, int& col) const {
+    if (region_code_index == nullptr || region_grids[1] == nullptr) return 1;
+    const int code = static_cast<int>(region_grids[1][row][col]);
+    const int r = code > 0 && code <= largest_region_code ? region_code_index[code] : 0;
+    if (r >= 1 && r <= region_count) return r;
+    const int k = fq::NearestRegion(region_mean_row.data(), region_mean_col.data(), region_count, row, col);
+    if (region_table != nullptr) {
+        row = region_table[k].row;
+        col = region_table[k].col;
+    }
+    return k;
+}
+
+float meteointerpol::RegressionAt(int row, int col, double x, double y, double z, bool* layer_one_valid) const {
+    const int r = LayerOneRegion(row, col);
+    if (layer_one_valid != nullptr)
+        *layer_one_valid = fq::IsValidValue(regression[static_cast<std::size_t>(r)][0], nodata_value);
+    if (region_code_index == nullptr || region_grids[1] == nullptr)
+        return fq::RegressionSegmentValue(regression[1].data(), x, y, z, nodata_value);
+    int region[3] = {0, 0, 0};
+    float weight[3] = {0.0f, 0.0f, 0.0f};
+    const int layers = region_count < 3 ? region_count : 3;
+    for (int k = 1; k <= layers; ++k) {
+        if (region_grids[k] == nullptr) continue;
+        const float w = region_weight_grids[k] != nullptr ? region_weight_grids[k][row][col] : (k == 1 ? 1.0f : 0.0f);
+        const int code = static_cast<int>(region_grids[k][row][col]);
+        if (!(w > 0.0f) || code <= 0 || code > largest_region_code || region_code_index[code] < 1) continue;
+        region[k - 1] = region_code_index[code];
+        weight[k - 1] = w;
+    }
+    // The records lie back to back, 11 floats each, as the blend expects.
+    static_assert(sizeof(fq::regression_params) == fq::kRegressionParamCount * sizeof(float));
+    return fq::BlendedRegressionValue(regression.data()->data(), region, weight, layers, x, y, z, nodata_value);
+}
+
+float meteointerpol::IdwValue(int f, double*, double x, double y) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    return fq::IdwValue(stations[i].x.data(), stations[i].y.data(), station_values[i].data(), stations[i].count, x, y,
+                        idw);
+}
+
+float meteointerpol::IdwValueAnisotropic(int f, double*, double x, double y) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    return fq::IdwValueAnisotropic(rotated_x[i].data(), rotated_y[i].data(), station_values[i].data(),
+                                   stations[i].count, x, y, anisotropy_ratio, idw);
+}
+
+float meteointerpol::ThiessenValue(int f, double*, double x, double y) {
+    if (f < 0 || f >= static_cast<int>(stations.size())) return fq::MissingMarker(nodata_value);
+    const std::size_t i = static_cast<std::size_t>(f);
+    return fq::ThiessenValue(stations[i].x.data(), stations[i].y.data(), station_values[i].data(), stations[i].count,
+                             x, y, nodata_value);
+}
+
+float meteointerpol::RegressionValue(int row, int col, double x, double y, double z) {
+    return RegressionAt(row, col, x, y, z);
+}
+
+float meteointerpol::ScenarioValue(int row, int col, double x, double y) { return ScenarioAt(row, col, x, y); }
+
+float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z) {
+    if (SzenUse == 1) UpdateScenarioPointValues();
+    double rx = x, ry = y;
+    if (anisotropy_ratio < 1.0f) {
+        double r = 0.0;
+        fq::RotatePoint(x, y, xllcorner, yllcorner, anisotropy_slope, rx, ry, r);
+    }
+    long row = nrows - static_cast<long>((y - yllcorner) / cellsize);
+    long col = static_cast<long>((x - xllcorner) / cellsize) + 1;
+    row = row < 1 ? 1 : (row > nrows ? nrows : row);
+    col = col < 1 ? 1 : (col > ncols ? ncols : col);
+    const int r = static_cast<int>(row), c = static_cast<int>(col);
+    const float missing = fq::MissingMarker(nodata_value);
+    const bool has_stations = !stations.empty();
+    float v = missing;
+    switch (method) {
+        case fq::kIdw:
+            v = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
+            break;
+        case fq::kRegression:
+            v = RegressionValue(r, c, x, y, z);
+            break;
+        case fq::kIdwAndRegression: {
+            const float i = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
+            v = fq::CombineRegressionIdw(RegressionValue(r, c, x, y, z), i, fraction_of_idw, nodata_value);
+            break;
+        }
+        case fq::kThiessen:
+            v = ThiessenValue(0, scratch, x, y);
+            break;
+        case fq::kBilinear:
+            v = BilinearValue(0, r, c, scratch, rx, ry);
+            break;
+        case fq::kBilinearGradients:
+            v = fq::ResidualPlusGradient(BilinearValue(0, r, c, scratch, rx, ry), BilinearValue(1, r, c, scratch, rx, ry),
+                                         elevation_grid[r][c], nodata_value);
+            break;
+        default:  // methods 7-9: the nearest station to the cell's map coordinates
+            if (has_stations) v = ThiessenValue(0, scratch, map_x_grid[r][c], map_y_grid[r][c]);
+            break;
+    }
+    if (v == missing) return v;
+    return Finish(v, r, c, x, y);
+}
+

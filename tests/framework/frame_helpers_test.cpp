@@ -1,0 +1,153 @@
+// The helpers every component shares: the free grid entry, the control-file
+// session, the status hand-over of constructors and the domain-cell loop.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/capture_status.h"
+#include "framework/control_file_session.h"
+#include "framework/free_grid_entry.h"
+#include "framework/grid_view.h"
+#include "framework/modelobject.h"
+#include "support/run_program.h"
+
+namespace {
+
+struct FreeGridEntry : ::testing::Test {
+    gridinfo_entry* table = NewGridTable();
+    ~FreeGridEntry() override { DeleteGridTable(table); }
+};
+
+TEST_F(FreeGridEntry, FirstFreeEntryFollowsTheRuleOfItsCaller) {
+    table[1].label = "zone_grid";
+    table[1].file_name = "zones.asc";
+    table[2].file_name = "named, not yet labelled";
+    table[4].label = "labelled without a file";
+    EXPECT_EQ(fq::FirstFreeGridEntry(table), 2);
+    EXPECT_EQ(fq::FirstFreeGridEntry(table, 0), 2);  // entry 0 is never handed out
+    EXPECT_EQ(fq::FirstFreeGridEntry(table, 4), 5);
+    EXPECT_EQ(fq::FirstFreeGridEntry(table, 1, fq::taken_by::file_name), 3);
+    EXPECT_EQ(fq::FirstFreeGridEntry(table, 4, fq::taken_by::file_name), 4);
+    EXPECT_EQ(fq::FirstFreeGridEntry(nullptr), 0);
+}
+
+TEST_F(FreeGridEntry, AFullTableIsZeroOrError12WithTheCallersText) {
+    const std::string taken = "g";
+    for (int k = 1; k < gridmaxanzahl; ++k) table[k].label = taken;
+    EXPECT_EQ(fq::FirstFreeGridEntry(table), 0);
+    table[gridmaxanzahl - 1].label.reset();
+    EXPECT_EQ(fq::FirstFreeGridEntry(table), gridmaxanzahl - 1);
+    table[gridmaxanzahl - 1].label = taken;  // entry 500 is never free
+    std::ostringstream os;
+    int code = 0;
+    const std::string what = " fuer Tnacht";
+    try {
+        fq::TakeFreeGridEntry(os, table, 1, what);
+    } catch (int c) {
+        code = c;
+    }
+    EXPECT_EQ(code, 12);
+    EXPECT_EQ(os.str(), "kein freies Grid mehr fuer Tnacht, gridmaxanzahl hoeher als 500 setzen!\n");
+}
+
+TEST(CaptureStatus, TheThrownCodeOr103BecomesTheStatus) {
+    struct Case {
+        const char* name;
+        void (*body)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"no failure", [] {}, -1},
+        {"int", [] { throw 28; }, 28},
+        {"standard exception", [] { throw std::bad_alloc(); }, 103},
+        {"anything else", [] { throw "text"; }, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        fq::CaptureStatus(status, c.body);
+        EXPECT_EQ(status, c.expected);
+    }
+}
+
+struct ControlFile : ::testing::Test {
+    fqtest::ScratchDir dir;
+    std::ostringstream os;
+    modelobject owner{os, ""};
+    std::string path = (dir / "run.$$$").string();
+    void SetUp() override { dir.Write("run.$$$", "[section]\n"); }
+    void TearDown() override { fq::CloseControlFileQuietly(owner); }
+};
+
+TEST_F(ControlFile, AFileThatCannotBeOpenedPrintsItsTextAndThrowsTheCallersCode) {
+    struct Case {
+        fq::control_file_texts texts;
+        int code;
+        const char* printed;
+    };
+    const std::string missing = (dir / "missing.$$$").string();
+    const Case cases[] = {
+        {{}, 28, "error opening "},
+        {{"Fehler beim Oeffnen ", "Fehler beim schliessen "}, 28, "Fehler beim Oeffnen "},
+        {{"error opening ", "error closing ", ""}, 21, "error opening "},
+    };
+    for (const Case& c : cases) {
+        os.str("");
+        try {
+            fq::control_file_session file(owner, missing, c.texts, "r", c.code);
+            FAIL();
+        } catch (int code) {
+            EXPECT_EQ(code, c.code);
+        }
+        EXPECT_EQ(os.str(), std::string(c.printed) + missing + c.texts.end);
+        EXPECT_EQ(owner.control_file, nullptr);
+    }
+}
+
+TEST_F(ControlFile, TheSessionClosesOnEveryPathUnlessKept) {
+    {
+        fq::control_file_session file(owner, path);
+        ASSERT_NE(owner.control_file, nullptr);
+        file.Close();
+        EXPECT_EQ(owner.control_file, nullptr);
+    }
+    try {
+        fq::control_file_session file(owner, path);
+        throw 17;
+    } catch (int) {
+    }
+    EXPECT_EQ(owner.control_file, nullptr);  // closed quietly on the way out
+    {
+        fq::control_file_session file(owner, path);
+        file.Keep();
+    }
+    EXPECT_NE(owner.control_file, nullptr);  // left open for a later stage
+    fq::CloseControlFile(owner, path);
+    EXPECT_EQ(owner.control_file, nullptr);
+    EXPECT_NO_THROW(fq::CloseControlFile(owner, path));  // nothing open
+    EXPECT_EQ(os.str(), "");
+}
+
+TEST(ForEachDomainCell, VisitsTheCellsAboveNodataWithinTheClampedExtents) {
+    const float N = -9999.0f;
+    float r1[5] = {0, N, 1, 2, N};
+    float r2[5] = {0, 0, N, 3, 4};
+    float r3[5] = {0, 5, 5, 5, 5};
+    float* rows[4] = {nullptr, r1, r2, r3};
+    const fq::grid_view zones{rows, 3, 4, N};
+    // Row 1 reaches past the grid on both sides, row 3 has no domain cell.
+    row_extent extents[4] = {{}, {0, 9}, {1, 4}, {3, 2}};
+    std::vector<std::pair<int, int>> seen;
+    fq::ForEachDomainCell(fq::DomainOf(zones, extents), [&](int r, int c) { seen.emplace_back(r, c); });
+    const std::vector<std::pair<int, int>> within{{1, 2}, {1, 3}, {2, 1}, {2, 3}, {2, 4}};
+    EXPECT_EQ(seen, within);
+
+    seen.clear();
+    fq::ForEachDomainCell(fq::DomainOf(zones), [&](int r, int c) { seen.emplace_back(r, c); });
+    EXPECT_EQ(seen.size(), 9u);  // whole rows without extents; zone 0 is a zone
+    EXPECT_EQ(seen.back(), std::make_pair(3, 4));
+}
+
+}  // namespace
