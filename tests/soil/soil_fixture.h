@@ -1,0 +1,75 @@
+#pragma once
+// A switched-on soil model over the 3 x 3 submodel grid: its section text
+// with every line up to the subbasin block's end, and its subbasin grid
+// "zonegrid_soilmodel". Runs in a scratch folder, where "modell.log" goes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "soil/unsatzon.h"
+#include "support/run_program.h"
+#include "support/submodel_context.h"
+
+namespace fqtest {
+
+// The [unsatzon_model] section; each field is the text of its line(s).
+struct soil_section_text {
+    std::string methode = "2";
+    std::string pond = "0";
+    std::string control_cell = "0 0";
+    std::string codes = "1\t8";
+    std::array<std::string, 6> rows = {"1\t1", "1\t1", "0.5\t0.5", "-1\t-1", "0\t0", "0.1\t0.1"};
+    std::string readgrid = "0";
+    std::string methode3 = "60 minimum dynamic time step\nsub.stat 1001 substeps statistics\nsub.asc name\n0 code\n";
+
+    std::string Text() const {
+        std::string t = "[unsatzon_model]\n1 flow control parameter\n60 time step\n";
+        t += methode + " methode\n0 surface water interaction\n" + pond + " pond\n0 drainage\n0 clay\n";
+        t += "1e-8 k_sat clay\n2 ini_gw_level\n";
+        for (int k = 0; k < 16; ++k) t += "stat" + std::to_string(k) + ".txt " + std::to_string(1001 + k) + " statistics\n";
+        for (int k = 0; k < 24; ++k) t += "grid" + std::to_string(k) + ".asc name\n" + std::to_string(k) + " code\n";
+        t += control_cell + " control row and column\n";
+        for (int k = 0; k < 6; ++k) t += "cp" + std::to_string(k) + ".txt control file\n";
+        t += codes + " codes\n";
+        for (const std::string& r : rows) t += r + " parameter\n";
+        t += readgrid + " readgrid\nstorage.ftz storage content file\n";
+        if (methode == "3") t += methode3;
+        return t;
+    }
+};
+
+struct SoilModelFixture : ::testing::Test {
+    ScratchDir dir;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::ostringstream os;
+    std::unique_ptr<submodel_model> model;
+    float** subbasins = nullptr;
+
+    SoilModelFixture() {
+        std::filesystem::current_path(dir.path());
+        model = std::make_unique<submodel_model>((dir / "run.$$$").string());
+        subbasins = model->AddGrid("zonegrid_soilmodel", 0.0f);
+        for (int k = 2; k < gridmaxanzahl; ++k)
+            if (model->table[k].grid == subbasins) model->table[k].file_name = "subbasins.asc";
+        // Codes 1..8 over the eight domain cells, row by row.
+        int code = 1;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) subbasins[r][c] = r == 1 && c == 1 ? submodel_model::kNodata : code++;
+    }
+    ~SoilModelFixture() override { std::filesystem::current_path(before); }
+
+    // Builds the model from the section; status 0 or the error code.
+    int Build(const soil_section_text& s, std::unique_ptr<unsatzonmodellklasse>& soil) {
+        dir.Write("run.$$$", s.Text());
+        int status = -1;
+        soil = std::make_unique<unsatzonmodellklasse>(status, os, nullptr, 100, "unsatzon_model", model->ctx,
+                                                      nullptr, false);
+        return status;
+    }
+};
+
+}  // namespace fqtest
