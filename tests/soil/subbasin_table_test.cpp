@@ -160,12 +160,91 @@ TEST(SubbasinLimits, OverEightThousandSubbasinsPassTheRankingAndFailItsCompletio
                                             : fq::subbasin_completion::ok)
             << count;
     }
-    CodeRow g(16001);
-    fq::subbasin_table t;
-    fq::subbasin_fault fault;
-    EXPECT_FALSE(fq::RankSubbasinCodes(g.rows.data(), g.extents, 1, -9999.0f, t, fault));
-    EXPECT_EQ(fault.reason, fq::subbasin_code::ok);  // too many codes
-    EXPECT_EQ(fault.value, 16001.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// One row of `count` cells with the codes 1..count in "zonegrid_soilmodel"
+// and one zone in the application's zone grid.
+class WideModel : public memory_handling {
+public:
+    explicit WideModel(int count) : count_(count) {
+        table = NewGridTable();
+        zones_grid = matrix<float>(1, 1, 1, count);
+        codes_grid = matrix<float>(1, 1, 1, count);
+        for (int c = 1; c <= count; ++c) {
+            zones_grid[1][c] = 1.0f;
+            codes_grid[1][c] = static_cast<float>(c);
+        }
+        table[1].label = "zone_grid";
+        table[1].grid = zones_grid;
+        table[2].label = "zonegrid_soilmodel";
+        table[2].grid = codes_grid;
+        table[2].file_name = "wide.asc";
+        extents[0] = {0, 0};
+        extents[1] = {1, count};
+        zones[1].zonenwert = 1;
+        ctx.cellsize = 100.0f;
+        ctx.nodata = -9999.0f;
+        ctx.gridinfo = table;
+        ctx.zone_code_index = code_index;
+        ctx.zone_table = zones;
+        ctx.row_extents = extents;
+        ctx.number_of_zones = 1;
+        ctx.largest_zone_code = 1;
+        ctx.ncols = count;
+        ctx.nrows = 1;
+    }
+    ~WideModel() override {
+        table[1] = table[2] = gridinfo_entry{};
+        DeleteGridTable(table);
+        FreeMatrix(zones_grid, 1, 1, 1, count_);
+        FreeMatrix(codes_grid, 1, 1, 1, count_);
+    }
+
+    gridinfo_entry* table = nullptr;
+    float** zones_grid = nullptr;
+    float** codes_grid = nullptr;
+    int code_index[2] = {0, 1};
+    zone_record zones[2];
+    row_extent extents[2];
+    model_context ctx;
+
+private:
+    int count_;
+};
+
+TEST(SubbasinLimits, ModelRefusesOverEightThousandSubbasinsAndOverSixteenThousandCodes) {
+    struct Case {
+        int count;
+        const char* message;
+    };
+    const Case cases[] = {
+        {8001, "too much subbasins (8001) in unsatzon_model (max. 8000). Ende!\n"},
+        {16001, "too much zones in wide.asc, (max. 16000!)\n"},
+    };
+    for (const Case& c : cases) {
+        fqtest::ScratchDir dir;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        dir.Write("run.$$$", fqtest::soil_section_text{}.Text());
+        WideModel m(c.count);
+        m.ctx.control_file_path = (dir / "run.$$$").string();
+        std::ostringstream os;
+        int status = -1;
+        unsatzonmodellklasse soil(status, os, nullptr, 100, "unsatzon_model", m.ctx, nullptr, false);
+        EXPECT_EQ(status, 4) << c.count;
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+        if (c.count > fq::kMaxRankedCodes) {
+            EXPECT_EQ(dir.Read("modell.log"), m.ctx.control_file_path +
+                                                  ": unsatzon_model: Zu viele Zonen in wide.asc, es duerfen maximal "
+                                                  "16000 sein!\n");
+        }
+        soil.Release();
+        std::filesystem::current_path(before);
+    }
 }
 
 }  // namespace
