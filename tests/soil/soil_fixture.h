@@ -60,10 +60,18 @@ struct SoilModelFixture : ::testing::Test {
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c) subbasins[r][c] = r == 1 && c == 1 ? submodel_model::kNodata : code++;
     }
-    ~SoilModelFixture() override { std::filesystem::current_path(before); }
+    std::unique_ptr<unsatzonmodellklasse> soil;
 
-    // Builds the model from the section; status 0 or the error code.
-    int Build(const soil_section_text& s, std::unique_ptr<unsatzonmodellklasse>& soil) {
+    ~SoilModelFixture() override {
+        if (soil) soil->Release();
+        std::filesystem::current_path(before);
+    }
+
+    // Builds the model from the section into soil, releasing the one
+    // before; status 0 or the error code.
+    int Build(const soil_section_text& s) {
+        if (soil) soil->Release();
+        soil.reset();
         dir.Write("run.$$$", s.Text());
         int status = -1;
         soil = std::make_unique<unsatzonmodellklasse>(status, os, nullptr, 100, "unsatzon_model", model->ctx,

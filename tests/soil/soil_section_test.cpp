@@ -9,12 +9,7 @@ namespace {
 
 using fqtest::soil_section_text;
 
-struct SoilSection : fqtest::SoilModelFixture {
-    std::unique_ptr<unsatzonmodellklasse> soil;
-    ~SoilSection() override {
-        if (soil) soil->Release();
-    }
-};
+using SoilSection = fqtest::SoilModelFixture;
 
 TEST_F(SoilSection, LinesAreReadIntoTheirSettings) {
     soil_section_text s;
@@ -22,7 +17,7 @@ TEST_F(SoilSection, LinesAreReadIntoTheirSettings) {
     s.pond = "2";
     s.control_cell = "2 3";
     s.readgrid = "1";
-    ASSERT_EQ(Build(s, soil), 0) << os.str();
+    ASSERT_EQ(Build(s), 0) << os.str();
     EXPECT_EQ(soil->control_file, nullptr);  // closed after the last line
     EXPECT_EQ(soil->methode, 3);
     EXPECT_EQ(soil->pond, 2);  // any value but 1 is off
@@ -76,7 +71,7 @@ TEST_F(SoilSection, SubbasinsTakeTheColumnOfTheirListedCode) {
             rows[5] += sep + "0." + std::to_string(k);
         }
         s.rows = rows;
-        ASSERT_EQ(Build(s, soil), 0) << c.codes << "\n" << os.str();
+        ASSERT_EQ(Build(s), 0) << c.codes << "\n" << os.str();
         for (int i = 1; i <= 8; ++i) {
             const int k = c.column[static_cast<std::size_t>(i)];
             const auto at = static_cast<std::size_t>(i);
@@ -90,15 +85,13 @@ TEST_F(SoilSection, SubbasinsTakeTheColumnOfTheirListedCode) {
             EXPECT_EQ(soil->subbasins.codes[at], static_cast<float>(i));
         }
         EXPECT_EQ(soil->subbasins.kelsqd[0], 0.0f);
-        soil->Release();
-        soil.reset();
     }
 }
 
 TEST_F(SoilSection, RecessionConstantsAreConverted) {
     soil_section_text s;
     s.rows = {"2\t0.0005", "0.001\t0.0009", "0\t0", "-1\t4", "0\t0", "0\t0"};
-    ASSERT_EQ(Build(s, soil), 0) << os.str();
+    ASSERT_EQ(Build(s), 0) << os.str();
     EXPECT_FLOAT_EQ(soil->GetKelsqd()[1], 120.0f);
     EXPECT_FLOAT_EQ(soil->GetKelsqd()[8], 0.06f);
     EXPECT_FLOAT_EQ(soil->GetKelsqi()[1], 0.06f);
@@ -179,11 +172,9 @@ TEST_F(SoilSection, FaultsEndTheSetUpWithTheirCodes) {
     };
     for (const Failure& c : cases) {
         os.str("");
-        EXPECT_EQ(Build(c.section, soil), c.status) << c.what << "\n" << os.str();
+        EXPECT_EQ(Build(c.section), c.status) << c.what << "\n" << os.str();
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.what << "\n" << os.str();
         EXPECT_EQ(soil->control_file, nullptr) << c.what;
-        soil->Release();
-        soil.reset();
     }
 }
 
@@ -200,7 +191,7 @@ TEST_F(SoilSection, DriverRefusesAnActiveSectionBeforeReadingIt) {
 }
 
 TEST_F(SoilSection, ReleaseKeepsTheSubbasinTableForTheModelsReleasedLater) {
-    ASSERT_EQ(Build(soil_section_text{}, soil), 0) << os.str();
+    ASSERT_EQ(Build(soil_section_text{}), 0) << os.str();
     const zone_record* table = soil->zone_table;
     soil->Release();
     EXPECT_EQ(soil->zone_table, table);

@@ -11,12 +11,7 @@ namespace {
 using fqtest::soil_section_text;
 using fqtest::submodel_model;
 
-struct SubbasinTable : fqtest::SoilModelFixture {
-    std::unique_ptr<unsatzonmodellklasse> soil;
-    ~SubbasinTable() override {
-        if (soil) soil->Release();
-    }
-};
+using SubbasinTable = fqtest::SoilModelFixture;
 
 TEST_F(SubbasinTable, CodesRankAscendingWithTheirCellsWeightsAndArea) {
     // Codes met in the order 5, 3, 9; every cell weighs 0.5.
@@ -27,7 +22,7 @@ TEST_F(SubbasinTable, CodesRankAscendingWithTheirCellsWeightsAndArea) {
     model->AddGrid("RelCellArea", 0.5f);
     soil_section_text s;
     s.codes = "3 9";
-    ASSERT_EQ(Build(s, soil), 0) << os.str();
+    ASSERT_EQ(Build(s), 0) << os.str();
     EXPECT_NE(os.str().find("ranking zones from subbasins.asc for unsatzon_model\n"), std::string::npos);
 
     ASSERT_EQ(soil->number_of_zones, 3);
@@ -62,7 +57,7 @@ TEST_F(SubbasinTable, CellsOutsideTheZoneGridsRowsAreNotCounted) {
     // Cell (1,1) lies outside the application's domain: its code neither
     // becomes a subbasin nor adds to one (20 is beyond the largest code).
     subbasins[1][1] = 20.0f;
-    ASSERT_EQ(Build(soil_section_text{}, soil), 0) << os.str();
+    ASSERT_EQ(Build(soil_section_text{}), 0) << os.str();
     EXPECT_EQ(soil->number_of_zones, 8);
     EXPECT_EQ(soil->largest_zone_code, 8);
     double cells = 0.0;
@@ -91,7 +86,7 @@ TEST_F(SubbasinTable, CodesThatAreNoSubbasinAreRefused) {
         subbasins[2][2] = c.value;
         std::filesystem::remove("modell.log");
         os.str("");
-        EXPECT_EQ(Build(soil_section_text{}, soil), c.status) << c.what;
+        EXPECT_EQ(Build(soil_section_text{}), c.status) << c.what;
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.what << "\n" << os.str();
         const std::string log = dir.Read("modell.log");
         if (c.logged)
@@ -102,8 +97,6 @@ TEST_F(SubbasinTable, CodesThatAreNoSubbasinAreRefused) {
         else
             EXPECT_EQ(log, "") << c.what;
         EXPECT_EQ(soil->control_file, nullptr) << c.what;
-        soil->Release();
-        soil.reset();
     }
 }
 
@@ -111,7 +104,7 @@ TEST_F(SubbasinTable, LargestCodeIsAccepted) {
     subbasins[3][3] = 32767.0f;
     soil_section_text s;
     s.codes = "1 32767";
-    ASSERT_EQ(Build(s, soil), 0) << os.str();
+    ASSERT_EQ(Build(s), 0) << os.str();
     EXPECT_EQ(soil->largest_zone_code, 32767);
     EXPECT_EQ(soil->zone_code_index[32767], 8);
 }
@@ -123,10 +116,8 @@ TEST_F(SubbasinTable, OnlyNodataOrNoWeightIsError7) {
             for (int r = 1; r <= 3; ++r)
                 for (int c = 1; c <= 3; ++c) subbasins[r][c] = submodel_model::kNodata;
         os.str("");
-        EXPECT_EQ(Build(soil_section_text{}, soil), 7) << weights;
+        EXPECT_EQ(Build(soil_section_text{}), 7) << weights;
         EXPECT_NE(os.str().find("all cells in subbasins.asc are NODATA!\n"), std::string::npos) << os.str();
-        soil->Release();
-        soil.reset();
         if (!weights) {
             int code = 1;
             for (int r = 1; r <= 3; ++r)
