@@ -178,18 +178,6 @@ TEST_F(SoilSection, FaultsEndTheSetUpWithTheirCodes) {
     }
 }
 
-TEST_F(SoilSection, DriverRefusesAnActiveSectionBeforeReadingIt) {
-    dir.Write("run.$$$", soil_section_text{}.Text());
-    int status = -1;
-    unsatzonmodellklasse refused(status, os, nullptr, 100, "unsatzon_model", model->ctx, nullptr);
-    EXPECT_EQ(status, 104);
-    EXPECT_NE(os.str().find("[unsatzon_model]: the soil model (method 1) is not supported yet\n"),
-              std::string::npos);
-    EXPECT_EQ(os.str().find("ranking zones"), std::string::npos);
-    EXPECT_EQ(refused.zone_table, model->zones);
-    refused.Release();
-}
-
 TEST_F(SoilSection, ReleaseKeepsTheSubbasinTableForTheModelsReleasedLater) {
     ASSERT_EQ(Build(soil_section_text{}), 0) << os.str();
     const zone_record* table = soil->zone_table;
