@@ -4,6 +4,7 @@
 // model only while the groundwater model is on, shared by soil water,
 // groundwater, irrigation and discharge routing. Records are 16 doubles
 // each, as the restart file stores them.
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kRiverflowValues = 16;
@@ -26,5 +27,13 @@ struct riverflow_record {
     std::int32_t local_channel = 0;
 };
 
-static_assert(sizeof(riverflow_record) == kRiverflowValues * sizeof(double),
-              "a record stays 16 doubles, as the restart file stores it");
+// A record stays 16 doubles with its fields in their places, as the restart
+// file stores it.
+static_assert(sizeof(riverflow_record) == kRiverflowValues * sizeof(double));
+static_assert(offsetof(riverflow_record, flowm3s) == 10 * sizeof(double));
+static_assert(offsetof(riverflow_record, speed) == 11 * sizeof(double));
+static_assert(offsetof(riverflow_record, area_km2) == 12 * sizeof(double));
+static_assert(offsetof(riverflow_record, river_infiltration) == 13 * sizeof(double));
+static_assert(offsetof(riverflow_record, reserved) == 14 * sizeof(double));
+static_assert(offsetof(riverflow_record, routing_element) == 15 * sizeof(double));
+static_assert(offsetof(riverflow_record, local_channel) == 15 * sizeof(double) + sizeof(std::int32_t));
