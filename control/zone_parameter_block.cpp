@@ -1,5 +1,6 @@
 #include "control/zone_parameter_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,7 +16,13 @@ const char* const kZoneBlockHelp =
 
 zone_parameter_block::zone_parameter_block(std::FILE* file, std::ostream& os, block_zones zones,
                                            std::string module_name, std::string control_file_path)
-    : file_(file), os_(os), zones_(zones), module_(std::move(module_name)), path_(std::move(control_file_path)) {}
+    : file_(file),
+      os_(os),
+      zones_(zones),
+      module_(std::move(module_name)),
+      path_(std::move(control_file_path)),
+      markers_(static_cast<std::size_t>(std::max(zones.number_of_zones, 0)) + 1, 0),
+      listed_(markers_.size(), 0) {}
 
 void zone_parameter_block::Fail(const std::string& text) const {
     os_ << "\n-----------------error------------\n" << text << kZoneBlockHelp;
@@ -27,9 +34,8 @@ int zone_parameter_block::CodeOf(int i) const {
 }
 
 void zone_parameter_block::ReadCodes() {
-    const int n = zones_.number_of_zones;
-    markers_.assign(static_cast<std::size_t>(n) + 1, 0);
-    listed_.assign(static_cast<std::size_t>(n) + 1, 0);
+    std::fill(markers_.begin(), markers_.end(), 0);
+    std::fill(listed_.begin(), listed_.end(), 0);
     int last_code = 0;  // the last code read, reported when the next is not a number
     int previous = 0;   // zone index of the last code read
     while (true) {
