@@ -192,7 +192,10 @@ void unsatzonmodellklasse::ReadSubbasinBlock() {
                                    {zone_table, zone_code_index, number_of_zones, largest_zone_code}, object_name,
                                    control_file_path);
     block.ReadCodes();
-    for (int i = 1; i <= number_of_zones; ++i) p.codes[static_cast<std::size_t>(i)] = static_cast<float>(block.Markers()[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= number_of_zones; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        p.codes[at] = static_cast<float>(block.Markers()[at]);
+    }
 
     const auto minutes = [](float hours, int) { return fq::RecessionMinutes(hours); };
     block.ReadRow(p.kelsqd.data(), "kelsqd", "", minutes);

@@ -30,7 +30,8 @@ struct soil_section_text {
         std::string t = "[unsatzon_model]\n1 flow control parameter\n60 time step\n";
         t += methode + " methode\n0 surface water interaction\n" + pond + " pond\n0 drainage\n0 clay\n";
         t += "1e-8 k_sat clay\n2 ini_gw_level\n";
-        for (int k = 0; k < 16; ++k) t += "stat" + std::to_string(k) + ".txt " + std::to_string(1001 + k) + " statistics\n";
+        for (int k = 0; k < 16; ++k)
+            t += "stat" + std::to_string(k) + ".txt " + std::to_string(1001 + k) + " statistics\n";
         for (int k = 0; k < 24; ++k) t += "grid" + std::to_string(k) + ".asc name\n" + std::to_string(k) + " code\n";
         t += control_cell + " control row and column\n";
         for (int k = 0; k < 6; ++k) t += "cp" + std::to_string(k) + ".txt control file\n";
