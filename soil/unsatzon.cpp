@@ -192,10 +192,6 @@ void unsatzonmodellklasse::ReadSubbasinBlock() {
                                    {zone_table, zone_code_index, number_of_zones, largest_zone_code}, object_name,
                                    control_file_path);
     block.ReadCodes();
-    for (int i = 1; i <= number_of_zones; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        p.codes[at] = static_cast<float>(block.Markers()[at]);
-    }
 
     const auto minutes = [](float hours, int) { return fq::RecessionMinutes(hours); };
     block.ReadRow(p.kelsqd.data(), "kelsqd", "", minutes);
@@ -252,6 +248,7 @@ double unsatzonmodellklasse::DarcyFlux(double k, double h1, double h2, double dz
 
 void unsatzonmodellklasse::WriteControlPointFile(const std::string& file_name, control_point_ring& ring, int first,
                                                  int last) {
+    if (method == 0) return;
     fq::WriteControlPointFile(*out, file_name, ring, first, last);
 }
 
