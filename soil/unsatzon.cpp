@@ -76,6 +76,7 @@ void unsatzonmodellklasse::BuildActive() {
     storage_file_name = tail.storage_file_name;
     min_dynamic_time_step = tail.min_dynamic_time_step;
     CloseSectionFile();
+    BuildGrids();
 }
 
 void unsatzonmodellklasse::AppendToLog(const std::string& text) {
@@ -224,18 +225,11 @@ void unsatzonmodellklasse::CloseSectionFile() {
 void unsatzonmodellklasse::RegisterSharedGrids() {
     if (gridinfo == nullptr) return;
     // Filled by the coupling import at every exchange.
-    gw_table_extern = matrix<float>(1, nrows, 1, ncols);
-    gw_table_extern_index = fq::TakeFreeGridEntry(*out, gridinfo, 1);
-    RegisterGrid(gw_table_extern_index, "GWTableExtern", gw_table_extern, nullptr, 1, "GWTableExtern", 0);
-
-    mean_theta_in_root_zone = matrix<float>(1, nrows, 1, ncols);
-    fq::StartTracerStorage(mean_theta_in_root_zone, reference_grid, nrows, ncols, nodata);
-    mean_theta_index = fq::TakeFreeGridEntry(*out, gridinfo, gw_table_extern_index + 1);
-    RegisterGrid(mean_theta_index, "MeanThetaInRootZone", mean_theta_in_root_zone, nullptr, 1,
-                 "MeanThetaInRootZone", 0);
+    gw_table_extern = OwnGrid("GWTableExtern", "GWTableExtern", 0, 0.0f, true);
+    gw_table_extern_index = owned_.back().index;
+    mean_theta_in_root_zone = OwnGrid("MeanThetaInRootZone", "MeanThetaInRootZone", 0, 0.0f);
+    mean_theta_index = owned_.back().index;
 }
-
-void unsatzonmodellklasse::SetupTracers(int& status, int, tracer_info*, statistics_registry*, int) { status = 0; }
 
 std::optional<std::string> unsatzonmodellklasse::GetStorageFileName() {
     if (method == 0) return std::nullopt;
@@ -293,12 +287,22 @@ void unsatzonmodellklasse::Step(long hour, long day, long month, long year) {
 }
 
 void unsatzonmodellklasse::Release() {
-    if (gw_table_extern_index > 0) UnregisterGrid(gw_table_extern_index);
-    if (mean_theta_index > 0) UnregisterGrid(mean_theta_index);
-    gw_table_extern_index = mean_theta_index = 0;
-    FreeMatrix(gw_table_extern, 1, nrows, 1, ncols);
-    FreeMatrix(mean_theta_in_root_zone, 1, nrows, 1, ncols);
-    gw_table_extern = mean_theta_in_root_zone = nullptr;
+    ReleaseTracers();
+    for (std::unique_ptr<zonalstatistic>& s : statistics.series)
+        if (s) {
+            s->Destroy();
+            s.reset();
+        }
+    for (owned_grid& g : owned_) {
+        if (g.index > 0) UnregisterGrid(g.index);
+        FreeMatrix(g.grid, 1, nrows, 1, ncols);
+        if (g.stack != nullptr) FreeMatrix3D(g.stack, 1, nrows, 1, ncols, g.levels);
+    }
+    owned_.clear();
+    gw_table_extern = balance = mean_theta_in_root_zone = nullptr;
+    gw_table_extern_index = balance_index = mean_theta_index = 0;
+    grids = soil_grid_refs{};
+    stacks = soil_stacks{};
 
     subbasins = subbasin_parameters{};
     kelsqd = kelsqi = nullptr;

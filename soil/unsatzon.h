@@ -7,9 +7,11 @@
 // the zone data it was given, and it registers "GWTableExtern" and
 // "MeanThetaInRootZone" for the coupling and the land-use update.
 //
-// So far the set-up reads its section and builds the subbasin table; the
-// soil column and the runoff concentration are not built, so the driver
-// refuses a section that switches the model on.
+// So far the set-up reads its section, builds the subbasin table, its grids,
+// statistics and initial state, the travel-time zones and the runoff arrays;
+// the soil column's time step is not built, so the driver refuses a section
+// that switches the model on.
+#include <array>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,12 +19,16 @@
 #include <vector>
 
 #include "framework/control_point_ring.h"
+#include "framework/free_grid_entry.h"
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/travel_time_zones.h"
+#include "framework/zonalstatistic.h"
+#include "control/soil_class.h"
+#include "soil/runoff_rows.h"
 #include "soil/soil_section.h"
 #include "soil/subbasin_table.h"
 
@@ -65,6 +71,7 @@ struct soil_grid_refs {
     float** theta_in_gw_level = nullptr;
     float** infiltration_excess = nullptr;
     float** total_infiltration = nullptr;
+    float** infiltration_saturation = nullptr;
     float** river_depth = nullptr;
     float** river_width = nullptr;
     float** river_links = nullptr;
@@ -89,6 +96,33 @@ struct soil_grid_refs {
     float** lake_codes = nullptr;
 };
 
+// The stacks of levels 0..n per cell, each registered with a 2-D grid of
+// its own.
+struct soil_stacks {
+    float*** theta = nullptr;
+    float*** hydraulic_heads = nullptr;
+    float*** geodetic_heads = nullptr;
+    float*** q_down = nullptr;
+};
+
+// The zone statistics in the order of their section lines, SUBSTEPS last,
+// each over a zone array of its own.
+inline constexpr int kSubstepsStatistic = fq::kSoilStatisticLines;
+inline constexpr int kSoilStatistics = fq::kSoilStatisticLines + 1;
+
+struct soil_statistics {
+    std::array<std::unique_ptr<zonalstatistic>, kSoilStatistics> series;
+    std::array<std::vector<zone_record>, kSoilStatistics> zones;
+};
+
+// A grid or stack the soil model owns and has registered.
+struct owned_grid {
+    int index = 0;
+    float** grid = nullptr;
+    float*** stack = nullptr;
+    int levels = 0;
+};
+
 // Per vegetation layer 0..nveg.
 struct vegetation_layer_grids {
     std::vector<float**> landuse, root_depth, pot_transpiration, real_transpiration, coverage;
@@ -103,8 +137,12 @@ public:
                          const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table,
                          bool refuse_active = true);
 
+    // Without tracers: the travel-time zones, the river-exchange grids and
+    // table (groundwater model on), the runoff arrays and the baseflow each
+    // subbasin starts from. Tracers are not supported yet (104).
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
+    void ReleaseTracers() override;
     void Step(long hour, long day, long month, long year) override;
     void Release() override;
 
@@ -112,10 +150,16 @@ public:
     // soil column and its exchanges come in with the time step.
     virtual std::optional<std::string> GetStorageFileName();
     virtual double DarcyFlux(double k, double h1, double h2, double dz1, double dz2);
+    // Of the cell's theta vector between the depths top and bottom [m];
+    // mode 1 the water [m], otherwise the relative moisture.
+    virtual float SoilMoistureInDepthRange(float top, float bottom, int soil_type, const float* theta, int mode);
     virtual void WriteControlPointFile(const std::string& file_name, control_point_ring& ring, int first,
                                        int last);
     virtual void FlushStatistics();
     virtual void CalcMaxPumping();
+    // The travel-time zones of every subbasin from "flow_times" (turned
+    // into interval numbers in place) or one interval each: errors 6 and 61.
+    virtual void InitFlowTimeZones();
     // Builds the subbasin table from "zonegrid_soilmodel" into the zone
     // fields: errors 33 (no grid), 3 (a code that is not a whole number in
     // 1..32767), 4 (over 16000 codes), 1 (memory).
@@ -131,6 +175,9 @@ public:
     virtual riverflow_record* GetRiverflowTable();
     virtual int GetReadGridParameter();  // also while off
     virtual void ApplyExternalGWTable(int time_step);
+    // The lake cells of the section's lake flag and method: errors 28, 212,
+    // 211 and 11.
+    virtual void InitLakeModel(const std::string& section_key);
     // Also while the module is off.
     virtual void SetSurfaceRoutingActive(int active);
 
@@ -157,8 +204,10 @@ public:
     int lake_flag = 0;
     int lake_init_method = 0;
 
-    std::vector<char> glacier_subbasins;
+    std::vector<char> glacier_subbasins;  // per subbasin 0..N; empty without "ice_firn"
     riverflow_record* riverflow = nullptr;
+
+    std::string description;  // shown at the end of every progress line
 
     int control_row = 0;  // 0: no control cell
     int control_column = 0;
@@ -170,6 +219,10 @@ public:
 
     double k_sat_clay = 0.0;
     double ini_gw_level = 0.0;
+
+    soil_stacks stacks;
+    soil_statistics statistics;
+    float** elevation = nullptr;  // gridinfo entry 2
 
     // Statistics and grid lines as the section gives them.
     fq::soil_section section;
@@ -191,7 +244,7 @@ public:
     recession_array kelsqi = nullptr;
 
     int methode = 0;
-    int layers = 0;
+    int layers = 0;  // n, the most layers of any soil type
 
     irrigation_type_class* irrigation_table = nullptr;
     float** mean_theta_in_root_zone = nullptr;
@@ -206,6 +259,56 @@ private:
     void RegisterSharedGrids();
     void RankingFailed(const fq::subbasin_fault& fault, const std::string& grid_file);
     void AppendToLog(const std::string& text);
+
+    // Grids, statistics and initial state, in the order of the set-up.
+    void BuildGrids();
+    void LookUpGrids();
+    void CheckSoilTypes();
+    void CheckIrrigationCodes();
+    void CheckRiverLinks();
+    void CreateStatistic(int which, int precision, const char* title);
+    void CreateStatistics();
+    void RegisterStateGrids();
+    void ReadStoredState();
+    void ComputeInitialState();
+    void RegisterRemainingGrids();
+    void ComputeIrrigationGrids();
+    void ComputeDrainageLevels();
+    void ConvertPondingStorage();
+    void SetDescription();
+    void WriteStartLines();
+    void SetGlacierFlags();
+    void SetLakeCells(int method, const std::string& section_key);
+    void StartBaseflow();
+
+    // A new grid under label in the next free entry: value in the domain
+    // (everywhere when everywhere), nodata elsewhere.
+    float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, float value,
+                    bool everywhere = false);
+    float** OwnLineGrid(const std::string& label, fq::soil_grid line);
+    float** OwnLabelGrid(const std::string& label) { return OwnGrid(label, label, 0, 0.0f); }
+    float*** OwnStack(const std::string& label, fq::soil_grid line, bool read);
+    float** ReadLineGrid(const std::string& label, fq::soil_grid line);
+    void Register(const std::string& label, const std::string& file_name, float** grid, float*** stack,
+                  int levels, int write_code);
+    float** OptionalGrid(const std::string& label);
+    float** RequiredGrid(const std::string& label);
+    // The cells the subbasin table counts: within the zone grid's row
+    // extents and not nodata in "zonegrid_soilmodel".
+    bool InDomain(int r, int c) const {
+        return c >= row_extents[r].first && c <= row_extents[r].last && subbasin_grid_[r][c] != nodata;
+    }
+    int SubbasinOf(int r, int c) const { return zone_code_index[static_cast<int>(subbasin_grid_[r][c])]; }
+    float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }
+    const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
+    const std::string& FileOf(float** grid) const;
+
+    std::vector<owned_grid> owned_;
+    int next_entry_ = 1;
+    const fq::full_table_message* full_table_ = nullptr;
+    std::string flow_times_file_;
+    runoff_rows QD_rows_, QDd_rows_, QI_rows_, QIi_rows_, QBb_rows_, Qg_rows_;
+    std::vector<riverflow_record> riverflow_records_;
 
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;

@@ -16,7 +16,7 @@ TEST_F(SoilSection, LinesAreReadIntoTheirSettings) {
     s.methode = "3";
     s.pond = "2";
     s.control_cell = "2 3";
-    s.readgrid = "1";
+    s.readgrid = "4";
     ASSERT_EQ(Build(s), 0) << os.str();
     EXPECT_EQ(soil->control_file, nullptr);  // closed after the last line
     EXPECT_EQ(soil->methode, 3);
@@ -31,7 +31,7 @@ TEST_F(SoilSection, LinesAreReadIntoTheirSettings) {
     EXPECT_EQ(soil->control_column, 3);
     EXPECT_EQ(soil->control_files.front(), "cp0.txt");
     EXPECT_EQ(soil->control_files.back(), "cp5.txt");
-    EXPECT_EQ(soil->GetReadGridParameter(), 1);
+    EXPECT_EQ(soil->GetReadGridParameter(), 4);
     EXPECT_EQ(soil->GetStorageFileName(), "storage.ftz");
     EXPECT_EQ(soil->min_dynamic_time_step, 60.0);
     EXPECT_EQ(soil->tail.substeps.file_name, "sub.stat");
