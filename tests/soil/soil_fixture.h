@@ -27,6 +27,7 @@ struct soil_section_text {
     std::string methode = "2";
     std::string pond = "0";
     std::string drainage = "0";
+    std::string surface_water_interaction = "0";
     std::string ini_gw_level = "2";
     std::string lake_section;  // appended as it stands
     std::string control_cell = "0 0";
@@ -37,7 +38,7 @@ struct soil_section_text {
 
     std::string Text() const {
         std::string t = "[unsatzon_model]\n1 flow control parameter\n60 time step\n";
-        t += methode + " methode\n0 surface water interaction\n" + pond + " pond\n" + drainage + " drainage\n0 clay\n";
+        t += methode + " methode\n" + surface_water_interaction + " surface water interaction\n" + pond + " pond\n" + drainage + " drainage\n0 clay\n";
         t += "1e-8 k_sat clay\n" + ini_gw_level + " ini_gw_level\n";
         for (int k = 0; k < 16; ++k)
             t += "stat" + std::to_string(k) + ".txt " + std::to_string(1001 + k) + " statistics\n";
@@ -119,6 +120,7 @@ struct SoilModelFixture : ::testing::Test {
             for (int c = 1; c <= 3; ++c) subbasins[r][c] = r == 1 && c == 1 ? submodel_model::kNodata : code++;
     }
     std::unique_ptr<unsatzonmodellklasse> soil;
+    irrigation_type_class* irrigation = nullptr;  // the irrigation table handed to the model
 
     ~SoilModelFixture() override {
         if (soil) soil->Release();
@@ -139,7 +141,7 @@ struct SoilModelFixture : ::testing::Test {
         dir.Write("run.$$$", s.Text());
         int status = -1;
         soil = std::make_unique<unsatzonmodellklasse>(status, os, nullptr, 100, "unsatzon_model", model->ctx,
-                                                      nullptr, false);
+                                                      irrigation, false);
         return status;
     }
 };
