@@ -89,6 +89,7 @@ struct soil_grid_refs {
     float** river_exfiltration = nullptr;
     float** kolmation = nullptr;
     float** gw_storage_coeff_1 = nullptr;
+    float** aquifer_thickness_1 = nullptr;
     float** macropore_infiltration = nullptr;
     float** mean_theta_in_root_zone = nullptr;
     float** number_of_substeps = nullptr;

@@ -34,7 +34,7 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
             full_table_ = &fq::kNoMoreFreeGrids;
             grids.river_infiltration = OwnLineGrid("_river_infiltration_", fq::kRiverInfiltration);
             grids.river_exfiltration = OwnLineGrid("_river_exfiltration_", fq::kRiverExfiltration);
-            RequiredGrid("aquifer_thickness_1");
+            grids.aquifer_thickness_1 = RequiredGrid("aquifer_thickness_1");
             grids.gw_storage_coeff_1 = RequiredGrid("gw_storage_coeff_1");
             riverflow_records_.assign(static_cast<std::size_t>(number_of_zones) + 1, riverflow_record{});
             riverflow = riverflow_records_.data();

@@ -449,6 +449,15 @@ TEST_F(SoilGrids, GroundwaterModelGetsTheRiverExchangeTable) {
     EXPECT_EQ(soil->GetRiverflowTable(), nullptr);
 }
 
+TEST_F(SoilGrids, FullGridTableIsError12WithTheModelsOwnText) {
+    for (int k = 2; k < gridmaxanzahl; ++k)
+        if (!model->table[k].label) model->table[k].label = "taken";
+    EXPECT_EQ(Build(soil_section_text{}), 12);
+    EXPECT_NE(os.str().find("no more free grids in memeory, (max. 500)!\n"), std::string::npos) << os.str();
+    for (int k = 2; k < gridmaxanzahl; ++k)
+        if (model->table[k].label == "taken") model->table[k].label.reset();
+}
+
 TEST_F(SoilGrids, TracersAreNotSupportedYet) {
     ASSERT_EQ(Build(soil_section_text{}), 0) << os.str();
     EXPECT_EQ(SetupTracers(1), 104);
