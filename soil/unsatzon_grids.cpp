@@ -186,18 +186,26 @@ void unsatzonmodellklasse::CreateStatistic(int which, int precision, const char*
 }
 
 void unsatzonmodellklasse::CreateStatistics() {
-    CreateStatistic(fq::kGWSTAND, 4, "groundwater level [m below surface] (GWSTAND)");
-    CreateStatistic(fq::kGWN, 5, "groundwater recharge per zone [mm] (GWN)");
-    CreateStatistic(fq::kSB_1, 5, "rel. soil moisture 0..root depth per zone ");
-    CreateStatistic(fq::kSB_2, 5, "abs. soil moisture 0..profile depth per zone ");
-    CreateStatistic(fq::kROOT, 5, "root depth [mm per zone] ");
-    CreateStatistic(fq::kINFEX, 5, "Infiltration excess [mm per zone]  ");
-    CreateStatistic(fq::kQD, 6, "direct discharge [mm per Zone] (QD)");
-    CreateStatistic(fq::kQI, 6, "Interflow [mm per zone]");
-    CreateStatistic(fq::kQB, 6, "base flow [mm per Zone]");
-    CreateStatistic(fq::kQg, 6, "total runoff [mm per zone] (sum of QB, QI und QD)");
-    CreateStatistic(fq::kMACRO, 6, "macropore_infiltration_per_zone_[mm] ");
-    CreateStatistic(fq::kINFILT, 6, "total_infiltration_per_zone_[mm] ");
+    struct series {
+        int which;
+        int precision;
+        const char* title;
+    };
+    static const series kSeries[] = {
+        {fq::kGWSTAND, 4, "groundwater level [m below surface] (GWSTAND)"},
+        {fq::kGWN, 5, "groundwater recharge per zone [mm] (GWN)"},
+        {fq::kSB_1, 5, "rel. soil moisture 0..root depth per zone "},
+        {fq::kSB_2, 5, "abs. soil moisture 0..profile depth per zone "},
+        {fq::kROOT, 5, "root depth [mm per zone] "},
+        {fq::kINFEX, 5, "Infiltration excess [mm per zone]  "},
+        {fq::kQD, 6, "direct discharge [mm per Zone] (QD)"},
+        {fq::kQI, 6, "Interflow [mm per zone]"},
+        {fq::kQB, 6, "base flow [mm per Zone]"},
+        {fq::kQg, 6, "total runoff [mm per zone] (sum of QB, QI und QD)"},
+        {fq::kMACRO, 6, "macropore_infiltration_per_zone_[mm] "},
+        {fq::kINFILT, 6, "total_infiltration_per_zone_[mm] "},
+    };
+    for (const series& s : kSeries) CreateStatistic(s.which, s.precision, s.title);
     if (methode == 3) CreateStatistic(kSubstepsStatistic, 6, "Number_of_Substeps_per_Time_Step[-] ");
 }
 

@@ -8,24 +8,12 @@
 #include "control/soil_class.h"
 #include "soil/flow_time_interval.h"
 #include "soil/soil_moisture_range.h"
+#include "soil_fixture.h"
 
 namespace {
 
 // n layers of dz m: theta_sat 0.45, theta_res 0.05, alpha 2 /m, n 1.5.
-soil_class Layers(int n, double dz) {
-    soil_class s(1);
-    s.layer_count = n;
-    const auto size = static_cast<std::size_t>(n) + 1;
-    s.thickness.assign(size, dz);
-    s.theta_sat.assign(size, 0.45);
-    s.theta_res.assign(size, 0.05);
-    s.alpha.assign(size, 2.0);
-    s.Par_n.assign(size, 1.5);
-    s.Par_m.assign(size, 1.0 - 1.0 / 1.5);
-    s.Par_tau.assign(size, 0.5);
-    for (int l = 0; l <= n; ++l) s.BuildVanGenuchtenTables(l);
-    return s;
-}
+soil_class Layers(int n, double dz) { return fqtest::VanGenuchtenSoil(n, dz); }
 
 struct Column {
     std::vector<float> g, theta, h;
