@@ -51,7 +51,9 @@ void FindGroundwaterLayer(const soil_profile_input& in, soil_profile_state& st) 
             st.groundwater_level = static_cast<float>(k);
             st.theta_in_gw_level = th[k - 1];
             state = 1;
-        } else if (state == 1 || s.theta_sat[k] != th[n]) {
+        } else if (state == 1 || static_cast<float>(s.theta_sat[k]) != th[n]) {
+            // The saturated block has ended, or layer n is no saturated layer
+            // like this one: the search ends.
             state = 2;
         }
     }

@@ -281,6 +281,9 @@ private:
     void SetGlacierFlags();
     void SetLakeCells(int method, const std::string& section_key);
     void StartBaseflow();
+    // Each interval's share of its subbasin's weight, reported in
+    // "modell.log": errors 6 and 61.
+    void ShareFlowTimeZones(const std::vector<int>& intervals);
 
     // A new grid under label in the next free entry: value in the domain
     // (everywhere when everywhere), nodata elsewhere.

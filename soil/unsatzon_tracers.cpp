@@ -133,6 +133,12 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
     }
     *out << "\n";
 
+    ShareFlowTimeZones(intervals);
+    zoneFZT_QD.CumulateWeights();
+    zoneFZT_QI.CumulateWeights();
+}
+
+void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals) {
     std::FILE* log = std::fopen("modell.log", "a");
     if (log == nullptr) *out << "warning: error opening log-file modell.log\n";
     const auto fail = [&](int code) {
@@ -140,7 +146,7 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
         throw code;
     };
     if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
-    for (int i = 1; i <= N; ++i) {
+    for (int i = 1; i <= number_of_zones; ++i) {
         const int last = intervals[static_cast<std::size_t>(i)];
         const int code = static_cast<int>(zone_table[i].zonenwert);
         if (log != nullptr) std::fprintf(log, "TG\t%4d\t(%3d\tZonen):", code, last);
@@ -168,8 +174,6 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
         if (log != nullptr) std::fputs("\n", log);
     }
     if (log != nullptr) std::fclose(log);
-    zoneFZT_QD.CumulateWeights();
-    zoneFZT_QI.CumulateWeights();
 }
 
 void unsatzonmodellklasse::ReleaseTracers() {
