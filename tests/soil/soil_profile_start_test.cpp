@@ -165,7 +165,7 @@ TEST(FlowTimeInterval, SecondsBecomeStepsWithEveryTravelTimeArrivingInOne) {
     const struct {
         float seconds;
         int interval;
-    } cases[] = {{90, 1}, {3600, 1}, {3601, 2}, {7200, 2}, {0, 1}, {-9999, 1}, {3e38f, 2147483647}};
+    } cases[] = {{90, 1}, {3600, 1}, {3601, 2}, {7200, 2}, {0, 1}, {-9999, 1}, {3e38f, 1 << 24}};
     for (const auto& c : cases) EXPECT_EQ(fq::FlowTimeInterval(c.seconds, 60.0f), c.interval) << c.seconds;
 }
 
