@@ -62,7 +62,9 @@ void FindGroundwaterLayer(const soil_profile_input& in, soil_profile_state& st) 
     // and the uptake would draw from level 0.
     int k = n;
     while (k > 1 && Saturated(s, k, th[k])) --k;
-    const double theta_u = std::min(s.ThetaFromSuction(k, s.thickness[k]), static_cast<double>(th[k]));
+    // θu as after a falling table, at the start without a mean suction.
+    const double height = k == 1 && n > 1 ? (s.thickness[1] + s.thickness[2]) / 2.0 : s.thickness[k];
+    const double theta_u = std::min(s.ThetaFromSuction(k, height), static_cast<double>(th[k]));
     st.groundwater_level = static_cast<float>(k);
     st.theta_in_gw_level = static_cast<float>(theta_u);
     if (!in.distance_read) st.groundwater_distance = TableElevation(s, g, k, th[k], theta_u) - g[0];
