@@ -23,4 +23,10 @@ int TakeFreeGridEntry(std::ostream& os, const gridinfo_entry* table, int from, c
     throw kGridTableFull;
 }
 
+int TakeFreeGridEntry(std::ostream& os, const gridinfo_entry* table, int from, full_table_message message) {
+    if (const int k = FirstFreeGridEntry(table, from)) return k;
+    os << message.prefix << gridmaxanzahl << message.suffix;
+    throw kGridTableFull;
+}
+
 }  // namespace fq

@@ -21,4 +21,17 @@ int FirstFreeGridEntry(const gridinfo_entry* table, int from = 1, taken_by rule 
 // gridmaxanzahl hoeher als 500 setzen!" on os and throws 12.
 int TakeFreeGridEntry(std::ostream& os, const gridinfo_entry* table, int from, const std::string& what = "");
 
+// The text printed for a full table: prefix, the table size 500, suffix.
+struct full_table_message {
+    const char* prefix;
+    const char* suffix;
+};
+
+inline constexpr full_table_message kNoFreeGridGerman{"kein freies Grid mehr, gridmaxanzahl hoeher als ",
+                                                      " setzen!\n"};
+inline constexpr full_table_message kNoMoreFreeGrids{"no more free grids in memeory, (max. ", ")!\n"};
+
+// The same with the caller's own text for a full table.
+int TakeFreeGridEntry(std::ostream& os, const gridinfo_entry* table, int from, full_table_message message);
+
 }  // namespace fq

@@ -8,6 +8,7 @@
 // total runoff Qg and its baseflow QBb have this shape, as has the runoff
 // after surface routing.
 using runoff_array = float**;
+using const_runoff_array = const float* const*;
 
 // Recession constant per subbasin (1..N) in minutes (kelsqd, kelsqi).
 using recession_array = float*;

@@ -18,4 +18,9 @@ struct tracer_record {
     int flux_index = 0;
     float** storage_grid = nullptr;
     float** flux_grid = nullptr;
+    // The grid of the tracer's inflowing concentrations, filled by the
+    // submodel that receives the water (snow, interception, silting-up,
+    // irrigation, soil); the submodel owns it.
+    float** input_flux_grid = nullptr;
+    int input_flux_index = 0;  // its gridinfo entry when registered
 };

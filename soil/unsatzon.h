@@ -1,65 +1,320 @@
 #pragma once
-// Soil water of the unsaturated zone and the runoff per subbasin. Only the
-// switched-off module is built so far; a section that switches it on is
-// refused. Whether on or off it registers "GWTableExtern" and
+// Soil water of the unsaturated zone and the runoff per subbasin.
+//
+// Its subbasins are the zones of its own zone grid "zonegrid_soilmodel":
+// once it is on, its zone fields hold the subbasin table that the driver
+// hands to irrigation, groundwater and routing. While it is off they keep
+// the zone data it was given, and it registers "GWTableExtern" and
 // "MeanThetaInRootZone" for the coupling and the land-use update.
 //
-// Its zone fields hold the subbasins the driver hands to irrigation,
-// groundwater and routing. While it is off it has no subbasin grid of its
-// own, and those fields keep the zone data it was given.
+// So far the set-up reads its section, builds the subbasin table, its grids,
+// statistics and initial state, the travel-time zones and the runoff arrays;
+// the soil column's time step is not built, so the driver refuses a section
+// that switches the model on.
+#include <array>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "framework/control_point_ring.h"
+#include "framework/free_grid_entry.h"
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/travel_time_zones.h"
+#include "framework/zonalstatistic.h"
+#include "control/soil_class.h"
+#include "soil/runoff_rows.h"
+#include "soil/soil_section.h"
+#include "soil/subbasin_table.h"
 
 class irrigation_type_class;
 
+// Per subbasin 1..N (element 0 holds 0).
+struct subbasin_parameters {
+    std::vector<float> codes;
+    std::vector<float> drainage_density;
+    std::vector<float> snow_runoff_fraction;  // share of the input that runs off over snow
+    std::vector<float> kelsqi;                // minutes
+    std::vector<float> kelsqd;                // minutes
+    std::vector<float> kelsqlat;              // inverse of the recession constant [1/m]; 0: none
+    std::vector<float> Q0;                    // mm per step
+};
+
+// The grids the soil model looks up or owns, in one place.
+struct soil_grid_refs {
+    float** water_input = nullptr;
+    float** soil_types = nullptr;
+    float** ice_firn = nullptr;
+    float** flow_times = nullptr;
+    float** snowstorage_solid = nullptr;
+    float** irrigation_amounts = nullptr;
+    float** drainage_depth = nullptr;
+    float** drainage_level = nullptr;
+    float** drainage_distance = nullptr;
+    float** slope_angle = nullptr;
+    float** groundwater_distance = nullptr;
+    float** groundwater_recharge = nullptr;
+    float** tangens_beta = nullptr;
+    float** capillar_uprise = nullptr;
+    float** percolation = nullptr;
+    float** drainage_flow = nullptr;
+    float** directflow = nullptr;
+    float** interflow = nullptr;
+    float** baseflow = nullptr;
+    float** old_delta_gw = nullptr;
+    float** groundwater_level = nullptr;
+    float** theta_in_gw_level = nullptr;
+    float** infiltration_excess = nullptr;
+    float** total_infiltration = nullptr;
+    float** infiltration_saturation = nullptr;
+    float** river_depth = nullptr;
+    float** river_width = nullptr;
+    float** river_links = nullptr;
+    float** max_ponding_storage = nullptr;
+    float** ponding_storage = nullptr;
+    float** clay_depth = nullptr;
+    float** sb_1 = nullptr;
+    float** sb_2 = nullptr;
+    float** root = nullptr;
+    float** sb_low = nullptr;
+    float** sb_high = nullptr;
+    float** irrigation_codes = nullptr;
+    float** max_pumping = nullptr;
+    float** river_infiltration = nullptr;
+    float** river_exfiltration = nullptr;
+    float** kolmation = nullptr;
+    float** gw_storage_coeff_1 = nullptr;
+    float** aquifer_thickness_1 = nullptr;
+    float** macropore_infiltration = nullptr;
+    float** mean_theta_in_root_zone = nullptr;
+    float** number_of_substeps = nullptr;
+    float** siltingup_input = nullptr;
+    float** lake_codes = nullptr;
+};
+
+// The stacks of levels 0..n per cell, each registered with a 2-D grid of
+// its own.
+struct soil_stacks {
+    float*** theta = nullptr;
+    float*** hydraulic_heads = nullptr;
+    float*** geodetic_heads = nullptr;
+    float*** q_down = nullptr;
+};
+
+// The zone statistics in the order of their section lines, SUBSTEPS last,
+// each over a zone array of its own.
+inline constexpr int kSubstepsStatistic = fq::kSoilStatisticLines;
+inline constexpr int kSoilStatistics = fq::kSoilStatisticLines + 1;
+
+struct soil_statistics {
+    std::array<std::unique_ptr<zonalstatistic>, kSoilStatistics> series;
+    std::array<std::vector<zone_record>, kSoilStatistics> zones;
+};
+
+// A grid or stack the soil model owns and has registered.
+struct owned_grid {
+    int index = 0;
+    float** grid = nullptr;
+    float*** stack = nullptr;
+    int levels = 0;
+};
+
+// Per vegetation layer 0..nveg.
+struct vegetation_layer_grids {
+    std::vector<float**> landuse, root_depth, pot_transpiration, real_transpiration, coverage;
+    std::vector<float**> potential_evaporation, real_evaporation;
+};
+
 class unsatzonmodellklasse : public teilmodellklasse {
 public:
+    // Until the soil column is built the driver refuses an active section
+    // before reading it (refuse_active); set-up tests build it with false.
     unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
-                         const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);
+                         const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table,
+                         bool refuse_active = true);
 
+    // Without tracers: the travel-time zones, the river-exchange grids and
+    // table (groundwater model on), the runoff arrays and the baseflow each
+    // subbasin starts from. Tracers are not supported yet (104).
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
-    virtual void CalcMaxPumping();
-    // None while off; while on an array not made yet is error 57.
-    virtual runoff_array GetQg();
-    virtual runoff_array GetQBb();
-    virtual recession_array GetKelsqd();
-    virtual recession_array GetKelsqi();
-    // None while off or while the groundwater model is off.
-    virtual riverflow_record* GetRiverflowTable();
-    virtual std::optional<std::string> GetStorageFileName();
-    virtual int GetReadGridParameter();
-    // Also while the module is off.
-    virtual void SetSurfaceRoutingActive(int active);
-    virtual void ApplyExternalGWTable(int time_step);
+    void ReleaseTracers() override;
     void Release() override;
 
+    // Own operations in the order of their slots; the storage file, the
+    // soil column and its exchanges come in with the time step.
+    virtual std::optional<std::string> GetStorageFileName();
+    virtual double DarcyFlux(double k, double h1, double h2, double dz1, double dz2);
+    // Of the cell's theta vector between the depths top and bottom [m];
+    // mode 1 the water [m], otherwise the relative moisture.
+    virtual float SoilMoistureInDepthRange(float top, float bottom, int soil_type, const float* theta, int mode);
+    virtual void WriteControlPointFile(const std::string& file_name, control_point_ring& ring, int first,
+                                       int last);
+    virtual void CalcMaxPumping();
+    // The travel-time zones of every subbasin from "flow_times" (turned
+    // into interval numbers in place) or one interval each: errors 6 and 61.
+    virtual void InitFlowTimeZones();
+    // Builds the subbasin table from "zonegrid_soilmodel" into the zone
+    // fields: errors 33 (no grid), 3 (a code that is not a whole number in
+    // 1..32767), 4 (over 16000 codes), 1 (memory).
+    virtual void RankZones();
+    // None while off; while on an array not made yet is error 57.
+    virtual runoff_array GetQg();
+    virtual recession_array GetKelsqi();
+    virtual recession_array GetKelsqd();
+    virtual runoff_array GetQD();
+    virtual runoff_array GetQI();
+    virtual runoff_array GetQBb();
+    // None while off or while the groundwater model is off.
+    virtual riverflow_record* GetRiverflowTable();
+    virtual int GetReadGridParameter();  // also while off
+    virtual void ApplyExternalGWTable(int time_step);
+    // The lake cells of the section's lake flag and method: errors 28, 212,
+    // 211 and 11.
+    virtual void InitLakeModel(const std::string& section_key);
+    // Also while the module is off.
+    virtual void SetSurfaceRoutingActive(int active);
+
+    // ---- members ----
+    float** gw_table_extern = nullptr;
+    int gw_table_extern_index = 0;
+    float** balance = nullptr;
+    int balance_index = 0;
+    float** external_table = nullptr;
+
+    char external_table_applied = 0;
+    int surface_routing_active = 0;
+    char siltingup_input = 0;  // the water input is "SurfStorSiltingUp"
+
+    std::string storage_file_name;
+
+    int pond = 0;
+    int drainage = 0;
+    int clay = 0;
+    int surface_water_interaction = 0;
     // 1 when the groundwater model is on; set by the driver before
     // SetupTracers.
     int groundwater_switch = 0;
-    int surface_routing_active = 0;
-    irrigation_type_class* irrigation_table = nullptr;
-    runoff_array Qg = nullptr;
+    int lake_flag = 0;
+    int lake_init_method = 0;
+
+    std::vector<char> glacier_subbasins;  // per subbasin 0..N; empty without "ice_firn"
+    riverflow_record* riverflow = nullptr;
+
+    std::string description;  // shown at the end of every progress line
+
+    int control_row = 0;  // 0: no control cell
+    int control_column = 0;
+    std::vector<std::string> control_files;
+
+    soil_grid_refs grids;
+    vegetation_layer_grids vegetation;
+    int nveg = 1;
+
+    double k_sat_clay = 0.0;
+    double ini_gw_level = 0.0;
+
+    soil_stacks stacks;
+    soil_statistics statistics;
+    float** elevation = nullptr;  // gridinfo entry 2
+
+    // Statistics and grid lines as the section gives them.
+    fq::soil_section section;
+    fq::soil_section_tail tail;
+
+    std::vector<float> maxzeit;
+    travel_time_zones zoneFZT_QD;
+    travel_time_zones zoneFZT_QI;
+    double min_dynamic_time_step = 0.0;  // s
+
+    subbasin_parameters subbasins;
+    runoff_array QD = nullptr;
+    runoff_array QDd = nullptr;
+    runoff_array QI = nullptr;
+    runoff_array QIi = nullptr;
     runoff_array QBb = nullptr;
+    runoff_array Qg = nullptr;
     recession_array kelsqd = nullptr;
     recession_array kelsqi = nullptr;
-    riverflow_record* riverflow = nullptr;
-    std::string storage_file_name;
-    float** gw_table_extern = nullptr;
+
+    int methode = 0;
+    int layers = 0;  // n, the most layers of any soil type
+
+    irrigation_type_class* irrigation_table = nullptr;
     float** mean_theta_in_root_zone = nullptr;
-    int gw_table_extern_index = 0;
     int mean_theta_index = 0;
 
 private:
+    void BuildActive();
+    void CompleteSubbasinTable();
+    void CheckControlCellAndMethod();
+    void ReadSubbasinBlock();
+    void CloseSectionFile();
     void RegisterSharedGrids();
+    void RankingFailed(const fq::subbasin_fault& fault, const std::string& grid_file);
+    void AppendToLog(const std::string& text);
+
+    // Grids, statistics and initial state, in the order of the set-up.
+    void BuildGrids();
+    void LookUpGrids();
+    void CheckSoilTypes();
+    void CheckIrrigationCodes();
+    void CheckRiverLinks();
+    void CreateStatistic(int which, int precision, const char* title);
+    void CreateStatistics();
+    void RegisterStateGrids();
+    void ReadStoredState();
+    void ComputeInitialState();
+    void RegisterRemainingGrids();
+    void ComputeIrrigationGrids();
+    void ComputeDrainageLevels();
+    void ConvertPondingStorage();
+    void SetDescription();
+    void WriteStartLines();
+    void SetGlacierFlags();
+    void SetLakeCells(int method, const std::string& section_key);
+    void StartBaseflow();
+    // Each interval's share of its subbasin's weight, reported in
+    // "modell.log": errors 6 and 61.
+    void ShareFlowTimeZones(const std::vector<int>& intervals);
+
+    // A new grid under label in the next free entry: value in the domain
+    // (everywhere when everywhere), nodata elsewhere.
+    float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, float value,
+                    bool everywhere = false);
+    float** OwnLineGrid(const std::string& label, fq::soil_grid line);
+    float** OwnLabelGrid(const std::string& label) { return OwnGrid(label, label, 0, 0.0f); }
+    float*** OwnStack(const std::string& label, fq::soil_grid line, bool read);
+    float** ReadLineGrid(const std::string& label, fq::soil_grid line);
+    void Register(const std::string& label, const std::string& file_name, float** grid, float*** stack,
+                  int levels, int write_code);
+    float** OptionalGrid(const std::string& label);
+    float** RequiredGrid(const std::string& label);
+    // The cells the subbasin table counts: within the zone grid's row
+    // extents and not nodata in "zonegrid_soilmodel".
+    bool InDomain(int r, int c) const {
+        return c >= row_extents[r].first && c <= row_extents[r].last && subbasin_grid_[r][c] != nodata;
+    }
+    int SubbasinOf(int r, int c) const { return zone_code_index[static_cast<int>(subbasin_grid_[r][c])]; }
+    float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }
+    const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
+    const std::string& FileOf(float** grid) const;
+
+    std::vector<owned_grid> owned_;
+    int next_entry_ = 1;
+    const fq::full_table_message* full_table_ = nullptr;
+    std::string flow_times_file_;
+    runoff_rows QD_rows_, QDd_rows_, QI_rows_, QIi_rows_, QBb_rows_, Qg_rows_;
+    std::vector<riverflow_record> riverflow_records_;
 
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
+    fq::subbasin_table subbasin_table_;
+    float** subbasin_grid_ = nullptr;
+    std::string subbasin_grid_file_;
 };

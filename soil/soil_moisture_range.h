@@ -1,0 +1,21 @@
+#pragma once
+// Soil moisture of one column between two depths below the surface.
+
+namespace fq {
+
+struct moisture_column {
+    const double* thickness = nullptr;  // layers 1..n [m]
+    const double* theta_sat = nullptr;  // layers 1..n
+    const float* theta = nullptr;       // levels 0..n
+    int layers = 0;
+    float nodata = -9999.0f;
+};
+
+// mode 1: the water [m] between top and bottom [m below the surface]; any
+// other mode the relative moisture θ/θsat averaged over the interval by
+// thickness. A bottom of 9999 asks for the whole profile; a bottom at or
+// above the surface or a top above it gives nodata. An interval inside one
+// layer gives that layer's θ/θsat in every mode.
+float SoilMoistureInDepthRange(float top, float bottom, const moisture_column& c, int mode);
+
+}  // namespace fq

@@ -1,0 +1,485 @@
+// The soil model's grids, statistics and initial state, made by its
+// constructor after the section has been read.
+#include <cmath>
+#include <cstdio>
+
+#include "control/irrigation_type_class.h"
+#include "control/soil_class.h"
+#include "framework/parallel_errors.h"
+#include "soil/soil_moisture_range.h"
+#include "soil/soil_profile_start.h"
+#include "soil/unsatzon.h"
+
+namespace {
+
+// A grid value that names no entry of the table it indexes.
+constexpr int kNoTableEntry = 199;
+
+std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
+
+const char* const kNoFlowTimes =
+    "\n------------------------------------------------------------------------\n\nACHTUNG! Es wurde kein "
+    "Fliesszeitengrid fuer den Landoberflaechenabfluss\neinglesen. Es wird nun angenommen, dass aller "
+    "Landoberflaechenabfluss\nsofort am Pegel wirksam wird (abgesehen von der Wirkung des Einzel-\nlinearspeichers. "
+    "Fliesszeitengrid kann mit Relievo erzeugt werden, wobei\ndie Fliesszeiten jeweils in Sekunden angegeben werden "
+    "und hier in \nIntervalle umgerechnet werden\n\n------------------------------------------------------------"
+    "------------\n\n";
+
+}  // namespace
+
+void unsatzonmodellklasse::BuildGrids() {
+    full_table_ = &fq::kNoMoreFreeGrids;
+    next_entry_ = fq::TakeFreeGridEntry(*out, gridinfo, 1, *full_table_);
+    LookUpGrids();
+    CheckSoilTypes();
+    CheckIrrigationCodes();
+    CreateStatistics();
+    RegisterStateGrids();
+    RegisterRemainingGrids();
+    if (irrigation_table != nullptr) ComputeIrrigationGrids();
+    if (drainage == 1) ComputeDrainageLevels();
+    if (drainage == 1) CreateStatistic(fq::kQDRAIN, 5, "drainage discharge [mm per zone] (QDRAIN)");
+    if (pond == 1) CreateStatistic(fq::kPOND, 5, "ponding water storage content [mm per zone]  ");
+    InitLakeModel("[lake_model]");
+    SetDescription();
+    WriteStartLines();
+    SetGlacierFlags();
+}
+
+float** unsatzonmodellklasse::OptionalGrid(const std::string& label) {
+    const int i = FindGridIndex(label);
+    return i > 0 ? gridinfo[i].grid : nullptr;
+}
+
+float** unsatzonmodellklasse::RequiredGrid(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
+
+const std::string& unsatzonmodellklasse::FileOf(float** grid) const {
+    static const std::string none;
+    for (int k = 1; k < gridmaxanzahl; ++k)
+        if (gridinfo[k].label && gridinfo[k].grid == grid) return gridinfo[k].file_name;
+    return none;
+}
+
+void unsatzonmodellklasse::LookUpGrids() {
+    elevation = gridinfo[2].grid;
+    if (elevation == nullptr) GetGridIndex("[elevation_model]");
+    for (int l = 1; l <= nveg; ++l) {
+        const auto at = static_cast<std::size_t>(l);
+        vegetation.landuse[at] = RequiredGrid(Numbered("landuse", l));
+        vegetation.root_depth[at] = RequiredGrid(Numbered("root_depth", l));
+        vegetation.coverage[at] = RequiredGrid(Numbered("vegetation_coverage_degree", l));
+    }
+    for (int l = 0; l <= nveg; ++l) {
+        const auto at = static_cast<std::size_t>(l);
+        vegetation.pot_transpiration[at] = RequiredGrid(Numbered("pot_transpiration", l));
+        vegetation.real_transpiration[at] = RequiredGrid(Numbered("real_transpiration", l));
+    }
+    vegetation.potential_evaporation[0] = RequiredGrid("potential_evaporation");
+    vegetation.real_evaporation[0] = RequiredGrid("real_evaporation");
+    grids.slope_angle = RequiredGrid("slope_angle");
+    grids.soil_types = RequiredGrid("soil_types");
+    grids.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
+    if (pond == 1) {
+        grids.max_ponding_storage = RequiredGrid("max_ponding_storage");
+        ConvertPondingStorage();
+    }
+    if (drainage == 1) {
+        grids.drainage_depth = RequiredGrid("drainage_depth");
+        grids.drainage_distance = RequiredGrid("drainage_distance");
+    }
+    if (clay == 1) grids.clay_depth = RequiredGrid("clay_depth");
+    grids.snowstorage_solid = OptionalGrid("snowstorage_solid");
+    grids.flow_times = OptionalGrid("flow_times");
+    if (grids.flow_times == nullptr) *out << kNoFlowTimes;
+    else flow_times_file_ = gridinfo[FindGridIndex("flow_times")].file_name;
+    if (irrigation_table != nullptr) grids.irrigation_codes = RequiredGrid("irrigation_codes");
+    grids.siltingup_input = OptionalGrid("DirectRunoffSiltingUp");
+    if (grids.siltingup_input == nullptr) {
+        grids.siltingup_input = OptionalGrid("SurfStorSiltingUp");
+        siltingup_input = grids.siltingup_input != nullptr ? 1 : 0;
+    }
+    grids.ice_firn = OptionalGrid("ice_firn");
+}
+
+void unsatzonmodellklasse::ConvertPondingStorage() {
+    float** p = grids.max_ponding_storage;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (subbasin_grid_[r][c] > 0.0f) p[r][c] *= 1000.0f;  // m to mm
+}
+
+void unsatzonmodellklasse::CheckSoilTypes() {
+    const int types = soil_table != nullptr ? soil_table[0].code : 0;
+    layers = 0;
+    for (int s = 1; s <= types; ++s) layers = std::max(layers, soil_table[s].layer_count);
+    if (layers < 1) {
+        *out << "in modul " << object_name << ":\nthe soil table holds no soil type with layers\n";
+        throw kNoTableEntry;
+    }
+    soil_table[0].layer_count = layers;
+    // The columns of every cell run over all n layers of its soil type.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!InDomain(r, c)) continue;
+            const float v = grids.soil_types[r][c];
+            const bool entry = v >= 1.0f && v < static_cast<float>(types) + 1.0f;
+            if (entry && soil_table[static_cast<int>(v)].layer_count >= layers) continue;
+            *out << "soil_types grid " << FileOf(grids.soil_types) << ": row " << r << ", column " << c << " holds "
+                 << v;
+            if (entry)
+                *out << ", a soil type of " << soil_table[static_cast<int>(v)].layer_count << " layers; "
+                     << object_name << " needs " << layers << " layers in every cell\n";
+            else
+                *out << ", which is no soil type of the soil table (1 to " << types << ")\n";
+            throw kNoTableEntry;
+        }
+}
+
+void unsatzonmodellklasse::CheckIrrigationCodes() {
+    if (irrigation_table == nullptr) return;
+    const int types = irrigation_table[0].code;
+    float** g = grids.irrigation_codes;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            const float v = g[r][c];
+            // 0 is a cell without irrigation.
+            if (!InDomain(r, c) || v == nodata || v == 0.0f) continue;
+            if (v >= 1.0f && v < static_cast<float>(types) + 1.0f) continue;
+            *out << "irrigation_codes grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
+                 << ", which is no type of the irrigation table (1 to " << types << ")\n";
+            throw kNoTableEntry;
+        }
+}
+
+void unsatzonmodellklasse::CheckRiverLinks() {
+    float** g = grids.river_links;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            const float v = g[r][c];
+            // Values of 0 and below, nodata among them, are cells without a river.
+            if (!InDomain(r, c) || v <= 0.0f) continue;
+            if (v <= static_cast<float>(largest_zone_code) && v == std::floor(v) &&
+                zone_code_index[static_cast<int>(v)] != 0)
+                continue;
+            *out << "river_links grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
+                 << ", which is no subbasin code of " << object_name << "\n";
+            throw kNoTableEntry;
+        }
+}
+
+void unsatzonmodellklasse::CreateStatistic(int which, int precision, const char* title) {
+    std::vector<zone_record>& zones = statistics.zones[static_cast<std::size_t>(which)];
+    zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+    for (int i = 0; i <= number_of_zones; ++i) {
+        zones[static_cast<std::size_t>(i)].zonenwert = zone_table[i].zonenwert;
+        zones[static_cast<std::size_t>(i)].rel = zone_table[i].rel;
+    }
+    const fq::statistics_line& line = which == kSubstepsStatistic ? tail.substeps : section.statistics[which];
+    int status = 0;
+    zone_record* records = zones.data();
+    auto& series = statistics.series[static_cast<std::size_t>(which)];
+    series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                              &records, number_of_zones, line.code, precision, line.file_name,
+                                              output_list_count, output_list);
+    if (status != 0) throw status;
+    series->WriteHeader(title, object_name, registry_, capacity_);
+}
+
+void unsatzonmodellklasse::CreateStatistics() {
+    struct series {
+        int which;
+        int precision;
+        const char* title;
+    };
+    static const series kSeries[] = {
+        {fq::kGWSTAND, 4, "groundwater level [m below surface] (GWSTAND)"},
+        {fq::kGWN, 5, "groundwater recharge per zone [mm] (GWN)"},
+        {fq::kSB_1, 5, "rel. soil moisture 0..root depth per zone "},
+        {fq::kSB_2, 5, "abs. soil moisture 0..profile depth per zone "},
+        {fq::kROOT, 5, "root depth [mm per zone] "},
+        {fq::kINFEX, 5, "Infiltration excess [mm per zone]  "},
+        {fq::kQD, 6, "direct discharge [mm per Zone] (QD)"},
+        {fq::kQI, 6, "Interflow [mm per zone]"},
+        {fq::kQB, 6, "base flow [mm per Zone]"},
+        {fq::kQg, 6, "total runoff [mm per zone] (sum of QB, QI und QD)"},
+        {fq::kMACRO, 6, "macropore_infiltration_per_zone_[mm] "},
+        {fq::kINFILT, 6, "total_infiltration_per_zone_[mm] "},
+    };
+    for (const series& s : kSeries) CreateStatistic(s.which, s.precision, s.title);
+    if (methode == 3) CreateStatistic(kSubstepsStatistic, 6, "Number_of_Substeps_per_Time_Step[-] ");
+}
+
+void unsatzonmodellklasse::Register(const std::string& label, const std::string& file_name, float** grid,
+                                    float*** stack, int levels, int write_code) {
+    owned_.push_back({0, grid, stack, levels});
+    const int index = full_table_ != nullptr ? fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, *full_table_)
+                                             : fq::TakeFreeGridEntry(*out, gridinfo, next_entry_);
+    RegisterGrid(index, file_name, grid, stack, levels, label, write_code);
+    owned_.back().index = index;
+    next_entry_ = index + 1;
+}
+
+float** unsatzonmodellklasse::OwnGrid(const std::string& label, const std::string& file_name, int write_code,
+                                      float value, bool everywhere) {
+    float** g = matrix<float>(1, nrows, 1, ncols);
+    try {
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                const bool inside = subbasin_grid_ != nullptr ? InDomain(r, c)
+                                                              : reference_grid == nullptr || reference_grid[r][c] > nodata;
+                g[r][c] = everywhere || inside ? value : nodata;
+            }
+    } catch (...) {
+        FreeMatrix(g, 1, nrows, 1, ncols);
+        throw;
+    }
+    Register(label, file_name, g, nullptr, 1, write_code);
+    return g;
+}
+
+float** unsatzonmodellklasse::OwnLineGrid(const std::string& label, fq::soil_grid line) {
+    return OwnGrid(label, section.grids[line].file_name, section.grids[line].write_code, 0.0f);
+}
+
+float** unsatzonmodellklasse::ReadLineGrid(const std::string& label, fq::soil_grid line) {
+    float** g = nullptr;
+    ReadGrid(section.grids[line].file_name, &g, 1, true, true);
+    Register(label, section.grids[line].file_name, g, nullptr, 1, section.grids[line].write_code);
+    return g;
+}
+
+float*** unsatzonmodellklasse::OwnStack(const std::string& label, fq::soil_grid line, bool read) {
+    const fq::grid_line& l = section.grids[line];
+    float*** s = nullptr;
+    if (read) {
+        const int count = ReadStackGrid(l.file_name, &s);
+        if (count != layers) {
+            FreeMatrix3D(s, 1, nrows, 1, ncols, count);
+            *out << "wrong number of levels in stack " << l.file_name << " (there are " << count
+                 << " level, it must be " << layers << "\n";
+            throw 13;
+        }
+    } else {
+        s = AllocMatrix3D(1, nrows, 1, ncols, layers);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                for (int k = 0; k <= layers; ++k) s[r][c][k] = InDomain(r, c) ? 0.0f : nodata;
+    }
+    float** companion = nullptr;
+    try {
+        companion = matrix<float>(1, nrows, 1, ncols);
+    } catch (...) {
+        FreeMatrix3D(s, 1, nrows, 1, ncols, layers);
+        throw;
+    }
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) companion[r][c] = InDomain(r, c) ? 0.0f : nodata;
+    Register(label, l.file_name, companion, s, layers, l.write_code);
+    return s;
+}
+
+void unsatzonmodellklasse::RegisterStateGrids() {
+    if (readgrid == 1 || readgrid == 3) {
+        ReadStoredState();
+        return;
+    }
+    if (readgrid != 2 && !(ini_gw_level > 0.0)) {
+        *out << "in modul " << object_name << ":\nini_gw_level (" << ini_gw_level
+             << ") must be above 0: it divides the layers into unsaturated and saturated ones\n";
+        throw 10;
+    }
+    grids.groundwater_distance = readgrid == 2 ? ReadLineGrid("groundwater_distance", fq::kGroundwaterDistance)
+                                               : OwnLineGrid("groundwater_distance", fq::kGroundwaterDistance);
+    stacks.geodetic_heads = OwnStack("geodetic_heads", fq::kGeodeticHeadsStack, false);
+    stacks.theta = OwnStack("theta", fq::kThetaStack, false);
+    stacks.hydraulic_heads = OwnStack("hydraulic_heads", fq::kHydraulicHeadsStack, false);
+    if (pond == 1) grids.ponding_storage = OwnLineGrid("ponding_storage", fq::kPondingStorage);
+    grids.baseflow = OwnLineGrid("baseflow", fq::kBaseflow);
+    grids.groundwater_level = OwnLineGrid("groundwater_level", fq::kGroundwaterLevel);
+    grids.theta_in_gw_level = OwnLineGrid("Theta_in_GWLEVEL", fq::kThetaInGWLevel);
+    ComputeInitialState();
+}
+
+void unsatzonmodellklasse::ReadStoredState() {
+    stacks.theta = OwnStack("theta", fq::kThetaStack, true);
+    stacks.geodetic_heads = OwnStack("geodetic_heads", fq::kGeodeticHeadsStack, true);
+    stacks.hydraulic_heads = OwnStack("hydraulic_heads", fq::kHydraulicHeadsStack, true);
+    grids.groundwater_distance = ReadLineGrid("groundwater_distance", fq::kGroundwaterDistance);
+    grids.groundwater_level = ReadLineGrid("groundwater_level", fq::kGroundwaterLevel);
+    grids.theta_in_gw_level = ReadLineGrid("Theta_in_GWLEVEL", fq::kThetaInGWLevel);
+    grids.baseflow = ReadLineGrid("baseflow", fq::kBaseflow);
+    if (pond == 1) grids.ponding_storage = ReadLineGrid("ponding_storage", fq::kPondingStorage);
+    // The file holds mm per step, the model m/s.
+    const float per_second = 60000.0f * time_step;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (InDomain(r, c)) grids.baseflow[r][c] /= per_second;
+}
+
+void unsatzonmodellklasse::ComputeInitialState() {
+    const bool distance_read = readgrid == 2;
+    fq::ParallelFor(1, nrows, [&](long row) {
+        const int r = static_cast<int>(row);
+        for (int c = 1; c <= ncols; ++c) {
+            if (!InDomain(r, c)) {
+                for (float*** s : {stacks.theta, stacks.geodetic_heads, stacks.hydraulic_heads})
+                    for (int k = 0; k <= layers; ++k) s[r][c][k] = nodata;
+                grids.groundwater_level[r][c] = grids.theta_in_gw_level[r][c] = nodata;
+                grids.groundwater_distance[r][c] = nodata;
+                continue;
+            }
+            fq::soil_profile_input in;
+            in.soil = &SoilOf(r, c);
+            in.layers = layers;
+            in.surface = elevation[r][c];
+            in.distance_read = distance_read;
+            in.read_distance = grids.groundwater_distance[r][c];
+            in.ini_gw_level = ini_gw_level;
+            fq::soil_profile_state st;
+            st.geodetic = stacks.geodetic_heads[r][c];
+            st.theta = stacks.theta[r][c];
+            st.hydraulic = stacks.hydraulic_heads[r][c];
+            fq::StartSoilProfile(in, st);
+            grids.groundwater_distance[r][c] = st.groundwater_distance;
+            grids.groundwater_level[r][c] = st.groundwater_level;
+            grids.theta_in_gw_level[r][c] = st.theta_in_gw_level;
+        }
+    });
+}
+
+void unsatzonmodellklasse::RegisterRemainingGrids() {
+    stacks.q_down = OwnStack("q_down", fq::kQDownStack, false);
+    grids.sb_1 = OwnLineGrid("SB_1_grid", fq::kSB_1_grid);
+    mean_theta_in_root_zone = grids.mean_theta_in_root_zone = OwnLabelGrid("MeanThetaInRootZone");
+    mean_theta_index = owned_.back().index;
+    if (irrigation_table != nullptr) {
+        grids.irrigation_amounts = OwnLineGrid("irrigation_amounts", fq::kIrrigationAmounts);
+        grids.max_pumping = OwnLabelGrid("Max_Pumping");
+        grids.sb_low = OwnLabelGrid("SBLOW_grid");
+        grids.sb_high = OwnLabelGrid("SBHIGH_grid");
+    }
+    gw_table_extern = OwnGrid("GWTableExtern", "GWTableExtern", 0, 0.0f, true);
+    gw_table_extern_index = owned_.back().index;
+    balance = OwnGrid("Balance", "Balance", 0, 0.0f, true);
+    balance_index = owned_.back().index;
+    grids.tangens_beta = OwnLabelGrid("tangens_beta");
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (InDomain(r, c)) grids.tangens_beta[r][c] = static_cast<float>(grids.slope_angle[r][c] * pi / 180.0);
+    grids.sb_2 = OwnLineGrid("SB_2_grid", fq::kSB_2_grid);
+    grids.macropore_infiltration = OwnLineGrid("macropore_infiltration", fq::kMacroporeInfiltration);
+    if (methode == 3)
+        grids.number_of_substeps = OwnGrid("number_of_substeps", tail.substeps_grid.file_name,
+                                           tail.substeps_grid.write_code, 0.0f);
+    grids.root = OwnLineGrid("ROOTgrid", fq::kROOTgrid);
+    grids.groundwater_recharge = OwnLineGrid("groundwater_recharge", fq::kGroundwaterRecharge);
+    grids.capillar_uprise = OwnLineGrid("Capillar_Uprise", fq::kCapillarUprise);
+    grids.percolation = OwnLineGrid("Percolation", fq::kPercolation);
+    grids.directflow = OwnLineGrid("directflow", fq::kDirectflow);
+    grids.interflow = OwnLineGrid("interflow", fq::kInterflow);
+    grids.old_delta_gw = OwnLabelGrid("_oldDELTAGW_");
+    grids.infiltration_excess = OwnLineGrid("infiltration_excess", fq::kInfiltrationExcess);
+    grids.total_infiltration = OwnLabelGrid("total_infiltration");
+    grids.infiltration_saturation = OwnLineGrid("infiltration_saturation", fq::kInfiltrationSaturation);
+    if (drainage == 1) {
+        grids.drainage_flow = OwnLineGrid("drainage_flow", fq::kDrainageFlow);
+        grids.drainage_level = OwnLabelGrid("drainage_level");
+    }
+}
+
+float unsatzonmodellklasse::SoilMoistureInDepthRange(float top, float bottom, int soil_type, const float* theta,
+                                                     int mode) {
+    const soil_class& s = soil_table[soil_type];
+    const fq::moisture_column column{s.thickness.data(), s.theta_sat.data(), theta, layers, nodata};
+    return fq::SoilMoistureInDepthRange(top, bottom, column, mode);
+}
+
+void unsatzonmodellklasse::ComputeIrrigationGrids() {
+    float** root_depth = vegetation.root_depth[1];
+    const int layer = std::min(2, layers);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!InDomain(r, c)) continue;
+            const int type = static_cast<int>(grids.soil_types[r][c]);
+            const soil_class& s = soil_table[type];
+            const float sb = SoilMoistureInDepthRange(0.0f, root_depth[r][c], type, stacks.theta[r][c], 2);
+            grids.sb_1[r][c] = sb;
+            grids.mean_theta_in_root_zone[r][c] = static_cast<float>(s.SuctionFromTheta(1, sb));
+        }
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            const float code = grids.irrigation_codes[r][c];
+            // Cells of no irrigation type (nodata or 0) have no thresholds.
+            if (!InDomain(r, c) || code == nodata || code == 0.0f) {
+                grids.sb_low[r][c] = grids.sb_high[r][c] = nodata;
+                continue;
+            }
+            const irrigation_type_class& t = irrigation_table[static_cast<int>(code)];
+            const soil_class& s = SoilOf(r, c);
+            grids.sb_low[r][c] = static_cast<float>(s.ThetaFromSuction(layer, t.psi_dry));
+            grids.sb_high[r][c] = static_cast<float>(s.ThetaFromSuction(layer, t.psi_wet));
+        }
+}
+
+void unsatzonmodellklasse::ComputeDrainageLevels() {
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!InDomain(r, c)) continue;
+            const float d = grids.drainage_depth[r][c] - 0.01f;
+            int level = 0;
+            if (d > 0.0f) {
+                const float* g = stacks.geodetic_heads[r][c];
+                level = 1;
+                // Drains below the profile lie in its last layer.
+                while (level < layers && g[0] - g[level] < d) ++level;
+            }
+            grids.drainage_level[r][c] = static_cast<float>(level);
+        }
+}
+
+void unsatzonmodellklasse::SetDescription() {
+    description.clear();
+    if (grids.flow_times != nullptr) description += "+ft,";
+    if (irrigation_table != nullptr) description += "+ir,";
+    if (surface_water_interaction == 1) description += "+srf1";
+    if (surface_water_interaction >= 2) description += "+srf2,";
+    if (drainage == 1) description += "+dr,";
+    if (clay == 1) description += "+cl,";
+    if (pond == 1) description += "+po,";
+}
+
+void unsatzonmodellklasse::WriteStartLines() {
+    const auto water = [&](int r, int c) {
+        const soil_class& s = SoilOf(r, c);
+        double sum = 0.0;
+        for (int k = 1; k <= layers; ++k) sum += stacks.theta[r][c][k] * s.thickness[k];
+        return sum;  // m
+    };
+    // A weighted mean: with cell weights other than 1 the plain sum over
+    // the weights would not be one.
+    double content = 0.0, weights = 0.0;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+            if (InDomain(r, c) && subbasin_grid_[r][c] > 0.0f) {
+                content += Weight(r, c) * water(r, c);
+                weights += Weight(r, c);
+            }
+    std::FILE* f = std::fopen("modell.log", "a");
+    if (f == nullptr) return;
+    if (control_row > 0 && InDomain(control_row, control_column))
+        std::fprintf(f, "soil water content (for control point r=%d c=%d) at model-start: %lf mm\n", control_row,
+                     control_column, water(control_row, control_column) * 1000.0);
+    std::fprintf(f, "mean soil water content for all cells at model-start: %lf m^3/m^2\n",
+                 weights > 0.0 ? content / weights : 0.0);
+    std::fclose(f);
+}
+
+void unsatzonmodellklasse::SetGlacierFlags() {
+    glacier_subbasins.clear();
+    if (grids.ice_firn == nullptr) return;
+    glacier_subbasins.assign(static_cast<std::size_t>(number_of_zones) + 1, 0);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+            if (InDomain(r, c) && subbasin_grid_[r][c] > nodata && grids.ice_firn[r][c] > nodata)
+                glacier_subbasins[static_cast<std::size_t>(SubbasinOf(r, c))] = 1;
+}

@@ -1,0 +1,185 @@
+// The soil model's set-up after its constructor: travel-time zones, river
+// exchange, runoff arrays and the baseflow the routing starts from.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "framework/error_codes.h"
+#include "soil/flow_time_interval.h"
+#include "soil/unsatzon.h"
+
+void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry*, int) {
+    status = 0;
+    if (method == 0) return;
+    try {
+        tracer_count = count;
+        tracer_info_table = table;
+        if (count > 0) {
+            *out << "[" << object_name << "]: substances in the soil model (" << count
+                 << " tracers) are not supported yet\n";
+            status = fq::kNotSupportedYet;
+            return;
+        }
+        InitFlowTimeZones();
+        if (groundwater_switch == 1) {
+            if (surface_water_interaction > 0) {
+                grids.river_depth = RequiredGrid("river_depth");
+                grids.river_width = RequiredGrid("river_width");
+                grids.river_links = RequiredGrid("river_links");
+                grids.kolmation = RequiredGrid("kolmation");
+                if (surface_water_interaction >= 2) CheckRiverLinks();
+            }
+            CreateStatistic(fq::kGWIN, 6, "re-infiltration from rivers [mm per Zone]");
+            CreateStatistic(fq::kGWEX, 6, "base flow (exfiltration into rivers, only with gw-module active) [mm per Zone]");
+            full_table_ = &fq::kNoMoreFreeGrids;
+            grids.river_infiltration = OwnLineGrid("_river_infiltration_", fq::kRiverInfiltration);
+            grids.river_exfiltration = OwnLineGrid("_river_exfiltration_", fq::kRiverExfiltration);
+            grids.aquifer_thickness_1 = RequiredGrid("aquifer_thickness_1");
+            grids.gw_storage_coeff_1 = RequiredGrid("gw_storage_coeff_1");
+            riverflow_records_.assign(static_cast<std::size_t>(number_of_zones) + 1, riverflow_record{});
+            riverflow = riverflow_records_.data();
+        }
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                if (InDomain(r, c)) grids.old_delta_gw[r][c] = grids.baseflow[r][c];
+        for (runoff_rows* a : {&QD_rows_, &QDd_rows_, &QI_rows_, &QIi_rows_, &QBb_rows_, &Qg_rows_})
+            a->Allocate(count, number_of_zones);
+        QD = QD_rows_.Rows();
+        QDd = QDd_rows_.Rows();
+        QI = QI_rows_.Rows();
+        QIi = QIi_rows_.Rows();
+        QBb = QBb_rows_.Rows();
+        Qg = Qg_rows_.Rows();
+        StartBaseflow();
+    } catch (int code) {
+        status = code;
+    } catch (...) {
+        status = 103;
+    }
+}
+
+void unsatzonmodellklasse::StartBaseflow() {
+    // Sums of every cell's baseflow in the subbasin records, whose weights
+    // are not counted twice.
+    for (int i = 0; i <= number_of_zones; ++i) zone_table[i].n = zone_table[i].sx = zone_table[i].RelCellSum = 0.0;
+    const float per_second = 60000.0f * time_step;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!InDomain(r, c)) continue;
+            const int i = SubbasinOf(r, c);
+            float mm = grids.baseflow[r][c];
+            if (groundwater_switch != 1) {
+                const auto at = static_cast<std::size_t>(i);
+                const float q = subbasins.Q0[at] * std::exp(grids.groundwater_distance[r][c] * subbasins.kelsqlat[at]);
+                grids.baseflow[r][c] = grids.old_delta_gw[r][c] = q / per_second;
+                mm = grids.baseflow[r][c] * per_second;
+            }
+            const float w = Weight(r, c);
+            zone_table[i].sx += w * mm;
+            zone_table[i].n += 1.0;
+            zone_table[i].RelCellSum += w;
+        }
+    for (int i = 1; i <= number_of_zones; ++i) {
+        zone_record& z = zone_table[i];
+        Qg[0][i] = z.RelCellSum > 0.0 ? static_cast<float>(z.sx / z.RelCellSum) : 0.0f;
+        z.n = z.sx = z.RelCellSum = 0.0;
+    }
+}
+
+void unsatzonmodellklasse::InitFlowTimeZones() {
+    if (method == 0) return;
+    *out << "looking for longest flow travel time\n";
+    const int N = number_of_zones;
+    maxzeit.assign(static_cast<std::size_t>(N) + 1, 0.0f);
+    float** ft = grids.flow_times;
+    if (ft != nullptr) {
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!InDomain(r, c)) continue;
+                const int m = fq::FlowTimeInterval(ft[r][c], time_step);
+                ft[r][c] = static_cast<float>(m);
+                float& longest = maxzeit[static_cast<std::size_t>(SubbasinOf(r, c))];
+                longest = std::max(longest, static_cast<float>(m));
+            }
+    } else {
+        for (int i = 1; i <= N; ++i) maxzeit[static_cast<std::size_t>(i)] = 1.0f;
+    }
+    std::vector<int> intervals(static_cast<std::size_t>(N) + 1, 0);
+    for (int i = 1; i <= N; ++i) intervals[static_cast<std::size_t>(i)] = static_cast<int>(maxzeit[static_cast<std::size_t>(i)]);
+    zoneFZT_QD.Allocate(tracer_count, intervals);
+    zoneFZT_QI.Allocate(tracer_count, intervals);
+
+    if (ft == nullptr) {
+        for (int t = 0; t <= tracer_count; ++t)
+            for (int i = 1; i <= N; ++i) zoneFZT_QD.Entries(t, i)[1].rel = zoneFZT_QI.Entries(t, i)[1].rel = 1.0;
+        std::FILE* f = std::fopen("modell.log", "a");
+        if (f == nullptr) {
+            *out << "logdatei laesst sich nicht oeffnen\n";
+            return;
+        }
+        std::fputs("Fliesszeitverteilung wird nicht berechnet (kein FZT-Grid eingelesen)\n", f);
+        std::fclose(f);
+        return;
+    }
+
+    for (int r = 1; r <= nrows; ++r) {
+        for (int c = 1; c <= ncols; ++c) {
+            if (!InDomain(r, c)) continue;
+            zone_record& e = zoneFZT_QD.Entries(0, SubbasinOf(r, c))[static_cast<int>(ft[r][c])];
+            e.n += Weight(r, c);
+            e.RelCellSum += Weight(r, c);
+        }
+        *out << ".";
+    }
+    *out << "\n";
+
+    ShareFlowTimeZones(intervals);
+    zoneFZT_QD.CumulateWeights();
+    zoneFZT_QI.CumulateWeights();
+}
+
+void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals) {
+    std::FILE* log = std::fopen("modell.log", "a");
+    if (log == nullptr) *out << "warning: error opening log-file modell.log\n";
+    const auto fail = [&](int code) {
+        if (log != nullptr) std::fclose(log);
+        throw code;
+    };
+    if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
+    for (int i = 1; i <= number_of_zones; ++i) {
+        const int last = intervals[static_cast<std::size_t>(i)];
+        const int code = static_cast<int>(zone_table[i].zonenwert);
+        if (log != nullptr) std::fprintf(log, "TG\t%4d\t(%3d\tZonen):", code, last);
+        zone_record* qd0 = zoneFZT_QD.Entries(0, i);
+        float weight = 0.0f;
+        for (int m = 1; m <= last; ++m) weight += static_cast<float>(qd0[m].n);
+        if (last <= 0 || weight == 0.0f) {
+            *out << "all cells in " << flow_times_file_ << ", subbasin " << code << " are NODATA!\n";
+            fail(6);
+        }
+        for (int m = 1; m <= last; ++m) {
+            const double share = qd0[m].n / weight;
+            for (int t = 0; t <= tracer_count; ++t)
+                for (travel_time_zones* z : {&zoneFZT_QD, &zoneFZT_QI}) {
+                    z->Entries(t, i)[m].rel = share;
+                    z->Entries(t, i)[m].zonenwert = m;
+                }
+            if (log != nullptr) std::fprintf(log, "\t%5.3f", share);
+            if (m == 1 && !(share > 0.0)) {
+                *out << "Error in flow-travel-time grid: the first time zone of subbasin " << i << " has no cells!\n";
+                fail(61);
+            }
+            qd0[m].n = 0.0;
+        }
+        if (log != nullptr) std::fputs("\n", log);
+    }
+    if (log != nullptr) std::fclose(log);
+}
+
+void unsatzonmodellklasse::ReleaseTracers() {
+    if (method == 0) return;
+    for (runoff_rows* a : {&QD_rows_, &QDd_rows_, &QI_rows_, &QIi_rows_, &QBb_rows_, &Qg_rows_}) a->Clear();
+    QD = QDd = QI = QIi = QBb = Qg = nullptr;
+    riverflow_records_ = {};
+    riverflow = nullptr;
+}

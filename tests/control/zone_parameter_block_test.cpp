@@ -1,0 +1,69 @@
+#include "control/zone_parameter_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Zones 0, 2, 5 (code 0 included, as the application's zone grid may hold).
+struct Zones {
+    zone_record table[4];
+    int code_index[6] = {1, 0, 2, 0, 0, 3};
+    Zones() {
+        table[1].zonenwert = 0;
+        table[2].zonenwert = 2;
+        table[3].zonenwert = 5;
+    }
+    fq::block_zones get() const { return {table, code_index, 3, 5}; }
+};
+
+std::FILE* TextFile(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    return f;
+}
+
+TEST(ZoneParameterBlock, FirstColumnServesTheZonesBelowTheFirstCode) {
+    Zones z;
+    std::FILE* f = TextFile("2 5 codes\n1.5 2.5 minimum rain pause\nnext\n");
+    std::ostringstream os;
+    fq::zone_parameter_block block(f, os, z.get(), "SiltingUpModel", "run.$$$");
+    block.ReadCodes();
+    EXPECT_EQ(block.Markers(), (std::vector<int>{0, 0, -1, 5}));
+    double values[4] = {-1, 0, 0, 0};
+    block.ReadRow(values, "ParA", " (minimum rainpause)");
+    EXPECT_EQ(values[0], -1);  // not a zone
+    EXPECT_EQ(values[1], 1.5);  // code 0 takes the first column
+    EXPECT_EQ(values[2], 1.5);
+    EXPECT_EQ(values[3], 2.5);
+    char word[8] = {};
+    EXPECT_EQ(std::fscanf(f, "%7s", word), 1);  // both rows' line rests are skipped
+    EXPECT_STREQ(word, "next");
+    std::fclose(f);
+}
+
+TEST(ZoneParameterBlock, UnreadableValueNamesTheRowAndItsZone) {
+    Zones z;
+    std::FILE* f = TextFile("2 5\n1 x\n");
+    std::ostringstream os;
+    fq::zone_parameter_block block(f, os, z.get(), "SiltingUpModel", "run.$$$");
+    block.ReadCodes();
+    double values[4] = {};
+    int code = 0;
+    try {
+        block.ReadRow(values, "ParA", " (minimum rainpause)");
+    } catch (int e) {
+        code = e;
+    }
+    EXPECT_EQ(code, 10);
+    EXPECT_EQ(os.str(), std::string("\n-----------------error------------\nerror reading ParA[5] for SiltingUpModel "
+                                    "(minimum rainpause)") +
+                            fq::kZoneBlockHelp);
+    std::fclose(f);
+}
+
+}  // namespace
