@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "app/coupling_schedule.h"
@@ -427,8 +428,11 @@ void ModellApplication::RunParallelSections() {
         if (omp_in_parallel() && fq::ProgressLineDue(model.GetOutputInterval(), h, model.GetHourShift()))
             fq::WriteLocked(*out, fq::ProgressLine(name, h, d, m, y));
     };
+    // A second thread pays only when both sections have work; run in turn,
+    // the submodels print their own progress lines.
+    const bool both_work = evapotranspiration->GetMethod() != 0 && groundwater->GetMethod() != 0;
     fq::parallel_errors errors;
-#pragma omp parallel sections
+#pragma omp parallel sections if (both_work)
     {
 #pragma omp section
         errors.Capture([&] {
@@ -445,18 +449,13 @@ void ModellApplication::RunParallelSections() {
 }
 
 void ModellApplication::CheckEndOfData() {
-    // Every variable must have passed its end date; a reduction, so that
-    // no two threads store into one flag.
-    int all_ended = 1;
-    fq::parallel_errors errors;
-    const int n = meteo_count;
-#pragma omp parallel for schedule(runtime) reduction(min : all_ended)
-    for (int i = 1; i <= n; ++i)
-        errors.Capture([&] {
-            if (!meteo[static_cast<std::size_t>(i)]->IsEndOfData()) all_ended = 0;
-        });
-    errors.Rethrow();
-    end_of_data = static_cast<short>(all_ended);
+    // Every variable must have passed its end date. A few variables are not
+    // worth a thread each; any thread may clear the flag.
+    std::atomic<int> all_ended{1};
+    fq::ParallelFor(1, meteo_count, 1, [&](long i) {
+        if (!meteo[static_cast<std::size_t>(i)]->IsEndOfData()) all_ended.store(0, std::memory_order_relaxed);
+    });
+    end_of_data = static_cast<short>(all_ended.load());
 }
 
 void ModellApplication::CtrlCMenu() {

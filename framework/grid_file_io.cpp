@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/parallel_errors.h"
+
 namespace fq {
 
 namespace {
@@ -40,10 +42,28 @@ void prepare_row(T* row, int r, const grid_domain& domain, const float* weights,
     }
     for (int c = 1; c < first; ++c) row[c] = nodata;
     for (int c = last + 1; c <= domain.ncols; ++c) row[c] = nodata;
+    // A local, which the loop keeps in registers.
+    weighted_sums s = sums;
     for (int c = first; c <= last; ++c) {
         const double v = static_cast<float>(row[c]);
-        if (v > threshold) sums.Add(v, weights != nullptr ? static_cast<double>(weights[c]) : 1.0);
+        if (v > threshold) s.Add(v, weights != nullptr ? static_cast<double>(weights[c]) : 1.0);
     }
+    sums = s;
+}
+
+// Every row's sums, in parallel, then added in row order: the result does
+// not depend on the number of threads.
+template <class T>
+weighted_sums prepare_rows(T** grid, const grid_domain& domain, float** weights, double threshold, int nrows,
+                           int ncols) {
+    std::vector<weighted_sums> rows(static_cast<std::size_t>(nrows) + 1);
+    ParallelFor(1, nrows, ncols, [&](long r) {
+        prepare_row(grid[r], static_cast<int>(r), domain, weights != nullptr ? weights[r] : nullptr, threshold,
+                    rows[static_cast<std::size_t>(r)]);
+    });
+    weighted_sums total;
+    for (const weighted_sums& row : rows) total.Merge(row);
+    return total;
 }
 
 template <class T>
@@ -55,12 +75,11 @@ grid_write_status write_grid(const std::string& path, const grid_geometry& g, co
     GeometryHeader(g, header);
     if (!write_floats(f.get(), header, kGridHeaderValues)) return grid_write_status::write_failed;
     const double threshold = static_cast<double>(g.nodata) + 1.0;
-    weighted_sums sums;
+    const weighted_sums sums = prepare_rows(grid, domain, weights, threshold, g.nrows, g.ncols);
     std::vector<float> converted;
     if constexpr (!std::is_same_v<T, float>) converted.resize(static_cast<std::size_t>(g.ncols));
     for (int r = 1; r <= g.nrows; ++r) {
         T* row = grid[r];
-        prepare_row(row, r, domain, weights != nullptr ? weights[r] : nullptr, threshold, sums);
         const float* out = nullptr;
         if constexpr (std::is_same_v<T, float>) {
             out = row + 1;

@@ -33,6 +33,22 @@ struct weighted_sums {
             maximum = v;
         }
     }
+    // Adds the sums of other cells, as if they had been added one by one
+    // (to rounding).
+    void Merge(const weighted_sums& o) {
+        if (!o.started) return;
+        weight_sum += o.weight_sum;
+        sum += o.sum;
+        sum_sq += o.sum_sq;
+        if (!started) {
+            minimum = o.minimum;
+            maximum = o.maximum;
+            started = true;
+            return;
+        }
+        if (o.minimum < minimum) minimum = o.minimum;
+        if (o.maximum > maximum) maximum = o.maximum;
+    }
 };
 
 // Turns the sums into header values 6..11 (count, minimum, maximum, sum,

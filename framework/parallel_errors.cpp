@@ -1,5 +1,7 @@
 #include "framework/parallel_errors.h"
 
+#include <omp.h>
+
 namespace fq {
 
 void parallel_errors::Keep(int code) noexcept {
@@ -12,6 +14,13 @@ void parallel_errors::Keep(int code) noexcept {
 
 void parallel_errors::Rethrow() const {
     if (failed_.load()) throw code_;
+}
+
+int ThreadsForCells(long cells) {
+    const long grains = cells / kParallelGrainCells;
+    if (grains <= 1) return 1;
+    const int team = omp_get_max_threads();
+    return grains < team ? static_cast<int>(grains) : team;
 }
 
 }  // namespace fq

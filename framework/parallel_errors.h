@@ -33,13 +33,34 @@ private:
     int code_ = 0;
 };
 
-// body(i) for i = first..last as a parallel loop with the runtime schedule;
-// the first error code is thrown after the loop.
+// Cells of work per thread below which starting another thread costs more
+// than it saves: waking a team of 8 and joining it again costs about 4-5 us
+// with short spinning, the cheapest per-cell loops (statistics, copies)
+// about 1 ns per cell.
+inline constexpr long kParallelGrainCells = 16384;
+
+// Threads worth using for a loop over the given cells: one per full grain,
+// at least 1, at most the runtime's team.
+int ThreadsForCells(long cells);
+
+// body(i) for i = first..last, each index worth cells_per_index cells (a
+// row loop passes the row's columns): a parallel loop with the runtime
+// schedule when the work pays for more than one thread (never more threads
+// than indices), else in turn on the calling thread. The first error code
+// is thrown after the loop.
 template <class Body>
-void ParallelFor(long first, long last, Body&& body) {
+void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
+    if (first > last) return;
+    const long count = last - first + 1;
+    const int by_cells = ThreadsForCells(count * cells_per_index);
+    const int threads = by_cells < count ? by_cells : static_cast<int>(count);
     parallel_errors errors;
-#pragma omp parallel for schedule(runtime)
-    for (long i = first; i <= last; ++i) errors.Capture([&] { body(i); });
+    if (threads <= 1) {
+        for (long i = first; i <= last && !errors.Failed(); ++i) errors.Capture([&] { body(i); });
+    } else {
+#pragma omp parallel for num_threads(threads) schedule(runtime)
+        for (long i = first; i <= last; ++i) errors.Capture([&] { body(i); });
+    }
     errors.Rethrow();
 }
 

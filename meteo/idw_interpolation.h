@@ -23,6 +23,11 @@ float IdwValue(const double* sx, const double* sy, const double* values, int n, 
 float IdwValueAnisotropic(const double* rx, const double* ry, const double* values, int n, double x,
                           double y, float ratio, const idw_settings& s);
 
+// IdwValueAnisotropic (ratio 1: IdwValue) at (x[j], y[j]) into out[j] for
+// j = first..last, the same values, computed for many cells at once.
+void IdwRow(const double* sx, const double* sy, const double* values, int n, const float* x, const float* y,
+            int first, int last, float ratio, const idw_settings& s, float* out);
+
 // Value of the nearest valid station (the later one on equal distances).
 float ThiessenValue(const double* sx, const double* sy, const double* values, int n, double x, double y,
                     float nodata);

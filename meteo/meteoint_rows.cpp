@@ -3,6 +3,7 @@
 #include "meteo/meteoint.h"
 
 #include <sstream>
+#include <vector>
 
 #include "framework/console_output.h"
 #include "framework/parallel_errors.h"
@@ -17,7 +18,7 @@
 // The row routine needs no scratch: the per-cell arithmetic keeps its sums
 // in registers.
 void meteointerpol::InterpolateRows() {
-    fq::ParallelFor(1, nrows, [&](long i) { InterpolateRow(static_cast<int>(i)); });
+    fq::ParallelFor(1, nrows, ncols, [&](long i) { InterpolateRow(static_cast<int>(i)); });
 }
 
 float meteointerpol::IdwAt(const double* values, double x, double y) const {
@@ -68,6 +69,15 @@ void meteointerpol::InterpolateRow(int row) {
         shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
     const double* values = station_values.empty() ? nullptr : station_values[0].data();
     const int n = stations.empty() ? 0 : stations[0].count;
+    // The idw of methods 1 and 3 for the whole row at once, cells side by side.
+    thread_local std::vector<float> idw_row;
+    if ((method == fq::kIdw || method == fq::kIdwAndRegression) && !shortcut) {
+        idw_row.resize(static_cast<std::size_t>(ncols) + 1);
+        const bool a = anisotropy_ratio < 1.0f;
+        fq::IdwRow(a ? rotated_x[0].data() : stations[0].x.data(), a ? rotated_y[0].data() : stations[0].y.data(),
+                   values, n, x, y, row_extents[row].first, row_extents[row].last, a ? anisotropy_ratio : 1.0f, idw,
+                   idw_row.data());
+    }
     for (int j = row_extents[row].first; j <= row_extents[row].last; ++j) {
         if (zone[j] == nodata) {
             res[j] = nodata;
@@ -80,7 +90,7 @@ void meteointerpol::InterpolateRow(int row) {
         } else {
             switch (method) {
                 case fq::kIdw:
-                    v = IdwAt(values, x[j], y[j]);
+                    v = idw_row[static_cast<std::size_t>(j)];
                     if (v == missing) ReportNoStation("bei x=", x[j], y[j]);
                     break;
                 case fq::kRegression:
@@ -91,7 +101,7 @@ void meteointerpol::InterpolateRow(int row) {
                     break;
                 }
                 case fq::kIdwAndRegression: {
-                    const float i = IdwAt(values, x[j], y[j]);
+                    const float i = idw_row[static_cast<std::size_t>(j)];
                     if (i == missing) ReportNoStation("x=", x[j], y[j]);
                     bool valid = false;
                     const float r = RegressionAt(row, j, mx[j], my[j], z[j], &valid);

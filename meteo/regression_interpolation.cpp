@@ -54,12 +54,4 @@ float CombineRegressionIdw(float r, float i, float f, float nodata) {
     return i;
 }
 
-float ScaleAndLimit(float v, float scaling, float lower_limit, float upper_limit, float lower_replacement,
-                    float upper_replacement) {
-    v *= scaling;
-    if (v < lower_limit) return lower_replacement;
-    if (v > upper_limit) return upper_replacement;
-    return v;
-}
-
 }  // namespace fq

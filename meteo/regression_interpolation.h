@@ -28,9 +28,15 @@ float BlendedRegressionValue(const float* params, const int* region, const float
 // regression alone when only it is valid, else the idw value.
 float CombineRegressionIdw(float r, float i, float f, float nodata);
 
-// Scaling and limits applied to every formed value.
-float ScaleAndLimit(float v, float scaling, float lower_limit, float upper_limit, float lower_replacement,
-                    float upper_replacement);
+// Scaling and limits applied to every formed value; inline, as it runs
+// once per cell.
+inline float ScaleAndLimit(float v, float scaling, float lower_limit, float upper_limit, float lower_replacement,
+                           float upper_replacement) {
+    v *= scaling;
+    if (v < lower_limit) return lower_replacement;
+    if (v > upper_limit) return upper_replacement;
+    return v;
+}
 
 // Scenario methods 1 and 6 add the scenario value, the others multiply.
 inline float ApplyScenario(float v, float s, int scenario_method) {

@@ -42,10 +42,12 @@ float MaxDomainElevation(float* const* elevation, float* const* reference, int n
 void TraceShadowRay(const shading_grids& g, const shadow_ray& ray, int row, int col, int* path_rows,
                     int* path_cols);
 
-// Rays from every domain cell. With a low sun they start in turn at the
-// edge away from the sun, so that the cells shaded on the way need no ray
-// of their own; with a high sun the rows run in parallel. The shape grid's
-// domain cells must hold 0 before.
+// Rays from every domain cell. With a low sun they start at the edge away
+// from the sun, so that the cells shaded on the way need no ray of their
+// own, the lines across the rays' main axis in turn and each line's cells
+// in parallel; with a high sun the rows run in parallel. The result does
+// not depend on the number of threads. The shape grid's domain cells must
+// hold 0 before.
 void CastShadows(const shading_grids& g, const shadow_ray& ray, int* path_rows, int* path_cols);
 
 }  // namespace fq

@@ -318,7 +318,7 @@ void unsatzonmodellklasse::ReadStoredState() {
 
 void unsatzonmodellklasse::ComputeInitialState() {
     const bool distance_read = readgrid == 2;
-    fq::ParallelFor(1, nrows, [&](long row) {
+    fq::ParallelFor(1, nrows, ncols, [&](long row) {
         const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c) {
             if (!InDomain(r, c)) {

@@ -57,6 +57,10 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("         temperature 1.4.2000 23. h \n"), std::string::npos) << r.output;
+    // Evapotranspiration and groundwater flow are off: their sections run in
+    // turn and print no progress lines, on any number of threads.
+    EXPECT_EQ(r.output.find("real evapotranspir."), std::string::npos);
+    EXPECT_EQ(r.output.find("groundwater_flow 1.4.2000"), std::string::npos);
 
     // Every result grid, pinned: temperature grids at the end of each day
     // and the day's means, minimum and maximum over the run, and the others.

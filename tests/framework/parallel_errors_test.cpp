@@ -42,7 +42,7 @@ TEST(ParallelErrors, FirstCodeOfSeveralThrowingIterationsLeavesTheRegion) {
 TEST(ParallelErrors, OtherExceptionsBecome103) {
     int code = 0;
     try {
-        fq::ParallelFor(1, 100, [](long i) {
+        fq::ParallelFor(1, 100, fq::kParallelGrainCells, [](long i) {
             if (i == 50) throw std::runtime_error("boom");
         });
     } catch (int c) {
@@ -53,8 +53,46 @@ TEST(ParallelErrors, OtherExceptionsBecome103) {
 
 TEST(ParallelErrors, ALoopWithoutErrorsRunsEveryIterationAndThrowsNothing) {
     std::atomic<long> sum{0};
-    EXPECT_NO_THROW(fq::ParallelFor(1, 1000, [&](long i) { sum += i; }));
+    EXPECT_NO_THROW(fq::ParallelFor(1, 1000, fq::kParallelGrainCells, [&](long i) { sum += i; }));
     EXPECT_EQ(sum.load(), 500500);
+}
+
+TEST(ParallelFor, ThreadsGrowWithTheWorkUpToTheTeam) {
+    const long g = fq::kParallelGrainCells;
+    const int team = omp_get_max_threads();
+    struct {
+        long cells;
+        int threads;
+    } cases[] = {{0, 1}, {1, 1}, {2 * g - 1, 1}, {2 * g, team < 2 ? team : 2}, {3 * g + 5, team < 3 ? team : 3},
+                 {1000L * g, team}};
+    for (const auto& c : cases) EXPECT_EQ(fq::ThreadsForCells(c.cells), c.threads) << c.cells << " cells";
+}
+
+// The team size a loop of n rows of the given width ran with.
+int TeamOfLoop(long n, long width) {
+    std::atomic<int> team{0};
+    fq::ParallelFor(1, n, width, [&](long) { team.store(omp_get_num_threads()); });
+    return team.load();
+}
+
+TEST(ParallelFor, LittleWorkStaysOnTheCallingThreadAndAnEmptyRangeRunsNothing) {
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(4);
+    EXPECT_EQ(TeamOfLoop(100, 10), 1);
+    EXPECT_EQ(TeamOfLoop(1, fq::kParallelGrainCells * 100), 1);  // one row cannot be shared
+    EXPECT_EQ(TeamOfLoop(3, fq::kParallelGrainCells * 100), 3);
+    EXPECT_EQ(TeamOfLoop(64, fq::kParallelGrainCells), 4);
+    omp_set_num_threads(team);
+    int runs = 0;
+    fq::ParallelFor(5, 4, 1000000, [&](long) { ++runs; });
+    EXPECT_EQ(runs, 0);
+    // In turn, the first failure ends the loop.
+    EXPECT_THROW(fq::ParallelFor(1, 10, 1, [&](long i) {
+        ++runs;
+        if (i == 3) throw 7;
+    }),
+                 int);
+    EXPECT_EQ(runs, 3);
 }
 
 TEST(ParallelErrors, ACodeOfZeroIsStillAnError) {

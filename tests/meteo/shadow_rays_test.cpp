@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -158,6 +161,45 @@ TEST(ShadowRays, CellsOutsideTheDomainStayNodata) {
     EXPECT_EQ(p.shape.at(50, 40), kNodata);
     EXPECT_EQ(p.shape.at(49, 40), 1.0f);
     EXPECT_EQ(p.shape.at(51, 40), 1.0f);
+}
+
+
+// Rough terrain with holes in the domain, large enough for several threads:
+// a low sun's shadows are the same on one thread and on four, for suns from
+// every side and rays along rows and along columns.
+TEST(ShadowRays, LowSunShadowsDoNotDependOnTheThreadCount) {
+    const int nrows = 170, ncols = 250;
+    grid z(nrows, ncols, 0.0f), ref(nrows, ncols, 1.0f);
+    unsigned seed = 12345;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            z.at(r, c) = static_cast<float>(300.0 * std::sin(r / 13.0) * std::cos(c / 17.0) + (seed >> 16) % 40);
+            if ((r / 20 + c / 25) % 7 == 3) ref.at(r, c) = kNodata;
+        }
+    const float top = fq::MaxDomainElevation(z.p(), ref.p(), nrows, ncols, kNodata);
+    std::vector<int> rows(ncols + 1), cols(ncols + 1);
+    auto cast = [&](double azimuth, double elevation, int threads) {
+        grid shape(nrows, ncols, 0.0f);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                if (ref.at(r, c) == kNodata) shape.at(r, c) = kNodata;
+        omp_set_num_threads(threads);
+        const fq::shading_grids g{z.p(), ref.p(), shape.p(), nrows, ncols, kNodata, top};
+        fq::CastShadows(g, fq::ShadowRayToward(azimuth, elevation, 25.0f, nrows, ncols), rows.data(), cols.data());
+        return shape.data;
+    };
+    const int team = omp_get_max_threads();
+    for (double azimuth : {0.3, 1.2, 2.0, 3.0, 3.5, 4.5, 5.0, 6.1})
+        for (double elevation : {0.08, 0.25}) {
+            SCOPED_TRACE(::testing::Message() << azimuth << " " << elevation);
+            const std::vector<float> one = cast(azimuth, elevation, 1);
+            const long shaded = std::count(one.begin(), one.end(), 1.0f);
+            EXPECT_GT(shaded, 1000);
+            EXPECT_LT(shaded, static_cast<long>(nrows) * ncols * 9 / 10);
+            EXPECT_TRUE(cast(azimuth, elevation, 4) == one);
+        }
+    omp_set_num_threads(team);
 }
 
 }  // namespace
