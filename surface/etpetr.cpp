@@ -22,6 +22,25 @@ constexpr int kMonthlyFactorsMissing = 45;
 const char* const kErrorHead = "\n\n---------------------- error in evapotranspiration model ------------------- \n";
 const char* const kErrorRule = "\n\n-----------------------------------------------------------------------\n\n";
 
+// Up to count values from the next line that holds anything; the scan
+// stops at the line's end, which it leaves unread.
+int ScanValuesOfLine(std::FILE* f, float* values, int count) {
+    if (f == nullptr) return 0;
+    int n = 0;
+    while (n < count) {
+        if (n > 0) {
+            int ch = std::fgetc(f);
+            while (ch == ' ' || ch == '\t' || ch == '\r') ch = std::fgetc(f);
+            if (ch == EOF) break;
+            std::ungetc(ch, f);
+            if (ch == '\n') break;
+        }
+        if (fq::ScanFloat(f, values[n]) != 1) break;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
@@ -97,10 +116,9 @@ void verdunstungsmodellklasse::ReadSection() {
 
 void verdunstungsmodellklasse::ReadMonthlyFactors(float (&table)[14], const char* parameter,
                                                   const char* method_name) {
-    // One scan of twelve values; the rest of the line is left, so the line
-    // holds the values only.
-    int n = 0;
-    while (n < 12 && control_file != nullptr && fq::ScanFloat(control_file, table[n + 1]) == 1) ++n;
+    // Twelve values of one line; what follows them on the line is left for
+    // the next read, so the line holds the values only.
+    const int n = ScanValuesOfLine(control_file, table + 1, 12);
     if (n < 12) {
         *out << kErrorHead << "there have to be 12 (monthly) values for the " << parameter << "-parameter for \n"
              << method_name << "-evaporation in the control file.\n\n"
