@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/free_grid_entry.h"
+#include "framework/grid_view.h"
 #include "framework/model_context.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
@@ -211,11 +212,15 @@ private:
     double DailyRate(int r, int c, double corrected, double albedo) const;
     bool OpenWater(int r, int c) const;
     bool HasLanduse(int k, int r, int c) const { return layers.landuse[static_cast<std::size_t>(k)][r][c] > nodata; }
-    bool InDomain(int r, int c) const { return reference_grid[r][c] != nodata; }
+    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
     int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
     void StoreDate(long hour, long day, long month, long year);
     void ProgressLine(const char* name, long hour, long day, long month, long year);
+    void StartRealETStep();
     void EndRealETStep();
+    fq::grid_domain Domain() const {
+        return fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents);
+    }
 
     fq::sun_substeps sun_;
     fq::radiation_polynomials polynomials_;

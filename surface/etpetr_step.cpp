@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/console_output.h"
+#include "framework/grid_view.h"
 #include "framework/parallel_errors.h"
 #include "surface/etpetr.h"
 #include "surface/evaporation_sources.h"
@@ -164,28 +165,26 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
 }
 
 void verdunstungsmodellklasse::GatherPotentialStatistics() {
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int z = ZoneOf(r, c);
-            for (int k = 0; k <= L; ++k) {
-                const auto at = static_cast<std::size_t>(k);
-                // Every layer's series, so that layer 1 of an unlayered
-                // model reports what its grid holds.
-                const bool land = k == 0 || HasLanduse(k, r, c);
-                statistics.pot_transpiration[at].series->AddCell(r, c, z, land ? layers.pot_transpiration[at][r][c] : 0.0);
-                statistics.pot_interception[at].series->AddCell(r, c, z, land ? layers.pot_interception[at][r][c] : 0.0);
-            }
-            statistics.potential_evaporation.series->AddCell(r, c, z, own.potential_evaporation[r][c]);
-            statistics.radiation.series->AddCell(r, c, z, own.corrected_radiation[r][c]);
-            if (night_flag == 0 && z >= 1 && static_cast<std::size_t>(z) < day_records.size()) {
-                const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
-                et_day_record& d = day_records[static_cast<std::size_t>(z)];
-                d.count += 1.0;
-                d.weight_sum += w;
-                d.weighted_sum += w * own.ssd_temp[r][c];
-            }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const int z = ZoneOf(r, c);
+        for (int k = 0; k <= L; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            // Every layer's series, so that layer 1 of an unlayered
+            // model reports what its grid holds.
+            const bool land = k == 0 || HasLanduse(k, r, c);
+            statistics.pot_transpiration[at].series->AddCell(r, c, z, land ? layers.pot_transpiration[at][r][c] : 0.0);
+            statistics.pot_interception[at].series->AddCell(r, c, z, land ? layers.pot_interception[at][r][c] : 0.0);
         }
+        statistics.potential_evaporation.series->AddCell(r, c, z, own.potential_evaporation[r][c]);
+        statistics.radiation.series->AddCell(r, c, z, own.corrected_radiation[r][c]);
+        if (night_flag == 0 && z >= 1 && static_cast<std::size_t>(z) < day_records.size()) {
+            const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
+            et_day_record& d = day_records[static_cast<std::size_t>(z)];
+            d.count += 1.0;
+            d.weight_sum += w;
+            d.weighted_sum += w * own.ssd_temp[r][c];
+        }
+    });
 }
 
 // ---- snow evaporation ----
@@ -197,22 +196,20 @@ void verdunstungsmodellklasse::ComputeSnowEvaporation(long hour, long day, long 
     ProgressLine("snow_evaporation", hour, day, month, year);
     zonalstatistic& stat = *statistics.snow_evaporation.series;
     stat.StartStep();
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            float& evaporated = own.snow_evaporation[r][c];
-            evaporated = 0.0f;
-            float& snow = solid_snow_storage[r][c];
-            if (snow > 0.0f) {
-                for (int k = 1; k <= L; ++k) {
-                    const auto at = static_cast<std::size_t>(k);
-                    if (HasLanduse(k, r, c)) evaporated += fq::TakeFromSnow(snow, layers.pot_transpiration[at][r][c]);
-                    else layers.real_transpiration[at][r][c] = 0.0f;
-                }
-                evaporated += fq::TakeFromSnow(snow, own.potential_evaporation[r][c]);
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        float& evaporated = own.snow_evaporation[r][c];
+        evaporated = 0.0f;
+        float& snow = solid_snow_storage[r][c];
+        if (snow > 0.0f) {
+            for (int k = 1; k <= L; ++k) {
+                const auto at = static_cast<std::size_t>(k);
+                if (HasLanduse(k, r, c)) evaporated += fq::TakeFromSnow(snow, layers.pot_transpiration[at][r][c]);
+                else layers.real_transpiration[at][r][c] = 0.0f;
             }
-            stat.AddCell(r, c, ZoneOf(r, c), evaporated);
+            evaporated += fq::TakeFromSnow(snow, own.potential_evaporation[r][c]);
         }
+        stat.AddCell(r, c, ZoneOf(r, c), evaporated);
+    });
     stat.EndStep(year, month, day, hour);
     WriteGridsByCode(own.snow_evaporation_index);
 }
@@ -231,24 +228,26 @@ void verdunstungsmodellklasse::ComputeRealET(long hour, long day, long month, lo
             grids.interception_found = true;
         }
     }
+    StartRealETStep();
+    float** total = layers.real_transpiration[0];
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const int z = ZoneOf(r, c);
+        for (int k = 1; k <= L; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            statistics.real_transpiration[at].series->AddCell(
+                r, c, z, HasLanduse(k, r, c) ? layers.real_transpiration[at][r][c] : 0.0);
+        }
+        total[r][c] += own.snow_evaporation[r][c];
+        if (grids.interception_found) total[r][c] += grids.interception_evaporation[r][c];
+        statistics.real_transpiration[0].series->AddCell(r, c, z, total[r][c]);
+        statistics.real_evaporation.series->AddCell(r, c, z, own.real_evaporation[r][c]);
+    });
+    EndRealETStep();
+}
+
+void verdunstungsmodellklasse::StartRealETStep() {
     for (et_series& s : statistics.real_transpiration) s.series->StartStep();
     statistics.real_evaporation.series->StartStep();
-    float** total = layers.real_transpiration[0];
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int z = ZoneOf(r, c);
-            for (int k = 1; k <= L; ++k) {
-                const auto at = static_cast<std::size_t>(k);
-                statistics.real_transpiration[at].series->AddCell(
-                    r, c, z, HasLanduse(k, r, c) ? layers.real_transpiration[at][r][c] : 0.0);
-            }
-            total[r][c] += own.snow_evaporation[r][c];
-            if (grids.interception_found) total[r][c] += grids.interception_evaporation[r][c];
-            statistics.real_transpiration[0].series->AddCell(r, c, z, total[r][c]);
-            statistics.real_evaporation.series->AddCell(r, c, z, own.real_evaporation[r][c]);
-        }
-    EndRealETStep();
 }
 
 void verdunstungsmodellklasse::EndRealETStep() {
@@ -265,8 +264,7 @@ void verdunstungsmodellklasse::ComputeRealETFromSoilStorage(long hour, long day,
     if (method == 0) return;
     StoreDate(hour, day, month, year);
     if (grids.soil_storage == nullptr || grids.available_soil_moisture == nullptr) LinkSoilStorageGrids();
-    for (et_series& s : statistics.real_transpiration) s.series->StartStep();
-    statistics.real_evaporation.series->StartStep();
+    StartRealETStep();
     float** total = layers.real_transpiration[0];
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {

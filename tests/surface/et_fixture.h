@@ -52,7 +52,6 @@ struct et_model {
     std::ostringstream os;
     std::unique_ptr<submodel_model> model;
     std::unique_ptr<verdunstungsmodellklasse> et;
-    std::vector<float**> own;
     std::vector<multilayer_landuse_class> multilayer;
 
     et_model() {
@@ -64,27 +63,12 @@ struct et_model {
     virtual ~et_model() {
         if (et) et->Release();
         et.reset();
-        for (float** g : own) {
-            for (int k = 2; k < gridmaxanzahl; ++k)
-                if (model->table[k].grid == g) model->table[k] = gridinfo_entry{};
-            model->FreeMatrix(g, 1, 3, 1, 3);
-        }
+        model.reset();
         std::filesystem::current_path(before);
     }
 
     // A grid of ours under label in the first free entry, every cell value.
-    float** Grid(const std::string& label, float value) {
-        float** g = model->matrix<float>(1, 3, 1, 3);
-        for (int r = 1; r <= 3; ++r)
-            for (int c = 1; c <= 3; ++c) g[r][c] = value;
-        int k = 1;
-        while (model->table[k].label) ++k;
-        model->table[k].label = label;
-        model->table[k].grid = g;
-        model->table[k].file_name = label + ".asc";
-        own.push_back(g);
-        return g;
-    }
+    float** Grid(const std::string& label, float value) { return model->AddGrid(label, value); }
 
     // Vegetation of `layers` layers in the multilayer table.
     void UseLayers(int layers) {

@@ -96,6 +96,20 @@ TEST_F(Fixture, CoefficientsAtTheirBoundsAreAccepted) {
     EXPECT_NEAR(et->section.x0, 0.3f, 1e-6);
 }
 
+TEST_F(Fixture, SolveQuadraticGivesTheRealRootsSmallerFirst) {
+    ASSERT_EQ(Build(et_section_text{}), 0);
+    float x1 = -1.0f, x2 = -1.0f;
+    EXPECT_EQ(et->SolveQuadratic(-3.0f, 2.0f, x1, x2), 2);  // (x - 1)(x - 2)
+    EXPECT_FLOAT_EQ(x1, 1.0f);
+    EXPECT_FLOAT_EQ(x2, 2.0f);
+    EXPECT_EQ(et->SolveQuadratic(2.0f, 1.0f, x1, x2), 1);
+    EXPECT_FLOAT_EQ(x1, -1.0f);
+    EXPECT_FLOAT_EQ(x2, -1.0f);
+    EXPECT_EQ(et->SolveQuadratic(0.0f, 1.0f, x1, x2), 0);
+    EXPECT_EQ(x1, 0.0f);
+    EXPECT_EQ(x2, 0.0f);
+}
+
 TEST_F(Fixture, PenmanMonteithIsRefusedOnceItsSetUpHolds) {
     for (const char* label : {"global_radiation", "air_humidity", "wind_speed", "temperature_night", "albedo",
                               "leaf_area_index1", "root_depth1", "vegetation_coverage_degree1",
