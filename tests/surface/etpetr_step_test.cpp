@@ -162,18 +162,28 @@ TEST_F(Fixture, SnowEvaporatesWhatThePotentialRatesAskFor) {
 TEST_F(Fixture, RealEvapotranspirationAddsSnowAndInterceptionOnceFound) {
     float** snow = Grid("snowstorage_solid", 1.0f);
     et_section_text s;
+    s.statistics_code = "2001";  // every zone, a line per step
     ASSERT_EQ(Build(s), 0);
     et->SetSolidSnowStorage(snow);
     float** total = Registered("real_transpiration0");
     auto step = [&](long day) {
         et->ComputePotentialET(24, day, 6, 2000);
         et->ComputeSnowEvaporation(24, day, 6, 2000);
-        total[2][2] = 1.5f;  // the soil model's layers and soil evaporation
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) total[r][c] = 1.5f;  // the soil model's layers and soil evaporation
         et->ComputeRealET(24, day, 6, 2000);
     };
     step(16);
     EXPECT_FLOAT_EQ(Registered("snow_evaporation")[2][2], 1.0f);
     EXPECT_FLOAT_EQ(total[2][2], 2.5f);
+    // Both zones' means of the total and of the snow evaporation.
+    const std::vector<double>& zones = et->statistics.real_transpiration[0].series->values;
+    EXPECT_DOUBLE_EQ(zones[1], 2.5);
+    EXPECT_DOUBLE_EQ(zones[2], 2.5);
+    EXPECT_DOUBLE_EQ(et->statistics.snow_evaporation.series->values[1], 1.0);
+    EXPECT_NE(dir.Read("etr.stat").find("total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_"
+                                        "_submodel:evapotranspiration"),
+              std::string::npos);
     // The interception model's grid appears later: it is looked for each
     // step until found.
     Grid("interception_evaporation0", 0.25f);
