@@ -102,8 +102,11 @@ double verdunstungsmodellklasse::DailyRate(int r, int c, double corrected, doubl
     switch (section.method) {
     case 2:
         return fq::HamonRate({factor_of_day_, day_fraction, t});
-    case 3:
-        return fq::WendlingRate({corrected, albedo, section.fk, t});
+    case 3: {
+        // The form takes the radiation of one day; longer steps bring their sum.
+        const double per_day = time_step > 1440.0f ? corrected * 1440.0 / time_step : corrected;
+        return fq::WendlingRate({per_day, albedo, section.fk, t});
+    }
     case 4: {
         fq::haude_input in{factor_of_day_, t, false, 0.0, 0.0};
         if (mask.Has(et_mask::kHumidity)) {

@@ -91,6 +91,23 @@ TEST_F(Fixture, WendlingUsesTheRadiationCorrectedForExposure) {
     EXPECT_EQ(radiation[1][1], 3000.0f);  // outside the domain
 }
 
+TEST_F(Fixture, WendlingOverTwoDaysTakesTheirMeanRadiationTwice) {
+    float** radiation = Grid("global_radiation", 3000.0f);
+    Grid("sunshine_duration", 0.5f);
+    Grid("albedo", 0.2f);
+    et_section_text s;
+    s.method = "3";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    et->ComputePotentialET(24, 16, 6, 2000);
+    const float daily = Registered("pot_transpiration0")[2][2];
+    EXPECT_NEAR(daily, (972.0 + 93.0) * 42.0 / 21450.0, 1e-5);
+    s.time_step = "2880";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    radiation[2][2] = 6000.0f;  // two days of 3000 Wh/m^2
+    et->ComputePotentialET(24, 16, 6, 2000);
+    EXPECT_FLOAT_EQ(Registered("pot_transpiration0")[2][2], 2.0f * daily);
+}
+
 TEST_F(Fixture, WendlingInThePolarNightKeepsTheCoastTerm) {
     model->ctx.latitude = 80.0f;
     Grid("sunshine_duration", 0.0f);
