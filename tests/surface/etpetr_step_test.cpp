@@ -91,6 +91,25 @@ TEST_F(Fixture, WendlingUsesTheRadiationCorrectedForExposure) {
     EXPECT_EQ(radiation[1][1], 3000.0f);  // outside the domain
 }
 
+TEST_F(Fixture, WendlingOnOpenWaterTakesTheLakeAlbedo) {
+    Grid("global_radiation", 3000.0f);
+    Grid("albedo", 0.2f);
+    float** lakes = Grid("lake_codes", -9999.0f);
+    float** pond = Grid("ponding_storage", 0.0f);
+    lakes[2][2] = 3.0f;
+    pond[2][2] = 100.0f;
+    lakes[2][3] = 3.0f;  // a lake cell without water is land
+    et_section_text s;
+    s.method = "3";
+    s.lake_section = "[lake_model]\n1 lakes on\n1 init\n0.08 albedo\n0.001 z0\n";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    et->InitLakeModel("[lake_model]");
+    et->ComputePotentialET(24, 16, 6, 2000);
+    float** etp = Registered("pot_transpiration0");
+    EXPECT_NEAR(etp[2][2], (3000.0 * 0.36 * 1.02 + 93.0) * 42.0 / 21450.0, 1e-5);
+    EXPECT_NEAR(etp[2][3], (972.0 + 93.0) * 42.0 / 21450.0, 1e-5);
+}
+
 TEST_F(Fixture, WendlingOverTwoDaysTakesTheirMeanRadiationTwice) {
     float** radiation = Grid("global_radiation", 3000.0f);
     Grid("sunshine_duration", 0.5f);
