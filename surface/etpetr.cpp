@@ -1,9 +1,47 @@
 #include "surface/etpetr.h"
 
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_access.h"
+#include "framework/control_file_session.h"
 #include "framework/module_not_supported.h"
-#include "surface/lake_model_check.h"
+#include "surface/potential_rates.h"
+#include "surface/sunshine_threshold.h"
+
+namespace {
+
+constexpr int kCoefficientError = 10;
+constexpr int kMethodNotPossible = 44;
+constexpr int kMonthlyFactorsMissing = 45;
+
+const char* const kErrorHead = "\n\n---------------------- error in evapotranspiration model ------------------- \n";
+const char* const kErrorRule = "\n\n-----------------------------------------------------------------------\n\n";
+
+// Up to count values from the next line that holds anything; the scan
+// stops at the line's end, which it leaves unread.
+int ScanValuesOfLine(std::FILE* f, float* values, int count) {
+    if (f == nullptr) return 0;
+    int n = 0;
+    while (n < count) {
+        if (n > 0) {
+            int ch = std::fgetc(f);
+            while (ch == ' ' || ch == '\t' || ch == '\r') ch = std::fgetc(f);
+            if (ch == EOF) break;
+            std::ungetc(ch, f);
+            if (ch == '\n') break;
+        }
+        if (fq::ScanFloat(f, values[n]) != 1) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
 
 verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                                    int capacity, const std::string& name,
@@ -11,11 +49,214 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os
     : teilmodellklasse(status, fq::PrintBuildLine(os, "etpetr"), name, ctx),
       registry_(registry),
       capacity_(capacity) {
-    if (status != 0) return;
+    if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "evapotranspiration model");
+        L = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
+        if (L < 1) L = 1;
+        ReadSection();
+        CheckCoefficients();
+        fq::CloseControlFile(*this, control_file_path, {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
+        LookUpGrids();
+        if (section.method == 1) {
+            status = fq::RefuseActiveModule(*this, "evapotranspiration model");
+            return;
+        }
+        RegisterGrids();
+        CreateStatistics();
+        day_records.assign(static_cast<std::size_t>(number_of_zones) + 1, et_day_record{});
+        sigma_dt = time_step / 60.0 * 5.67e-8;
+        pressure_ratio_numerator = 970.0;
     });
+    fq::CloseControlFileQuietly(*this);
 }
+
+// ---- the section ----
+
+void verdunstungsmodellklasse::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    et_section& s = section;
+    ReadValue(f, s.method, "Methode fuer ", rest);
+    if (s.method < 1 || s.method > 4) {
+        *out << "[" << object_name << "] of " << control_file_path << ": method " << s.method
+             << " is none of 1 (Penman-Monteith), 2 (Hamon), 3 (Wendling) or 4 (Haude)\n";
+        throw kMethodNotPossible;
+    }
+    if (s.method > 1 && L != 1) {
+        *out << kErrorHead
+             << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
+                "Vegetation. Actual parameters: method: "
+             << s.method << ", number of layers: " << L << kErrorRule;
+        throw kMethodNotPossible;
+    }
+    if (s.method > 1 && time_step < 1440.0f) {
+        *out << kErrorHead
+             << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor daily time "
+                "steps or larger. The actual time step is less than 1440 min.\nactual parameters: method: "
+             << s.method << ", timestep: " << time_step << " minutes" << kErrorRule;
+        throw kMethodNotPossible;
+    }
+    ReadMonthlyFactors(s.PEC, "PEC", "HAMON");
+    ReadMonthlyFactors(s.fh, "fh", "HAUDE");
+    ReadValue(f, s.fk, "fk - Coastfactor (WENDLING) for", rest);
+    ReadOutputLines(s.pot_transpiration, "Name of the ETP-Grids for ", "Writegrid ETP for ",
+                    "Name of ETP-stat.file for ");
+    ReadOutputLines(s.real_transpiration, "Name of the ETR-Grids for ", "Writegrid ETR for    ",
+                    "Name of the ETR-stat.file for ");
+    ReadOutputLines(s.potential_evaporation, "Name of the evaporation_potential-grid for ", "Writegrid EVAP for    ",
+                    "Name of the evaporation_potential-stat.files for ");
+    ReadOutputLines(s.real_evaporation, "Name of the evaporation_real grid for ",
+                    "Writegrid evaporation real for    ", "Name of the evaporation_real-stat.files for ");
+    ReadOutputLines(s.snow_evaporation, "Name of the snow evaporation grid for ",
+                    "Writegrid snow evaporation for    ", "Name of the snow evaporation-stat.files for ");
+    ReadOutputLines(s.interception, "Name of the EIP-Grids for ", "Writegrid EIP for ", "Name of EIP-stat.file for ");
+    ReadPair(f, s.radiation_statistics_file, s.radiation_statistics_code, "Name of the RGEX-stat.file for ", rest);
+    ReadCoefficients();
+}
+
+void verdunstungsmodellklasse::ReadMonthlyFactors(float (&table)[14], const char* parameter,
+                                                  const char* method_name) {
+    // Twelve values of one line; what follows them on the line is left for
+    // the next read, so the line holds the values only.
+    const int n = ScanValuesOfLine(control_file, table + 1, 12);
+    if (n < 12) {
+        *out << kErrorHead << "there have to be 12 (monthly) values for the " << parameter << "-parameter for \n"
+             << method_name << "-evaporation in the control file.\n\n"
+             << "-----------------------------------------------------------------------\n\n";
+        throw kMonthlyFactorsMissing;
+    }
+    table[0] = table[12];
+    table[13] = table[1];
+}
+
+void verdunstungsmodellklasse::ReadOutputLines(et_output_lines& lines, const char* grid_label, const char* code_label,
+                                               const char* statistics_label) {
+    std::string& rest = line_buffer;
+    ReadValue(control_file, lines.grid_file, grid_label, rest);
+    ReadValue(control_file, lines.write_code, code_label, rest);
+    ReadPair(control_file, lines.statistics_file, lines.statistics_code, statistics_label, rest);
+}
+
+namespace {
+// Up to count values of one line; those not given stay 0. The rest of the
+// line is skipped. Returns how many were read.
+int ScanLine(std::FILE* f, float* values, int count, std::string& rest) {
+    int n = 0;
+    while (n < count && f != nullptr && fq::ScanFloat(f, values[n]) == 1) ++n;
+    if (f != nullptr) fq::ReadRestOfLine(f, rest);
+    return n;
+}
+}  // namespace
+
+void verdunstungsmodellklasse::ReadCoefficients() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    et_section& s = section;
+    ScanLine(f, s.c, 4, rest);
+    ScanLine(f, s.CS, 4, rest);
+    float ab[2] = {};
+    ScanLine(f, ab, 2, rest);
+    s.a = ab[0];
+    s.b = ab[1];
+    ReadValue(f, s.h, "height scale h of the temperature amplitude for ", rest);
+    if (s.method == 1 && time_step > 720.0f && !(s.h > 0.0f)) {
+        // The day's temperature change falls off with exp(-elevation / h).
+        *out << "[" << object_name << "] of " << control_file_path << ": the height scale h of the temperature "
+             << "amplitude must be above 0 m, not " << s.h << "\n";
+        throw kCoefficientError;
+    }
+    ScanLine(f, s.amplitude + 1, 12, rest);
+    s.amplitude[0] = s.amplitude[12];
+    s.amplitude[13] = s.amplitude[1];
+    float share[2] = {};
+    if (ScanLine(f, share, 2, rest) < 2) {
+        *out << "Fehler beim Lesen der Aufteilungsrate der Temperaturamplitude auf Tag/Nacht  \nbzw. des die "
+                "Jahresschwankung dieses Parameters angebenden deltawertes dtj\n";
+        throw kCoefficientError;
+    }
+    s.day_share = share[0];
+    s.dtj = share[1];
+}
+
+void verdunstungsmodellklasse::CheckCoefficients() {
+    et_section& s = section;
+    if (!(s.day_share >= 0.0f && s.day_share <= 1.0f)) {
+        *out << "\n\n---------------------------- Fehler in Steuerdatei --------------------\n\nDie Aufteilung der "
+                "Temperatur-Amplitude zwischen Tag- und Nachttemperatur\nmuss so erfolgen, dass der Anteil fuer "
+                "den Tag zwischen 0...1 liegt. \ngelesen: Amplitude_Anteil_Tag: "
+             << s.day_share << "\n\n-----------------------------------------------------------------------\n";
+        throw kCoefficientError;
+    }
+    s.night_share = 1.0f - s.day_share;
+    const double c0 = s.c[0];
+    // A NaN would pass both bounds and spread through every radiation.
+    if (c0 < 0.05 || std::isnan(c0)) {
+        *out << "Anteil diffuser Strahlung an max. moegl. Strahlung ist mit " << s.c[0] << " zu klein (0.05 ... 0.5)\n";
+        throw kCoefficientError;
+    }
+    if (c0 > 0.5) {
+        *out << "Anteil diffuser Strahlung an max. moegl. Strahlung ist mit " << s.c[0] << " zu gross (0.05 ... 0.5)\n";
+        throw kCoefficientError;
+    }
+    const float sum = s.c[0] + s.c[1] + s.c[2] + s.c[3];
+    if (!(std::fabs(static_cast<double>(sum) - 1.0) <= 0.01)) {
+        *out << "die Koeffizienten fuer die Modellierung der Globalstrahlung muessen in ihrer Summe 1 ergeben\n"
+             << " derzeitige Summe: " << s.c[0] << " + " << s.c[1] << " + " << s.c[2] << " + " << s.c[3] << " = "
+             << sum << "\n";
+        throw kCoefficientError;
+    }
+    const fq::sunshine_threshold t = fq::SunshineThreshold(s.CS);
+    std::ostringstream values;
+    values << "CS[0]=" << s.CS[0] << ", CS[1]=" << s.CS[1] << ", CS[2]=" << s.CS[2] << ", CS[3]=" << s.CS[3];
+    if (t.fault == fq::threshold_fault::no_relation) {
+        *out << "Die Koeffizienten zur SSD-Modellierung sind unsinnig!\nEs muss mindestens eine lineare Beziehung "
+                "hergestellt werden\nzwischen der relativen Strahlung und der Sonnenscheindauer\n"
+             << values.str() << "\n\n";
+        throw kCoefficientError;
+    }
+    if (t.fault == fq::threshold_fault::no_value_in_range) {
+        *out << "\n----------------------------!! Fehler !! -----------------------\nDie Koeffizienten zur "
+                "SSD-Modellierung sind unsinnig!\nEs wurde keine Nullstelle zwischen 0 und 1 gefunden!\n"
+             << values.str()
+             << "\n\nBesser (z.B.): CS[0]=0.072, CS[1]=-0.808, CS[2]=1.749, CS[3]=-0.239\n\n"
+                "----------------------------------------------------------------";
+        throw kCoefficientError;
+    }
+    s.x0 = t.x0;
+    for (int k = 0; k < 4; ++k) {
+        polynomials_.c[k] = s.c[k];
+        polynomials_.cs[k] = s.CS[k];
+    }
+    polynomials_.x0 = s.x0;
+}
+
+// ---- small operations ----
+
+int verdunstungsmodellklasse::SolveQuadratic(float p, float q, float& x1, float& x2) {
+    const float d = p * p / 4.0f - q;
+    if (d > 0.0f) {
+        x1 = -p / 2.0f - std::sqrt(d);
+        x2 = -p / 2.0f + std::sqrt(d);
+        return 2;
+    }
+    if (d == 0.0f) {
+        x1 = x2 = -p / 2.0f;
+        return 1;
+    }
+    x1 = x2 = 0.0f;
+    return 0;
+}
+
+float verdunstungsmodellklasse::SaturationVapourPressure(float temperature) {
+    return static_cast<float>(fq::SaturationVapourPressure(temperature));
+}
+
+void verdunstungsmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                                            int capacity) {
+    teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
+}
+
+void verdunstungsmodellklasse::ReleaseTracers() { teilmodellklasse::ReleaseTracers(); }
 
 void verdunstungsmodellklasse::SetRadiationCorrection(float** grid) {
     if (method != 0) radiation_correction = grid;
@@ -23,17 +264,4 @@ void verdunstungsmodellklasse::SetRadiationCorrection(float** grid) {
 
 void verdunstungsmodellklasse::SetSolidSnowStorage(float** grid) {
     if (method != 0) solid_snow_storage = grid;
-}
-
-void verdunstungsmodellklasse::InitLakeModel(const std::string& section_key) {
-    fq::CheckLakeModel(*this, section_key);
-}
-
-void verdunstungsmodellklasse::ComputePotentialET(long, long, long, long) {}
-void verdunstungsmodellklasse::ComputeSnowEvaporation(long, long, long, long) {}
-void verdunstungsmodellklasse::ComputeRealET(long, long, long, long) {}
-void verdunstungsmodellklasse::Release() {
-    radiation_correction = nullptr;
-    solid_snow_storage = nullptr;
-    teilmodellklasse::Release();
 }

@@ -1,33 +1,234 @@
 #pragma once
-// Evapotranspiration: potential evapotranspiration, evaporation from the
-// snow storage and real evapotranspiration. Only the switched-off module
-// is built so far; a section that switches it on is refused.
+// Evapotranspiration: per step the potential transpiration, interception
+// evaporation and soil evaporation of every cell, evaporation from the snow
+// storage taken off them, and the total real evapotranspiration once the
+// soil model has run. Of the four methods (1 Penman-Monteith, 2 Hamon,
+// 3 Wendling, 4 Haude) the three temperature methods are built; a section
+// asking for Penman-Monteith passes the set-up checks and is then refused.
+#include <array>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "framework/free_grid_entry.h"
+#include "framework/grid_view.h"
 #include "framework/model_context.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/zonalstatistic.h"
+#include "surface/cell_radiation.h"
+#include "surface/sun_substeps.h"
+
+// A grid and statistics line pair of the section: grid file name and write
+// code, statistics file name and code.
+struct et_output_lines {
+    std::string grid_file;
+    int write_code = 0;
+    std::string statistics_file;
+    int statistics_code = 0;
+};
+
+// Lines 3..31 of the section.
+struct et_section {
+    int method = 0;       // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude
+    float PEC[14] = {};   // Hamon, months 1..12, 0 = December, 13 = January
+    float fh[14] = {};    // Haude, likewise
+    float fk = 0.0f;      // Wendling coast factor
+    et_output_lines pot_transpiration, real_transpiration, potential_evaporation, real_evaporation,
+        snow_evaporation, interception;
+    std::string radiation_statistics_file;
+    int radiation_statistics_code = 0;
+    float c[4] = {};      // RG/RGmax from S
+    float CS[4] = {};     // S from RG/RGmax
+    float a = 0.0f, b = 0.0f;  // transmissivity
+    float h = 0.0f;            // height scale of the temperature amplitude [m]
+    float amplitude[14] = {};  // monthly temperature amplitude factors [K]
+    float day_share = 0.0f;    // Amplitude_Anteil_Tag
+    float night_share = 0.0f;
+    float dtj = 0.0f;
+    float x0 = 0.0f;           // no sunshine below this relative radiation
+};
+
+// Which meteorological grids exist.
+struct et_mask {
+    static constexpr int kTemperature = 128, kVapourPressure = 64, kHumidity = 32, kWindSpeed = 16, kSunshine = 8,
+                         kRadiation = 4, kLanduse = 2, kAirPressure = 1;
+    int bits = 0;
+    int net_radiation = 0;
+    bool Has(int bit) const { return (bits & bit) != 0; }
+};
+
+// Grids of other components.
+struct et_shared_grids {
+    float** albedo = nullptr;
+    float** elevation = nullptr;
+    float** humidity = nullptr;
+    float** vapour_pressure = nullptr;
+    float** air_pressure = nullptr;
+    float** radiation = nullptr;
+    float** sunshine = nullptr;
+    float** wind_speed = nullptr;
+    float** day_temperature = nullptr;
+    float** night_temperature = nullptr;
+    float** evaporation_resistance = nullptr;
+    float** soil_storage = nullptr;
+    float** available_soil_moisture = nullptr;
+    float** interception_evaporation = nullptr;
+    bool interception_found = false;
+    float** lake_codes = nullptr;
+    float** ponding = nullptr;
+};
+
+// Per vegetation layer 0..L; the land-use parameter grids hold layers 1..L
+// (landuse[0] is "landuse" when there are several layers).
+struct et_layer_grids {
+    std::vector<float**> pot_transpiration, real_transpiration, pot_interception;
+    std::vector<float**> landuse, root_depth, leaf_area_index, coverage, canopy_resistance, intercep_resistance,
+        roughness;
+    std::vector<int> pot_transpiration_index, real_transpiration_index, pot_interception_index;
+};
+
+struct et_own_grids {
+    float** potential_evaporation = nullptr;
+    float** real_evaporation = nullptr;
+    float** snow_evaporation = nullptr;
+    float** corrected_radiation = nullptr;  // "AspectCorrectedGlobalRadiation"
+    float** ssd_temp = nullptr;             // relative sunshine of the step
+    int potential_evaporation_index = 0, real_evaporation_index = 0, snow_evaporation_index = 0,
+        corrected_radiation_index = 0, ssd_temp_index = 0;
+};
+
+// One zone statistics series over a zone array of its own.
+struct et_series {
+    std::unique_ptr<zonalstatistic> series;
+    std::vector<zone_record> zones;
+};
+
+struct et_statistics {
+    std::vector<et_series> pot_transpiration, pot_interception, real_transpiration;  // per layer
+    et_series radiation, real_evaporation, potential_evaporation, snow_evaporation;
+};
+
+// Per zone the relative sunshine of the daylit steps of the current day,
+// averaged when the night begins (steps shorter than 720 minutes).
+struct et_day_record {
+    double count = 2.0;
+    double weighted_sum = 1.0;
+    double mean = 0.5;
+    double day_flag = 0.0;
+    double weight_sum = 2.0;
+};
+
+struct et_lake_settings {
+    int flag = 0;
+    int init_method = 0;
+    float canopy_resistance = 0.0f;
+    float z0 = 0.0f;
+    float leaf_area_index = 0.0f;
+    float albedo = 0.0f;
+    float vegetation_cover = 0.0f;
+};
 
 class verdunstungsmodellklasse : public teilmodellklasse {
 public:
+    // Status 0, or the code of the failure: 44 a temperature method with
+    // layered vegetation or steps below a day, 45 fewer than 12 monthly
+    // factors, 10 a coefficient out of range, 46 no radiation or humidity
+    // data where the method needs them, 33 a grid missing, 12 no free grid
+    // entry, 17 an unreadable line, 11 the file not closed, 104 for
+    // Penman-Monteith; 103 for anything else.
     verdunstungsmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                              const std::string& name, const model_context& ctx);
 
-    virtual void SetRadiationCorrection(float** grid);
-    virtual void SetSolidSnowStorage(float** grid);
-    // Runs whether or not the module is on.
-    virtual void InitLakeModel(const std::string& section_key);
-    virtual void ComputePotentialET(long hour, long day, long month, long year);
-    virtual void ComputeSnowEvaporation(long hour, long day, long month, long year);
-    // Runs in a parallel section beside the groundwater step.
-    virtual void ComputeRealET(long hour, long day, long month, long year);
     void Release() override;
+    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                      int capacity) override;
+    void ReleaseTracers() override;
+    void FlushStatistics() override;
+    // Real roots of x^2 + p x + q = 0: their number (2, 1, 0; none gives 0, 0).
+    virtual int SolveQuadratic(float p, float q, float& x1, float& x2);
+    virtual float SaturationVapourPressure(float temperature);
+    // "soil_storage" and "available_soil_moisture" for the soil-storage variant.
+    virtual void LinkSoilStorageGrids();
+    virtual void SetSolidSnowStorage(float** grid);
+    virtual void SetRadiationCorrection(float** grid);
+    virtual void ComputePotentialET(long hour, long day, long month, long year);
+    // After the snow model: evaporates from the snow storage what the
+    // potential rates ask for and takes it off them.
+    virtual void ComputeSnowEvaporation(long hour, long day, long month, long year);
+    // Real evapotranspiration from the relative soil storage alone, without
+    // the soil model (not called by the driver).
+    virtual void ComputeRealETFromSoilStorage(long hour, long day, long month, long year);
+    // After the soil model: the total real evapotranspiration. Runs in a
+    // parallel section beside the groundwater step.
+    virtual void ComputeRealET(long hour, long day, long month, long year);
+    // The lake settings of the section; runs whether or not the module is
+    // on: errors 28, 211, 11.
+    virtual void InitLakeModel(const std::string& section_key);
 
     float** radiation_correction = nullptr;
     float** solid_snow_storage = nullptr;
 
+    et_section section;
+    et_mask mask;
+    et_lake_settings lake;
+    et_shared_grids grids;
+    et_layer_grids layers;
+    et_own_grids own;
+    et_statistics statistics;
+    std::vector<et_day_record> day_records;  // zones 1..N
+    int L = 1;                               // vegetation layers
+    int day_of_year = 0;
+    float amplitude_of_day = 0.0f;
+    float day_share_variation = 0.0f;
+    double sigma_dt = 0.0;  // 5.67e-8 times the step in hours
+    double pressure_ratio_numerator = 970.0;
+
 private:
+    void ReadSection();
+    void ReadMonthlyFactors(float (&table)[14], const char* parameter, const char* method_name);
+    void ReadOutputLines(et_output_lines& lines, const char* grid_label, const char* code_label,
+                         const char* statistics_label);
+    void ReadCoefficients();
+    void CheckCoefficients();
+    void LookUpGrids();
+    void LookUpMeteoGrids();
+    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
+    float** Optional(const std::string& label);
+    void ReadOpenWater(const std::string& section_key, int lake_index);
+    void RegisterGrids();
+    float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, bool domain_zero,
+                    int& index);
+    void CreateStatistics();
+    void CreateSeries(et_series& s, const std::string& file, int code, int precision, const std::string& title,
+                      const std::string& module);
+
+    // One step of the potential rates.
+    void PrepareSun();
+    void ComputePotentialETRows(int row);
+    void UpdateDayRecords();
+    void GatherPotentialStatistics();
+    double DailyRate(int r, int c, double corrected, double albedo) const;
+    bool OpenWater(int r, int c) const;
+    bool HasLanduse(int k, int r, int c) const { return layers.landuse[static_cast<std::size_t>(k)][r][c] > nodata; }
+    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
+    int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
+    void StoreDate(long hour, long day, long month, long year);
+    void ProgressLine(const char* name, long hour, long day, long month, long year);
+    void StartRealETStep();
+    void EndRealETStep();
+    fq::grid_domain Domain() const {
+        return fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents);
+    }
+
+    fq::sun_substeps sun_;
+    fq::radiation_polynomials polynomials_;
+    double clear_sky_ = 0.0;
+    double tau_ = 0.0;
+    float factor_of_day_ = 0.0f;  // PEC of the day (Hamon) or fh of the month (Haude)
+    std::vector<float**> owned_;
+    int next_entry_ = 1;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

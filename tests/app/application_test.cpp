@@ -101,8 +101,6 @@ const Refusal kRefusals[] = {
     {"soil model on", "[unsatzon_model]\n0 method", "[unsatzon_model]\n1 method", "[unsatzon_model]: "},
     {"routing on", "[routing_model]\n0 method", "[routing_model]\n1 method", "[routing_model]: "},
     {"groundwater on", "[groundwater_flow]\n0 method", "[groundwater_flow]\n1 method", "[groundwater_flow]"},
-    {"evapotranspiration on", "[evapotranspiration]\n0 method", "[evapotranspiration]\n2 method",
-     "[evapotranspiration]: "},
 };
 
 TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {

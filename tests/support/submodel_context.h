@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
@@ -76,15 +77,15 @@ public:
         while (table[k].label) ++k;
         table[k].label = label;
         table[k].grid = g;
-        own_[owned_++] = g;
+        own_.push_back(g);
         return g;
     }
     void FreeGrids() {
-        for (int i = 0; i < owned_; ++i) FreeMatrix(own_[i], 1, 3, 1, 3);
+        for (float** g : own_) FreeMatrix(g, 1, 3, 1, 3);
         for (int k = 2; k < gridmaxanzahl; ++k)
-            for (int i = 0; i < owned_; ++i)
-                if (table[k].grid == own_[i]) table[k] = gridinfo_entry{};
-        owned_ = 0;
+            for (float** g : own_)
+                if (table[k].grid == g) table[k] = gridinfo_entry{};
+        own_.clear();
     }
 
     gridinfo_entry* table = nullptr;
@@ -95,8 +96,7 @@ public:
     model_context ctx;
 
 private:
-    float** own_[8] = {};
-    int owned_ = 0;
+    std::vector<float**> own_;
 };
 
 // Every section of the submodels with the given method and time step.

@@ -21,10 +21,6 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"evapotranspiration", "evapotranspiration model",
-     [](int& s, std::ostream& os, const model_context& c) {
-         return std::make_unique<verdunstungsmodellklasse>(s, os, nullptr, 100, "evapotranspiration", c);
-     }},
     {"snow_model", "snow model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<schneemodellklasse>(s, os, nullptr, 100, "snow_model", c);
@@ -91,30 +87,25 @@ TEST_F(SurfaceFixture, OffGettersAndSettersHandNothingOn) {
     irr.Release();
 }
 
-TEST_F(SurfaceFixture, LakeSetUpWarnsWithoutALakeGridAndRefusesOne) {
+TEST_F(SurfaceFixture, SnowLakeSetUpWarnsWithoutALakeGridAndRefusesOne) {
     Use(0);
     int status = -1;
-    verdunstungsmodellklasse et(status, os, nullptr, 100, "evapotranspiration", model->ctx);
     schneemodellklasse snow(status, os, nullptr, 100, "snow_model", model->ctx);
     os.str("");
-    et.InitLakeModel("[lake_model]");
     snow.InitLakeModel("[lake_model]");
     EXPECT_EQ(os.str(),
-              "WARNING --> no LAKE-grid was found in evapotranspiration\n"
-              "Lake modelling is switched off for evapotranspiration.\n"
               "WARNING --> no LAKE-grid was found in snow_model\n"
               "Lake modelling is switched off for snow_model.\n");
     model->AddGrid("lake_codes", 1.0f);
     os.str("");
     try {
-        et.InitLakeModel("[lake_model]");
+        snow.InitLakeModel("[lake_model]");
         FAIL();
     } catch (int code) {
         EXPECT_EQ(code, 104);
     }
     EXPECT_NE(os.str().find("[lake_model]"), std::string::npos);
     EXPECT_NE(os.str().find("not supported yet"), std::string::npos);
-    et.Release();
     snow.Release();
 }
 

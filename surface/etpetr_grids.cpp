@@ -1,0 +1,317 @@
+// The evapotranspiration model's grids, statistics, lake settings and
+// release.
+#include <cstdio>
+
+#include "framework/control_file_session.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
+#include "surface/etpetr.h"
+
+namespace {
+
+constexpr int kMissingData = 46;
+constexpr int kLakeInitMethod = 211;
+
+std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
+
+// The file of layer k: layer 0 keeps the name, the others get "_Layer_k"
+// before the extension (after the name when it has none).
+std::string LayerFile(const std::string& name, int k) {
+    if (k == 0) return name;
+    const std::string::size_type dot = name.rfind('.');
+    const std::string tag = "_Layer_" + std::to_string(k);
+    if (dot == std::string::npos) return name + tag;
+    return name.substr(0, dot) + tag + name.substr(dot);
+}
+
+const char* const kDataRule = "-------------------------------------------------------------------\n";
+
+}  // namespace
+
+float** verdunstungsmodellklasse::Optional(const std::string& label) {
+    const int i = FindGridIndex(label);
+    return i > 0 ? gridinfo[i].grid : nullptr;
+}
+
+void verdunstungsmodellklasse::LookUpGrids() {
+    LookUpMeteoGrids();
+    const int m = section.method;
+    const auto n = static_cast<std::size_t>(L) + 1;
+    for (std::vector<float**>* list :
+         {&layers.landuse, &layers.root_depth, &layers.leaf_area_index, &layers.coverage, &layers.canopy_resistance,
+          &layers.intercep_resistance, &layers.roughness})
+        list->assign(n, nullptr);
+    if (m == 1) {
+        grids.elevation = Required("[elevation_model]");
+        grids.wind_speed = Required("wind_speed");
+        if (L > 1) layers.landuse[0] = Required("landuse");
+        for (int i = 1; i <= L; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            layers.landuse[at] = Required(Numbered("landuse", i));
+            layers.leaf_area_index[at] = Required(Numbered("leaf_area_index", i));
+            layers.root_depth[at] = Required(Numbered("root_depth", i));
+            layers.coverage[at] = Required(Numbered("vegetation_coverage_degree", i));
+            layers.canopy_resistance[at] = Required(Numbered("SurfaceCanopyResistance", i));
+            layers.intercep_resistance[at] = Required(Numbered("SurfaceIntercepResistance", i));
+            layers.roughness[at] = Required(Numbered("RoughnessLength", i));
+        }
+        grids.evaporation_resistance = Required("SurfaceEvaporationResistance");
+    } else {
+        // Snow evaporation and the real evapotranspiration ask every layer
+        // for its land use; the land-use set-up registers it.
+        layers.landuse[1] = Required("landuse1");
+    }
+    if (m == 1 || m == 3) grids.albedo = Required("albedo");
+    grids.night_temperature =
+        time_step > 720.0f && m == 1 ? Required("temperature_night") : grids.day_temperature;
+    if (mask.Has(et_mask::kRadiation))
+        grids.radiation = Required(mask.net_radiation != 0 ? "net_radiation" : "global_radiation");
+    if (mask.Has(et_mask::kSunshine)) grids.sunshine = Required("sunshine_duration");
+    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = Required(m == 4 ? "vapor_pressure_14" : "vapor_pressure");
+    if (mask.Has(et_mask::kHumidity)) grids.humidity = Required(m == 4 ? "air_humidity_14" : "air_humidity");
+    if (mask.Has(et_mask::kAirPressure)) grids.air_pressure = Required("air_pressure");
+}
+
+void verdunstungsmodellklasse::LookUpMeteoGrids() {
+    const int m = section.method;
+    int& bits = mask.bits;
+    bits = 0;
+    auto add = [&](const char* label, int bit) {
+        if (FindGridIndex(label) > 0) bits += bit;
+    };
+    if (m == 1) {
+        add("air_pressure", et_mask::kAirPressure);
+        add("landuse0", et_mask::kLanduse);
+        add("wind_speed", et_mask::kWindSpeed);
+        add("air_humidity", et_mask::kHumidity);
+        add("vapor_pressure", et_mask::kVapourPressure);
+    }
+    if (m == 4) {
+        add("air_humidity_14", et_mask::kHumidity);
+        add("vapor_pressure_14", et_mask::kVapourPressure);
+    }
+    if (m == 1 || m == 3) {
+        mask.net_radiation = FindGridIndex("net_radiation") > 0 ? 1 : 0;
+        if (mask.net_radiation != 0) bits += et_mask::kRadiation;
+        else add("global_radiation", et_mask::kRadiation);
+        add("sunshine_duration", et_mask::kSunshine);
+    }
+    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == 1 || m == 3)) {
+        *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
+             << "Sonnenscheindauer (SSD, in 1/1)  bzw.  Globalstrahlung  (RG, in Wh/m^2).\n"
+             << "oder Nettostrahlung (RN, auch in Wh/m^2) (entweder RG oder RN!)\n" << kDataRule;
+        throw kMissingData;
+    }
+    const int t = m == 4 ? FindGridIndex("temperature_14") : FindGridIndex("corr_temperature") > 0
+                                                                 ? FindGridIndex("corr_temperature")
+                                                                 : FindGridIndex("temperature");
+    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == 1 || m == 4)) {
+        *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
+             << "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n" << kDataRule;
+        throw kMissingData;
+    }
+    if (t > 0) bits += et_mask::kTemperature;
+    grids.day_temperature = m == 4 ? Required("temperature_14")
+                                   : gridinfo[GetGridIndex("corr_temperature", "temperature", "temperature")].grid;
+}
+
+float** verdunstungsmodellklasse::OwnGrid(const std::string& label, const std::string& file_name, int write_code,
+                                          bool domain_zero, int& index) {
+    index = fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, fq::kNoFreeGridGerman);
+    float** g = matrix<float>(1, nrows, 1, ncols);
+    owned_.push_back(g);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) g[r][c] = domain_zero && InDomain(r, c) ? 0.0f : nodata;
+    RegisterGrid(index, file_name, g, nullptr, 1, label, write_code);
+    next_entry_ = index + 1;
+    return g;
+}
+
+void verdunstungsmodellklasse::RegisterGrids() {
+    const auto n = static_cast<std::size_t>(L) + 1;
+    layers.pot_transpiration.assign(n, nullptr);
+    layers.real_transpiration.assign(n, nullptr);
+    layers.pot_interception.assign(n, nullptr);
+    layers.pot_transpiration_index.assign(n, 0);
+    layers.real_transpiration_index.assign(n, 0);
+    layers.pot_interception_index.assign(n, 0);
+    next_entry_ = 1;
+    const et_section& s = section;
+    for (int i = 0; i <= L; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        layers.pot_transpiration[at] =
+            OwnGrid(Numbered("pot_transpiration", i), LayerFile(s.pot_transpiration.grid_file, i),
+                    s.pot_transpiration.write_code, true, layers.pot_transpiration_index[at]);
+        layers.real_transpiration[at] =
+            OwnGrid(Numbered("real_transpiration", i), LayerFile(s.real_transpiration.grid_file, i),
+                    s.real_transpiration.write_code, true, layers.real_transpiration_index[at]);
+        layers.pot_interception[at] =
+            OwnGrid(Numbered("potential_InterceptionEvap", i), LayerFile(s.interception.grid_file, i),
+                    s.interception.write_code, true, layers.pot_interception_index[at]);
+    }
+    own.potential_evaporation = OwnGrid("potential_evaporation", s.potential_evaporation.grid_file,
+                                        s.potential_evaporation.write_code, true, own.potential_evaporation_index);
+    own.real_evaporation = OwnGrid("real_evaporation", s.real_evaporation.grid_file, s.real_evaporation.write_code,
+                                   true, own.real_evaporation_index);
+    own.snow_evaporation = OwnGrid("snow_evaporation", s.snow_evaporation.grid_file, s.snow_evaporation.write_code,
+                                   true, own.snow_evaporation_index);
+    own.corrected_radiation = OwnGrid("AspectCorrectedGlobalRadiation", "correctedradiation", 0, true,
+                                      own.corrected_radiation_index);
+    own.ssd_temp = OwnGrid("SSDTemp", "SSDTemp", 0, false, own.ssd_temp_index);
+}
+
+void verdunstungsmodellklasse::CreateSeries(et_series& s, const std::string& file, int code, int precision,
+                                            const std::string& title, const std::string& module) {
+    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+    for (int z = 0; z <= number_of_zones; ++z) {
+        zone_record& r = s.zones[static_cast<std::size_t>(z)];
+        r.zonenwert = zone_table[z].zonenwert;
+        r.rel = zone_table[z].rel;
+        r.RelCellSum = zone_table[z].RelCellSum;
+    }
+    int status = 0;
+    zone_record* records = s.zones.data();
+    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                                &records, number_of_zones, code, precision, file, output_list_count,
+                                                output_list);
+    if (status != 0) throw status;
+    s.series->WriteHeader(title, module, registry_, capacity_);
+}
+
+void verdunstungsmodellklasse::CreateStatistics() {
+    static const char* const kMethodText[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
+                                              "(HAUDE)_"};
+    const int m = section.method;
+    const char* method_text = m >= 1 && m <= 4 ? kMethodText[m] : kMethodText[0];
+    const et_section& s = section;
+    const auto n = static_cast<std::size_t>(L) + 1;
+    statistics.pot_transpiration.resize(n);
+    statistics.pot_interception.resize(n);
+    statistics.real_transpiration.resize(n);
+    for (int i = 0; i <= L; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        CreateSeries(statistics.pot_transpiration[at], LayerFile(s.pot_transpiration.statistics_file, i),
+                     s.pot_transpiration.statistics_code, 5, Numbered("pot_transpiration", i) + method_text,
+                     object_name);
+        CreateSeries(statistics.pot_interception[at], LayerFile(s.interception.statistics_file, i),
+                     s.interception.statistics_code, 5, Numbered("potential_InterceptionEvap", i), object_name);
+        CreateSeries(statistics.real_transpiration[at], LayerFile(s.real_transpiration.statistics_file, i),
+                     s.real_transpiration.statistics_code, 5,
+                     i == 0 ? std::string("total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_")
+                            : Numbered("real_transpiration", i),
+                     object_name);
+    }
+    CreateSeries(statistics.radiation, s.radiation_statistics_file, s.radiation_statistics_code, 2,
+                 "nach_Exposition_korrigierte_Globalstrahlung_", object_name);
+    CreateSeries(statistics.real_evaporation, s.real_evaporation.statistics_file, s.real_evaporation.statistics_code,
+                 5, "real_evaporation", "");
+    CreateSeries(statistics.potential_evaporation, s.potential_evaporation.statistics_file,
+                 s.potential_evaporation.statistics_code, 5, "potential_evaporation", "");
+    CreateSeries(statistics.snow_evaporation, s.snow_evaporation.statistics_file, s.snow_evaporation.statistics_code,
+                 5, "snow_evaporation", "");
+}
+
+void verdunstungsmodellklasse::LinkSoilStorageGrids() {
+    if (method == 0) return;
+    grids.soil_storage = Required("soil_storage");
+    grids.available_soil_moisture = Required("available_soil_moisture");
+}
+
+// ---- lakes ----
+
+void verdunstungsmodellklasse::InitLakeModel(const std::string& section_key) {
+    const int lake_index = FindGridIndex("lake_codes");
+    if (lake_index == 0) {
+        *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
+             << "Lake modelling is switched off for " << object_name << ".\n";
+        return;
+    }
+    fq::control_file_session file(*this, control_file_path);
+    FindSection(section_key, true);
+    std::string& rest = line_buffer;
+    ReadValue(control_file, lake.flag, "flow control parameter for ", rest);
+    if (lake.flag != 0) ReadOpenWater(section_key, lake_index);
+    file.Keep();
+    const std::string after = "after reading initialization method for " + section_key;
+    fq::CloseControlFile(*this, control_file_path, {"error opening ", "error closing ", after.c_str()});
+}
+
+void verdunstungsmodellklasse::ReadOpenWater(const std::string& section_key, int lake_index) {
+    std::string& rest = line_buffer;
+    ReadValue(control_file, lake.init_method, "initialization method for ", rest);
+    ReadValue(control_file, lake.albedo, "Albedo_OpenWater for ", rest);
+    ReadValue(control_file, lake.z0, "z0_OpenWater for ", rest);
+    lake.canopy_resistance = lake.leaf_area_index = lake.vegetation_cover = 0.0f;
+    grids.lake_codes = gridinfo[lake_index].grid;
+    grids.ponding = Optional("ponding_storage");
+    if (grids.ponding == nullptr) grids.ponding = Optional("ponding_storage_top");
+    if (grids.ponding == nullptr) {
+        *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n"
+             << "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
+             << "\nboth grids as well as the MAXPOND grid must be present."
+             << "\n\n=======================================\n";
+        throw fq::kControlFileNotOpened;
+    }
+    if (lake.init_method != 1 && lake.init_method != 2) {
+        *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n "
+             << "Error in initialization method for " << section_key << "." << "\n"
+             << "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN)." << "\n"
+             << "In either case, theta_soil will be set to saturated, if the cell is marked as lake and POND is > 0."
+             << "\n\n=======================================\n";
+        throw kLakeInitMethod;
+    }
+}
+
+bool verdunstungsmodellklasse::OpenWater(int r, int c) const {
+    return grids.lake_codes != nullptr && grids.ponding != nullptr && grids.lake_codes[r][c] > 0.0f &&
+           grids.ponding[r][c] > 0.0f;
+}
+
+// ---- end of run ----
+
+void verdunstungsmodellklasse::FlushStatistics() {
+    if (method == 0) return;
+    auto flush = [](et_series& s) {
+        if (s.series) s.series->Flush();
+    };
+    for (int i = 0; i < static_cast<int>(statistics.pot_transpiration.size()); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        flush(statistics.pot_transpiration[at]);
+        flush(statistics.pot_interception[at]);
+        flush(statistics.real_transpiration[at]);
+    }
+    for (et_series* s : {&statistics.radiation, &statistics.real_evaporation, &statistics.potential_evaporation,
+                         &statistics.snow_evaporation})
+        flush(*s);
+}
+
+void verdunstungsmodellklasse::Release() {
+    if (method > 0) {
+        auto destroy = [](et_series& s) {
+            if (s.series) s.series->Destroy();
+            s.series.reset();
+            s.zones.clear();
+        };
+        for (std::vector<et_series>* list :
+             {&statistics.pot_transpiration, &statistics.pot_interception, &statistics.real_transpiration}) {
+            for (et_series& s : *list) destroy(s);
+            list->clear();
+        }
+        for (et_series* s : {&statistics.radiation, &statistics.real_evaporation, &statistics.potential_evaporation,
+                             &statistics.snow_evaporation})
+            destroy(*s);
+        for (int k = 1; k < gridmaxanzahl && gridinfo != nullptr; ++k)
+            for (float** g : owned_)
+                if (gridinfo[k].label && gridinfo[k].grid == g) UnregisterGrid(k);
+        for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
+        owned_.clear();
+        layers = et_layer_grids{};
+        own = et_own_grids{};
+        day_records.clear();
+        sun_ = fq::sun_substeps{};
+    }
+    radiation_correction = nullptr;
+    solid_snow_storage = nullptr;
+    grids = et_shared_grids{};
+    teilmodellklasse::Release();
+}
