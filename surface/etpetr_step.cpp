@@ -47,7 +47,7 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     if (section.method == 2) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
     if (section.method == 4) factor_of_day_ = section.fh[m];
 
-    fq::ParallelFor(1, nrows, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
+    fq::ParallelFor(1, nrows, ncols, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
     GatherPotentialStatistics();
 
     current_hour = hour;
