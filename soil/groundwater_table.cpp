@@ -84,11 +84,11 @@ groundwater_result UpdateGroundwaterTable(soil_column& c, const soil_type_consta
     }
 
     int G1 = LowestUnsaturatedLayer(c, s);
+    out.supplied = B;
     if (B >= 0.0) {
-        const double rest = WithdrawBaseflow(c, s, G1, B);
-        cell.baseflow = static_cast<float>(B - rest);
+        out.supplied = B - WithdrawBaseflow(c, s, G1, B);
+        cell.baseflow = static_cast<float>(out.supplied);
     }
-    out.supplied = cell.baseflow;
     c.groundwater_level = static_cast<float>(G1);
 
     const int k = G1;
