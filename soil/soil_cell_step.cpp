@@ -100,7 +100,6 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     out.substeps = substeps;
     c.dt = 60.0 * set.dt_minutes / substeps;
     c.F = 60000.0 * set.dt_minutes / substeps;
-    for (int j = 0; j <= nveg; ++j) real_transpiration[j] = 0.0f;
 
     groundwater_cell gw;
     gw.baseflow = st.baseflow;
@@ -110,6 +109,11 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     gw.substeps = substeps;
     double baseflow_supplied = 0.0;
     double root_depth = 0.0;
+    // Sums in double: a step may have many sub-steps.
+    double drainage = 0.0, directflow = 0.0, interflow = 0.0, recharge = 0.0, percolation = 0.0, uprise = 0.0;
+    double real_evaporation = 0.0, excess = 0.0, infiltration = 0.0;
+    std::vector<double>& transpired_sum = c.transpiration_sum;
+    std::fill(transpired_sum.begin(), transpired_sum.end(), 0.0);
     for (int sub = 1; sub <= substeps; ++sub) {
         for (int j = 0; j <= nveg; ++j) {
             c.pot_transpiration[j] = in.pot_transpiration[j] / static_cast<float>(substeps);
@@ -142,18 +146,28 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         if (X < 0.0) X = 0.0;
         const double surface_runoff = X / c.F + c.gw_inflow_per_layer[0];
 
-        out.drainage += static_cast<float>(g.drainage_rate * c.F);
-        out.directflow += static_cast<float>(surface_runoff * c.F);
-        out.interflow += static_cast<float>(g.interflow_rate * c.F);
-        for (int j = 0; j <= nveg; ++j) real_transpiration[j] += c.real_transpiration[j];
-        out.recharge += static_cast<float>(g.recharge);
-        out.percolation += static_cast<float>(std::max(g.recharge, 0.0));
-        out.uprise += static_cast<float>(std::min(g.recharge, 0.0));
-        out.real_evaporation += static_cast<float>(evaporation);
-        out.infiltration_excess += static_cast<float>(X);
-        out.total_infiltration += static_cast<float>(I);
+        drainage += g.drainage_rate * c.F;
+        directflow += surface_runoff * c.F;
+        interflow += g.interflow_rate * c.F;
+        for (int j = 0; j <= nveg; ++j) transpired_sum[j] += c.real_transpiration[j];
+        recharge += g.recharge;
+        percolation += std::max(g.recharge, 0.0);
+        uprise += std::min(g.recharge, 0.0);
+        real_evaporation += evaporation;
+        excess += X;
+        infiltration += I;
         baseflow_supplied += g.supplied * c.F;
     }
+    out.drainage = static_cast<float>(drainage);
+    out.directflow = static_cast<float>(directflow);
+    out.interflow = static_cast<float>(interflow);
+    for (int j = 0; j <= nveg; ++j) real_transpiration[j] = static_cast<float>(transpired_sum[j]);
+    out.recharge = static_cast<float>(recharge);
+    out.percolation = static_cast<float>(percolation);
+    out.uprise = static_cast<float>(uprise);
+    out.real_evaporation = static_cast<float>(real_evaporation);
+    out.infiltration_excess = static_cast<float>(excess);
+    out.total_infiltration = static_cast<float>(infiltration);
 
     for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
     for (int k = 0; k <= n; ++k) {

@@ -35,6 +35,7 @@ void soil_column::Resize(int layers, int vegetation_layers) {
         v->assign(size, 0.0);
     pot_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
     real_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
+    transpiration_sum.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0);
 }
 
 void soil_column::StartSubstep() {

@@ -75,6 +75,7 @@ struct soil_column {
     double drain_spacing = 0.0;
 
     std::vector<float> pot_transpiration, real_transpiration;  // vegetation layers 0..nveg [mm]
+    std::vector<double> transpiration_sum;                     // over the step's sub-steps
 };
 
 inline int IntegerLayer(float G) { return static_cast<int>(G); }
