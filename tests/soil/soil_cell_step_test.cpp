@@ -112,6 +112,8 @@ const cell_case kCases[] = {
     {kStopped, {0.1, 0.45, 0.1, 0.45, 0.1, 0.45}, 6.0f, 50.0f, 0.1f, 0.1f, 0, false, 0, 3e-3},
     {"rain on a column at residual content", {0.06, 0.06, 0.06, 0.06, 0.06, 0.45}, 6.0f, 100.0f, 0.1f, 0.1f, 0,
      false, 0, 1e-3},
+    {"an over-full top layer pushes water out at the surface", {0.46, 0.45, 0.45, 0.45, 0.45, 0.45}, 1.0f, 0.0f,
+     0.0f, 0.0f, 0, false, 0, 1e-5},
     {"snow sends a share off directly", {0.2, 0.2, 0.2, 0.2, 0.45, 0.45}, 5.0f, 5.0f, 0.0f, 0.0f, 0, false, 20.0f,
      1e-5},
 };
