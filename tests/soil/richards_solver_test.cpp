@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "column_fixture.h"
+#include "soil/groundwater_table.h"
 
 namespace {
 
@@ -203,6 +204,42 @@ TEST(UpdateTheta, ReachesALayerBelowTheRangeThatTheBalancingFed) {
     fq::UpdateTheta(f.c, f.s, 1);
     EXPECT_NEAR(f.Storage(), before, 1e-12);
     EXPECT_GT(f.c.theta[7], 0.3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalcFluxes, TheDrainsKeepTheirShareOfInterflowCutToTheWaterAboveFieldCapacity) {
+    column_fixture f(4, 0.25);
+    f.soil.ksat[2] = f.soil.ksat[3] = f.soil.ksat[4] = 1e-6;  // layer 1 sheds interflow
+    f.s = fq::MakeSoilTypeConstants(f.soil, 4);
+    const double theta = f.s.theta_fc[1] + 1e-5;
+    f.Theta({theta, 0.3, 0.45, 0.45});
+    f.c.groundwater_level = 3.0f;
+    f.c.groundwater_distance = -0.5f;
+    f.c.channel_density = 5.0;
+    f.c.tan_beta = 0.5;
+    f.c.drainage_level = 1;
+    f.c.drain_spacing = 10.0;
+    fq::column_settings set;
+    set.drains = true;
+    set.cellsize = 100.0;
+    fq::CalcHydraulicHeads(f.c, f.s, 0);
+    fq::CalcFluxes(f.c, f.s, set);
+    const double cap = 1e-5 * 0.25 / 3600.0;
+    const double kr = f.soil.ConductivityFromTheta(1, theta);
+    const double interflow = kr * 1e-5 * 0.25 * 5.0 * 0.5;
+    const double drain = std::min(2.0 * kr * 1e-5 * 0.25 / 10.0 * 100.0 / 10.0, cap);
+    ASSERT_GT(interflow + drain, cap);  // the cut applies
+    EXPECT_NEAR(f.c.interflow_per_layer[1], cap, 1e-15);
+    EXPECT_NEAR(f.c.drain_share[1], drain / (interflow + drain), 1e-12);
+    // The drainage reported is that share of the interflow that leaves.
+    fq::groundwater_cell cell;
+    set.groundwater_model = true;
+    const fq::groundwater_result r = fq::UpdateGroundwaterTable(f.c, f.s, set, cell);
+    EXPECT_NEAR(r.interflow_rate, cap, 1e-15);
+    EXPECT_NEAR(r.drainage_rate, cap * drain / (interflow + drain), 1e-15);
 }
 
 }  // namespace
