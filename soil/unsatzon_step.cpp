@@ -71,15 +71,18 @@ void unsatzonmodellklasse::CheckLanduseCodes() {
 }
 
 void unsatzonmodellklasse::PrepareColumns() {
-    if (!columns_.empty()) return;
-    CheckLanduseCodes();
-    const int types = soil_table[0].code;
-    soil_constants_.clear();
-    soil_constants_.reserve(static_cast<std::size_t>(types) + 1);
-    soil_constants_.emplace_back();
-    for (int t = 1; t <= types; ++t) soil_constants_.push_back(fq::MakeSoilTypeConstants(soil_table[t], layers));
-    const int threads = std::max(omp_get_max_threads(), 1);
-    for (int t = 0; t < threads; ++t) {
+    if (soil_constants_.empty()) {
+        CheckLanduseCodes();
+        const int types = soil_table[0].code;
+        soil_constants_.reserve(static_cast<std::size_t>(types) + 1);
+        soil_constants_.emplace_back();
+        for (int t = 1; t <= types; ++t)
+            soil_constants_.push_back(fq::MakeSoilTypeConstants(soil_table[t], layers));
+    }
+    // One record per thread of the coming loop; the count may grow between
+    // steps.
+    const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+    while (columns_.size() < threads) {
         columns_.emplace_back(layers, nveg);
         cell_inputs_.emplace_back(nveg);
         transpiration_.emplace_back(static_cast<std::size_t>(nveg) + 1, 0.0f);

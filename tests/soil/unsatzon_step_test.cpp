@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 
 #include "control/landuse_class.h"
@@ -58,6 +60,31 @@ TEST_F(SoilStep, RowsStepEveryCellInBalanceAndClearGlacierCells) {
         if (s.methode == "3") {
             EXPECT_GE(Of("number_of_substeps")[2][2], 1.0f);
         }
+    }
+}
+
+TEST_F(SoilStep, ResultsDoNotDependOnTheNumberOfThreads) {
+    model->ctx.landuse_table = landuse.data();
+    soils[1].maxratio = 1000.0;
+    std::vector<float> first;
+    const int threads_before = omp_get_max_threads();
+    for (const int threads : {1, 3}) {
+        ASSERT_EQ(Build(soil_section_text{}), 0) << os.str();
+        for (int c = 1; c <= 3; ++c) Of("precipitation")[2][c] = 4.0f * static_cast<float>(c);
+        Of("pot_transpiration1")[3][2] = 0.4f;
+        omp_set_num_threads(threads);
+        for (int step = 0; step < 3; ++step) soil->StepRows();
+        omp_set_num_threads(threads_before);
+        std::vector<float> now;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                if (r + c == 2) continue;
+                for (int k = 1; k <= 4; ++k) now.push_back(soil->stacks.theta[r][c][k]);
+                now.push_back(Of("groundwater_distance")[r][c]);
+                now.push_back(Of("directflow")[r][c]);
+            }
+        if (first.empty()) first = now;
+        else EXPECT_EQ(now, first);
     }
 }
 
