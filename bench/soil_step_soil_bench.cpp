@@ -40,6 +40,7 @@ soil_class Soil() {
 struct Basin {
     soil_class soil = Soil();
     fq::soil_type_constants constants = fq::MakeSoilTypeConstants(soil, kLayers);
+    Basin(const Basin& other) = default;
     std::vector<float> g, theta, heads, q;
     std::vector<float> level, distance, theta_u;
 
@@ -97,7 +98,16 @@ void SoilStep(benchmark::State& state) {
         in.tan_beta = 0.1f;
         transpiration.emplace_back(2, 0.0f);
     }
+    static const Basin start = basin;  // the generated state, for every run
     for (auto _ : state) {
+        // Every round the same step from the same state.
+        state.PauseTiming();
+        basin.theta = start.theta;
+        basin.heads = start.heads;
+        basin.level = start.level;
+        basin.distance = start.distance;
+        basin.theta_u = start.theta_u;
+        state.ResumeTiming();
         fq::ParallelFor(1, kSize, [&](long row) {
             const auto t = static_cast<std::size_t>(omp_get_thread_num());
             for (int c = 0; c < kSize; ++c) {
