@@ -94,6 +94,7 @@ void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_s
 }  // namespace
 
 void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
+    // The exchange with the rivers is not built yet: its terms stay 0.
     c.q[0] = -c.input_rate;
     const int last = FluxesLastInterface(c);
     for (int k = 1; k <= last; ++k) {

@@ -243,3 +243,23 @@ TEST(CalcFluxes, TheDrainsKeepTheirShareOfInterflowCutToTheWaterAboveFieldCapaci
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalcFluxes, BothInterfacesOfTheClayLayerConductAtTheClayConductivity) {
+    column_fixture f(4, 0.25);
+    f.Theta({0.3, 0.35, 0.3, 0.45});
+    f.c.groundwater_level = 4.0f;
+    f.c.dt = 1e-3;
+    f.c.clay_layer = 2;
+    fq::column_settings set;
+    set.k_sat_clay = 1e-8;
+    fq::CalcHydraulicHeads(f.c, f.s, 0);
+    fq::CalcFluxes(f.c, f.s, set);
+    for (int k = 1; k <= 2; ++k) {
+        const double K = 1e-8 * f.soil.ConductivityFromTheta(k, 0.35);
+        EXPECT_NEAR(f.c.q[k], fq::DarcyFlux(K, f.c.h[k], f.c.h[k + 1], 0.25, 0.25), 1e-18) << k;
+    }
+}
+
+}  // namespace
