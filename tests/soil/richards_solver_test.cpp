@@ -42,6 +42,10 @@ TEST(CalcFluxes, RelativeConductivitiesDifferingByMoreThanMaxratioAreLimitedBoth
     // limited conductivities; a short sub-step leaves the heads' order alone.
     for (const bool wet_above : {true, false}) {
         column_fixture f(4, 0.25, 10.0);
+        // Layer 2 has curves of its own, which its side of the interface uses.
+        f.soil.alpha[2] = 5.0;
+        f.soil.BuildVanGenuchtenTables(2);
+        f.s = fq::MakeSoilTypeConstants(f.soil, 4);
         const double wet = 0.44, dry = 0.08;
         f.Theta({wet_above ? wet : dry, wet_above ? dry : wet, 0.45, 0.45});
         f.c.groundwater_level = 2.0f;
