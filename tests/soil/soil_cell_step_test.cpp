@@ -30,6 +30,7 @@ struct CellStep : ::testing::TestWithParam<int> {
         fq::soil_cell_result result;
         fq::soil_cell_state state;  // its vectors gone with the run
         std::vector<float> theta;
+        std::string messages;
         float transpiration[2] = {0.0f, 0.0f};
     };
 
@@ -89,6 +90,7 @@ struct CellStep : ::testing::TestWithParam<int> {
         }
         o.state = st;
         o.theta = theta;
+        o.messages = messages.str();
         return o;
     }
 };
@@ -169,6 +171,20 @@ TEST(CellStepSubsteps, BaseflowIsWhatTheSubstepsSupplied) {
         EXPECT_GT(o.state.baseflow, 0.0f);
         EXPECT_LT(o.state.baseflow, 1e-4f * 3.6e6f) << methode;
     }
+}
+
+TEST(CellStepEvaporation, AColumnDriedBelowZeroByTheSoilEvaporationIsReportedAndMended) {
+    // A demand far beyond what layer 1 holds: the uptake leaves too little
+    // for the evaporation worked out before it.
+    cell_case k{"", {0.15, 0.3, 0.3, 0.3, 0.45, 0.45}, 5.0f, 0.0f, 144.0f, 72.0f, 0, false, 0, 1e-5};
+    const CellStep::outcome o = CellStep::Run(k, 2);
+    EXPECT_EQ(o.messages.rfind("attention: bad theta is calculated in after taking evaporation from row 0, col 0,layer "
+                               "1, Theta-value -",
+                               0),
+              0u)
+        << o.messages;
+    EXPECT_GE(o.theta[1], 0.0f);
+    EXPECT_LT(o.imbalance, 1e-3);
 }
 
 }  // namespace
