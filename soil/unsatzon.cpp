@@ -236,10 +236,6 @@ std::optional<std::string> unsatzonmodellklasse::GetStorageFileName() {
     return storage_file_name;
 }
 
-double unsatzonmodellklasse::DarcyFlux(double k, double h1, double h2, double dz1, double dz2) {
-    return k * (h1 - h2) / (-(dz1 + dz2) / 2.0);
-}
-
 void unsatzonmodellklasse::WriteControlPointFile(const std::string& file_name, control_point_ring& ring, int first,
                                                  int last) {
     if (method == 0) return;
@@ -293,6 +289,10 @@ void unsatzonmodellklasse::Release() {
         if (g.stack != nullptr) FreeMatrix3D(g.stack, 1, nrows, 1, ncols, g.levels);
     }
     owned_.clear();
+    soil_constants_.clear();
+    columns_.clear();
+    cell_inputs_.clear();
+    transpiration_.clear();
     gw_table_extern = balance = mean_theta_in_root_zone = nullptr;
     gw_table_extern_index = balance_index = mean_theta_index = 0;
     grids = soil_grid_refs{};

@@ -8,9 +8,10 @@
 // "MeanThetaInRootZone" for the coupling and the land-use update.
 //
 // So far the set-up reads its section, builds the subbasin table, its grids,
-// statistics and initial state, the travel-time zones and the runoff arrays;
-// the soil column's time step is not built, so the driver refuses a section
-// that switches the model on.
+// statistics and initial state, the travel-time zones and the runoff arrays,
+// and StepRows advances every soil column by one step; the step around it
+// (statistics, travel-time zones, runoff) is not built, so the driver
+// refuses a section that switches the model on.
 #include <array>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@
 #include "framework/zonalstatistic.h"
 #include "control/soil_class.h"
 #include "soil/runoff_rows.h"
+#include "soil/soil_cell_step.h"
+#include "soil/root_water_uptake.h"
+#include "soil/soil_column.h"
 #include "soil/soil_section.h"
 #include "soil/subbasin_table.h"
 
@@ -150,6 +154,17 @@ public:
     // soil column and its exchanges come in with the time step.
     virtual std::optional<std::string> GetStorageFileName();
     virtual double DarcyFlux(double k, double h1, double h2, double dz1, double dz2);
+    // The soil column's operations; the row loop calls the same kernels
+    // directly.
+    virtual void CalcHydraulicHeads(fq::soil_column& c, const fq::soil_type_constants& s, int iteration);
+    virtual void CalcFluxes(fq::soil_column& c, const fq::soil_type_constants& s);
+    virtual double AdjustInterfaceFlux(fq::soil_column& c, const fq::soil_type_constants& s, int k);
+    virtual void BalanceLayerWater(fq::soil_column& c, const fq::soil_type_constants& s, int passes);
+    virtual double UpdateTheta(fq::soil_column& c, const fq::soil_type_constants& s, int iteration);
+    virtual int RootWaterUptake(fq::soil_column& c, const fq::soil_type_constants& s,
+                                const fq::uptake_parameters& p, double& root_depth);
+    // Every domain cell's column by one model step, rows in parallel.
+    virtual void StepRows();
     // Of the cell's theta vector between the depths top and bottom [m];
     // mode 1 the water [m], otherwise the relative moisture.
     virtual float SoilMoistureInDepthRange(float top, float bottom, int soil_type, const float* theta, int mode);
@@ -304,6 +319,19 @@ private:
     float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }
     const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
     const std::string& FileOf(float** grid) const;
+
+    // The time step's per-thread records and per-soil-type constants, made
+    // at the first step.
+    void PrepareColumns();
+    void CheckLanduseCodes();
+    fq::step_settings StepSettings() const;
+    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col, fq::soil_cell_input& in,
+                  float* transpiration);
+    void ClearGlacierCell(int r, int c);
+    std::vector<fq::soil_type_constants> soil_constants_;
+    std::vector<fq::soil_column> columns_;
+    std::vector<fq::soil_cell_input> cell_inputs_;
+    std::vector<std::vector<float>> transpiration_;
 
     std::vector<owned_grid> owned_;
     int next_entry_ = 1;

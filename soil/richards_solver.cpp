@@ -1,0 +1,311 @@
+#include "soil/richards_solver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/soil_class.h"
+
+namespace fq {
+
+int ExtendedLayer(const soil_column& c, int start) {
+    int g = std::max(start, 1);
+    while (g < c.n && (c.river_inflow_per_layer[g + 1] > 0.0 || c.exfiltration_per_layer[g + 1] > 0.0)) ++g;
+    return g;
+}
+
+int HeadsLastLayer(const soil_column& c) {
+    const int g = ExtendedLayer(c, std::max(IntegerLayer(c.groundwater_level), c.deepest_root_layer));
+    return std::min(g + 2, c.n - 1);
+}
+
+int FluxesLastInterface(const soil_column& c) {
+    const int g = ExtendedLayer(c, std::max(IntegerLayer(c.groundwater_level) + 1, c.deepest_root_layer));
+    return g >= c.n ? c.n - 1 : std::min(g, c.n - 1);
+}
+
+int BalanceLastLayer(const soil_column& c) {
+    const int g = ExtendedLayer(c, std::max(IntegerLayer(c.groundwater_level) + 3, c.deepest_root_layer));
+    return std::min(g + 2, c.n);
+}
+
+void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iteration) {
+    const soil_class& soil = *s.soil;
+    const int G = IntegerLayer(c.groundwater_level);
+    const double w = static_cast<double>(c.g[0]) + c.groundwater_distance;
+    const int last = HeadsLastLayer(c);
+    for (int k = 1; k <= last; ++k) {
+        if (iteration == 0) c.suction_start[k] = soil.SuctionFromTheta(k, c.theta_start[k]);
+        const double psi = (soil.SuctionFromTheta(k, c.theta_mid[k]) + c.suction_start[k]) / 2.0;
+        c.psi_mean = psi;
+        const double centre = (c.g[k - 1] + c.g[k]) / 2.0f;
+        if (k < G) c.h[k] = centre - psi;
+        else if (k == G && c.g[k - 1] >= w && w >= c.g[k]) c.h[k] = w;
+        else if (G >= 1 && centre < c.h[G]) c.h[k] = c.h[G];  // hydrostatic below the table
+        else c.h[k] = centre - psi;
+    }
+}
+
+namespace {
+
+double InterfaceConductivity(const soil_column& c, const soil_type_constants& s, const column_settings& set, int k) {
+    const soil_class& soil = *s.soil;
+    const double m1 = (c.theta_start[k] + c.theta_mid[k]) / 2.0;
+    const double m2 = (c.theta_start[k + 1] + c.theta_mid[k + 1]) / 2.0;
+    if (c.clay_layer > 0 && (k == c.clay_layer || k + 1 == c.clay_layer)) {
+        const int cl = c.clay_layer;
+        return set.k_sat_clay * soil.ConductivityFromTheta(k, (c.theta_start[cl] + c.theta_mid[cl]) / 2.0);
+    }
+    const float G = c.groundwater_level;
+    if (static_cast<float>(k) > G) return s.ks[k];
+    double kr1 = soil.ConductivityFromTheta(k, m1);
+    double kr2 = soil.ConductivityFromTheta(k + 1, m2);  // its own table
+    if (kr1 > kr2 * s.maxratio) kr2 = kr1 / s.maxratio;
+    else if (kr2 > kr1 * s.maxratio) kr1 = kr2 / s.maxratio;
+    if (kr1 == 0.0) kr1 = kr2;
+    if (kr2 == 0.0) kr2 = kr1;
+    const double k1 = kr1 * s.ks[k];
+    const double k2 = kr2 * s.ks[k + 1];
+    if (static_cast<float>(k) < G - 1.0f) return std::max(k1, k2);
+    if (k1 == 0.0 && k2 == 0.0) return 0.0;
+    return k1 * k2 * (s.dz[k] + s.dz[k + 1]) / (k2 * s.dz[k] + k1 * s.dz[k + 1]);
+}
+
+// Interflow and drains of layer k above the groundwater layer.
+void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_settings& set, int k) {
+    c.interflow_per_layer[k] = 0.0;
+    c.drain_share[k] = 0.0;
+    if (k >= IntegerLayer(c.groundwater_level) || c.g[k] - c.h[k] >= kFieldCapacitySuction) return;
+    const soil_class& soil = *s.soil;
+    const double tm = c.theta_mid[k];
+    const double cap = std::max((tm - s.theta_fc[k]) * s.dz[k] / c.dt, 0.0);
+    const double kr = soil.ConductivityFromTheta(k, tm);
+    double interflow = 0.0;
+    if (s.ks[k] > s.ks[k + 1])
+        interflow = kr * s.ks[k] * s.dz[k] * c.channel_density * std::min(c.tan_beta, 1.0);
+    double drain = 0.0;
+    if (set.drains && k == c.drainage_level && c.drain_spacing > 0.0)
+        drain = std::min(2.0 * kr * s.ks[k] * s.dz[k] / c.drain_spacing * set.cellsize / c.drain_spacing, cap);
+    const double total = interflow + drain;
+    c.interflow_per_layer[k] = std::min(total, cap);
+    // The drains keep their share of the interflow after every cut.
+    if (total > 0.0) c.drain_share[k] = drain / total;
+}
+
+}  // namespace
+
+void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
+    // The exchange with the rivers is not built yet: its terms stay 0.
+    c.q[0] = -c.input_rate;
+    const int last = FluxesLastInterface(c);
+    for (int k = 1; k <= last; ++k) {
+        c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
+        LayerInterflow(c, s, set, k);
+    }
+    for (int k = 1; k <= last; ++k) c.q[k] = AdjustInterfaceFlux(c, s, k);
+}
+
+double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) {
+    const soil_class& soil = *s.soil;
+    const double dt = c.dt;
+    double qk = c.q[k];
+    const double q_above = c.q[k - 1];
+    const double q_below = c.q[k + 1];
+    const double if_below = c.interflow_per_layer[k + 1];
+    const double dz_below = static_cast<double>(c.g[k]) - c.g[k + 1];
+    const double centre_k = (c.g[k - 1] + c.g[k]) / 2.0;
+    const double centre_below = (c.g[k] + c.g[k + 1]) / 2.0;
+    double& IF = c.interflow_per_layer[k];
+
+    const auto upper = [&](double q, double interflow) {
+        return (q - interflow - q_above) * dt / s.dz[k] + c.theta_start[k];
+    };
+    double t1 = upper(qk, IF);
+    if (t1 > s.theta_sat[k] && qk > 0.0) {
+        const double r = std::fabs((s.theta_sat[k] - c.theta_start[k]) * s.dz[k] / dt) / qk;
+        qk = r >= 1.0 ? 0.0 : r * qk;
+        t1 = upper(qk, IF);
+    }
+    const auto heads = [&](double q, double interflow, double& H1, double& H2) {
+        const double a = upper(q, interflow);
+        const double b = (q_below - if_below - q) * dt / dz_below + c.theta_start[k + 1];
+        H1 = centre_k - soil.SuctionFromTheta(k, a);
+        H2 = centre_below - soil.SuctionFromTheta(k + 1, b);  // its own table
+    };
+    const double hk = c.h[k], hb = c.h[k + 1];
+    const auto reversed = [&](double H1, double H2) {
+        return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
+    };
+    double H1 = 0.0, H2 = 0.0;
+    heads(qk, IF, H1, H2);
+    if (!reversed(H1, H2)) return qk;
+
+    const double q0 = qk, if0 = IF;
+    double lambda = 1.0, step = 0.5, direction = -1.0;
+    bool was_reversed = true;
+    for (int round = 0; round <= 50; ++round) {
+        lambda += step * direction;
+        IF = lambda * if0;
+        heads(lambda * q0, IF, H1, H2);
+        const bool now = reversed(H1, H2);
+        if (now) {
+            if (!was_reversed) direction = -direction;
+        } else {
+            if (std::fabs(H2 - H1) <= 0.001) break;
+            if (was_reversed) direction = -direction;
+        }
+        step /= 2.0;
+        was_reversed = now;
+    }
+    return lambda * q0;
+}
+
+namespace {
+
+struct layer_terms {
+    double& qt;
+    double& qb;
+    double& IF;
+    double& RI;
+    double& EX;
+};
+
+// Takes up to amount from IF, then (when allowed) from EX; the rest.
+double TakeFromOutflows(layer_terms& t, double amount, bool exfiltration, double& ex_total) {
+    const double from_if = std::min(amount, std::max(t.IF, 0.0));
+    t.IF -= from_if;
+    amount -= from_if;
+    if (amount > 0.0 && exfiltration && t.EX > 0.0) {
+        const double from_ex = std::min(amount, t.EX);
+        t.EX -= from_ex;
+        ex_total -= from_ex;
+        amount -= from_ex;
+    }
+    return amount;
+}
+
+// The river inflow absorbs up to a downward bottom flux.
+void RiverAbsorbsBottom(layer_terms& t, bool river, double& ri_total) {
+    if (!river || t.RI <= 0.0) return;
+    const double a = std::min(-t.qb, t.RI);
+    t.RI -= a;
+    ri_total -= a;
+    t.qb += a;
+}
+
+void Excess(layer_terms& t, double E, bool river, double& ri_total) {
+    const bool absorb = river && t.RI > 0.0;
+    if (t.qt <= 0.0 && t.qb <= 0.0) {
+        t.qt += E;
+        if (t.qt > 0.0 && absorb) {
+            const double a = std::min(t.qt, t.RI);
+            t.RI -= a;
+            ri_total -= a;
+            t.qt -= a;
+        }
+    } else if (t.qt <= 0.0) {
+        t.qt += E;
+        if (t.qt > 0.0) {
+            t.qb -= t.qt;
+            t.qt = 0.0;
+            if (t.qb < 0.0) RiverAbsorbsBottom(t, river, ri_total);
+        }
+    } else if (t.qb >= 0.0) {
+        t.qb -= E;
+        if (t.qb < 0.0) RiverAbsorbsBottom(t, river, ri_total);
+    } else if (absorb) {
+        const double a = std::min(E, t.RI);
+        t.RI -= a;
+        ri_total -= a;
+    }
+}
+
+void Deficit(layer_terms& t, double D, bool exfiltration, double& ex_total) {
+    if (t.qt <= 0.0 && t.qb <= 0.0) {
+        const double before = t.qb;
+        t.qb += D;
+        if (t.qb > 0.0) {
+            const double rest = TakeFromOutflows(t, t.qb, exfiltration, ex_total);
+            t.qb = rest < t.qb ? rest : before;
+        }
+    } else if (t.qt > 0.0 && t.qb <= 0.0) {
+        t.qt -= D;
+        if (t.qt < 0.0) {
+            t.qb -= t.qt;
+            t.qt = 0.0;
+        }
+        if (t.qb > 0.0) t.qb = TakeFromOutflows(t, t.qb, exfiltration, ex_total);
+    } else if (t.qt > 0.0) {
+        t.qt -= D;
+        if (t.qt < 0.0) t.qt = -TakeFromOutflows(t, -t.qt, exfiltration, ex_total);
+    } else {
+        TakeFromOutflows(t, D, exfiltration, ex_total);
+    }
+}
+
+}  // namespace
+
+void BalanceLayerWater(soil_column& c, const soil_type_constants& s, const column_settings& set, int passes) {
+    const bool river = set.groundwater_model && set.surface_water_interaction >= 2;
+    const bool exfiltration = set.groundwater_model && set.surface_water_interaction >= 1;
+    const int last = BalanceLastLayer(c);
+    for (int pass = 0; pass < passes; ++pass) {
+        bool adjusted = false;
+        for (int k = last; k >= 1; --k) {
+            layer_terms t{c.q[k - 1], c.q[k], c.interflow_per_layer[k], c.river_inflow_per_layer[k],
+                          c.exfiltration_per_layer[k]};
+            const double theta = (t.qb - t.qt - t.IF - t.EX + t.RI) * c.dt / s.dz[k] + c.theta_start[k];
+            c.theta_work[k] = theta;
+            if (theta > s.theta_sat[k]) {
+                Excess(t, (theta - s.theta_sat[k]) * s.dz[k] / c.dt, river, c.river_infiltration_rate);
+                adjusted = true;
+            } else if (theta < s.theta_res[k]) {
+                const double floor = std::min(c.theta_start[k], s.theta_res[k]);
+                Deficit(t, (floor - theta) * s.dz[k] / c.dt, exfiltration, c.exfiltration_rate);
+                adjusted = true;
+            }
+            if (t.IF < 0.0) t.IF = 0.0;
+            // The column is closed at its bottom.
+            if (k == c.n) c.q[c.n] = 0.0;
+        }
+        if (!adjusted) break;
+    }
+}
+
+double UpdateTheta(soil_column& c, const soil_type_constants& s, int iteration) {
+    int last = BalanceLastLayer(c);
+    // A flux the balancing moved across the range's bottom reaches the
+    // layer below it.
+    if (last < c.n && c.q[last] != 0.0) ++last;
+    double err = 0.0;
+    for (int k = 1; k <= last; ++k) {
+        const double next = (c.q[k] - c.q[k - 1] - c.interflow_per_layer[k] - c.exfiltration_per_layer[k] +
+                             c.river_inflow_per_layer[k]) *
+                                c.dt / s.dz[k] +
+                            c.theta_start[k];
+        err = std::max(err, std::fabs(c.theta[k] - next));
+        if (iteration <= 3) {
+            c.theta_mid[k] = (next + c.theta[k]) / 2.0;
+        } else {
+            const double w = iteration - 3;
+            c.theta_mid[k] = (next + w * c.theta_mid[k]) / (w + 1.0);
+        }
+        c.theta[k] = next;
+    }
+    return err;
+}
+
+int IterateColumn(soil_column& c, const soil_type_constants& s, const column_settings& set) {
+    double tolerance = 1e-5;
+    int i = 0;
+    for (;;) {
+        CalcHydraulicHeads(c, s, i);
+        CalcFluxes(c, s, set);
+        BalanceLayerWater(c, s, set, 10);
+        ++i;
+        if (i > 20) tolerance = 5e-5;
+        const double err = UpdateTheta(c, s, i);
+        if (err <= tolerance || i == 100) return i;
+    }
+}
+
+}  // namespace fq

@@ -1,0 +1,191 @@
+#include "soil/soil_cell_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/soil_class.h"
+#include "soil/groundwater_table.h"
+#include "soil/richards_solver.h"
+#include "soil/root_water_uptake.h"
+#include "soil/soil_moisture_range.h"
+
+namespace fq {
+
+int SubstepCount(const soil_type_constants& s, const step_settings& set, float water_input, const float* theta,
+                 float groundwater_level) {
+    if (set.methode != 3) return 1;
+    const double step = 60.0 * set.dt_minutes;
+    double d = step;
+    const int last = std::max(IntegerLayer(groundwater_level) - 1, 1);
+    for (int j = 1; j <= last; ++j) {
+        const double kr = water_input != 0.0f ? 1.0 : s.soil->ConductivityFromTheta(j, theta[j]);
+        if (kr > 0.0) d = std::min(d, s.dz[j] / (kr * s.ks[j]));
+    }
+    return std::max(1, static_cast<int>(std::ceil(step / std::max(set.min_dynamic_step, d))));
+}
+
+namespace {
+
+// Uptake and soil evaporation of every vegetation layer; the soil
+// evaporation [mm] of the sub-step.
+double TakeUptake(soil_column& c, const soil_type_constants& s, const soil_cell_input& in, double Ep,
+                  int substeps, double& root_depth, std::ostream* messages) {
+    const int nveg = static_cast<int>(in.vegetation.size()) - 1;
+    double evaporation = 0.0;
+    c.deepest_root_layer = 1;
+    root_depth = 0.0;
+    for (int j = 1; j <= nveg; ++j) {
+        const vegetation_input& v = in.vegetation[j];
+        if (!v.valid) {
+            c.real_transpiration[j] = 0.0f;
+            continue;
+        }
+        uptake_parameters p;
+        p.transpiration = c.pot_transpiration[j] / c.F;
+        p.coverage = v.coverage;
+        double R = v.root_depth;
+        root_depth = std::max(root_depth, R);
+        const bool lowest = j == nveg || !in.vegetation[j + 1].valid;
+        p.evaporation = lowest ? Ep / substeps / c.F : 0.0;
+        p.root_dist = v.root_dist;
+        p.h_redu_dry = v.h_redu_dry;
+        p.t_redu_wet = v.t_redu_wet;
+        p.limit_redu_wet = v.limit_redu_wet;
+        std::fill(c.uptake_per_layer.begin(), c.uptake_per_layer.end(), 0.0);
+        std::fill(c.evaporation_per_layer.begin(), c.evaporation_per_layer.end(), 0.0);
+        const int r = RootWaterUptake(c, s, p, R);
+        c.real_transpiration[j] += static_cast<float>(c.F * WithdrawUptake(c, s, r));
+
+        double& E = c.evaporation_per_layer[1];
+        c.theta[1] -= c.dt * E / s.dz[1];
+        if (c.theta[1] < 0.0) {
+            if (messages != nullptr) {
+#pragma omp critical
+                *messages << "attention: bad theta is calculated in after taking evaporation from row " << in.row
+                          << ", col " << in.column << ",layer " << 1 << ", Theta-value " << c.theta[1] << "\n";
+            }
+            E += c.theta[1] * s.dz[1] / c.dt;
+            c.theta[1] = 0.0;
+        }
+        evaporation += c.F * E;
+        c.deepest_root_layer = std::max(c.deepest_root_layer, r);
+    }
+    return evaporation;
+}
+
+}  // namespace
+
+soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, const step_settings& set,
+                              const soil_cell_input& in, soil_cell_state& st, float* real_transpiration,
+                              std::ostream* messages) {
+    const int n = c.n;
+    const int nveg = static_cast<int>(in.vegetation.size()) - 1;
+    soil_cell_result out;
+    c.g = st.g;
+    for (int k = 0; k <= n; ++k) {
+        c.theta[k] = st.theta[k];
+        c.h[k] = st.heads[k];
+    }
+    c.groundwater_level = st.groundwater_level;
+    c.groundwater_distance = st.groundwater_distance;
+    // Below the table the last head computation meets saturated layers.
+    c.psi_mean = 0.0;
+    c.channel_density = in.channel_density;
+    c.tan_beta = in.tan_beta;
+    c.drainage_level = in.drainage_level;
+    c.drain_spacing = in.drain_spacing;
+    c.clay_layer = 0;
+
+    const int substeps = SubstepCount(s, set, in.water_input, st.theta, st.groundwater_level);
+    out.substeps = substeps;
+    c.dt = 60.0 * set.dt_minutes / substeps;
+    c.F = 60000.0 * set.dt_minutes / substeps;
+
+    groundwater_cell gw;
+    gw.baseflow = st.baseflow;
+    gw.theta_u = st.theta_u;
+    gw.Q0 = in.Q0;
+    gw.inverse_recession = in.inverse_recession;
+    gw.substeps = substeps;
+    double baseflow_supplied = 0.0;
+    double root_depth = 0.0;
+    // Sums in double: a step may have many sub-steps.
+    double drainage = 0.0, directflow = 0.0, interflow = 0.0, recharge = 0.0, percolation = 0.0, uprise = 0.0;
+    double real_evaporation = 0.0, excess = 0.0, infiltration = 0.0;
+    std::vector<double>& transpired_sum = c.transpiration_sum;
+    std::fill(transpired_sum.begin(), transpired_sum.end(), 0.0);
+    for (int sub = 1; sub <= substeps; ++sub) {
+        for (int j = 0; j <= nveg; ++j) {
+            c.pot_transpiration[j] = in.pot_transpiration[j] / static_cast<float>(substeps);
+            c.real_transpiration[j] = 0.0f;
+        }
+        double P = in.water_input / static_cast<double>(substeps);
+        c.StartSubstep();
+        double Rs = 0.0;
+        if (in.has_snow && in.snow_solid > 10.0f && P > 0.0) {
+            Rs = P * in.snow_runoff_fraction;
+            P -= Rs;
+        }
+        c.input_rate = P / c.F;
+
+        const double evaporation = TakeUptake(c, s, in, in.pot_evaporation, substeps, root_depth, messages);
+        float transpired = 0.0f;
+        for (int j = 1; j <= nveg; ++j)
+            if (in.vegetation[j].valid) transpired += c.real_transpiration[j];
+        c.real_transpiration[0] = transpired + static_cast<float>(evaporation);
+        for (int k = 1; k <= n; ++k) c.theta_start[k] = c.theta_mid[k] = c.theta_work[k] = c.theta[k];
+
+        out.iterations = IterateColumn(c, s, set.column);
+        const groundwater_result g = UpdateGroundwaterTable(c, s, set.column, gw);
+
+        // Water pushed up through the surface runs off with the input the
+        // soil did not take.
+        const double q0 = c.q[0];
+        double X = (q0 + c.input_rate + Rs / c.F) * c.F;
+        const double I = q0 < 0.0 ? -q0 * c.F : 0.0;
+        if (X < 0.0) X = 0.0;
+        const double surface_runoff = X / c.F + c.gw_inflow_per_layer[0];
+
+        drainage += g.drainage_rate * c.F;
+        directflow += surface_runoff * c.F;
+        interflow += g.interflow_rate * c.F;
+        for (int j = 0; j <= nveg; ++j) transpired_sum[j] += c.real_transpiration[j];
+        recharge += g.recharge;
+        percolation += std::max(g.recharge, 0.0);
+        uprise += std::min(g.recharge, 0.0);
+        real_evaporation += evaporation;
+        excess += X;
+        infiltration += I;
+        baseflow_supplied += g.supplied * c.F;
+    }
+    out.drainage = static_cast<float>(drainage);
+    out.directflow = static_cast<float>(directflow);
+    out.interflow = static_cast<float>(interflow);
+    for (int j = 0; j <= nveg; ++j) real_transpiration[j] = static_cast<float>(transpired_sum[j]);
+    out.recharge = static_cast<float>(recharge);
+    out.percolation = static_cast<float>(percolation);
+    out.uprise = static_cast<float>(uprise);
+    out.real_evaporation = static_cast<float>(real_evaporation);
+    out.infiltration_excess = static_cast<float>(excess);
+    out.total_infiltration = static_cast<float>(infiltration);
+
+    for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
+    for (int k = 0; k <= n; ++k) {
+        st.heads[k] = static_cast<float>(c.h[k]);
+        st.q_down[k] = static_cast<float>(c.q[k]);
+    }
+    st.groundwater_level = c.groundwater_level;
+    st.groundwater_distance = c.groundwater_distance;
+    st.theta_u = gw.theta_u;
+    // What the sub-steps supplied, not the last rate times their number.
+    st.baseflow = static_cast<float>(baseflow_supplied);
+
+    const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata};
+    out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);
+    out.mean_theta = static_cast<float>(s.soil->SuctionFromTheta(1, out.sb_1));
+    out.sb_2 = 1000.0f * SoilMoistureInDepthRange(0.0f, 9999.0f, m, 1);
+    out.root = static_cast<float>(1000.0 * root_depth);
+    return out;
+}
+
+}  // namespace fq

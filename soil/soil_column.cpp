@@ -1,0 +1,53 @@
+#include "soil/soil_column.h"
+
+#include <algorithm>
+
+#include "control/soil_class.h"
+
+namespace fq {
+
+soil_type_constants MakeSoilTypeConstants(const soil_class& s, int n) {
+    soil_type_constants t;
+    t.soil = &s;
+    t.n = n;
+    t.dz = s.thickness.data();
+    t.theta_sat = s.theta_sat.data();
+    t.theta_res = s.theta_res.data();
+    t.ks = s.ksat.data();
+    t.maxratio = s.maxratio;
+    t.theta_fc.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    t.theta_at_thickness.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int k = 1; k <= n; ++k) {
+        t.theta_fc[k] = s.ThetaFromSuction(k, kFieldCapacitySuction);
+        t.theta_at_thickness[k] = s.ThetaFromSuction(k, s.thickness[k]);
+    }
+    return t;
+}
+
+void soil_column::Resize(int layers, int vegetation_layers) {
+    n = layers;
+    const std::size_t size = static_cast<std::size_t>(layers) + 1;
+    for (std::vector<double>* v :
+         {&theta, &h, &q, &theta_start, &theta_mid, &theta_work, &suction_start, &interflow_per_layer,
+          &river_inflow_per_layer, &exfiltration_per_layer, &gw_inflow_per_layer, &baseflow_per_layer,
+          &uptake_per_layer, &evaporation_per_layer, &root_fraction, &root_density, &uptake_sum_per_layer,
+          &drain_share})
+        v->assign(size, 0.0);
+    pot_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
+    real_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
+    transpiration_sum.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0);
+}
+
+void soil_column::StartSubstep() {
+    for (std::vector<double>* v :
+         {&gw_inflow_per_layer, &interflow_per_layer, &evaporation_per_layer, &uptake_per_layer,
+          &uptake_sum_per_layer, &baseflow_per_layer, &river_inflow_per_layer, &exfiltration_per_layer, &q,
+          &drain_share})
+        std::fill(v->begin(), v->end(), 0.0);
+    theta_start = theta;
+    theta_mid = theta;
+    theta_work = theta;
+    river_infiltration_rate = exfiltration_rate = 0.0;
+}
+
+}  // namespace fq

@@ -1,0 +1,83 @@
+#pragma once
+// The working record of one soil column during its sub-steps, one per
+// thread and made once: nothing in the hot loop allocates. Rates are m/s,
+// positive upward; layers 1..n, entry 0 the surface.
+#include <vector>
+
+class soil_class;
+
+namespace fq {
+
+// Suction [m] at field capacity.
+inline constexpr double kFieldCapacitySuction = 3.45;
+// Share of saturation above which a layer counts as saturated.
+inline constexpr double kSaturatedShare = 0.9995;
+
+// What the column needs of one soil type, with the look-ups it would
+// otherwise repeat per iteration done once.
+struct soil_type_constants {
+    const soil_class* soil = nullptr;
+    int n = 0;
+    const double* dz = nullptr;
+    const double* theta_sat = nullptr;
+    const double* theta_res = nullptr;
+    const double* ks = nullptr;
+    double maxratio = 1000.0;
+    std::vector<double> theta_fc;            // θ(k, 3.45)
+    std::vector<double> theta_at_thickness;  // θ(k, dz_k), the floor of θu
+};
+
+soil_type_constants MakeSoilTypeConstants(const soil_class& s, int n);
+
+// Settings of the model that every column shares.
+struct column_settings {
+    bool groundwater_model = false;
+    int surface_water_interaction = 0;
+    bool external_table = false;  // an external groundwater table has been applied
+    bool drains = false;
+    double k_sat_clay = 0.0;
+    double cellsize = 1.0;
+};
+
+struct soil_column {
+    explicit soil_column(int layers = 0, int vegetation_layers = 1) { Resize(layers, vegetation_layers); }
+    void Resize(int layers, int vegetation_layers);
+    // Zeroes the boundary fluxes and sets the iteration's contents to θ.
+    void StartSubstep();
+
+    int n = 0;
+    // The cell: elevations g_0..g_n (g_0 the surface), θ and the heads.
+    const float* g = nullptr;
+    std::vector<double> theta, h, q;
+    float groundwater_level = 1.0f;  // G
+    float groundwater_distance = 0.0f;
+    double dt = 0.0;  // sub-step [s]
+    double F = 0.0;   // m/s to mm per sub-step
+
+    std::vector<double> theta_start, theta_mid, theta_work, suction_start;
+    std::vector<double> interflow_per_layer, river_inflow_per_layer, exfiltration_per_layer;
+    std::vector<double> gw_inflow_per_layer, baseflow_per_layer;  // gw_inflow[0]: to the surface
+    std::vector<double> uptake_per_layer, evaporation_per_layer, root_fraction, root_density;
+    std::vector<double> uptake_sum_per_layer;  // entry 0 the soil evaporation
+    std::vector<double> drain_share;           // drains' share of the layer's interflow
+
+    double input_rate = 0.0;
+    int deepest_root_layer = 1;
+    int clay_layer = 0;
+    double psi_mean = 0.0;  // mean suction of the last head computation
+    double river_infiltration_rate = 0.0;
+    double exfiltration_rate = 0.0;
+
+    // Per cell, set before the iteration.
+    double channel_density = 0.0;
+    double tan_beta = 0.0;
+    int drainage_level = -1;
+    double drain_spacing = 0.0;
+
+    std::vector<float> pot_transpiration, real_transpiration;  // vegetation layers 0..nveg [mm]
+    std::vector<double> transpiration_sum;                     // over the step's sub-steps
+};
+
+inline int IntegerLayer(float G) { return static_cast<int>(G); }
+
+}  // namespace fq

@@ -1,0 +1,189 @@
+// The soil model's row loop: every domain cell's column by one step.
+#include <omp.h>
+
+#include <algorithm>
+
+#include "control/landuse_class.h"
+#include "control/soil_class.h"
+#include "framework/parallel_errors.h"
+#include "soil/groundwater_table.h"
+#include "soil/richards_solver.h"
+#include "soil/unsatzon.h"
+
+double unsatzonmodellklasse::DarcyFlux(double k, double h1, double h2, double dz1, double dz2) {
+    return fq::DarcyFlux(k, h1, h2, dz1, dz2);
+}
+
+void unsatzonmodellklasse::CalcHydraulicHeads(fq::soil_column& c, const fq::soil_type_constants& s, int iteration) {
+    fq::CalcHydraulicHeads(c, s, iteration);
+}
+
+void unsatzonmodellklasse::CalcFluxes(fq::soil_column& c, const fq::soil_type_constants& s) {
+    fq::CalcFluxes(c, s, StepSettings().column);
+}
+
+double unsatzonmodellklasse::AdjustInterfaceFlux(fq::soil_column& c, const fq::soil_type_constants& s, int k) {
+    return fq::AdjustInterfaceFlux(c, s, k);
+}
+
+void unsatzonmodellklasse::BalanceLayerWater(fq::soil_column& c, const fq::soil_type_constants& s, int passes) {
+    fq::BalanceLayerWater(c, s, StepSettings().column, passes);
+}
+
+double unsatzonmodellklasse::UpdateTheta(fq::soil_column& c, const fq::soil_type_constants& s, int iteration) {
+    return fq::UpdateTheta(c, s, iteration);
+}
+
+int unsatzonmodellklasse::RootWaterUptake(fq::soil_column& c, const fq::soil_type_constants& s,
+                                          const fq::uptake_parameters& p, double& root_depth) {
+    return fq::RootWaterUptake(c, s, p, root_depth);
+}
+
+fq::step_settings unsatzonmodellklasse::StepSettings() const {
+    fq::step_settings set;
+    set.column.groundwater_model = groundwater_switch == 1;
+    set.column.surface_water_interaction = surface_water_interaction;
+    set.column.external_table = external_table_applied != 0;
+    set.column.drains = grids.drainage_depth != nullptr;
+    set.column.k_sat_clay = k_sat_clay;
+    set.column.cellsize = cellsize;
+    set.methode = methode;
+    set.dt_minutes = time_step;
+    set.min_dynamic_step = min_dynamic_time_step;
+    set.nodata = static_cast<float>(nodata);
+    return set;
+}
+
+void unsatzonmodellklasse::CheckLanduseCodes() {
+    const int entries = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    for (int l = 1; l <= nveg; ++l) {
+        float** g = vegetation.landuse[static_cast<std::size_t>(l)];
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+                if (!InDomain(r, c) || g[r][c] == nodata) continue;
+                const float v = g[r][c];
+                if (v >= 1.0f && v < static_cast<float>(entries) + 1.0f) continue;
+                *out << "landuse" << l << " grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
+                     << ", which is no entry of the land use table (1 to " << entries << ")\n";
+                throw 199;
+            }
+    }
+}
+
+void unsatzonmodellklasse::PrepareColumns() {
+    if (soil_constants_.empty()) {
+        CheckLanduseCodes();
+        const int types = soil_table[0].code;
+        soil_constants_.reserve(static_cast<std::size_t>(types) + 1);
+        soil_constants_.emplace_back();
+        for (int t = 1; t <= types; ++t)
+            soil_constants_.push_back(fq::MakeSoilTypeConstants(soil_table[t], layers));
+    }
+    // One record per thread of the coming loop; the count may grow between
+    // steps.
+    const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+    while (columns_.size() < threads) {
+        columns_.emplace_back(layers, nveg);
+        cell_inputs_.emplace_back(nveg);
+        transpiration_.emplace_back(static_cast<std::size_t>(nveg) + 1, 0.0f);
+    }
+}
+
+void unsatzonmodellklasse::ClearGlacierCell(int r, int c) {
+    for (float** g : {grids.drainage_flow, grids.river_infiltration, grids.river_exfiltration,
+                      grids.infiltration_excess, grids.total_infiltration, grids.directflow, grids.interflow,
+                      grids.ponding_storage, grids.macropore_infiltration, grids.groundwater_recharge,
+                      grids.capillar_uprise, grids.percolation, grids.number_of_substeps, grids.baseflow})
+        if (g != nullptr) g[r][c] = 0.0f;
+}
+
+void unsatzonmodellklasse::StepRows() {
+    if (method == 0) return;
+    PrepareColumns();
+    const fq::step_settings set = StepSettings();
+    const int ice_nodata = static_cast<int>(nodata);
+    fq::ParallelFor(1, nrows, [&](long row) {
+        const int r = static_cast<int>(row);
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        if (t >= columns_.size()) throw 103;
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!InDomain(r, c)) continue;
+            if (grids.ice_firn != nullptr && static_cast<int>(grids.ice_firn[r][c]) != ice_nodata) {
+                ClearGlacierCell(r, c);
+                continue;
+            }
+            StepCell(r, c, set, columns_[t], cell_inputs_[t], transpiration_[t].data());
+        }
+    });
+}
+
+void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col,
+                                    fq::soil_cell_input& in, float* transpiration) {
+    for (float** g : {grids.drainage_flow, grids.river_exfiltration, grids.river_infiltration,
+                      grids.macropore_infiltration, grids.irrigation_amounts})
+        if (g != nullptr) g[r][c] = 0.0f;
+    const int s = SubbasinOf(r, c);
+    const auto si = static_cast<std::size_t>(s);
+    const fq::soil_type_constants& soil = soil_constants_[static_cast<std::size_t>(grids.soil_types[r][c])];
+
+    in.row = r;
+    in.column = c;
+    in.water_input = grids.water_input[r][c];
+    in.has_snow = grids.snowstorage_solid != nullptr;
+    in.snow_solid = in.has_snow ? grids.snowstorage_solid[r][c] : 0.0f;
+    in.snow_runoff_fraction = subbasins.snow_runoff_fraction[si];
+    in.pot_evaporation = vegetation.potential_evaporation[0][r][c];
+    in.Q0 = subbasins.Q0[si];
+    in.inverse_recession = subbasins.kelsqlat[si];
+    in.channel_density = subbasins.drainage_density[si];
+    in.tan_beta = grids.tangens_beta[r][c];
+    in.drainage_level = grids.drainage_level != nullptr ? static_cast<int>(grids.drainage_level[r][c]) : -1;
+    in.drain_spacing = grids.drainage_distance != nullptr ? grids.drainage_distance[r][c] : 0.0f;
+    for (int j = 0; j <= nveg; ++j) in.pot_transpiration[j] = vegetation.pot_transpiration[j][r][c];
+    for (int j = 1; j <= nveg; ++j) {
+        const auto at = static_cast<std::size_t>(j);
+        fq::vegetation_input& v = in.vegetation[at];
+        const float code = vegetation.landuse[at][r][c];
+        v.valid = code != nodata;
+        if (!v.valid) continue;
+        const landuse_class& lu = landuse_table[static_cast<int>(code)];
+        v.root_dist = lu.GetRootDist();
+        v.h_redu_dry = lu.GetHReduDry();
+        v.t_redu_wet = lu.GetTReduWet();
+        v.limit_redu_wet = lu.GetLimitReduWet();
+        v.root_depth = vegetation.root_depth[at][r][c];
+        v.coverage = vegetation.coverage[at][r][c];
+    }
+
+    fq::soil_cell_state st;
+    st.g = stacks.geodetic_heads[r][c];
+    st.theta = stacks.theta[r][c];
+    st.heads = stacks.hydraulic_heads[r][c];
+    st.q_down = stacks.q_down[r][c];
+    st.groundwater_level = grids.groundwater_level[r][c];
+    st.groundwater_distance = grids.groundwater_distance[r][c];
+    st.theta_u = grids.theta_in_gw_level[r][c];
+    st.baseflow = grids.baseflow[r][c];
+
+    const fq::soil_cell_result res = fq::StepSoilCell(col, soil, set, in, st, transpiration, out);
+
+    grids.groundwater_level[r][c] = st.groundwater_level;
+    grids.groundwater_distance[r][c] = st.groundwater_distance;
+    grids.theta_in_gw_level[r][c] = st.theta_u;
+    grids.baseflow[r][c] = st.baseflow;
+    if (grids.drainage_flow != nullptr) grids.drainage_flow[r][c] = res.drainage;
+    grids.directflow[r][c] = res.directflow;
+    grids.interflow[r][c] = res.interflow;
+    grids.groundwater_recharge[r][c] = res.recharge;
+    grids.percolation[r][c] = res.percolation;
+    grids.capillar_uprise[r][c] = res.uprise;
+    grids.infiltration_excess[r][c] = res.infiltration_excess;
+    grids.total_infiltration[r][c] = res.total_infiltration;
+    if (grids.number_of_substeps != nullptr) grids.number_of_substeps[r][c] = static_cast<float>(res.substeps);
+    for (int j = 0; j <= nveg; ++j) vegetation.real_transpiration[j][r][c] += transpiration[j];
+    vegetation.real_evaporation[0][r][c] += res.real_evaporation;
+    grids.sb_1[r][c] = res.sb_1;
+    grids.mean_theta_in_root_zone[r][c] = res.mean_theta;
+    grids.sb_2[r][c] = res.sb_2;
+    grids.root[r][c] = res.root;
+}
