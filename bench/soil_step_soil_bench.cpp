@@ -108,7 +108,7 @@ void SoilStep(benchmark::State& state) {
         basin.distance = start.distance;
         basin.theta_u = start.theta_u;
         state.ResumeTiming();
-        fq::ParallelFor(1, kSize, [&](long row) {
+        fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
             const auto t = static_cast<std::size_t>(omp_get_thread_num());
             for (int c = 0; c < kSize; ++c) {
                 const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);

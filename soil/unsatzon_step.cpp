@@ -101,14 +101,16 @@ void unsatzonmodellklasse::StepRows() {
     if (method == 0) return;
     PrepareColumns();
     const fq::step_settings set = StepSettings();
-    const int ice_nodata = static_cast<int>(nodata);
-    fq::ParallelFor(1, nrows, [&](long row) {
+    // A soil cell's step costs microseconds, a thousand times a cheap cell.
+    constexpr long kCellWork = 1000;
+    fq::ParallelFor(1, nrows, kCellWork * ncols, [&](long row) {
         const int r = static_cast<int>(row);
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
         if (t >= columns_.size()) throw 103;
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
             if (!InDomain(r, c)) continue;
-            if (grids.ice_firn != nullptr && static_cast<int>(grids.ice_firn[r][c]) != ice_nodata) {
+            // Compared as floats: an int cast of a large nodata value is undefined.
+            if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) {
                 ClearGlacierCell(r, c);
                 continue;
             }
