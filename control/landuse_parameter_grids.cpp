@@ -36,6 +36,36 @@ void compute_parameters(std::ostream& out, const landuse_class& L, const landuse
     v.roughness_length = start ? std::max(0.01f, z0) : (z0 <= 0.0f ? 0.01f : z0);
 }
 
+// The same from the fix-point interval of the cell's day, found once.
+void parameters_in_interval(const landuse_class& L, const fix_point_interval& iv, const landuse_cell& c, bool start,
+                            bool layer_one, landuse_day_values& v) {
+    using S = landuse_class::series;
+    const int jd = c.julian_day;
+    if (layer_one) {
+        v.albedo = L.SeriesInInterval(S::Albedo, iv, jd);
+        v.rs_evaporation = std::max(0.0f, L.RsInInterval(S::rs_evaporation, iv, c.day, c.month, c.year));
+    }
+    v.root_depth = std::max(0.01f, L.SeriesInInterval(S::RootDepth, iv, jd));
+    v.leaf_area_index = std::max(0.0f, L.SeriesInInterval(S::LAI, iv, jd));
+    v.vegetation_coverage = std::clamp(L.SeriesInInterval(S::VCF, iv, jd), 0.0f, 1.0f);
+    v.rsc = std::max(0.0f, L.RsInInterval(S::rsc, iv, c.day, c.month, c.year));
+    v.rs_interception = std::max(0.0f, L.RsInInterval(S::rs_interception, iv, c.day, c.month, c.year));
+    const float z0 = L.SeriesInInterval(S::Z0, iv, jd);
+    v.roughness_length = start ? std::max(0.01f, z0) : (z0 <= 0.0f ? 0.01f : z0);
+}
+
+// The fix-point interval of the cell's day, when the land use takes its
+// series on fix points and the interval can be found; otherwise the getters
+// run one by one and report a failure as they always do.
+bool find_interval(const landuse_class& L, const landuse_cell& c, fix_point_interval& iv) {
+    std::ostream quiet(nullptr);
+    try {
+        return L.FindCellFixPoint(quiet, c.julian_day, c.layer, c.row, c.col, c.altitude, iv);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool has_layer_one_grids(const landuse_cell& c, const landuse_layer_grids& g) {
     return c.layer == 1 && g.albedo != nullptr;
 }
@@ -108,6 +138,12 @@ bool TakesDayValues(const landuse_day_values& v, float altitude) { return v.vali
 
 void InitLanduseCell(std::ostream& out, const landuse_class& L, const landuse_cell& c, const landuse_layer_grids& g) {
     landuse_day_values v;
+    if (fix_point_interval iv; find_interval(L, c, iv)) {
+        parameters_in_interval(L, iv, c, true, has_layer_one_grids(c, g), v);
+        store_parameters(v, c, g);
+        start_vegetation(c, g, [&] { return L.IsVegetationStartInInterval(iv, c.julian_day); });
+        return;
+    }
     compute_parameters(out, L, c, true, has_layer_one_grids(c, g), v);
     store_parameters(v, c, g);
     start_vegetation(c, g, [&] { return L.IsVegetationStartJD(out, c.julian_day, c.layer, c.row, c.col, c.altitude); });
@@ -128,6 +164,14 @@ void ClearLanduseCellAtStart(const landuse_layer_grids& g, int r, int k, float n
 
 void UpdateLanduseCell(std::ostream& out, const landuse_class& L, const landuse_cell& c, const landuse_layer_grids& g) {
     landuse_day_values v;
+    if (fix_point_interval iv; find_interval(L, c, iv)) {
+        parameters_in_interval(L, iv, c, false, has_layer_one_grids(c, g), v);
+        store_parameters(v, c, g);
+        update_vegetation(
+            c, L.GetVegetationResetDay(), g, [&] { return L.IsVegetationStartInInterval(iv, c.julian_day); },
+            [&] { return L.IsVegetationStopInInterval(iv, c.julian_day); });
+        return;
+    }
     compute_parameters(out, L, c, false, has_layer_one_grids(c, g), v);
     store_parameters(v, c, g);
     update_vegetation(
