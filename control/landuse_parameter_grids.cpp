@@ -58,7 +58,8 @@ void parameters_in_interval(const landuse_class& L, const fix_point_interval& iv
 // series on fix points and the interval can be found; otherwise the getters
 // run one by one and report a failure as they always do.
 bool find_interval(const landuse_class& L, const landuse_cell& c, fix_point_interval& iv) {
-    std::ostream quiet(nullptr);
+    // Made once per thread: a stream costs more to make than the search.
+    thread_local std::ostream quiet(nullptr);
     try {
         return L.FindCellFixPoint(quiet, c.julian_day, c.layer, c.row, c.col, c.altitude, iv);
     } catch (...) {
