@@ -4,35 +4,37 @@
 stations with two years of daily temperature and precipitation from
 1 January 2001, radiation corrected for slope exposure and shading, and a
 land-use table of six land uses, three of whose fix points move with the
-altitude. Usage: make_landuse_basin.py <folder> [days].
+altitude. Usage: make_landuse_basin.py <folder> [days] [rows cols] (the
+grid and its stations scale with rows and cols).
 Deterministic: running it again gives the same files."""
 import math
 import os
 import sys
 
-NROWS, NCOLS = 288, 432
 CELL = 500.0
 XLL, YLL = 3400000.0, 5100000.0
 NODATA = -9999
 OUT = sys.argv[1] if len(sys.argv) > 1 else "landuse_basin"
 DAYS = int(sys.argv[2]) if len(sys.argv) > 2 else 730
+NROWS, NCOLS = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else (288, 432)
 os.makedirs(OUT, exist_ok=True)
 
 
 def inside(r, c):
-    dx = (c - 216.5) / 214.0
-    dy = (r - 144.5) / 143.0
+    dx = (c - NCOLS / 2 - 0.5) / (NCOLS / 2 - 2)
+    dy = (r - NROWS / 2 - 0.5) / (NROWS / 2 - 1)
     return dx * dx + dy * dy <= 1.0
 
 
 def elevation(r, c):
-    north = (NROWS - r + 0.5) * CELL
-    across = abs((c - 216.5) * CELL)
+    # The relief of the 288 x 432 basin, stretched over any other size.
+    north = (NROWS - r + 0.5) * CELL * 288 / NROWS
+    across = abs((c - NCOLS / 2 - 0.5) * CELL) * 432 / NCOLS
     return 300.0 + 0.012 * north + 0.02 * across + 150.0 * math.sin(c / 11.0) * math.sin(r / 13.0)
 
 
 def zone(r, c):
-    return 1 + (c - 1) // 36
+    return 1 + (c - 1) * 12 // NCOLS
 
 
 def landuse(r, c):
@@ -54,7 +56,7 @@ write_grid("dem.asc", elevation, "%.1f")
 write_grid("landuse.asc", landuse, "%d")
 write_grid("albedo.asc", lambda r, c: 0.2, "%.2f")
 
-CELLS = [(20 + 25 * (k % 10), 30 + 40 * k) for k in range(10)]
+CELLS = [(NROWS * (20 + 25 * k) // 288, NCOLS * (30 + 40 * k) // 432) for k in range(10)]
 STATIONS = [(round(elevation(r, c)), XLL + (c - 0.5) * CELL, YLL + (NROWS - r + 0.5) * CELL) for r, c in CELLS]
 
 
