@@ -389,13 +389,14 @@ bool landuse_class::FindCellFixPoint(std::ostream& out, int jd, int layer, int r
     return true;
 }
 
+std::pair<int, int> landuse_class::WrapAfterLastFixPoint(const fq::fix_point_interval& iv, int jd) const {
+    // After the last fix point: a day of the year before, in the first interval.
+    if (iv.u == sample_day_count + 1) return {1, jd - 366};
+    return {iv.u, jd};
+}
+
 float landuse_class::SeriesInInterval(const std::vector<float>& s, const fq::fix_point_interval& iv, int jd) const {
-    int u = iv.u;
-    int day = jd;
-    if (u == sample_day_count + 1) {  // after the last fix point: a day of the year before
-        day -= 366;
-        u = 1;
-    }
+    const auto [u, day] = WrapAfterLastFixPoint(iv, jd);
     // Until the season starts a series keeps the value of the fix point
     // before TStart.
     if (HasDynamicStart() && u == tstart_index) return s[u - 1];
@@ -522,12 +523,7 @@ float landuse_class::IsVegetationStopJD(std::ostream& out, int jd, int layer, in
 float landuse_class::IsVegetationStopInInterval(const fq::fix_point_interval& iv, int jd) const {
     const int stop = StopVegetationPeriodForBalance;
     if (stop == 0) return 0.0f;
-    int u = iv.u;
-    int day = jd;
-    if (u == sample_day_count + 1) {
-        day -= 366;
-        u = 1;
-    }
+    const auto [u, day] = WrapAfterLastFixPoint(iv, jd);
     return (u == stop && iv.at == day) ? static_cast<float>(day) : -1.0f;
 }
 
@@ -551,12 +547,7 @@ float landuse_class::IsVegetationStartInInterval(const fq::fix_point_interval& i
     const int start = StartVegetationPeriodForBalance;
     const int stop = StopVegetationPeriodForBalance;
     if (start == 0) return 0.0f;
-    int u = iv.u;
-    int day = jd;
-    if (u == sample_day_count + 1) {
-        day -= 366;
-        u = 1;
-    }
+    const auto [u, day] = WrapAfterLastFixPoint(iv, jd);
     const bool holds = u >= start && (u < stop || start > stop) && iv.at > 0 && day >= iv.at;
     return holds ? static_cast<float>(day) : -1.0f;
 }

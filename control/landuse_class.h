@@ -7,6 +7,7 @@
 // them on the same entry.
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/fix_point_series.h"
@@ -197,6 +198,9 @@ private:
     float SeriesAtJD(std::ostream& out, const std::vector<float>& s, int jd, int layer, int row, int col,
                      float altitude) const;
     float SeriesInInterval(const std::vector<float>& s, const fq::fix_point_interval& iv, int jd) const;
+    // The interval index u and the day: a day after the last fix point is
+    // taken 366 days earlier, in interval 1.
+    std::pair<int, int> WrapAfterLastFixPoint(const fq::fix_point_interval& iv, int jd) const;
     float RsByDate(std::ostream& out, const std::vector<float>& s, int day, int month, int year, int layer,
                    int row, int col, float altitude) const;
     bool UsesCellFixPoints() const;
