@@ -139,15 +139,16 @@ void expokorrklasse::ComputeStep(long hour, long day, long month) {
     horizontal_sum = 0.0;
     SunriseSunset(day, m, sunrise, sunset, latitude, longitude);
 
-    int first, last;
-    for (int r = 1; r <= nrows; ++r) {
-        if (!RowColumns(r, first, last)) continue;
+    fq::ParallelFor(1, nrows, [&](long row) {
+        const int r = static_cast<int>(row);
+        int first, last;
+        if (!RowColumns(r, first, last)) return;
         const float* ref = reference_grid[r];
         if (tkorr_grid != nullptr)
             for (int c = first; c <= last; ++c) tkorr_grid[r][c] = ref[c] != nodata ? temperature_grid[r][c] : nodata;
         for (int c = first; c <= last; ++c)
             if (ref[c] != nodata) exkorr_grid[r][c] = 0.0f;
-    }
+    });
 
     const double step_end = hour + hour_shift + local_time_shift;
     const double step_hours = time_step / 60.0;
@@ -167,12 +168,14 @@ void expokorrklasse::ComputeStep(long hour, long day, long month) {
         interval_radiation = static_cast<float>(sun.radiation);
         horizontal_sum += interval_radiation * sun.cos_zenith;
 
-        for (int r = 1; r <= nrows; ++r) {
-            if (!RowColumns(r, first, last)) continue;
+        fq::ParallelFor(1, nrows, [&](long row) {
+            const int r = static_cast<int>(row);
+            int first, last;
+            if (!RowColumns(r, first, last)) return;
             const float* ref = reference_grid[r];
             for (int c = first; c <= last; ++c)
                 if (ref[c] != nodata) shape_grid[r][c] = 0.0f;
-        }
+        });
         if (night_flag == 0 && correction_method <= 2) {
             const fq::shadow_ray ray = fq::ShadowRayToward(sun.azimuth, sun.elevation, cellsize, nrows, ncols);
             fq::CastShadows(shading, ray, ray_rows_.data(), ray_cols_.data());
@@ -221,9 +224,10 @@ void expokorrklasse::FinishStep() {
                                        sunshine_grid != nullptr && tkorr_grid != nullptr &&
                                        temperature_grid != nullptr;
     const bool sun_shone = horizontal_sum > 0.0;
-    int first, last;
-    for (int r = 1; r <= nrows; ++r) {
-        if (!RowColumns(r, first, last)) continue;
+    fq::ParallelFor(1, nrows, [&](long row) {
+        const int r = static_cast<int>(row);
+        int first, last;
+        if (!RowColumns(r, first, last)) return;
         const float* ref = reference_grid[r];
         float* e = exkorr_grid[r];
         for (int c = first; c <= last; ++c) {
@@ -233,7 +237,7 @@ void expokorrklasse::FinishStep() {
                 tkorr_grid[r][c] = fq::ExposureTemperature(temperature_grid[r][c], e[c], sunshine_grid[r][c],
                                                            spreizfaktor, sun_shone);
         }
-    }
+    });
 }
 
 float** expokorrklasse::GetRadiationCorrection() { return method == 1 ? exkorr_grid : nullptr; }
