@@ -379,17 +379,37 @@ float landuse_class::SeriesAtJD(std::ostream& out, const std::vector<float>& s, 
                                          forcing_sum_grids[layer][row][col]);
         return fq::InterpolateLinear(v[u - 1], s[u - 1], v[u], s[u], x);
     }
-    const fq::fix_point_interval iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
-    int u = iv.u;
-    int day = jd;
-    if (u == n + 1) {  // after the last fix point: a day of the year before
-        day -= 366;
-        u = 1;
-    }
+    return SeriesInInterval(s, FindFixPoint(out, jd, CellTStart(layer, row, col), altitude), jd);
+}
+
+bool landuse_class::FindCellFixPoint(std::ostream& out, int jd, int layer, int row, int col, float altitude,
+                                     fq::fix_point_interval& iv) const {
+    if (UsesCellFixPoints()) return false;
+    iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
+    return true;
+}
+
+std::pair<int, int> landuse_class::WrapAfterLastFixPoint(const fq::fix_point_interval& iv, int jd) const {
+    // After the last fix point: a day of the year before, in the first interval.
+    if (iv.u == sample_day_count + 1) return {1, jd - 366};
+    return {iv.u, jd};
+}
+
+float landuse_class::SeriesInInterval(const std::vector<float>& s, const fq::fix_point_interval& iv, int jd) const {
+    const auto [u, day] = WrapAfterLastFixPoint(iv, jd);
     // Until the season starts a series keeps the value of the fix point
     // before TStart.
     if (HasDynamicStart() && u == tstart_index) return s[u - 1];
     return fq::InterpolateLinear(iv.before, s[u - 1], iv.at, s[u], day);
+}
+
+float landuse_class::SeriesInInterval(series s, const fq::fix_point_interval& iv, int jd) const {
+    return SeriesInInterval(GetSeries(s), iv, jd);
+}
+
+float landuse_class::RsInInterval(series s, const fq::fix_point_interval& iv, int day, int month, int year) const {
+    if (method == 1) return fq::MonthlySeriesValue(GetSeries(s).data(), day, month, year);
+    return SeriesInInterval(GetSeries(s), iv, JulianDay(day, month, year));
 }
 
 float landuse_class::GetAlbedoJD(std::ostream& out, int jd, int layer, int row, int col, float altitude) const {
@@ -497,13 +517,13 @@ float landuse_class::IsVegetationStopJD(std::ostream& out, int jd, int layer, in
         const int u = fq::FindCellInterval(v, n, x);
         return (u - 1 == stop && x == v[stop]) ? x : -1.0f;
     }
-    const fq::fix_point_interval iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
-    int u = iv.u;
-    int day = jd;
-    if (u == n + 1) {
-        day -= 366;
-        u = 1;
-    }
+    return IsVegetationStopInInterval(FindFixPoint(out, jd, CellTStart(layer, row, col), altitude), jd);
+}
+
+float landuse_class::IsVegetationStopInInterval(const fq::fix_point_interval& iv, int jd) const {
+    const int stop = StopVegetationPeriodForBalance;
+    if (stop == 0) return 0.0f;
+    const auto [u, day] = WrapAfterLastFixPoint(iv, jd);
     return (u == stop && iv.at == day) ? static_cast<float>(day) : -1.0f;
 }
 
@@ -520,13 +540,14 @@ float landuse_class::IsVegetationStartJD(std::ostream& out, int jd, int layer, i
         const int k = (n <= 1 || x < v[1]) ? 0 : fq::FindCellInterval(v, n, x) - 1;
         return (start <= k && (k < stop || start > stop) && x >= v[k]) ? x : -1.0f;
     }
-    const fq::fix_point_interval iv = FindFixPoint(out, jd, CellTStart(layer, row, col), altitude);
-    int u = iv.u;
-    int day = jd;
-    if (u == n + 1) {
-        day -= 366;
-        u = 1;
-    }
+    return IsVegetationStartInInterval(FindFixPoint(out, jd, CellTStart(layer, row, col), altitude), jd);
+}
+
+float landuse_class::IsVegetationStartInInterval(const fq::fix_point_interval& iv, int jd) const {
+    const int start = StartVegetationPeriodForBalance;
+    const int stop = StopVegetationPeriodForBalance;
+    if (start == 0) return 0.0f;
+    const auto [u, day] = WrapAfterLastFixPoint(iv, jd);
     const bool holds = u >= start && (u < stop || start > stop) && iv.at > 0 && day >= iv.at;
     return holds ? static_cast<float>(day) : -1.0f;
 }

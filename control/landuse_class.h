@@ -7,6 +7,7 @@
 // them on the same entry.
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/fix_point_series.h"
@@ -86,6 +87,21 @@ public:
                                   int col, float altitude) const;
     float IsVegetationStopByDate(std::ostream& out, int day, int month, int year, int layer, int row, int col,
                                  float altitude) const;
+
+    // ---- one cell and day on the fix points ----
+    // The getters above find the fix-point interval of the day anew for
+    // every series; a cell that needs many series finds it once here and
+    // takes the values below, which equal the getters' results. False (and
+    // nothing found) when the entry takes its series from the cell's own fix
+    // points. Errors as the getters, without the root depth's lines.
+    bool FindCellFixPoint(std::ostream& out, int jd, int layer, int row, int col, float altitude,
+                          fq::fix_point_interval& iv) const;
+    enum class series : int;
+    float SeriesInInterval(series s, const fq::fix_point_interval& iv, int jd) const;
+    // The rs series on a date (method 1: the monthly series, error 154).
+    float RsInInterval(series s, const fq::fix_point_interval& iv, int day, int month, int year) const;
+    float IsVegetationStartInInterval(const fq::fix_point_interval& iv, int jd) const;
+    float IsVegetationStopInInterval(const fq::fix_point_interval& iv, int jd) const;
 
     // Start of a run on the given date (methods 3, 4 and 6): marks the
     // dynamic start for reset and, when the run starts after the latest
@@ -174,13 +190,17 @@ public:
     // The series of the entry, n + 1 sample-day values (14 monthly values
     // for rsc, rs_interception and rs_evaporation of method 1); empty when
     // the entry has none.
-    enum class series { Albedo, LAI, Z0, VCF, RootDepth, AltDep, rsc, rs_interception, rs_evaporation,
+    enum class series : int { Albedo, LAI, Z0, VCF, RootDepth, AltDep, rsc, rs_interception, rs_evaporation,
                         ForcingThreshold, SR_StemDiameter, SR_ResidCovrg };
     const std::vector<float>& GetSeries(series s) const;
 
 private:
     float SeriesAtJD(std::ostream& out, const std::vector<float>& s, int jd, int layer, int row, int col,
                      float altitude) const;
+    float SeriesInInterval(const std::vector<float>& s, const fq::fix_point_interval& iv, int jd) const;
+    // The interval index u and the day: a day after the last fix point is
+    // taken 366 days earlier, in interval 1.
+    std::pair<int, int> WrapAfterLastFixPoint(const fq::fix_point_interval& iv, int jd) const;
     float RsByDate(std::ostream& out, const std::vector<float>& s, int day, int month, int year, int layer,
                    int row, int col, float altitude) const;
     bool UsesCellFixPoints() const;

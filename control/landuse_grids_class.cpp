@@ -14,8 +14,12 @@
 #include "control/multilayer_landuse_class.h"
 #include "framework/error_codes.h"
 #include "framework/grid_view.h"
+#include "framework/parallel_rows.h"
 
 namespace {
+// A cell of the land-use update computes several series from their fix
+// points: worth about a hundred cheap cells in the parallel loops.
+constexpr long kLanduseCellWork = 100;
 
 std::string numbered(const char* label, int n) { return std::string(label).append(std::to_string(n)); }
 
@@ -256,11 +260,7 @@ void landuse_grids_class::InitLanduseLayer(int n) {
     const fq::landuse_layer_grids& g = landuse_parameter_grids[k];
     const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;
     float** layer = d_.landuse_layer_grids[k];
-    fq::landuse_cell cell;
-    cell.layer = n;
-    cell.day = static_cast<int>(d_.dates.start_day);
-    cell.month = static_cast<int>(d_.dates.start_month);
-    cell.year = static_cast<int>(d_.dates.start_year);
+    // The state defaults change the land uses themselves: one thread.
     for (int r = 1; r <= d_.nrows; ++r)
         for (int c = 1; c <= d_.ncols; ++c) {
             const bool in_domain = d_.zone_grid[r][c] > d_.nodata;
@@ -282,13 +282,31 @@ void landuse_grids_class::InitLanduseLayer(int n) {
                 s.forcing_threshold = &forcing_threshold_grids[k][r][c];
                 fq::ApplyStateDefaults(L, s);
             }
-            cell.row = r;
+        }
+    fq::landuse_cell date;
+    date.layer = n;
+    date.day = static_cast<int>(d_.dates.start_day);
+    date.month = static_cast<int>(d_.dates.start_month);
+    date.year = static_cast<int>(d_.dates.start_year);
+    const std::vector<fq::landuse_day_values> same = DayValuesOfLanduses(date, true);
+    fq::ParallelRowsInOrder(*d_.out, 1, d_.nrows, kLanduseCellWork * d_.ncols, [&](int r, std::ostream& out) {
+        fq::landuse_cell cell = date;
+        cell.row = r;
+        for (int c = 1; c <= d_.ncols; ++c) {
+            const int pos = d_.zone_grid[r][c] > d_.nodata ? fq::LandusePosition(layer[r][c], count) : 0;
+            if (pos == 0) continue;
+            const landuse_class& L = d_.landuse_table[pos];
             cell.col = c;
             cell.altitude = d_.elevation_grid[r][c];
-            fq::CheckFixPointElevation(*d_.out, L.Layout(), cell.altitude, d_.nodata, d_.gridinfo[2].file_name, r, c);
+            fq::CheckFixPointElevation(out, L.Layout(), cell.altitude, d_.nodata, d_.gridinfo[2].file_name, r, c);
             cell.julian_day = L.JulianDay(cell.day, cell.month, cell.year);
-            fq::InitLanduseCell(*d_.out, L, cell, g);
+            const fq::landuse_day_values& v = same[static_cast<std::size_t>(pos)];
+            if (fq::TakesDayValues(v, cell.altitude))
+                fq::InitLanduseCell(v, cell, g);
+            else
+                fq::InitLanduseCell(out, L, cell, g);
         }
+    });
     // Registered here with the label as file name.
     const std::pair<const char*, float**> written[] = {{"root_depth", g.root_depth},
                                                        {"vegetation_coverage_degree", g.vegetation_coverage},
@@ -310,16 +328,32 @@ void landuse_grids_class::UpdateLanduseGrids(long hour, long day, long month, lo
     if (dynamic_phenology) AccumulateTemperature(step_minutes);
     const long shift = static_cast<long>(d_.min_to_int_end / 60.0f);
     if (hour + shift == 24) UpdateDay(hour, day, month, year, layers);
-    for (int n = 1; n <= layers; ++n) {
-        const fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
-        for (int r = 1; r <= d_.nrows; ++r)
+    if (layers == 0) return;
+    fq::ParallelFor(1, d_.nrows, static_cast<long>(d_.ncols) * layers, [&](long row) {
+        const int r = static_cast<int>(row);
+        const float* zone = d_.zone_grid[r];
+        for (int n = 1; n <= layers; ++n) {
+            const fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
+            float* duration = g.vegetation_duration[r];
+            const float* start = g.vegetation_start[r];
+            const float* stop = g.vegetation_stop[r];
             for (int c = 1; c <= d_.ncols; ++c) {
-                if (!(d_.zone_grid[r][c] > d_.nodata))
-                    g.vegetation_duration[r][c] = d_.nodata;
-                else if (g.vegetation_start[r][c] >= 0.0f && g.vegetation_stop[r][c] <= 0.0f)
-                    g.vegetation_duration[r][c] += 1.0f;
+                if (!(zone[c] > d_.nodata))
+                    duration[c] = d_.nodata;
+                else if (start[c] >= 0.0f && stop[c] <= 0.0f)
+                    duration[c] += 1.0f;
             }
-    }
+        }
+    });
+}
+
+std::vector<fq::landuse_day_values> landuse_grids_class::DayValuesOfLanduses(const fq::landuse_cell& date,
+                                                                              bool start) const {
+    const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;
+    std::vector<fq::landuse_day_values> same(static_cast<std::size_t>(count) + 1);
+    for (int k = 1; k <= count; ++k)
+        same[static_cast<std::size_t>(k)] = fq::LanduseDayValues(d_.landuse_table[k], date, start);
+    return same;
 }
 
 void landuse_grids_class::AccumulateTemperature(int step_minutes) {
@@ -337,8 +371,8 @@ void landuse_grids_class::AccumulateTemperature(int step_minutes) {
         phenology_inputs_found = true;
     }
     const float dt = static_cast<float>(step_minutes);
-    fq::ForEachDomainCell(Domain(),
-                          [&](int r, int c) { temperature_avg[r][c] += (dt * temperature_grid[r][c]) / 1440.0f; });
+    fq::ParallelForEachDomainCell(
+        Domain(), [&](int r, int c) { temperature_avg[r][c] += (dt * temperature_grid[r][c]) / 1440.0f; });
 }
 
 void landuse_grids_class::UpdateDay(long hour, long day, long month, long year, int layers) {
@@ -352,7 +386,7 @@ void landuse_grids_class::UpdateDay(long hour, long day, long month, long year, 
                 << " " << day << "." << month << "." << year << " " << hour << ". h (time of meteo data)" << std::endl;
     if (dynamic_phenology) {
         moving_average_days = std::min(moving_average_days + 1, 7);
-        fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        fq::ParallelForEachDomainCell(Domain(), [&](int r, int c) {
             float* P = moving_average_stack[r][c];
             for (int e = 7; e >= 2; --e) P[e] = P[e - 1];
             P[1] = temperature_avg[r][c];
@@ -369,28 +403,40 @@ void landuse_grids_class::UpdateDay(long hour, long day, long month, long year, 
     // The day of the year by the calendar of the date's own year.
     if (dynamic_phenology) UpdateDynamicPhenology(fq::GregorianJulianDay(d, m, y), layers);
     const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;
-    fq::landuse_cell cell;
-    cell.day = d;
-    cell.month = m;
-    cell.year = y;
-    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
-        for (int n = 1; n <= layers; ++n) {
-            const fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
-            const int pos = fq::LandusePosition(d_.landuse_layer_grids[static_cast<std::size_t>(n)][r][c], count);
-            if (pos == 0) {
-                fq::ClearLanduseCellDaily(g, r, c, d_.nodata);
-                continue;
+    fq::landuse_cell date;
+    date.day = d;
+    date.month = m;
+    date.year = y;
+    const std::vector<fq::landuse_day_values> same = DayValuesOfLanduses(date, false);
+    const fq::grid_domain domain = Domain();
+    fq::ParallelRowsInOrder(*d_.out, 1, d_.nrows, kLanduseCellWork * d_.ncols, [&](int r, std::ostream& out) {
+        fq::landuse_cell cell = date;
+        cell.row = r;
+        const float* zone = domain.ReferenceRow(r);
+        for (int c = 1; c <= d_.ncols; ++c) {
+            if (!fq::grid_domain::Inside(zone, c, d_.nodata)) continue;
+            for (int n = 1; n <= layers; ++n) {
+                const fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
+                const int pos = fq::LandusePosition(d_.landuse_layer_grids[static_cast<std::size_t>(n)][r][c], count);
+                if (pos == 0) {
+                    fq::ClearLanduseCellDaily(g, r, c, d_.nodata);
+                    continue;
+                }
+                const landuse_class& L = d_.landuse_table[pos];
+                cell.col = c;
+                cell.layer = n;
+                cell.altitude = d_.elevation_grid[r][c];
+                cell.julian_day = L.JulianDay(d, m, y);
+                const fq::landuse_day_values& v = same[static_cast<std::size_t>(pos)];
+                if (fq::TakesDayValues(v, cell.altitude))
+                    fq::UpdateLanduseCell(v, L, cell, g);
+                else
+                    fq::UpdateLanduseCell(out, L, cell, g);
             }
-            const landuse_class& L = d_.landuse_table[pos];
-            cell.row = r;
-            cell.col = c;
-            cell.layer = n;
-            cell.altitude = d_.elevation_grid[r][c];
-            cell.julian_day = L.JulianDay(d, m, y);
-            fq::UpdateLanduseCell(*d_.out, L, cell, g);
         }
     });
-    if (dynamic_phenology) fq::ForEachDomainCell(Domain(), [&](int r, int c) { temperature_avg[r][c] = 0.0f; });
+    if (dynamic_phenology)
+        fq::ParallelForEachDomainCell(Domain(), [&](int r, int c) { temperature_avg[r][c] = 0.0f; });
     if (d_.landuse_table != nullptr) {
         const int jd = d_.landuse_table[0].JulianDay(d, m, y);
         const bool reset = jd == d_.landuse_table[0].GetVegetationResetDay();
@@ -409,7 +455,8 @@ void landuse_grids_class::UpdateDynamicPhenology(int d, int layers) {
         if ((L.GetMethod() == 4 && d == L.GetDP2_t0_dorm()) || (L.GetMethod() == 6 && d == L.GetDP4_t0_dorm()))
             L.SetResetFlag(0);
     }
-    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+    // Every cell and layer keeps its own state; the land uses are only read.
+    fq::ParallelForEachDomainCell(Domain(), [&](int r, int c) {
         for (int n = 1; n <= layers; ++n) {
             const std::size_t k = static_cast<std::size_t>(n);
             const int pos = fq::LandusePosition(d_.landuse_layer_grids[k][r][c], count);

@@ -63,6 +63,9 @@ private:
     void TakeOverMovingAverage(int& next);
     void CreatePhenologyLayerGrids(int& next, int n);
     void InitLanduseLayer(int n);
+    // Per land use (1..) its values on the date when they are the same in
+    // every cell (see fq::SameInEveryCell).
+    std::vector<fq::landuse_day_values> DayValuesOfLanduses(const fq::landuse_cell& date, bool start) const;
     // The daily mean temperature of the phenology, every step.
     void AccumulateTemperature(int step_minutes);
     // The step that ends a model day: moving average, phenology and

@@ -38,9 +38,37 @@ struct landuse_cell {
     int julian_day = 0;
 };
 
+// The values of a land use on one day, clipped to their ranges, and the
+// results of its two vegetation-period tests.
+struct landuse_day_values {
+    bool valid = false;  // false: the land use's cells compute their own
+    float albedo = 0.0f, rs_evaporation = 0.0f;
+    float root_depth = 0.0f, leaf_area_index = 0.0f, vegetation_coverage = 0.0f;
+    float rsc = 0.0f, rs_interception = 0.0f, roughness_length = 0.0f;
+    float vegetation_start = 0.0f, vegetation_stop = 0.0f;
+};
+
+// Whether L gives every cell the same values on a day: its fix points move
+// neither with the cell's altitude nor with a season start of the cell, and
+// it keeps no fix points per cell. (An altitude that is not finite still
+// reaches the fix points; such cells compute their own.)
+bool SameInEveryCell(const landuse_class& L);
+
+// The values of such a land use for the date of c (row, column, layer and
+// altitude are not used), once for all its cells; start selects the limits
+// of the start of a run. Not valid for another land use, or when a getter
+// fails: the cells then compute their own values and report the failure
+// as they always do.
+landuse_day_values LanduseDayValues(const landuse_class& L, const landuse_cell& c, bool start);
+
+// Whether a cell at that altitude takes the land use's day values.
+bool TakesDayValues(const landuse_day_values& v, float altitude);
+
 // Start of a run: the parameters of land use L, clipped to their ranges;
 // the vegetation period starts anew (a start above 0 is kept).
 void InitLanduseCell(std::ostream& out, const landuse_class& L, const landuse_cell& c, const landuse_layer_grids& g);
+// The same from the land use's day values.
+void InitLanduseCell(const landuse_day_values& v, const landuse_cell& c, const landuse_layer_grids& g);
 
 // Start of a run, a cell outside the domain or without land use in the
 // layer: every parameter is nodata; albedo too when the cell is in the
@@ -50,6 +78,9 @@ void ClearLanduseCellAtStart(const landuse_layer_grids& g, int row, int col, flo
 // End of a model day: the parameters of land use L for the day, clipped to
 // their ranges; the vegetation period of the cell restarts on L's reset day.
 void UpdateLanduseCell(std::ostream& out, const landuse_class& L, const landuse_cell& c, const landuse_layer_grids& g);
+// The same from L's day values.
+void UpdateLanduseCell(const landuse_day_values& v, const landuse_class& L, const landuse_cell& c,
+                       const landuse_layer_grids& g);
 
 // End of a model day, a domain cell without land use in the layer.
 void ClearLanduseCellDaily(const landuse_layer_grids& g, int row, int col, float nodata);

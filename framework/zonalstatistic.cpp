@@ -7,6 +7,7 @@
 
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/parallel_errors.h"
 
 zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registry*, int, float** weights,
                                int rows, int cols, zone_record** zone_records, int zone_count, int code,
@@ -147,6 +148,48 @@ void zonalstatistic::AddCell(int row, int col, int z, double v) {
     }
     r.RelCellSum += 1.0;
     r.sx += v;
+}
+
+void zonalstatistic::AddGrid(float** values, float** reference, const row_extent* extents, float nodata,
+                             const int* zone_index) {
+    if (!IsOn() || nrows < 1) return;
+    // At most 64 blocks of whole rows: enough for the threads of a machine,
+    // few enough that adding the blocks stays cheap with many zones.
+    const int blocks = std::min(nrows, 64);
+    const int rows_per_block = (nrows + blocks - 1) / blocks;
+    const std::size_t zones_1 = static_cast<std::size_t>(number_of_zones) + 1;
+    block_sums_.assign(static_cast<std::size_t>(blocks) * zones_1, zone_sums{});
+    fq::ParallelFor(0, blocks - 1, static_cast<long>(rows_per_block) * ncols, [&](long b) {
+        zone_sums* sums = block_sums_.data() + static_cast<std::size_t>(b) * zones_1;
+        const int last_row = std::min(nrows, static_cast<int>(b + 1) * rows_per_block);
+        for (int i = static_cast<int>(b) * rows_per_block + 1; i <= last_row; ++i) {
+            const float* zone = reference[i];
+            const float* v = values[i];
+            const float* w = cell_weights != nullptr ? cell_weights[i] : nullptr;
+            for (int j = extents[i].first; j <= extents[i].last; ++j) {
+                if (zone[j] == nodata) continue;
+                zone_sums& r = sums[zone_index[static_cast<int>(zone[j])]];
+                const double x = v[j];
+                r.n += 1.0;
+                // As AddCell: a weight counts inside the weight grid only.
+                if (w != nullptr && j >= 1 && j <= ncols && w[j] > weight_nodata) {
+                    r.rel_cell_sum += w[j];
+                    r.sx += w[j] * x;
+                } else {
+                    r.rel_cell_sum += 1.0;
+                    r.sx += x;
+                }
+            }
+        }
+    });
+    for (int b = 0; b < blocks; ++b) {
+        const zone_sums* sums = block_sums_.data() + static_cast<std::size_t>(b) * zones_1;
+        for (std::size_t z = 0; z < zones_1; ++z) {
+            zones[z].n += sums[z].n;
+            zones[z].sx += sums[z].sx;
+            zones[z].RelCellSum += sums[z].rel_cell_sum;
+        }
+    }
 }
 
 void zonalstatistic::StartStep() {

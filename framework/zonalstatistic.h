@@ -10,7 +10,7 @@
 // code % 1000 the steps per line (0: no lines).
 //
 // Per step the owner calls StartStep, AddCell for every domain cell (from
-// one thread) and EndStep with the step's date.
+// one thread) or AddGrid for a whole grid, and EndStep with the step's date.
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -44,6 +44,12 @@ public:
     // Cell (row, col) of zone index z with value v; the weight of the cell
     // counts when a weight grid is given and the weight is above -9999.
     virtual void AddCell(int row, int col, int z, double v);
+    // AddCell for every cell of values (rows 1..nrows, columns of the row
+    // extents) whose reference cell is not nodata, of zone index
+    // zone_index[reference value as int]. Fixed blocks of rows are summed in
+    // parallel and their sums added in block order, so the result does not
+    // depend on the number of threads. Nothing when the series is off.
+    void AddGrid(float** values, float** reference, const row_extent* extents, float nodata, const int* zone_index);
     virtual void StartStep();
     virtual void EndStep(long year, long month, long day, long hour);
     // Writes the header (the file is created anew) and registers the series
@@ -107,4 +113,11 @@ protected:
 
     statistics_registry* registered_in = nullptr;
     int registered_index = -1;
+
+private:
+    // The sums of one block of rows for one zone.
+    struct zone_sums {
+        double n = 0.0, sx = 0.0, rel_cell_sum = 0.0;
+    };
+    std::vector<zone_sums> block_sums_;  // block b, zone z at b * (number_of_zones + 1) + z
 };

@@ -484,12 +484,7 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
     }
     zone_statistics->StartStep();
     InterpolateRows();
-    for (int i = 1; i <= nrows; ++i) {
-        const float* zone = reference_grid[i];
-        const float* v = result_grid[i];
-        for (int j = row_extents[i].first; j <= row_extents[i].last; ++j)
-            if (zone[j] != nodata) zone_statistics->AddCell(i, j, zone_code_index[static_cast<int>(zone[j])], v[j]);
-    }
+    zone_statistics->AddGrid(result_grid, reference_grid, row_extents, nodata, zone_code_index);
     zone_statistics->EndStep(current_year, current_month, current_day, current_hour);
 }
 

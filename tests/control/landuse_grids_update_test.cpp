@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <omp.h>
 #include <sstream>
 
 #include "control/defltuzr.h"
@@ -170,6 +172,30 @@ TEST_F(LanduseGrids, FixPointStacksWrittenAtStartAndEnd) {
     r->Release();
     r.reset();
     EXPECT_TRUE(std::filesystem::exists(dir / "MultipleStartTimes1_End"));
+}
+
+// Two rows fail at the end of the day: only the first failing cell's
+// message is printed, as on one thread, whatever the number of threads.
+TEST_F(LanduseGrids, FailingCellsReportAsOnOneThread) {
+    Build(kCrop, 3);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    r->elevation_grid[1][2] = r->elevation_grid[3][1] = nan;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    int code = 0;
+    try {
+        for (int hour = 1; hour <= 24; ++hour) r->UpdateLanduseGrids(hour, 1, 1, 2001, 60);
+    } catch (int c) {
+        code = c;
+    }
+    omp_set_num_threads(before);
+    EXPECT_EQ(code, 152);
+    const std::string text = os.str();
+    const std::string message = "altitude correction resulted in a Julian day of ";
+    const std::size_t at = text.find(message);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(message, at + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("i=3"), std::string::npos) << text;
 }
 
 TEST_F(LanduseGrids, Errors) {

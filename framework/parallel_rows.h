@@ -1,0 +1,76 @@
+#pragma once
+// Parallel loops over the rows of a grid for per-cell work that runs every
+// step: the domain cells row by row, and rows whose cells may print
+// messages or fail, with the output and the error of a loop on one thread.
+#include <atomic>
+#include <climits>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/grid_view.h"
+#include "framework/parallel_errors.h"
+
+namespace fq {
+
+// body(row, col) for every domain cell; rows in parallel.
+template <class Body>
+void ParallelForEachDomainCell(const grid_domain& d, Body&& body) {
+    ParallelFor(1, d.nrows, d.ncols, [&](long row) {
+        const int r = static_cast<int>(row);
+        int first = 0, last = 0;
+        if (!d.Columns(r, first, last)) return;
+        const float* ref = d.ReferenceRow(r);
+        for (int c = first; c <= last; ++c)
+            if (grid_domain::Inside(ref, c, d.nodata)) body(r, c);
+    });
+}
+
+// body(row, row_out) for rows first..last in parallel. Each row prints into
+// its own buffer; after the loop the buffers go to out in row order, up to
+// the first row that failed, and that row's error is thrown (an int as it
+// is, anything else as 103). Rows after a failed one are skipped or their
+// output dropped, so out sees what a loop on one thread would print. A row
+// is worth cells_per_row cells of cheap work (see ParallelFor).
+template <class Body>
+void ParallelRowsInOrder(std::ostream& out, int first, int last, long cells_per_row, Body&& body) {
+    if (last < first) return;
+    const std::size_t count = static_cast<std::size_t>(last - first) + 1;
+    std::vector<std::string> text(count);
+    std::vector<int> code(count, 0);
+    std::atomic<int> failed_row{INT_MAX};
+    ParallelFor(first, last, cells_per_row, [&](long row) {
+        const int r = static_cast<int>(row);
+        if (r > failed_row.load(std::memory_order_relaxed)) return;
+        const std::size_t i = static_cast<std::size_t>(r - first);
+        std::ostringstream row_out;
+        bool failed = true;
+        try {
+            body(r, static_cast<std::ostream&>(row_out));
+            failed = false;
+        } catch (int c) {
+            code[i] = c;
+        } catch (...) {
+            code[i] = 103;
+        }
+        text[i] = row_out.str();
+        if (!failed) return;
+        int seen = failed_row.load();
+        while (r < seen && !failed_row.compare_exchange_weak(seen, r)) {
+        }
+    });
+    const int stop = failed_row.load();
+    bool printed = false;
+    for (int r = first; r <= last && r <= stop; ++r) {
+        const std::string& t = text[static_cast<std::size_t>(r - first)];
+        if (!t.empty()) {
+            out << t;
+            printed = true;
+        }
+    }
+    if (printed) out.flush();
+    if (stop != INT_MAX) throw code[static_cast<std::size_t>(stop - first)];
+}
+
+}  // namespace fq
