@@ -9,7 +9,6 @@
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
-#include "framework/module_not_supported.h"
 #include "surface/potential_rates.h"
 #include "surface/sunshine_threshold.h"
 
@@ -57,10 +56,6 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os
         CheckCoefficients();
         fq::CloseControlFile(*this, control_file_path, {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
         LookUpGrids();
-        if (section.method == 1) {
-            status = fq::RefuseActiveModule(*this, "evapotranspiration model");
-            return;
-        }
         RegisterGrids();
         CreateStatistics();
         day_records.assign(static_cast<std::size_t>(number_of_zones) + 1, et_day_record{});

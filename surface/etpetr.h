@@ -3,8 +3,8 @@
 // evaporation and soil evaporation of every cell, evaporation from the snow
 // storage taken off them, and the total real evapotranspiration once the
 // soil model has run. Of the four methods (1 Penman-Monteith, 2 Hamon,
-// 3 Wendling, 4 Haude) the three temperature methods are built; a section
-// asking for Penman-Monteith passes the set-up checks and is then refused.
+// 3 Wendling, 4 Haude) Penman-Monteith works per vegetation layer and, with
+// steps above 720 minutes, splits the temperature into a day and a night part.
 #include <array>
 #include <memory>
 #include <ostream>
@@ -136,8 +136,8 @@ public:
     // layered vegetation or steps below a day, 45 fewer than 12 monthly
     // factors, 10 a coefficient out of range, 46 no radiation or humidity
     // data where the method needs them, 33 a grid missing, 12 no free grid
-    // entry, 17 an unreadable line, 11 the file not closed, 104 for
-    // Penman-Monteith; 103 for anything else.
+    // entry, 17 an unreadable line, 11 the file not closed; 103 for anything
+    // else.
     verdunstungsmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                              const std::string& name, const model_context& ctx);
 
@@ -211,6 +211,9 @@ private:
     void GatherPotentialStatistics();
     double DailyRate(int r, int c, double corrected, double albedo) const;
     bool OpenWater(int r, int c) const;
+    void PrepareAmplitude(long day, int month);
+    void SplitTemperature(int r, int c, double relative);
+    void PenmanMonteithCell(int r, int c, double sunshine, double relative, double net_shortwave);
     bool HasLanduse(int k, int r, int c) const { return layers.landuse[static_cast<std::size_t>(k)][r][c] > nodata; }
     bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
     int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
@@ -222,6 +225,11 @@ private:
         return fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents);
     }
 
+    // The temperatures before the split and after it, per cell: a grid
+    // still holding what the split wrote was not refreshed this step.
+    struct temperature_split {
+        std::vector<float> unsplit_day, split_day, unsplit_night, split_night;
+    } split_;
     fq::sun_substeps sun_;
     fq::radiation_polynomials polynomials_;
     double clear_sky_ = 0.0;

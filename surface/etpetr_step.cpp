@@ -46,6 +46,7 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     if (time_step < 720.0f) UpdateDayRecords();
     if (section.method == 2) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
     if (section.method == 4) factor_of_day_ = section.fh[m];
+    if (section.method == 1 && time_step > 720.0f) PrepareAmplitude(day, m);
 
     fq::ParallelFor(1, nrows, ncols, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
     GatherPotentialStatistics();
@@ -133,9 +134,12 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
             }
             continue;
         }
-        double corrected = 0.0;
+        double corrected = 0.0, sunshine = 0.0, relative = 0.0;
         if (night_flag != 0) {
             own.ssd_temp[r][c] = nodata;
+            const int z = ZoneOf(r, c);
+            if (z >= 1 && static_cast<std::size_t>(z) < day_records.size())
+                sunshine = day_records[static_cast<std::size_t>(z)].mean;
         } else {
             fq::cell_radiation_input in;
             in.clear_sky = clear_sky_;
@@ -150,18 +154,24 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
             if (cell.overwrite_radiation) grids.radiation[r][c] = static_cast<float>(cell.radiation);
             own.ssd_temp[r][c] = static_cast<float>(cell.sunshine);
             corrected = cell.corrected;
+            sunshine = cell.sunshine;
+            relative = cell.relative;
         }
         own.corrected_radiation[r][c] = static_cast<float>(corrected);
         const double albedo = OpenWater(r, c) ? lake.albedo : grids.albedo != nullptr ? grids.albedo[r][c] : 0.0;
         own.potential_evaporation[r][c] = 0.0f;
         own.real_evaporation[r][c] = 0.0f;
         own.snow_evaporation[r][c] = 0.0f;
+        // The soil model adds the real rates of every layer anew each step.
+        for (int i = 0; i <= L; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
+        if (section.method == 1) {
+            PenmanMonteithCell(r, c, sunshine, relative, (1.0 - albedo) * corrected);
+            continue;
+        }
 
         const float rate = static_cast<float>(fq::RateOfStep(DailyRate(r, c, corrected, albedo), time_step));
         layers.pot_transpiration[0][r][c] = rate;
         layers.pot_interception[0][r][c] = rate;
-        // The soil model adds the real rates of every layer anew each step.
-        for (int i = 0; i <= L; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
         layers.pot_transpiration[1][r][c] = rate;
         layers.pot_interception[1][r][c] = rate;
     }

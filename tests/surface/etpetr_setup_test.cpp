@@ -110,7 +110,7 @@ TEST_F(Fixture, SolveQuadraticGivesTheRealRootsSmallerFirst) {
     EXPECT_EQ(x2, 0.0f);
 }
 
-TEST_F(Fixture, PenmanMonteithIsRefusedOnceItsSetUpHolds) {
+TEST_F(Fixture, PenmanMonteithBuildsOnceItsSetUpHolds) {
     for (const char* label : {"global_radiation", "air_humidity", "wind_speed", "temperature_night", "albedo",
                               "leaf_area_index1", "root_depth1", "vegetation_coverage_degree1",
                               "SurfaceCanopyResistance1", "SurfaceIntercepResistance1", "RoughnessLength1",
@@ -122,11 +122,8 @@ TEST_F(Fixture, PenmanMonteithIsRefusedOnceItsSetUpHolds) {
     EXPECT_NE(os.str().find("[elevation_model] not found in memory"), std::string::npos);
     Grid("[elevation_model]", 500.0f);
     os.str("");
-    EXPECT_EQ(Build(s), 104);
-    EXPECT_NE(os.str().find("[evapotranspiration]: the evapotranspiration model (method 1) is not supported yet\n"),
-              std::string::npos)
-        << os.str();
-    EXPECT_EQ(Registered("pot_transpiration0"), nullptr);
+    EXPECT_EQ(Build(s), 0) << os.str();
+    EXPECT_NE(Registered("pot_transpiration0"), nullptr);
     EXPECT_EQ(et->control_file, nullptr);
 }
 

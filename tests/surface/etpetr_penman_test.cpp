@@ -1,0 +1,93 @@
+// Penman-Monteith in the evapotranspiration model's step on the 3 x 3 grid:
+// the day/night temperature split and the layer cascade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "et_fixture.h"
+
+namespace {
+
+using fqtest::et_section_text;
+using Fixture = fqtest::EtFixture;
+
+struct PenmanFixture : Fixture {
+    void SetUp() override {
+        for (auto [label, value] : {std::pair{"global_radiation", 3000.0f}, {"sunshine_duration", 0.5f},
+                                    {"air_humidity", 0.6f}, {"wind_speed", 2.0f}, {"albedo", 0.2f},
+                                    {"[elevation_model]", 500.0f}, {"SurfaceEvaporationResistance", 250.0f}})
+            Grid(label, value);
+        night = Grid("temperature_night", 10.0f);
+        day = Registered("temperature");
+    }
+    void Layer(int k) {
+        for (auto [stem, value] : {std::pair{"leaf_area_index", 2.0f}, {"root_depth", 0.5f},
+                                   {"vegetation_coverage_degree", 0.8f}, {"SurfaceCanopyResistance", 70.0f},
+                                   {"SurfaceIntercepResistance", 10.0f}, {"RoughnessLength", 0.1f}})
+            Grid(std::string(stem) + std::to_string(k), value);
+    }
+    float** day = nullptr;
+    float** night = nullptr;
+};
+
+// All the amplitude to the day: it warms by r A exp(-z / h), the night keeps
+// its value; the split starts from the unsplit values whether or not the
+// meteorological input rewrote the grid since.
+TEST_F(PenmanFixture, TemperatureSplitDoesNotDrift) {
+    Layer(1);
+    et_section_text s;
+    s.method = "1";
+    s.share.replace(0, std::string::npos, "1 0");
+    ASSERT_EQ(Build(s), 0) << os.str();
+    // 16 June: A = the June factor 9; r from the sunshine polynomial at S = 0.5.
+    const double relative = 0.2 + 0.5 * (0.3 + 0.5 * (0.3 + 0.2 * 0.5));
+    const float warmed = static_cast<float>(20.0 + relative * 9.0 * std::exp(-0.5));
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        if (step % 2 == 0) day[2][2] = 20.0f;  // refreshed every second step only
+        night[2][2] = 10.0f;
+        et->ComputePotentialET(24, 16, 6, 2000);
+        EXPECT_NEAR(day[2][2], warmed, 1e-4);
+        EXPECT_FLOAT_EQ(night[2][2], 10.0f);
+    }
+}
+
+// Two layers; at (2,3) the lower one is absent, at (3,2) the upper one.
+TEST_F(PenmanFixture, LayerCascadeWithAbsentLayers) {
+    Layer(1);
+    Layer(2);
+    Grid("landuse", 1.0f);
+    float** landuse2 = Grid("landuse2", 2.0f);
+    Registered("landuse1")[3][2] = -9999.0f;
+    landuse2[2][3] = -9999.0f;
+    UseLayers(2);
+    et_section_text s;
+    s.method = "1";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    et->ComputePotentialET(24, 16, 6, 2000);
+    float** t0 = Registered("pot_transpiration0");
+    float** t1 = Registered("pot_transpiration1");
+    float** t2 = Registered("pot_transpiration2");
+    float** i1 = Registered("potential_InterceptionEvap1");
+    float** i2 = Registered("potential_InterceptionEvap2");
+    float** soil = Registered("potential_evaporation");
+
+    EXPECT_EQ(t2[2][3], 0.0f);
+    EXPECT_EQ(t1[3][2], 0.0f);
+    // A lone layer is the top layer wherever it sits.
+    EXPECT_GT(t1[2][3], 0.0f);
+    EXPECT_FLOAT_EQ(t2[3][2], t1[2][3]);
+    EXPECT_FLOAT_EQ(i2[3][2], i1[2][3]);
+    EXPECT_FLOAT_EQ(soil[3][2], soil[2][3]);
+    EXPECT_GT(soil[2][3], 0.0f);
+    // Below a canopy less radiation and a longer path for the air.
+    EXPECT_LT(t2[2][2], t1[2][2]);
+    EXPECT_LT(soil[2][2], soil[2][3]);
+    for (auto [r, c] : {std::pair{2, 2}, {2, 3}, {3, 2}}) {
+        EXPECT_NEAR(t0[r][c], t1[r][c] + t2[r][c] + soil[r][c], 1e-5) << r << "," << c;
+        EXPECT_TRUE(std::isfinite(t0[r][c]));
+    }
+    EXPECT_EQ(t0[1][1], -9999.0f);
+}
+
+}  // namespace
