@@ -2,7 +2,7 @@
 """Writes the synthetic demo basin: a 10 km x 10 km valley draining south,
 100 x 100 cells of 100 m, two zones (lower and upper valley), five stations
 with ten days of hourly temperature, precipitation, wind speed and relative
-humidity from 1 April 2000, the temperature regression per hour, and the
+humidity (in %; the control file scales it to a fraction) from 1 April 2000, the temperature regression per hour, and the
 relative sunshine duration of a satellite product on a regular 4 x 4 mesh of
 points 3 km apart.
 Deterministic: running it again gives the same files."""

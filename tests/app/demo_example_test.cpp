@@ -57,9 +57,14 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("         temperature 1.4.2000 23. h \n"), std::string::npos) << r.output;
-    // Evapotranspiration and groundwater flow are off: their sections run in
-    // turn and print no progress lines, on any number of threads.
-    EXPECT_EQ(r.output.find("real evapotranspir."), std::string::npos);
+    // The real evapotranspiration runs beside the groundwater flow, which is
+    // off and prints nothing: one line a day, on any number of threads.
+    std::size_t lines = 0;
+    for (std::size_t at = r.output.find("real evapotranspir."); at != std::string::npos;
+         at = r.output.find("real evapotranspir.", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 10u);
+    EXPECT_NE(r.output.find(" real evapotranspir. 10.4.2000 23. h (time of meteo data)\n"), std::string::npos);
     EXPECT_EQ(r.output.find("groundwater_flow 1.4.2000"), std::string::npos);
 
     // Every result grid, pinned: temperature grids at the end of each day
@@ -100,12 +105,18 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"temperature.max", 5.5091f, 14.4752f, 10.0603f},   // 15 h of day 4: base 8.4 and 6
         {"precipitation.grd", 0.0f, 0.0f, 0.0f},
         {"precipitation.sum", 35.1293f, 92.6313f, 59.1054f},
-        {"humidity.grd", 87.8515f, 99.6488f, 94.1799f},
-        {"humidity.mit", 84.1716f, 95.7040f, 89.7389f},
+        {"humidity.grd", 0.878515f, 0.996488f, 0.941799f},
+        {"humidity.mit", 0.841716f, 0.957040f, 0.897389f},
         {"wind_speed.grd", 2.24f, 4.8f, 3.4065f},  // nearest station: the stations' own values
         {"sunshine.grd", 0.7287f, 0.8410f, 0.7848f},
         {"exkorr.mit", 0.4113f, 0.6131f, 0.5335f},
         {"exkorr.max", 1.1611f, 3.9594f, 2.8006f},
+        // Potential evapotranspiration of the meadow over the ten days [mm]:
+        // the soil below it evaporates the most of it, and the sum of both
+        // is the layer-0 total.
+        {"etp.sum", 7.1981f, 16.5719f, 11.4321f},
+        {"etp_Layer_1.sum", 1.3926f, 3.8675f, 2.5469f},
+        {"evap.sum", 5.8055f, 12.7044f, 8.8853f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -121,7 +132,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         const char* file;
         std::size_t lines;
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
-                 {"wind_speed.stat", 243}};
+                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
         ASSERT_EQ(lines.size(), s.lines) << s.file;
@@ -132,17 +143,23 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const struct {
         const char* file;
         std::vector<double> totals;
+        double tolerance = 1.5e-3;  // half a unit of the file's last digit and rounding
     } daily[] = {
         {"temperature.stat", {2.260, 2.860, 3.460, 4.060, 0.660, 1.060, 1.460, 1.860, 2.260, 2.660}},
         {"precipitation.stat", {0.000, 0.000, 19.519, 12.821, 0.000, 0.000, 26.765, 0.000, 0.000, 0.000}},
-        {"humidity.stat", {88.238, 87.057, 94.793, 85.733, 91.124, 90.459, 95.280, 89.011, 88.238, 87.457}},
+        {"humidity.stat", {0.882, 0.871, 0.948, 0.857, 0.911, 0.905, 0.953, 0.890, 0.882, 0.875}},
         {"sunshine.stat", {0.767, 0.717, 0.217, 0.367, 0.717, 0.817, 0.167, 0.717, 0.817, 0.767}},
+        // Hourly means of the day [mm/h, Wh/m^2]: the rainy days 3 and 7
+        // bring a third of the radiation and less than half the rate.
+        {"etp.stat", {0.05322, 0.05432, 0.02418, 0.04908, 0.04565, 0.05307, 0.02227, 0.05292, 0.06087, 0.06076}, 1.5e-5},
+        {"evap.stat", {0.04136, 0.04191, 0.01945, 0.03681, 0.03568, 0.04176, 0.01743, 0.04113, 0.04752, 0.04716}, 1.5e-5},
+        {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 138.40, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
         ASSERT_EQ(column.size(), d.totals.size()) << d.file;
         for (std::size_t i = 0; i < column.size(); ++i)
-            EXPECT_NEAR(column[i], d.totals[i], 1.5e-3) << d.file << " day " << i + 1;
+            EXPECT_NEAR(column[i], d.totals[i], d.tolerance) << d.file << " day " << i + 1;
     }
     // Hourly wind: 2.66 m/s at the calm hour, 1.5 more at the windiest and
     // 2 more on days 4 and 5.
