@@ -37,7 +37,7 @@ TEST_F(PenmanFixture, TemperatureSplitDoesNotDrift) {
     Layer(1);
     et_section_text s;
     s.method = "1";
-    s.share.replace(0, std::string::npos, "1 0");
+    s.share = std::string("1 0");  // a temporary: assigning the literal trips a false -Wrestrict
     ASSERT_EQ(Build(s), 0) << os.str();
     // 16 June: A = the June factor 9; r from the sunshine polynomial at S = 0.5.
     const double relative = 0.2 + 0.5 * (0.3 + 0.5 * (0.3 + 0.2 * 0.5));
