@@ -231,12 +231,13 @@ TEST_F(CoupledApplication, AFileThatIsThereIsFoundOnTheSameLine) {
 // A wait of 10 ms intervals for a file that comes a second later: the
 // waiting thread sleeps between its looks.
 TEST_F(CoupledApplication, TheWaitForTheExternalModelSleeps) {
+    // Clocks first: the file cannot appear less than a second after them.
+    const double cpu = ThreadCpuSeconds();
+    const auto start = clock_type::now();
     std::thread external([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         dir.Write("later.ready", "");
     });
-    const double cpu = ThreadCpuSeconds();
-    const auto start = clock_type::now();
     EXPECT_TRUE(app->WaitForFile("later.ready", 10000));
     const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
     const double used = ThreadCpuSeconds() - cpu;
