@@ -11,6 +11,7 @@
 #include "framework/parallel_errors.h"
 #include "soil/soil_cell_step.h"
 #include "soil/soil_column.h"
+#include "tests/support/van_genuchten_soil.h"
 
 namespace {
 
@@ -18,22 +19,11 @@ constexpr int kSize = 500;
 constexpr int kLayers = 10;
 constexpr int kLevels = kLayers + 1;
 
+// The tests' soil type, with a less permeable lower half.
 soil_class Soil() {
-    soil_class s(1);
-    s.layer_count = kLayers;
-    const auto n = static_cast<std::size_t>(kLevels);
-    s.thickness.assign(n, 0.2);
-    s.theta_sat.assign(n, 0.45);
-    s.theta_res.assign(n, 0.05);
-    s.alpha.assign(n, 2.0);
-    s.Par_n.assign(n, 1.5);
-    s.Par_m.assign(n, 1.0 - 1.0 / 1.5);
-    s.Par_tau.assign(n, 0.5);
-    s.ksat.assign(n, 1e-5);
+    soil_class s = fqtest::VanGenuchtenSoil(kLayers, 0.2);
     for (int k = 6; k <= kLayers; ++k) s.ksat[static_cast<std::size_t>(k)] = 2e-6;
-    s.k_recession.assign(n, 1.0);
     s.maxratio = 1000.0;
-    for (int l = 0; l <= kLayers; ++l) s.BuildVanGenuchtenTables(l);
     return s;
 }
 
