@@ -1,8 +1,24 @@
 #include "lateral/gwflow.h"
 
+#include <cstdio>
+
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_access.h"
+#include "framework/control_file_session.h"
+#include "framework/error_codes.h"
 #include "framework/module_not_supported.h"
+
+namespace {
+
+constexpr int kControlRowOutside = 8;
+constexpr int kControlColumnOutside = 9;
+constexpr int kLakeInitializationMethod = 211;
+constexpr int kLakesWithoutPonds = 212;
+
+const char* const kErrorRule = "\n\n=======================================\n";
+
+}  // namespace
 
 gwflowclass::gwflowclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                          const std::string& name, const model_context& ctx, irrigation_type_class* table)
@@ -10,13 +26,153 @@ gwflowclass::gwflowclass(int& status, std::ostream& os, statistics_registry* reg
       irrigation_table(table),
       registry_(registry),
       capacity_(capacity) {
-    if (status != 0) return;
+    if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "groundwater model");
+        ReadSection();
+        fq::CloseControlFile(*this, control_file_path, {"error opening ", "Fehler beim schliessen ", "\n"});
+        LookUpGrids();
+        RegisterGrids();
+        sweep_rows_.Prepare(nrows);
+        oscillation_rows_.assign(static_cast<std::size_t>(nrows) + 1, fq::gw_oscillations{});
+        if (section.control_row > 0) CreateControlPointFile();
+        SetState(0);
+        InitLakeModel("[lake_model]");
     });
+    fq::CloseControlFileQuietly(*this);
 }
 
-void gwflowclass::SetupTracers(int& status, int, tracer_info*, statistics_registry*, int) { status = 0; }
+// ---- the section ----
+
+void gwflowclass::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    gw_section& s = section;
+    ReadValue(f, s.method_line, "method in ", rest);
+    ReadValue(f, s.maxiter, "maxiter in ", rest);
+    ReadValue(f, s.maxerror_allowed, "maxerror_allowed in ", rest);
+    ReadValue(f, s.alpha, "alpha in ", rest);
+    ReadValue(f, s.sor, "sor-parameter in ", rest);
+    ReadValue(f, readgrid, "grid read parameter in ", rest);
+    ReadValue(f, s.layers, "number of layers in ", rest);
+    if (s.layers < 1) {
+        *out << "[" << object_name << "] of " << control_file_path << ": the number of layers " << s.layers
+             << " must be at least 1\n";
+        throw fq::kControlFileError;
+    }
+    const char* const cell = "control_row/column for control point fluxes in ";
+    if (fq::ScanInt(f, s.control_row) != 1 || fq::ScanInt(f, s.control_col) != 1) ControlFileError(cell, object_name);
+    fq::ReadRestOfLine(f, rest);
+    ReadValue(f, s.control_file, "name of the control point file  ", rest);
+    CheckControlCell();
+    ReadPondFlag();
+    const auto n = static_cast<std::size_t>(s.layers) + 1;
+    layer_output.assign(n, gw_layer_output{});
+    for (int l = 1; l <= s.layers; ++l) {
+        gw_layer_output& o = layer_output[static_cast<std::size_t>(l)];
+        ReadValue(f, o.head_file, "name of grid with hydraulic heads in ", rest);
+        ReadValue(f, o.head_code, "Writegrid (hydraulic heads) in ", rest);
+        ReadValue(f, o.x_file, "name of grid with x-transmissivities in ", rest);
+        ReadValue(f, o.x_code, "Writegrid x-transmissivities in ", rest);
+        ReadValue(f, o.y_file, "name of grid with y-transmissivities in ", rest);
+        ReadValue(f, o.y_code, "Writegrid y-transmissivities in ", rest);
+    }
+}
+
+void gwflowclass::CheckControlCell() {
+    const int row = section.control_row;
+    const int col = section.control_col;
+    if (row > nrows || row < 0) {
+        *out << "in modul " << object_name << "\n"
+             << "row index (" << row << ") for output-cell must be between " << 1 << " and " << nrows << " \n";
+        throw kControlRowOutside;
+    }
+    int first = 0, last = 0;
+    if (row > 0) {
+        first = row_extents != nullptr ? row_extents[row].first : 1;
+        last = row_extents != nullptr ? row_extents[row].last : ncols;
+    }
+    if (col < first || col > last) {
+        *out << "in modul " << object_name << ":\n"
+             << "column index (" << col << ") for output-cell must be between " << first << " and " << last
+             << " \n"
+             << "all other cells in this row are nodata!\n";
+        throw kControlColumnOutside;
+    }
+}
+
+void gwflowclass::ReadPondFlag() {
+    // The flag line is optional: any other first character leaves the line
+    // to the first layer's heads.
+    std::FILE* f = control_file;
+    const long at = std::ftell(f);
+    const int ch = std::fgetc(f);
+    if (ch == '1') {
+        fq::ReadRestOfLine(f, line_buffer);
+        section.pond_flag = 1;
+        const int pond = FindGridIndex("ponding_storage");
+        *out << "in modul " << object_name << ": Use-Pond-Flag is " << 1;
+        if (pond > 0) {
+            shared.ponding = gridinfo[pond].grid;
+            ponds_in_use = 1;
+            *out << "\n POND-Grid was found --> PONDs will be used in GW-Model\n";
+        } else {
+            *out << "\n POND-Grid was not found --> no PONDs will be used in GW-Model\n";
+        }
+    } else if (ch == '0') {
+        fq::ReadRestOfLine(f, line_buffer);
+        section.pond_flag = 0;
+        *out << "in modul " << object_name << ": Use-Pond-Flag is " << 0
+             << "; --> no PONDs will be used in GW-Model\n";
+    } else {
+        section.pond_flag = 0;
+        if (at >= 0) std::fseek(f, at, SEEK_SET);
+        *out << "in modul " << object_name << ": no POND-Grid will be used because Use-Pond-Flag is not present\n";
+    }
+}
+
+// ---- lakes ----
+
+void gwflowclass::InitLakeModel(const std::string& section_name) {
+    if (FindGridIndex("lake_codes") <= 0) {
+        *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
+             << "Lake modelling is switched off for " << object_name << ".\n";
+        return;
+    }
+    const std::string closing_end = "after reading initialization method for " + section_name + "\n";
+    fq::control_file_session file(*this, control_file_path, {"error opening ", "error closing ", closing_end.c_str()});
+    FindSection(section_name, true);
+    ReadValue(control_file, lake_method, "flow control parameter for ", line_buffer);
+    if (lake_method != 0) {
+        if (section.pond_flag == 0) {
+            *out << kErrorRule << "!!!! ERROR !!!! \n\n"
+                 << "Error in initialization method for " << section_name << ".\n"
+                 << "pond_use must be set in " << object_name << "\n"
+                 << "for using the " << section_name << kErrorRule << "\n";
+            throw kLakesWithoutPonds;
+        }
+        ReadValue(control_file, lake_initialization, "initialization method for ", line_buffer);
+        const int pond = FindGridIndex("ponding_storage");
+        if (pond <= 0) {
+            *out << kErrorRule << "!!!! ERROR !!!! \n\n"
+                 << "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
+                 << "\nboth grids as well as the MAXPOND-grid must be present." << kErrorRule << "\n";
+            throw fq::kControlFileNotOpened;
+        }
+        shared.ponding = gridinfo[pond].grid;
+        if (lake_initialization != 1 && lake_initialization != 2) {
+            *out << kErrorRule << "!!!! ERROR !!!! \n\n \n"
+                 << "Error in initialization method for " << section_name << ".\n"
+                 << "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN).\n"
+                 << "In either case, theta_soil will be set to saturation,\n"
+                 << "if the cell is marked as lake and POND is > 0. Also, the groudwater level\n"
+                 << "will be set to 0." << kErrorRule << "\n";
+            throw kLakeInitializationMethod;
+        }
+    }
+    file.Close();
+}
+
+// ---- wiring, tracers, flush, release ----
 
 void gwflowclass::SetQg(runoff_array qg) {
     if (method != 0) Qg = qg;
@@ -26,11 +182,38 @@ void gwflowclass::SetRiverflowTable(riverflow_record* table) {
     if (method != 0) riverflow = table;
 }
 
-void gwflowclass::Step(long, long, long, long) {}
+void gwflowclass::SetupTracers(int& status, int count, tracer_info*, statistics_registry*, int) {
+    status = 0;
+    if (method == 0 || count <= 0) return;
+    *out << "[" << object_name << "]: the groundwater model with tracers (" << count
+         << ") is not supported yet\n";
+    status = fq::kNotSupportedYet;
+}
 
 void gwflowclass::ReleaseTracers() {}
 
+void gwflowclass::WriteControlPointFile() {
+    if (!control_points) return;
+    fq::WriteControlPointFile(*out, section.control_file, *control_points, 1, 6 * section.layers, false);
+}
+
+void gwflowclass::FlushStatistics() {
+    if (method != 0 && section.control_row > 0) WriteControlPointFile();
+}
+
 void gwflowclass::Release() {
+    if (method > 0 && control_points && state != 0) WriteControlPointFile();
+    control_points.reset();
+    if (gridinfo != nullptr)
+        for (int k = 1; k < gridmaxanzahl; ++k)
+            for (float** g : owned_)
+                if (gridinfo[k].label && gridinfo[k].grid == g) UnregisterGrid(k);
+    for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
+    owned_.clear();
+    layers.clear();
+    layer_output.clear();
+    entries.clear();
+    shared = gw_shared_grids{};
     Qg = nullptr;
     riverflow = nullptr;
     teilmodellklasse::Release();

@@ -1,18 +1,72 @@
 #pragma once
-// Multi-layer groundwater flow on the soil model's subbasins. Only the
-// switched-off module is built so far; a section that switches it on is
-// refused. Its method tells the driver whether the soil model exchanges
-// water with it.
+// Multi-layer groundwater flow on the soil model's subbasins: heads of
+// stacked aquifer layers solved per step by Gauss-Seidel sweeps with fixed
+// or adaptive over-relaxation, Darcy flows between the cells, leakage
+// between the layers and the baseflow that the soil model takes back.
+// Layer 1 follows the soil model's groundwater level at every step start.
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "framework/control_point_ring.h"
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "lateral/gw_flows.h"
+#include "lateral/gw_grids.h"
+#include "lateral/gw_sweep.h"
 
 class irrigation_type_class;
+
+// The lines of the [groundwater_flow] section after the time step.
+struct gw_section {
+    int method_line = 0;  // read and not used
+    int maxiter = 0;
+    double maxerror_allowed = 0.0;  // [m]
+    double alpha = 1.0;             // time weight of the new heads
+    double sor = 1.0;               // <= 0: adaptive over-relaxation
+    int layers = 0;
+    int control_row = 0;  // 0: no control point
+    int control_col = 0;
+    std::string control_file;
+    int pond_flag = 0;  // Use-Pond-Flag
+};
+
+// What a layer's lines name: the files and write codes of its heads and
+// its two flow grids.
+struct gw_layer_output {
+    std::string head_file, x_file, y_file;
+    int head_code = 0, x_code = 0, y_code = 0;
+};
+
+// The gridinfo entries of one layer's registered grids.
+struct gw_layer_entries {
+    int head = 0, old = 0, old_old = 0, prev = 0, tx = 0, ty = 0, flow_x = 0, flow_y = 0, leakage = 0, upper = 0;
+};
+
+// The grids of other components the model reads or writes.
+struct gw_shared_grids {
+    float** elevation = nullptr;
+    float** recharge = nullptr;
+    float** distance = nullptr;  // the soil model's groundwater level below the surface (<= 0) [m]
+    float** soil_types = nullptr;
+    float** baseflow = nullptr;  // overwritten each step [m/s]
+    float** ponding = nullptr;   // [mm], or null
+};
+
+// The sweeps of the current layer, for its progress line.
+struct gw_iteration {
+    long long oscillations = 0;
+    double amplitude_sum = 0.0;
+    double amplitude_max = 0.0;
+    double max_change = 0.0;
+    double factor_sum = 0.0;
+    double factor_count = 0.0;
+    int sweeps = 0;
+};
 
 class gwflowclass : public teilmodellklasse {
 public:
@@ -20,20 +74,67 @@ public:
     gwflowclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                 const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);
 
+    void Release() override;
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
-    virtual void SetQg(runoff_array qg);
-    virtual void SetRiverflowTable(riverflow_record* table);
+    void ReleaseTracers() override;
     // Runs in a parallel section beside real evapotranspiration.
     void Step(long hour, long day, long month, long year) override;
-    void ReleaseTracers() override;
-    void Release() override;
+    virtual void InitLakeModel(const std::string& section_name);
+    virtual void CalcTransmissivities();
+    // Appends the buffered control point records to their file.
+    virtual void WriteControlPointFile();
+    virtual void CalcFlows();
+    // One sweep over layer l; the largest head change.
+    virtual double RelaxLayer(int l);
+    // Cells of layer l whose head turned back; their amplitudes are kept.
+    virtual double CountOscillations(int l);
+    virtual void SetQg(runoff_array qg);
+    virtual void SetRiverflowTable(riverflow_record* table);
+    void FlushStatistics() override;
+
+    // Sweeps of a layer run in the serial order or in a pipelined order
+    // over the rows that gives the same heads on several threads.
+    bool pipelined_sweeps = true;
+
+    gw_section section;
+    gw_shared_grids shared;
+    fq::gw_geometry geometry;
+    std::vector<fq::gw_layer> layers;           // 1..L
+    std::vector<gw_layer_output> layer_output;  // 1..L
+    std::vector<gw_layer_entries> entries;      // 1..L
+    gw_iteration iteration;
+    int lake_method = 0;
+    int lake_initialization = 0;
+    int ponds_in_use = 0;
+    std::unique_ptr<control_point_ring> control_points;
 
     irrigation_type_class* irrigation_table = nullptr;
     runoff_array Qg = nullptr;
     riverflow_record* riverflow = nullptr;
 
 private:
+    void ReadSection();
+    void ReadPondFlag();
+    void CheckControlCell();
+    void LookUpGrids();
+    void RegisterGrids();
+    float** OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code);
+    void StartHeads();
+    void CreateControlPointFile();
+    void PrepareStep();
+    void SolveLayer(int l);
+    void WriteBaseflow();
+    void RecordControlPoint();
+    void WriteOutput();
+    double StepSeconds() const { return static_cast<double>(time_step) * 60.0; }
+    fq::gw_sweep_input SweepInput(int l) const;
+    bool ProgressDue() const;
+
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
+    int next_entry_ = 1;
+    std::vector<float**> owned_;
+    fq::gw_sweep_rows sweep_rows_;
+    std::vector<fq::gw_oscillations> oscillation_rows_;
 };

@@ -20,10 +20,6 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"groundwater_flow", "groundwater model",
-     [](int& s, std::ostream& os, const model_context& c) {
-         return std::make_unique<gwflowclass>(s, os, nullptr, 100, "groundwater_flow", c, nullptr);
-     }},
     {"SurfaceRoutingModel", "surface routing model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<surfaceroutingclass>(s, os, nullptr, 100, "SurfaceRoutingModel", c);

@@ -1,0 +1,180 @@
+#include "lateral/gw_sweep.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "framework/parallel_errors.h"
+
+namespace fq {
+
+namespace {
+
+// Columns a row finishes before the row below may follow: large enough to
+// pay for the hand-over, small enough to keep the pipeline full.
+constexpr int kBlockColumns = 128;
+
+// A cell at or above its layer top is confined: its head reacts to little
+// water, so its change weighs less in the convergence test.
+constexpr double kConfinedWeight = 50.0;
+
+gw_sweep_result Combine(gw_sweep_rows& rows) {
+    gw_sweep_result s;
+    for (int r = 1; r <= rows.Rows(); ++r) {
+        const gw_row_result& row = rows.Row(r);
+        s.max_change = std::max(s.max_change, row.max_change);
+        s.factor_sum += row.factor_sum;
+        s.factor_count += row.factor_count;
+    }
+    return s;
+}
+
+}  // namespace
+
+double GaussSeidelHead(const gw_cell_balance& b, double h0) {
+    const double c = b.cn + b.ce + b.cs + b.cw;
+    const double denominator = b.alpha * c + b.storage * b.area / b.dt_s;
+    if (denominator == 0.0 || !std::isfinite(denominator)) return h0;
+    const double q = b.storage / b.dt_s * b.h_old + b.source;
+    return (q * b.area + b.cn * b.hn + b.ce * b.he + b.cs * b.hs + b.cw * b.hw - (1.0 - b.alpha) * b.h_old * c) /
+           denominator;
+}
+
+gw_relaxed RelaxHead(double h0, double h_gs, double h_prev, double sor) {
+    if (sor > 0.0) return {sor == 1.0 ? h_gs : h0 + sor * (h_gs - h0), sor};
+    double w = 1.0;
+    if (h0 != h_prev) {
+        const double r = (h_gs - h0) / (h0 - h_prev) + 1.0;
+        w = r <= 0.0 ? 1.0 : std::min(2.0, r);
+    }
+    return {h0 + w * (h_gs - h0), w};
+}
+
+void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& result) {
+    const gw_geometry& g = *in.geometry;
+    gw_layer& L = *in.layer;
+    const float nodata = g.nodata;
+    const double a = in.alpha;
+    const double b = 1.0 - a;
+    const bool north = r > 1;
+    const bool south = r < g.nrows;
+    float* h = L.head[r];
+    const float* h_old = L.head_old[r];
+    float* h_prev = L.head_prev[r];
+    const float* hn = north ? L.head[r - 1] : nullptr;
+    const float* hn_old = north ? L.head_old[r - 1] : nullptr;
+    const float* hs = south ? L.head[r + 1] : nullptr;
+    const float* hs_old = south ? L.head_old[r + 1] : nullptr;
+    const float* ref = g.reference[r];
+    const float* ref_n = north ? g.reference[r - 1] : nullptr;
+    const float* ref_s = south ? g.reference[r + 1] : nullptr;
+    const float* tx = L.tx[r];
+    const float* ty = L.ty[r];
+    const float* ty_n = north ? L.ty[r - 1] : nullptr;
+    const float* fixed_head = L.fixed_head[r];
+    const float* fixed_flux = L.fixed_flux[r];
+    const float* top = L.upper_limit[r];
+    const float* s_own = L.storage[r];
+    const float* s_first = in.first->storage[r];
+    const float* leak = L.leakage[r];
+    const float* leak_above = in.leak_above != nullptr ? in.leak_above[r] : nullptr;
+    const bool adaptive = in.sor <= 0.0;
+    for (int c = c0; c <= c1; ++c) {
+        if (!(ref[c] > nodata)) continue;
+        if (fixed_head[c] != nodata) {
+            h[c] = fixed_head[c];
+            continue;
+        }
+        const double h0 = h[c];
+        const double ho = h_old[c];
+        const double dx = g.Dx(r, c);
+        const double dy = g.Dy(r, c);
+        const bool confined = ho >= top[c];
+        gw_cell_balance cell;
+        cell.h_old = ho;
+        cell.storage = confined ? s_own[c] : s_first[c];
+        double source = leak[c];
+        if (leak_above != nullptr) source -= leak_above[c];
+        if (fixed_flux[c] > nodata) source += fixed_flux[c];
+        cell.source = source;
+        cell.area = dx * dy;
+        cell.dt_s = in.dt_s;
+        cell.alpha = a;
+        cell.cn = north ? dx / dy * ty_n[c] : 0.0;
+        cell.cs = dx / dy * ty[c];
+        cell.ce = dy / dx * tx[c];
+        cell.cw = c > 1 ? dy / dx * tx[c - 1] : 0.0;
+        cell.hn = north && ref_n[c] > nodata ? b * hn_old[c] + a * hn[c] : h0;
+        cell.hs = south && ref_s[c] > nodata ? b * hs_old[c] + a * hs[c] : h0;
+        cell.he = c < g.ncols && ref[c + 1] > nodata ? b * h_old[c + 1] + a * h[c + 1] : h0;
+        cell.hw = c > 1 && ref[c - 1] > nodata ? b * h_old[c - 1] + a * h[c - 1] : h0;
+        const double h_gs = GaussSeidelHead(cell, h0);
+        double d = std::fabs(h_gs - h0);
+        if (confined) d /= kConfinedWeight;
+        result.max_change = std::max(result.max_change, d);
+        const gw_relaxed next = RelaxHead(h0, h_gs, h_prev[c], in.sor);
+        if (adaptive) {
+            h_prev[c] = static_cast<float>(h0);
+            result.factor_sum += next.factor;
+            result.factor_count += 1.0;
+        }
+        h[c] = static_cast<float>(next.head);
+    }
+}
+
+void gw_sweep_rows::Prepare(int nrows) {
+    nrows_ = std::max(nrows, 0);
+    rows_.assign(static_cast<std::size_t>(nrows_) + 1, gw_row_result{});
+    progress_ = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nrows_) + 1);
+}
+
+gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows) {
+    const gw_geometry& g = *in.geometry;
+    for (int r = 1; r <= g.nrows; ++r) {
+        gw_row_result& row = rows.Row(r);
+        row = gw_row_result{};
+        int first = 0, last = 0;
+        if (g.Columns(r, first, last)) RelaxCells(in, r, first, last, row);
+    }
+    return Combine(rows);
+}
+
+gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
+    const gw_geometry& g = *in.geometry;
+    const int wanted = std::min(ThreadsForCells(static_cast<long>(g.nrows) * g.ncols), g.nrows);
+    if (wanted <= 1) return SweepSerial(in, rows);
+    const int blocks = (g.ncols + kBlockColumns - 1) / kBlockColumns;
+    rows.Progress(0).store(blocks, std::memory_order_relaxed);
+    for (int r = 1; r <= g.nrows; ++r) rows.Progress(r).store(0, std::memory_order_relaxed);
+#pragma omp parallel num_threads(wanted)
+    {
+        // Rows go to the threads in turn by the team the runtime gave; a
+        // thread takes its rows top-down, so the row it waits for is always
+        // one that another thread reaches first.
+        const int team = omp_get_num_threads();
+        for (int r = 1 + omp_get_thread_num(); r <= g.nrows; r += team) {
+            gw_row_result& row = rows.Row(r);
+            row = gw_row_result{};
+            int first = 0, last = -1;
+            const bool any = g.Columns(r, first, last);
+            std::atomic<int>& above = rows.Progress(r - 1);
+            std::atomic<int>& mine = rows.Progress(r);
+            for (int k = 0; k < blocks; ++k) {
+                const int c0 = std::max(first, k * kBlockColumns + 1);
+                const int c1 = std::min(last, (k + 1) * kBlockColumns);
+                if (any && c0 <= c1) {
+                    int spins = 0;
+                    while (above.load(std::memory_order_acquire) <= k)
+                        if (++spins > 64) std::this_thread::yield();
+                    RelaxCells(in, r, c0, c1, row);
+                }
+                mine.store(k + 1, std::memory_order_release);
+            }
+        }
+    }
+    return Combine(rows);
+}
+
+}  // namespace fq

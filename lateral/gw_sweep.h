@@ -1,0 +1,93 @@
+#pragma once
+// The head solution of one aquifer layer: the implicit, time-weighted
+// balance of a cell with its four neighbours, the over-relaxed update, and
+// the Gauss-Seidel sweep over the layer in place, row after row, either on
+// one thread or pipelined over the rows on several. Both orders update
+// every cell from the same values and give the same heads.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "lateral/gw_grids.h"
+
+namespace fq {
+
+// One cell's balance: storage change = exchange with the neighbours +
+// sources, with the new heads weighted by alpha.
+struct gw_cell_balance {
+    double h_old = 0.0;
+    double storage = 0.0;  // storage coefficient [-]
+    double source = 0.0;   // leakage in, minus leakage out, plus a fixed flux [m/s]
+    double area = 0.0;     // dx * dy [m2]
+    double dt_s = 0.0;     // [s]
+    double alpha = 1.0;
+    double cn = 0.0, ce = 0.0, cs = 0.0, cw = 0.0;  // conductances [m2/s]
+    double hn = 0.0, he = 0.0, hs = 0.0, hw = 0.0;  // time-weighted neighbour heads [m]
+};
+
+// The Gauss-Seidel head of the cell; h0 when the balance has nothing to
+// weigh (no storage and no conducting neighbour).
+double GaussSeidelHead(const gw_cell_balance& b, double h0);
+
+// The over-relaxed head and the factor used. sor above 0 is the fixed
+// factor; 0 or below the adaptive one from the change of the last sweep
+// (h0 - h_prev): 1 when there was none, else (h_gs - h0) / (h0 - h_prev) + 1
+// within (0, 2], 1 when that is not above 0.
+struct gw_relaxed {
+    double head = 0.0;
+    double factor = 1.0;
+};
+gw_relaxed RelaxHead(double h0, double h_gs, double h_prev, double sor);
+
+// What a sweep over layer l reads and writes.
+struct gw_sweep_input {
+    const gw_geometry* geometry = nullptr;
+    gw_layer* layer = nullptr;
+    const gw_layer* first = nullptr;     // layer 1: its storage serves unconfined cells
+    float** leak_above = nullptr;        // leakage to the layer above (l - 1), null in layer 1
+    double alpha = 1.0;
+    double sor = 1.0;
+    double dt_s = 0.0;
+};
+
+// The sums of one row of a sweep.
+struct gw_row_result {
+    double max_change = 0.0;  // confined cells count a fiftieth
+    double factor_sum = 0.0;  // adaptive factors only
+    double factor_count = 0.0;
+};
+
+// What a sweep of the layer returns: its rows' sums, added in row order.
+struct gw_sweep_result {
+    double max_change = 0.0;
+    double factor_sum = 0.0;
+    double factor_count = 0.0;
+};
+
+// Columns c0..c1 of row r, in order.
+void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& result);
+
+// Scratch of the sweeps, sized once for the grid.
+class gw_sweep_rows {
+public:
+    void Prepare(int nrows);
+    gw_row_result& Row(int r) { return rows_[static_cast<std::size_t>(r)]; }
+    std::atomic<int>& Progress(int r) { return progress_[static_cast<std::size_t>(r)]; }
+    int Rows() const { return nrows_; }
+
+private:
+    int nrows_ = 0;
+    std::vector<gw_row_result> rows_;
+    std::unique_ptr<std::atomic<int>[]> progress_;
+};
+
+// One sweep in the serial order.
+gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows);
+
+// One sweep with the rows dealt out to the threads in turn: a row works
+// through its columns in blocks, each after the row above has finished that
+// block, so every cell sees the new heads north and west of it and the old
+// ones south and east, as in the serial order.
+gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows);
+
+}  // namespace fq

@@ -1,0 +1,142 @@
+// The groundwater model's grids: those it looks up, the ones it registers
+// with their start values, and the control point file it creates.
+#include <cmath>
+#include <cstdio>
+
+#include "framework/free_grid_entry.h"
+#include "lateral/gw_control_points.h"
+#include "lateral/gwflow.h"
+
+namespace {
+
+constexpr fq::full_table_message kNoFreeGrid{"no free grid (gridmaxanzahl must be larger than ", ")!\n"};
+constexpr int kControlPointFileNotCreated = 61;
+
+std::string Numbered(const char* stem, int l) { return std::string(stem) + std::to_string(l); }
+
+}  // namespace
+
+void gwflowclass::LookUpGrids() {
+    auto required = [&](const std::string& label) { return gridinfo[GetGridIndex(label)].grid; };
+    shared.elevation = required("[elevation_model]");
+    shared.recharge = required("groundwater_recharge");
+    shared.distance = required("groundwater_distance");
+    shared.soil_types = required("soil_types");
+    shared.baseflow = required("baseflow");
+    geometry = fq::gw_geometry{};
+    geometry.nrows = nrows;
+    geometry.ncols = ncols;
+    geometry.nodata = nodata;
+    geometry.reference = reference_grid;
+    geometry.extents = row_extents;
+    geometry.cellsize = cellsize;
+    if (cell_weights != nullptr) {
+        geometry.cell_x = required("CellSizeX");
+        geometry.cell_y = required("CellSizeY");
+    }
+    const int L = section.layers;
+    layers.assign(static_cast<std::size_t>(L) + 1, fq::gw_layer{});
+    for (int l = 1; l <= L; ++l) {
+        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        g.thickness = required(Numbered("aquifer_thickness_", l));
+        g.kx = required(Numbered("gw_k_x_", l));
+        g.ky = required(Numbered("gw_k_y_", l));
+        g.storage = required(Numbered("gw_storage_coeff_", l));
+        g.fixed_head = required(Numbered("gw_boundary_fix_h_", l));
+        g.fixed_flux = required(Numbered("gw_boundary_fix_q_", l));
+        if (l < L) g.kolmation = required(Numbered("gw_kolmation_", l));
+    }
+}
+
+float** gwflowclass::OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code) {
+    // Each entry is checked: another component may hold the next one.
+    entry = fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, kNoFreeGrid);
+    float** g = matrix<float>(1, nrows, 1, ncols);
+    owned_.push_back(g);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) g[r][c] = geometry.Inside(r, c) ? 0.0f : nodata;
+    RegisterGrid(entry, file_name, g, nullptr, 1, label, write_code);
+    next_entry_ = entry + 1;
+    return g;
+}
+
+void gwflowclass::RegisterGrids() {
+    const int L = section.layers;
+    entries.assign(static_cast<std::size_t>(L) + 1, gw_layer_entries{});
+    next_entry_ = fq::TakeFreeGridEntry(*out, gridinfo, 1, kNoFreeGrid);
+    for (int l = 1; l <= L; ++l) {
+        const gw_layer_output& o = layer_output[static_cast<std::size_t>(l)];
+        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        g.head = OwnGrid(entries[static_cast<std::size_t>(l)].head, Numbered("gw_head_", l), o.head_file, o.head_code);
+    }
+    StartHeads();
+    for (int l = 1; l <= L; ++l) {
+        const gw_layer_output& o = layer_output[static_cast<std::size_t>(l)];
+        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        gw_layer_entries& e = entries[static_cast<std::size_t>(l)];
+        auto own = [&](int& entry, const char* stem) {
+            const std::string label = Numbered(stem, l);
+            return OwnGrid(entry, label, label, 0);
+        };
+        g.head_old = own(e.old, "gw_head_old_");
+        g.head_old_old = own(e.old_old, "gw_head_old_old_");
+        g.head_prev = own(e.prev, "gw_head_prev_");
+        g.tx = own(e.tx, "gw_transmissivity_x_");
+        g.ty = own(e.ty, "gw_transmissivity_y_");
+        g.flow_x = OwnGrid(e.flow_x, Numbered("gw_flow_x_", l), o.x_file, o.x_code);
+        g.flow_y = OwnGrid(e.flow_y, Numbered("gw_flow_y_", l), o.y_file, o.y_code);
+        g.leakage = own(e.leakage, "gw_leakage_");
+        g.upper_limit = own(e.upper, "aquifer_upper_limit");
+        const fq::gw_layer* above = l > 1 ? &layers[static_cast<std::size_t>(l) - 1] : nullptr;
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                g.head_old[r][c] = g.head_old_old[r][c] = g.head_prev[r][c] = g.head[r][c];
+                if (!geometry.Inside(r, c)) continue;
+                const double saturated = static_cast<double>(g.thickness[r][c]) + shared.distance[r][c];
+                g.tx[r][c] = static_cast<float>(saturated * g.kx[r][c]);
+                g.ty[r][c] = static_cast<float>(saturated * g.ky[r][c]);
+                g.upper_limit[r][c] =
+                    above == nullptr ? shared.elevation[r][c]
+                                     : static_cast<float>(static_cast<double>(above->upper_limit[r][c]) -
+                                                          above->thickness[r][c]);
+            }
+    }
+}
+
+void gwflowclass::StartHeads() {
+    for (int l = 1; l <= section.layers; ++l) {
+        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        if (readgrid == 1) {
+            ReadGrid(layer_output[static_cast<std::size_t>(l)].head_file, &g.head, 0, false, true);
+            continue;
+        }
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!geometry.Inside(r, c)) {
+                    g.head[r][c] = nodata;
+                    continue;
+                }
+                const double distance = shared.distance[r][c];
+                double h = static_cast<double>(shared.elevation[r][c]) + distance;
+                if (ponds_in_use == 1 && std::fabs(distance) < 0.01) h += shared.ponding[r][c] / 1000.0;
+                g.head[r][c] = static_cast<float>(h);
+            }
+    }
+}
+
+void gwflowclass::CreateControlPointFile() {
+    const int L = section.layers;
+    const int bytes = fq::GwControlPointRecordBytes(L);
+    control_points = std::make_unique<control_point_ring>(fq::ControlPointCapacity(bytes), 6 * L + 1, bytes);
+    std::FILE* f = std::fopen(section.control_file.c_str(), "w");
+    if (f == nullptr) {
+        *out << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
+        throw kControlPointFileNotCreated;
+    }
+    const std::string header = fq::GwControlPointHeader(section.control_row, section.control_col, L);
+    const bool written = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    if (std::fclose(f) != 0 || !written) {
+        *out << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
+        throw kControlPointFileNotCreated;
+    }
+}

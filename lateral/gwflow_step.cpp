@@ -1,0 +1,150 @@
+// The groundwater model's time step: leakage and start heads, the
+// transmissivities, the sweeps of every layer, the flows, the baseflow
+// handed to the soil model, the control point record and the output.
+#include <omp.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "framework/console_output.h"
+#include "framework/parallel_errors.h"
+#include "lateral/gw_control_points.h"
+#include "lateral/gw_transmissivity.h"
+#include "lateral/gwflow.h"
+
+void gwflowclass::Step(long hour, long day, long month, long year) {
+    if (method == 0) return;
+    if (omp_in_parallel()) {
+        // Inside the driver's sections the driver prints the progress line.
+        current_hour = hour;
+        current_day = day;
+        current_month = month;
+        current_year = year;
+    } else {
+        teilmodellklasse::Step(hour, day, month, year);
+    }
+    PrepareStep();
+    CalcTransmissivities();
+    for (int l = 1; l <= section.layers; ++l) SolveLayer(l);
+    CalcFlows();
+    WriteBaseflow();
+    if (section.control_row > 0) RecordControlPoint();
+    WriteOutput();
+}
+
+void gwflowclass::PrepareStep() {
+    const int L = section.layers;
+    for (int l = 1; l < L; ++l) {
+        fq::gw_layer& upper = layers[static_cast<std::size_t>(l)];
+        const fq::gw_layer& lower = layers[static_cast<std::size_t>(l) + 1];
+        fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::LeakageRow(geometry, upper, lower, static_cast<int>(r)); });
+    }
+    const fq::gw_start_heads surface{shared.elevation, shared.distance, ponds_in_use == 1 ? shared.ponding : nullptr};
+    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * L, [&](long r) {
+        for (int l = 1; l <= L; ++l)
+            fq::StartHeadsRow(geometry, layers[static_cast<std::size_t>(l)], l == 1 ? &surface : nullptr,
+                              static_cast<int>(r));
+    });
+}
+
+void gwflowclass::CalcTransmissivities() {
+    for (int l = 1; l <= section.layers; ++l) {
+        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::TransmissivityRow(geometry, g, static_cast<int>(r)); });
+    }
+}
+
+fq::gw_sweep_input gwflowclass::SweepInput(int l) const {
+    fq::gw_sweep_input in;
+    in.geometry = &geometry;
+    in.layer = const_cast<fq::gw_layer*>(&layers[static_cast<std::size_t>(l)]);
+    in.first = &layers[1];
+    in.leak_above = l > 1 ? layers[static_cast<std::size_t>(l) - 1].leakage : nullptr;
+    in.alpha = section.alpha;
+    in.sor = section.sor;
+    in.dt_s = StepSeconds();
+    return in;
+}
+
+double gwflowclass::RelaxLayer(int l) {
+    const fq::gw_sweep_input in = SweepInput(l);
+    const fq::gw_sweep_result s = pipelined_sweeps ? fq::SweepPipelined(in, sweep_rows_) : fq::SweepSerial(in, sweep_rows_);
+    iteration.factor_sum = s.factor_sum;
+    iteration.factor_count = s.factor_count;
+    iteration.max_change = s.max_change;
+    return s.max_change;
+}
+
+double gwflowclass::CountOscillations(int l) {
+    const fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+    const double e = section.maxerror_allowed;
+    fq::ParallelFor(1, nrows, ncols, [&](long r) {
+        oscillation_rows_[static_cast<std::size_t>(r)] = fq::OscillationsRow(geometry, g, e, static_cast<int>(r));
+    });
+    iteration.oscillations = 0;
+    iteration.amplitude_sum = 0.0;
+    iteration.amplitude_max = 0.0;
+    for (int r = 1; r <= nrows; ++r) {
+        const fq::gw_oscillations& o = oscillation_rows_[static_cast<std::size_t>(r)];
+        iteration.oscillations += o.count;
+        iteration.amplitude_sum += o.amplitude_sum;
+        iteration.amplitude_max = std::max(iteration.amplitude_max, o.amplitude_max);
+    }
+    return static_cast<double>(iteration.oscillations);
+}
+
+bool gwflowclass::ProgressDue() const {
+    return !omp_in_parallel() && fq::ProgressLineDue(output_interval, current_hour, hour_shift);
+}
+
+void gwflowclass::SolveLayer(int l) {
+    iteration = gw_iteration{};
+    double err = 0.0;
+    do {
+        ++iteration.sweeps;
+        err = RelaxLayer(l);
+    } while (iteration.sweeps < section.maxiter && err > section.maxerror_allowed);
+    iteration.oscillations = static_cast<long long>(CountOscillations(l));
+    if (!ProgressDue()) return;
+    const bool adaptive = section.sor <= 0.0;
+    const double factor = adaptive ? (iteration.factor_count > 0.0 ? iteration.factor_sum / iteration.factor_count : 1.0)
+                                   : section.sor;
+    const double average =
+        iteration.oscillations > 0 ? iteration.amplitude_sum / static_cast<double>(iteration.oscillations) : 0.0;
+    std::ostringstream s;
+    s << "GWlevel " << l << ", Steps " << iteration.sweeps << " err " << iteration.max_change << ", SOR " << factor
+      << ", osc. at " << iteration.oscillations << " points (av: " << average << ", max " << iteration.amplitude_max
+      << ")\n";
+    fq::WriteLocked(*out, s.str());
+}
+
+void gwflowclass::CalcFlows() {
+    for (int l = 1; l <= section.layers; ++l) {
+        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::FlowRow(geometry, g, static_cast<int>(r)); });
+    }
+}
+
+void gwflowclass::WriteBaseflow() {
+    const double dt_s = StepSeconds();
+    fq::ParallelFor(1, nrows, ncols,
+                    [&](long r) { fq::BaseflowRow(geometry, layers[1], shared.baseflow, dt_s, static_cast<int>(r)); });
+}
+
+void gwflowclass::RecordControlPoint() {
+    if (!control_points) return;
+    float* values = control_points->Append(current_year, current_month, current_day, current_hour);
+    for (int l = 1; l <= section.layers; ++l)
+        fq::GwControlPointValues(geometry, layers[static_cast<std::size_t>(l)], shared.baseflow, section.control_row,
+                                 section.control_col, values + 6 * (l - 1));
+    if (control_points->Full()) WriteControlPointFile();
+}
+
+void gwflowclass::WriteOutput() {
+    for (int l = 1; l <= section.layers; ++l) {
+        const gw_layer_entries& e = entries[static_cast<std::size_t>(l)];
+        WriteGridsByCode(e.head);
+        WriteGridsByCode(e.flow_x);
+        WriteGridsByCode(e.flow_y);
+    }
+}
