@@ -202,7 +202,16 @@ void gwflowclass::FlushStatistics() {
 }
 
 void gwflowclass::Release() {
-    if (method > 0 && control_points && state != 0) WriteControlPointFile();
+    // A control point file that cannot be written is reported after
+    // everything else has been freed.
+    int failed = 0;
+    if (method > 0 && control_points && state != 0) {
+        try {
+            WriteControlPointFile();
+        } catch (int code) {
+            failed = code;
+        }
+    }
     control_points.reset();
     if (gridinfo != nullptr)
         for (int k = 1; k < gridmaxanzahl; ++k)
@@ -217,4 +226,5 @@ void gwflowclass::Release() {
     Qg = nullptr;
     riverflow = nullptr;
     teilmodellklasse::Release();
+    if (failed != 0) throw failed;
 }
