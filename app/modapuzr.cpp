@@ -442,6 +442,9 @@ void ModellApplication::RunParallelSections() {
 #pragma omp section
         errors.Capture([&] {
             progress(*groundwater, groundwater->object_name);
+            // The head solver's rows need a team of their own inside this
+            // section; the setting holds for this section's task only.
+            if (omp_in_parallel() && omp_get_max_active_levels() < 2) omp_set_max_active_levels(2);
             groundwater->Step(h, d, m, y);
         });
     }

@@ -14,7 +14,7 @@ namespace {
 
 // Columns a row finishes before the row below may follow: large enough to
 // pay for the hand-over, small enough to keep the pipeline full.
-constexpr int kBlockColumns = 128;
+constexpr int kBlockColumns = 256;
 
 // A cell at or above its layer top is confined: its head reacts to little
 // water, so its change weighs less in the convergence test.
@@ -127,7 +127,7 @@ void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& 
 void gw_sweep_rows::Prepare(int nrows) {
     nrows_ = std::max(nrows, 0);
     rows_.assign(static_cast<std::size_t>(nrows_) + 1, gw_row_result{});
-    progress_ = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nrows_) + 1);
+    progress_ = std::make_unique<row_progress[]>(static_cast<std::size_t>(nrows_) + 1);
 }
 
 gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows) {
@@ -155,8 +155,9 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
         // one that another thread reaches first.
         const int team = omp_get_num_threads();
         for (int r = 1 + omp_get_thread_num(); r <= g.nrows; r += team) {
-            gw_row_result& row = rows.Row(r);
-            row = gw_row_result{};
+            // Summed here and stored once: neighbouring rows' sums share
+            // cache lines with other threads.
+            gw_row_result row;
             int first = 0, last = -1;
             const bool any = g.Columns(r, first, last);
             std::atomic<int>& above = rows.Progress(r - 1);
@@ -167,11 +168,12 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
                 if (any && c0 <= c1) {
                     int spins = 0;
                     while (above.load(std::memory_order_acquire) <= k)
-                        if (++spins > 64) std::this_thread::yield();
+                        if (++spins > 4096) std::this_thread::yield();
                     RelaxCells(in, r, c0, c1, row);
                 }
                 mine.store(k + 1, std::memory_order_release);
             }
+            rows.Row(r) = row;
         }
     }
     return Combine(rows);

@@ -72,13 +72,18 @@ class gw_sweep_rows {
 public:
     void Prepare(int nrows);
     gw_row_result& Row(int r) { return rows_[static_cast<std::size_t>(r)]; }
-    std::atomic<int>& Progress(int r) { return progress_[static_cast<std::size_t>(r)]; }
+    std::atomic<int>& Progress(int r) { return progress_[static_cast<std::size_t>(r)].done; }
     int Rows() const { return nrows_; }
 
 private:
     int nrows_ = 0;
     std::vector<gw_row_result> rows_;
-    std::unique_ptr<std::atomic<int>[]> progress_;
+    // Blocks done per row, one cache line each: the thread of a row writes
+    // it while the thread of the next row polls it.
+    struct alignas(64) row_progress {
+        std::atomic<int> done{0};
+    };
+    std::unique_ptr<row_progress[]> progress_;
 };
 
 // One sweep in the serial order.

@@ -94,8 +94,11 @@ public:
     void FlushStatistics() override;
 
     // Sweeps of a layer run in the serial order or in a pipelined order
-    // over the rows that gives the same heads on several threads.
-    bool pipelined_sweeps = true;
+    // over the rows that gives the same heads on several threads. Which is
+    // faster depends on the threads the machine has free at the time, so
+    // by default the step times both now and then and keeps the faster.
+    enum class sweep_order { serial, pipelined, fastest };
+    sweep_order sweeps = sweep_order::fastest;
 
     gw_section section;
     gw_shared_grids shared;
@@ -136,5 +139,13 @@ private:
     int next_entry_ = 1;
     std::vector<float**> owned_;
     fq::gw_sweep_rows sweep_rows_;
+    // Seconds per sweep of each order (smoothed; 0 until timed) and the
+    // sweeps since the slower one was last tried.
+    struct order_timing {
+        double serial = 0.0;
+        double pipelined = 0.0;
+        long since_trial = 0;
+    } timing_;
+    bool PipelinedNext();
     std::vector<fq::gw_oscillations> oscillation_rows_;
 };

@@ -66,9 +66,29 @@ fq::gw_sweep_input gwflowclass::SweepInput(int l) const {
     return in;
 }
 
+bool gwflowclass::PipelinedNext() {
+    if (sweeps != sweep_order::fastest) return sweeps == sweep_order::pipelined;
+    // Untimed orders first; then the faster, the slower again every 50th
+    // sweep, since the load of the machine changes.
+    constexpr long kTrialEvery = 50;
+    if (timing_.pipelined == 0.0) return true;
+    if (timing_.serial == 0.0) return false;
+    const bool faster = timing_.pipelined <= timing_.serial;
+    if (++timing_.since_trial < kTrialEvery) return faster;
+    timing_.since_trial = 0;
+    return !faster;
+}
+
 double gwflowclass::RelaxLayer(int l) {
     const fq::gw_sweep_input in = SweepInput(l);
-    const fq::gw_sweep_result s = pipelined_sweeps ? fq::SweepPipelined(in, sweep_rows_) : fq::SweepSerial(in, sweep_rows_);
+    const bool pipelined = PipelinedNext();
+    const double start = omp_get_wtime();
+    const fq::gw_sweep_result s = pipelined ? fq::SweepPipelined(in, sweep_rows_) : fq::SweepSerial(in, sweep_rows_);
+    if (sweeps == sweep_order::fastest) {
+        const double seconds = std::max(omp_get_wtime() - start, 1e-9);
+        double& t = pipelined ? timing_.pipelined : timing_.serial;
+        t = t == 0.0 ? seconds : 0.7 * t + 0.3 * seconds;
+    }
     iteration.factor_sum = s.factor_sum;
     iteration.factor_count = s.factor_count;
     iteration.max_change = s.max_change;

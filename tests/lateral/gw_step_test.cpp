@@ -231,16 +231,24 @@ TEST(GroundwaterStep, PipelinedSweepsGiveTheHeadsOfTheSerialOrder) {
         s.sor = 0.0;
         s.alpha = 0.8;
         EXPECT_EQ(m.Build(s), 0) << m.os.str();
-        m.gw->pipelined_sweeps = pipelined;
+        m.gw->sweeps = pipelined ? gwflowclass::sweep_order::pipelined : gwflowclass::sweep_order::serial;
         for (int k = 0; k < 3; ++k) m.Step();
     };
-    gw_model serial(200, 210, 100.0), pipelined(200, 210, 100.0);
+    gw_model serial(200, 210, 100.0), pipelined(200, 210, 100.0), fastest(200, 210, 100.0);
     run(serial, false);
     run(pipelined, true);
+    run(fastest, true);
+    fastest.gw->sweeps = gwflowclass::sweep_order::fastest;
+    for (int k = 0; k < 2; ++k) {
+        fastest.Step();
+        serial.Step();
+        pipelined.Step();
+    }
     for (int l = 1; l <= 2; ++l)
         for (int r = 1; r <= 200; ++r)
             for (int c = 1; c <= 210; ++c)
-                ASSERT_EQ(pipelined.gw->layers[l].head[r][c], serial.gw->layers[l].head[r][c]) << l << " " << r << " " << c;
+                for (const gw_model* m : {&pipelined, &fastest})
+                    ASSERT_EQ(m->gw->layers[l].head[r][c], serial.gw->layers[l].head[r][c]) << l << " " << r << " " << c;
     EXPECT_EQ(pipelined.gw->iteration.factor_sum, serial.gw->iteration.factor_sum);
 }
 
