@@ -105,6 +105,15 @@ TEST_F(InterceptionStep, LayersTakeTheirEvaporationOffTheirAndTheCellsPotential)
     EXPECT_FLOAT_EQ(Layer("interception_evaporation", 0)[2][2], 1.0f);
 }
 
+TEST_F(InterceptionStep, ASingleLayerKeepsTheSoilsShareOfTheCellsPotential) {
+    // Penman-Monteith adds the soil's potential to the cell's.
+    Registered("pot_transpiration0")[2][2] = 1.5f;
+    ASSERT_EQ(Build(), 0);
+    Step();
+    EXPECT_EQ(Layer("pot_transpiration", 1)[2][2], 0.0f);
+    EXPECT_FLOAT_EQ(Layer("pot_transpiration", 0)[2][2], 1.0f);
+}
+
 TEST_F(InterceptionStep, GlacierCellsInterceptNothingWhateverTheNodataValue) {
     // A nodata value far beyond any int.
     const float nodata = -3.0e38f;
