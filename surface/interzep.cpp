@@ -1,8 +1,26 @@
 #include "surface/interzep.h"
 
+#include "control/landuse_class.h"
+#include "control/landuse_parameter_grids.h"
+#include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
-#include "framework/module_not_supported.h"
+#include "framework/control_file_session.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
+#include "framework/tracer_record.h"
+#include "surface/layer_file_name.h"
+
+namespace {
+
+// The soil model refuses such a cell with the same code.
+constexpr int kNoLanduseEntry = 199;
+
+std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
+
+}  // namespace
 
 interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                                      int capacity, const std::string& name,
@@ -10,8 +28,195 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
     : teilmodellklasse(status, fq::PrintBuildLine(os, "interzep"), name, ctx),
       registry_(registry),
       capacity_(capacity) {
+    if (status != 0 || method == 0) return;
+    fq::CaptureStatus(status, [&] {
+        N = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
+        if (N < 1) N = 1;
+        ReadSection();
+        fq::CloseControlFile(*this, control_file_path,
+                             {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
+        LookUpGrids();
+        CheckLanduseCodes();
+        RegisterGrids();
+        const int ice = FindGridIndex("ice_firn");
+        ice_firn = ice > 0 ? gridinfo[ice].grid : nullptr;
+        const auto n = static_cast<std::size_t>(N) + 1;
+        vegetation_.assign(n, fq::vegetation_layer{});
+        states_.assign(n, fq::interception_layer_state{});
+        results_.assign(n, fq::interception_layer_result{});
+    });
+    fq::CloseControlFileQuietly(*this);
+}
+
+// ---- the section ----
+
+void interzeptionsmodellklasse::ReadSection() {
+    std::string& rest = line_buffer;
+    ReadValue(control_file, section.method, " method for ", rest);
+    ReadOutputLines(section.throughfall, "Name des Abflussgrids fuer ", "Writegrid Abfluss fuer ",
+                    "Name des Qstatfiles fuer ");
+    ReadOutputLines(section.evaporation, "Name des EIgrids fuer ", "Writegrid EI fuer ", "Name des EIstatfiles fuer ");
+    ReadOutputLines(section.storage, "Name des SIgrids fuer ", "Writegrid SI fuer ", "Name des SIstatfiles fuer ");
+    ReadValue(control_file, section.sidicke, "SIdicke fuer ", rest);
+    ReadValue(control_file, section.readgrid, "Einleseparameter fuer Speichergrids fuer ", rest);
+    readgrid = section.readgrid;
+}
+
+void interzeptionsmodellklasse::ReadOutputLines(interception_output_lines& lines, const char* grid_label,
+                                                const char* code_label, const char* statistics_label) {
+    std::string& rest = line_buffer;
+    ReadValue(control_file, lines.grid_file, grid_label, rest);
+    ReadValue(control_file, lines.write_code, code_label, rest);
+    ReadPair(control_file, lines.statistics_file, lines.statistics_code, statistics_label, rest);
+}
+
+// ---- grids ----
+
+void interzeptionsmodellklasse::LookUpGrids() {
+    layers.clear();
+    layers.resize(static_cast<std::size_t>(N) + 1);
+    for (int i = 1; i <= N; ++i) {
+        interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
+        l.landuse = Required(Numbered("landuse", i));
+        l.leaf_area_index = Required(Numbered("leaf_area_index", i));
+        l.coverage = Required(Numbered("vegetation_coverage_degree", i));
+    }
+    for (int i = 0; i <= N; ++i) {
+        interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
+        l.pot_transpiration = Required(Numbered("pot_transpiration", i));
+        l.pot_interception = Required(Numbered("potential_InterceptionEvap", i));
+        l.real_transpiration = Required(Numbered("real_transpiration", i));
+    }
+    water_input = gridinfo[GetGridIndex("snowcover_outflow", "precipitation", "ungueltiger_Name")].grid;
+    elevation = Required("[elevation_model]");
+}
+
+void interzeptionsmodellklasse::CheckLanduseCodes() {
+    const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    intercep_caps_.assign(static_cast<std::size_t>(count) + 1, -1.0f);
+    for (int k = 1; k <= count; ++k) intercep_caps_[static_cast<std::size_t>(k)] = landuse_table[k].GetIntercepCap();
+    for (int i = 1; i <= N; ++i) {
+        float** g = layers[static_cast<std::size_t>(i)].landuse;
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+                // A land use not above nodata is bare ground.
+                if (!InDomain(r, c) || !(g[r][c] > nodata) || fq::LandusePosition(g[r][c], count) > 0) continue;
+                const int entry = FindGridIndex(Numbered("landuse", i));
+                *out << "[" << object_name << "]: landuse" << i << " grid "
+                     << (entry > 0 ? gridinfo[entry].file_name : std::string())
+                     << ": row " << r << ", column " << c << " holds " << g[r][c]
+                     << ", which is no entry of the land use table (1 to " << count << ")\n";
+                throw kNoLanduseEntry;
+            }
+    }
+}
+
+void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string& label, const std::string& file,
+                                        int write_code, bool read) {
+    g.index = fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, fq::kNoFreeGridGerman);
+    next_entry_ = g.index + 1;
+    if (read) {
+        ReadGrid(file, &g.grid, 1, true, true);
+    } else {
+        g.grid = matrix<float>(1, nrows, 1, ncols);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) g.grid[r][c] = InDomain(r, c) ? 0.0f : nodata;
+    }
+    RegisterGrid(g.index, file, g.grid, nullptr, 1, label, write_code);
+}
+
+void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::string& file, int code,
+                                             const std::string& entity) {
+    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+    for (int z = 0; z <= number_of_zones; ++z) {
+        zone_record& r = s.zones[static_cast<std::size_t>(z)];
+        r.zonenwert = zone_table[z].zonenwert;
+        r.rel = zone_table[z].rel;
+        r.RelCellSum = zone_table[z].RelCellSum;
+    }
+    int status = 0;
+    zone_record* records = s.zones.data();
+    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                                &records, number_of_zones, code, 5, file, output_list_count,
+                                                output_list);
+    if (status != 0) throw status;
+    s.series->WriteHeader(entity, object_name, registry_, capacity_);
+}
+
+void interzeptionsmodellklasse::RegisterGrids() {
+    next_entry_ = fq::TakeFreeGridEntry(*out, gridinfo, 1, fq::kNoFreeGridGerman);
+    const interception_section& s = section;
+    for (int i = 0; i <= N; ++i) {
+        interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
+        OwnGrid(l.storage, Numbered("interception_storage", i), fq::LayerFileName(s.storage.grid_file, i),
+                s.storage.write_code, s.readgrid == 1);
+        OwnGrid(l.evaporation, Numbered("interception_evaporation", i), fq::LayerFileName(s.evaporation.grid_file, i),
+                s.evaporation.write_code, false);
+        OwnGrid(l.throughfall, Numbered("throughfall", i), fq::LayerFileName(s.throughfall.grid_file, i),
+                s.throughfall.write_code, false);
+        CreateSeries(l.evaporation.statistics, fq::LayerFileName(s.evaporation.statistics_file, i),
+                     s.evaporation.statistics_code, Numbered("interception_evaporation_in_mm_layer_", i) + "_");
+        CreateSeries(l.storage.statistics, fq::LayerFileName(s.storage.statistics_file, i),
+                     s.storage.statistics_code, Numbered("interception_storage_in_mm_layer_", i) + "_");
+        CreateSeries(l.throughfall.statistics, fq::LayerFileName(s.throughfall.statistics_file, i),
+                     s.throughfall.statistics_code, Numbered("throughfall_in_mm_layer_", i) + "_");
+    }
+}
+
+// ---- tracers ----
+
+void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info* table,
+                                             statistics_registry* registry, int capacity) {
+    status = 0;
+    if (method == 0) return;
+    if (count > 0 && N > 1) {
+        // Substances are carried through one layer only; through several
+        // they would leave the cell without their water.
+        *out << "[" << object_name << "]: substances with " << N
+             << " vegetation layers are not supported yet (a single layer carries them)\n";
+        status = fq::kNotSupportedYet;
+        return;
+    }
+    teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
     if (status != 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "interception model");
+        for (int j = 1; j <= tracer_count; ++j) {
+            const int k = GetGridIndex(fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
+                                       fq::TracerFluxLabel(j, "input"));
+            tracer_records[j].input_flux_grid = gridinfo[k].grid;
+        }
     });
+}
+
+void interzeptionsmodellklasse::ReleaseTracers() { teilmodellklasse::ReleaseTracers(); }
+
+// ---- end of run ----
+
+void interzeptionsmodellklasse::FlushStatistics() {
+    if (method == 0) return;
+    for (interception_layer_grids& l : layers)
+        for (interception_grid* g : {&l.evaporation, &l.storage, &l.throughfall})
+            if (g->statistics.series) g->statistics.series->Flush();
+    if (tracer_records != nullptr)
+        for (int j = 1; j <= tracer_count; ++j)
+            if (tracer_records[j].statistics) tracer_records[j].statistics->Flush();
+}
+
+void interzeptionsmodellklasse::Release() {
+    if (method > 0) {
+        for (interception_layer_grids& l : layers)
+            for (interception_grid* g : {&l.evaporation, &l.storage, &l.throughfall}) {
+                if (g->statistics.series) g->statistics.series->Destroy();
+                g->statistics.series.reset();
+                g->statistics.zones.clear();
+                if (g->index > 0 && gridinfo != nullptr && gridinfo[g->index].grid == g->grid)
+                    UnregisterGrid(g->index);
+                if (g->grid != nullptr) FreeMatrix(g->grid, 1, nrows, 1, ncols);
+                g->grid = nullptr;
+                g->index = 0;
+            }
+        layers.clear();
+    }
+    water_input = elevation = ice_firn = nullptr;
+    teilmodellklasse::Release();
 }

@@ -1,21 +1,120 @@
 #pragma once
-// Interception storage, throughfall and interception evaporation. Only the
-// switched-off module is built so far; a section that switches it on is
-// refused.
+// Interception: per cell and vegetation layer a storage fills from the water
+// arriving at the layer, passes the rest on as throughfall and evaporates
+// within the layer's potential, which it takes off the layer's potential
+// transpiration. Layer 0 holds the cell's totals: its throughfall is the
+// water that reaches the ground. The water comes from the snow model, or is
+// the precipitation without one. Substances are carried with a single
+// vegetation layer.
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/model_context.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/zonalstatistic.h"
+#include "surface/interception_layer.h"
+
+// A grid of every layer and its statistics: the names of layer 0, the write
+// code and the statistics code of all layers.
+struct interception_output_lines {
+    std::string grid_file;
+    int write_code = 0;
+    std::string statistics_file;
+    int statistics_code = 0;
+};
+
+// Lines 3..14 of the section.
+struct interception_section {
+    int method = 0;  // 1 evaporation within the potential transpiration, 2 within the interception potential
+    interception_output_lines throughfall, evaporation, storage;
+    float sidicke = 0.0f;  // mm of storage per unit of leaf area index
+    int readgrid = 0;      // 1: the storage grids are read from their files
+};
+
+// One zone statistics series over a zone array of its own.
+struct interception_series {
+    std::unique_ptr<zonalstatistic> series;
+    std::vector<zone_record> zones;
+};
+
+// One of the model's own grids of a layer.
+struct interception_grid {
+    float** grid = nullptr;
+    int index = 0;  // gridinfo entry; 0 while not registered
+    interception_series statistics;
+};
+
+// The grids of one layer 0..N; layer 0 has no land-use grids.
+struct interception_layer_grids {
+    float** landuse = nullptr;
+    float** leaf_area_index = nullptr;
+    float** coverage = nullptr;
+    float** pot_transpiration = nullptr;  // reduced by the evaporation
+    float** pot_interception = nullptr;
+    float** real_transpiration = nullptr;
+    interception_grid evaporation, storage, throughfall;
+};
 
 class interzeptionsmodellklasse : public teilmodellklasse {
 public:
+    // Status 0, or the code of the failure: 33 a grid missing, 199 a land
+    // use that is no entry of the table, 12 no free grid entry, 17 an
+    // unreadable line, 11 the file not closed, 1 memory; 103 for anything
+    // else.
     interzeptionsmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                               const std::string& name, const model_context& ctx);
 
+    void Release() override;
+    // Per tracer the concentration arriving with the water, from the snow
+    // model, the irrigation or an input grid, in this order: 33 without one.
+    // Substances need a single vegetation layer: 104 with several.
+    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                      int capacity) override;
+    void ReleaseTracers() override;
+    // On the calling thread: the cells' order fixes the statistics' sums.
+    void Step(long hour, long day, long month, long year) override;
+    void FlushStatistics() override;
+
+    interception_section section;
+    std::vector<interception_layer_grids> layers;  // 0..N
+    float** water_input = nullptr;  // "snowcover_outflow" or "precipitation"
+    float** elevation = nullptr;
+    float** ice_firn = nullptr;     // glacier cells; null without glaciers
+    int N = 1;                      // vegetation layers
 
 private:
+    void ReadSection();
+    void ReadOutputLines(interception_output_lines& lines, const char* grid_label, const char* code_label,
+                         const char* statistics_label);
+    void LookUpGrids();
+    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
+    void CheckLanduseCodes();
+    void RegisterGrids();
+    void OwnGrid(interception_grid& g, const std::string& label, const std::string& file, int write_code,
+                 bool read);
+    void CreateSeries(interception_series& s, const std::string& file, int code, const std::string& entity);
+
+    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
+    int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
+    // Compared as floats, as the soil model does: an int cast of a large
+    // nodata value is undefined.
+    bool Glacier(int r, int c) const { return ice_firn != nullptr && ice_firn[r][c] != nodata; }
+    void OutsideCell(int r, int c);
+    void GlacierCell(int r, int c, int z);
+    void VegetationCell(int r, int c, int z);
+    void TracerCell(int r, int c, int z, double storage, const fq::interception_layer_result* water);
+    void StartStatistics();
+    void EndStatistics(long hour, long day, long month, long year);
+
+    std::vector<float> intercep_caps_;  // per land-use entry 1..count
+    // Scratch of one cell, layers 0..N.
+    std::vector<fq::vegetation_layer> vegetation_;
+    std::vector<fq::interception_layer_state> states_;
+    std::vector<fq::interception_layer_result> results_;
+    int next_entry_ = 1;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

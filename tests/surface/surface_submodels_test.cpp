@@ -6,7 +6,6 @@
 
 #include "support/submodel_context.h"
 #include "surface/etpetr.h"
-#include "surface/interzep.h"
 #include "surface/irrigate.h"
 #include "surface/snowmod.h"
 
@@ -24,10 +23,6 @@ const Case kCases[] = {
     {"snow_model", "snow model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<schneemodellklasse>(s, os, nullptr, 100, "snow_model", c);
-     }},
-    {"interception_model", "interception model",
-     [](int& s, std::ostream& os, const model_context& c) {
-         return std::make_unique<interzeptionsmodellklasse>(s, os, nullptr, 100, "interception_model", c);
      }},
     {"irrigation", "irrigation model",
      [](int& s, std::ostream& os, const model_context& c) {

@@ -1,0 +1,142 @@
+// The interception model's time step.
+#include "control/landuse_parameter_grids.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_record.h"
+#include "surface/interception_tracer.h"
+#include "surface/interzep.h"
+
+void interzeptionsmodellklasse::Step(long hour, long day, long month, long year) {
+    if (method == 0) return;
+    teilmodellklasse::Step(hour, day, month, year);
+    StartStatistics();
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!InDomain(r, c)) {
+                OutsideCell(r, c);
+                continue;
+            }
+            const int z = ZoneOf(r, c);
+            if (Glacier(r, c)) GlacierCell(r, c, z);
+            else VegetationCell(r, c, z);
+        }
+    EndStatistics(hour, day, month, year);
+}
+
+void interzeptionsmodellklasse::StartStatistics() {
+    for (interception_layer_grids& l : layers)
+        for (interception_grid* g : {&l.evaporation, &l.storage, &l.throughfall}) g->statistics.series->StartStep();
+    for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->StartStep();
+}
+
+void interzeptionsmodellklasse::EndStatistics(long hour, long day, long month, long year) {
+    for (interception_layer_grids& l : layers) {
+        for (interception_grid* g : {&l.evaporation, &l.storage, &l.throughfall})
+            g->statistics.series->EndStep(year, month, day, hour);
+        for (interception_grid* g : {&l.throughfall, &l.evaporation, &l.storage}) WriteGridsByCode(g->index);
+    }
+    for (int j = 1; j <= tracer_count; ++j) {
+        tracer_records[j].statistics->EndStep(year, month, day, hour);
+        WriteGridsByCode(tracer_records[j].storage_index);
+    }
+}
+
+void interzeptionsmodellklasse::OutsideCell(int r, int c) {
+    // The storages keep their values.
+    for (interception_layer_grids& l : layers) l.evaporation.grid[r][c] = l.throughfall.grid[r][c] = nodata;
+}
+
+void interzeptionsmodellklasse::GlacierCell(int r, int c, int z) {
+    // No interception on ice: the water reaches the ground, with whatever a
+    // storage read at the start still held. The throughfall of layers 1..N
+    // is not the cell's and keeps its value.
+    double held = 0.0;
+    for (int i = 1; i <= N; ++i) held += layers[static_cast<std::size_t>(i)].storage.grid[r][c];
+    for (interception_layer_grids& l : layers) l.storage.grid[r][c] = l.evaporation.grid[r][c] = 0.0f;
+    interception_layer_grids& total = layers[0];
+    const double throughfall = water_input[r][c] + held;
+    total.throughfall.grid[r][c] = static_cast<float>(throughfall);
+    if (tracer_count > 0) TracerCell(r, c, z, 0.0, nullptr);
+    total.evaporation.statistics.series->AddCell(r, c, z, 0.0);
+    total.storage.statistics.series->AddCell(r, c, z, 0.0);
+    total.throughfall.statistics.series->AddCell(r, c, z, total.throughfall.grid[r][c]);
+}
+
+void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
+    const int count = static_cast<int>(intercep_caps_.size()) - 1;
+    for (int j = 1; j <= N; ++j) {
+        const interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
+        fq::vegetation_layer& v = vegetation_[static_cast<std::size_t>(j)];
+        const float code = l.landuse[r][c];
+        // Checked at set-up; a grid changed since then is bare where it holds no entry.
+        const int entry = code > nodata ? fq::LandusePosition(code, count) : 0;
+        v.vegetated = entry > 0;
+        if (v.vegetated) {
+            v.capacity = fq::InterceptionCapacity(intercep_caps_[static_cast<std::size_t>(entry)],
+                                                  l.leaf_area_index[r][c], section.sidicke);
+            v.cover = l.coverage[r][c];
+            v.pot_interception = l.pot_interception[r][c];
+        }
+        states_[static_cast<std::size_t>(j)] = {l.storage.grid[r][c], l.pot_transpiration[r][c]};
+    }
+    const fq::interception_totals t =
+        fq::InterceptLayers(water_input[r][c], section.method, vegetation_.data(), states_.data(), results_.data(), N);
+    for (int j = 1; j <= N; ++j) {
+        interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
+        const auto at = static_cast<std::size_t>(j);
+        l.storage.grid[r][c] = static_cast<float>(states_[at].storage);
+        l.pot_transpiration[r][c] = static_cast<float>(states_[at].pot_transpiration);
+        l.evaporation.grid[r][c] = static_cast<float>(results_[at].evaporation);
+        l.throughfall.grid[r][c] = static_cast<float>(results_[at].throughfall);
+    }
+    interception_layer_grids& total = layers[0];
+    total.evaporation.grid[r][c] = static_cast<float>(t.evaporation);
+    total.storage.grid[r][c] = static_cast<float>(t.storage);
+    total.throughfall.grid[r][c] = static_cast<float>(t.throughfall);
+    total.pot_transpiration[r][c] = static_cast<float>(total.pot_transpiration[r][c] - t.transpiration_taken);
+    if (tracer_count > 0) TracerCell(r, c, z, t.storage, &results_[1]);
+    // Layers 1..N, then layer 0 with their totals.
+    for (int j = 1; j <= N + 1; ++j) {
+        interception_layer_grids& l = layers[static_cast<std::size_t>(j % (N + 1))];
+        l.evaporation.statistics.series->AddCell(r, c, z, l.evaporation.grid[r][c]);
+        l.storage.statistics.series->AddCell(r, c, z, l.storage.grid[r][c]);
+        l.throughfall.statistics.series->AddCell(r, c, z, l.throughfall.grid[r][c]);
+    }
+}
+
+void interzeptionsmodellklasse::TracerCell(int r, int c, int z, double storage,
+                                           const fq::interception_layer_result* water) {
+    // Weighted as the series weigh their cells.
+    const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
+                         ? cell_weights[r][c] : 1.0;
+    for (int j = 1; j <= tracer_count; ++j) {
+        const tracer_info& t = tracer_info_table[j];
+        tracer_record& rec = tracer_records[j];
+        const float inflow = rec.input_flux_grid[r][c];
+        double stored = rec.storage_grid[r][c];
+        if (water != nullptr) {
+            fq::interception_tracer_input in;
+            in.inflow = inflow;
+            in.evaporating = t.evaporating != 0;
+            in.radioactive = t.radioactive != 0;
+            in.decay_per_step = t.decay_per_step;
+            in.max_conc = t.max_conc;
+            rec.flux_grid[r][c] = static_cast<float>(fq::InterceptTracer(in, *water, stored));
+            rec.storage_grid[r][c] = static_cast<float>(stored);
+            stored = rec.storage_grid[r][c];
+        } else {
+            // The water passes unchanged, and so does what it carries.
+            rec.flux_grid[r][c] = inflow;
+        }
+        if (!rec.statistics->IsOn()) continue;
+        zone_record& e = rec.zones[static_cast<std::size_t>(z)];
+        if (t.evaporating != 0) {
+            e.n += storage;
+            e.sx += w * stored * storage;
+            e.RelCellSum += w * storage;
+        } else {
+            e.n += 1.0;
+            e.sx += w * stored;
+            e.RelCellSum += w;
+        }
+    }
+}
