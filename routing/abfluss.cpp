@@ -8,6 +8,7 @@
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
+#include "framework/goodness_of_fit.h"
 #include "framework/module_not_supported.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
@@ -44,7 +45,8 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
                 e->WriteWQTables();
                 e->SetIrrigationArrays(maxirrig, maxirrig_from_reservoirs);
             }
-            ReadOutputUnit();
+            CreateStatistics();
+            OpenObserved();
             fq::CloseControlFile(*this, control_file_path);
         } catch (const std::bad_alloc&) {
             *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
@@ -306,6 +308,48 @@ void abflussmodellklasse::ReadOutputUnit() {
     fq::ReadRestOfLine(control_file, line_buffer);
 }
 
+void abflussmodellklasse::CreateStatistics() {
+    const std::size_t per_row = (static_cast<std::size_t>(number_of_zones) + 1) * fq::kFitSumCount;
+    rsquare_values_.assign(routstatistic::kShifts * per_row, 0.0);
+    rsquare_log_values_.assign(routstatistic::kShifts * per_row, 0.0);
+    rsquare_sums.resize(routstatistic::kShifts);
+    rsquare_log_sums.resize(routstatistic::kShifts);
+    for (std::size_t j = 0; j < routstatistic::kShifts; ++j) {
+        rsquare_sums[j] = rsquare_values_.data() + j * per_row;
+        rsquare_log_sums[j] = rsquare_log_values_.data() + j * per_row;
+    }
+    int st = 0;
+    routed_statistic = std::make_unique<routstatistic>(st, *out, registry_, capacity_, nullptr, 1, 1, &zone_table,
+                                                       area.area_share, number_of_zones, settings.output_code, 5,
+                                                       settings.qstat_file, output_list_count, output_list);
+    ReadOutputUnit();
+    if (st != 0) throw st;
+    const char* entity = output_unit == 0   ? "routed discharge [mm per subbasin] "
+                         : output_unit == 1 ? "routed discharge [ m3 per sec ] "
+                                            : "routed discharge (unknown measure)";
+    observed_entry = routed_statistic->WriteHeader(entity, object_name, registry_, capacity_);
+}
+
+void abflussmodellklasse::OpenObserved() {
+    observed = fq::OpenObservedDischarges(settings.spec_discharge_file, start_year, start_month, start_day,
+                                          start_hour, *out);
+    if (observed.ring.empty()) {
+        observed_inflow_mode = 0;
+        return;
+    }
+    // A column beyond the file's last means no observations there.
+    for (int& c : observed_column)
+        if (c > observed.columns) c = 0;
+}
+
+void abflussmodellklasse::FlushStatistics() {
+    if (method == 0) return;
+    if (routed_statistic) routed_statistic->Flush();
+    if (tracer_records == nullptr) return;
+    for (int l = 1; l <= tracer_count; ++l)
+        if (tracer_records[l].statistics) tracer_records[l].statistics->Flush();
+}
+
 void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                        int capacity) {
     status = 0;
@@ -423,6 +467,10 @@ void abflussmodellklasse::FreeShared() {
     std::vector<float*>().swap(from_reservoir_rows_);
     std::vector<float>().swap(work_values_);
     std::vector<float*>().swap(work_rows_);
+    std::vector<double>().swap(rsquare_values_);
+    std::vector<double>().swap(rsquare_log_values_);
+    rsquare_sums.clear();
+    rsquare_log_sums.clear();
     area = {};
     target = {};
     maxirrig = maxirrig_from_reservoirs = nullptr;
@@ -433,6 +481,11 @@ void abflussmodellklasse::Release() {
     // Only an active routing creates the storage content file.
     for (auto& e : elements) e->Release();
     elements.clear();
+    if (routed_statistic) {
+        routed_statistic->Destroy();
+        routed_statistic.reset();
+    }
+    observed = fq::observed_discharges{};
     ReleaseTracers();
     FreeShared();
     input_discharges = nullptr;

@@ -12,9 +12,11 @@
 
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
+#include "framework/routstatistic.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "routing/observed_discharge.h"
 #include "routing/routing_description.h"
 #include "routing/routing_element.h"
 #include "routing/wq_table.h"
@@ -57,6 +59,8 @@ public:
     virtual routing_target* GetRoutingTarget();
     virtual abfrel* GetAbfrel();
     virtual void ReadLakeModel(const std::string& section);
+    // The routed discharges and the tracer series.
+    void FlushStatistics() override;
     void Release() override;
 
     long start_hour = 0, start_day = 0, start_month = 0, start_year = 0;
@@ -83,6 +87,11 @@ public:
     std::vector<std::unique_ptr<routingclass>> elements;  // 1..n_elements at 0..n_elements-1
     // [tracer 0..T][0..N + inflows]: water in mm per step, concentrations.
     float** work_discharges = nullptr;
+    std::unique_ptr<routstatistic> routed_statistic;
+    int observed_entry = -1;  // registry entry of the observed discharges
+    fq::observed_discharges observed;
+    // Goodness-of-fit sums: per shift row 0..20 six sums per subbasin 0..N.
+    std::vector<double*> rsquare_sums, rsquare_log_sums;
 
 private:
     void ReadSettings();
@@ -92,6 +101,8 @@ private:
     void AddTributary(int source_index, int tg_index, int source_code, int tg_code);
     void CheckTargetsEndAtAnOutlet();
     void ReadOutputUnit();
+    void CreateStatistics();
+    void OpenObserved();
     void AllocateShared();
     void FreeShared();
     int CheckedIndex(int code, const char* message_head, const char* message_tail);
@@ -107,4 +118,5 @@ private:
     std::vector<float> work_values_;
     std::vector<float*> work_rows_;
     std::vector<int> inflow_used_;  // 1..inflows: the element that has it
+    std::vector<double> rsquare_values_, rsquare_log_values_;
 };

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "framework/statistics_registry.h"
+#include "framework/tracer_info.h"
 #include "routing/abfluss.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
@@ -50,6 +52,7 @@ struct routing_fixture : ::testing::Test {
     std::unique_ptr<abflussmodellklasse> routing;
     int code_index[4] = {0, 1, 2, 3};
     zone_record subbasins[4];
+    statistics_registry registry;
     int status = -1;
 
     void SetUp() override {
@@ -67,7 +70,7 @@ struct routing_fixture : ::testing::Test {
     }
 
     // Builds the model on control-file text; status holds its result.
-    abflussmodellklasse& Build(const std::string& text) {
+    abflussmodellklasse& Build(const std::string& text, int tracer_count = 0, tracer_info* tracers = nullptr) {
         dir.Write("run.$$$", text);
         model = std::make_unique<submodel_model>((dir / "run.$$$").string());
         model->ctx.zone_code_index = code_index;
@@ -80,8 +83,8 @@ struct routing_fixture : ::testing::Test {
         model->ctx.end_year = 2000;
         const std::filesystem::path here = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        routing = std::make_unique<abflussmodellklasse>(status, os, nullptr, 100, "routing_model", model->ctx, 0,
-                                                        nullptr);
+        routing = std::make_unique<abflussmodellklasse>(status, os, &registry, 100, "routing_model", model->ctx,
+                                                        tracer_count, tracers);
         std::filesystem::current_path(here);
         return *routing;
     }
