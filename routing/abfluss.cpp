@@ -226,52 +226,57 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     element_of_[static_cast<std::size_t>(tg)] = d.number;
     if (work_discharges != nullptr) e.SetWorkDischarges(work_discharges);
 
-    const int nsub = settings.n_subintervals;
     int k = 0;
     for (const fq::channel_entry& c : d.channels) {
-        ++k;
-        if (c.kind == fq::channel_kind::zl) {
-            const int n = c.code;
-            if (n > section_counts.zl) {
-                *out << "there is/are only " << section_counts.zl << " inflow(s) for the entire basin,\n"
-                     << " but the codes ranges from 1.." << n << "! in " << object_name << "\n";
-                throw 42;
-            }
-            if (n < 1 || inflow_used_[static_cast<std::size_t>(n)] != 0) {
-                *out << "inflow " << n << " of routing description " << d.number
-                     << (n < 1 ? " is below 1" : " is used twice")
-                     << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
-                throw 42;
-            }
-            if (c.inflow_mode != fq::kInflowConstant) {
-                *out << "[" << object_name << "]: " << c.inflow_word << " inflows (inflow " << n
-                     << ") are not supported yet\n";
-                throw fq::kNotSupportedYet;
-            }
-            inflow_used_[static_cast<std::size_t>(n)] = d.number;
-            e.SetInflowMode(k, n, c.inflow_mode, c.inflow_value);
-            e.BuildWQTable(k, n, {}, nsub, observed_inflow_mode, c.values, settings.classes);
-            continue;
-        }
-        const int source = CheckedIndex(c.code, "there cant be a tributary with code ",
-                                        " for no subbasin (according to zones)\n");
-        std::vector<int> members_idx;
-        for (int m : c.members)
-            members_idx.push_back(
-                CheckedIndex(m, "there cant be a tributary with code ", " for no subbasin (according to zones)\n"));
-        auto refuse_own = [&](int code) {
-            if (code != d.tg_code) return;
-            *out << "subbasin " << d.tg_code << ": code of tributary " << k << " (" << code
-                 << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back into "
-                    "\nthe same subbasin. Use a reservoir instead.\n";
-            throw 41;
-        };
-        refuse_own(c.code);
-        for (int m : c.members) refuse_own(m);
-        for (std::size_t j = 0; j < c.members.size(); ++j) AddTributary(members_idx[j], tg, c.members[j], d.tg_code);
-        e.BuildWQTable(k, c.code, c.members, nsub, observed_inflow_mode, c.values, settings.classes);
-        AddTributary(source, tg, c.code, d.tg_code);
+        if (c.kind == fq::channel_kind::zl)
+            AddInflowChannel(e, d, ++k, c);
+        else
+            AddSubbasinChannel(e, d, ++k, c, tg);
     }
+}
+
+void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_description& d, int k,
+                                           const fq::channel_entry& c) {
+    const int n = c.code;
+    if (n > section_counts.zl) {
+        *out << "there is/are only " << section_counts.zl << " inflow(s) for the entire basin,\n"
+             << " but the codes ranges from 1.." << n << "! in " << object_name << "\n";
+        throw 42;
+    }
+    if (n < 1 || inflow_used_[static_cast<std::size_t>(n)] != 0) {
+        *out << "inflow " << n << " of routing description " << d.number << (n < 1 ? " is below 1" : " is used twice")
+             << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
+        throw 42;
+    }
+    if (c.inflow_mode != fq::kInflowConstant) {
+        *out << "[" << object_name << "]: " << c.inflow_word << " inflows (inflow " << n
+             << ") are not supported yet\n";
+        throw fq::kNotSupportedYet;
+    }
+    inflow_used_[static_cast<std::size_t>(n)] = d.number;
+    e.SetInflowMode(k, n, c.inflow_mode, c.inflow_value);
+    e.BuildWQTable(k, n, {}, settings.n_subintervals, observed_inflow_mode, c.values, settings.classes);
+}
+
+void abflussmodellklasse::AddSubbasinChannel(routingclass& e, const fq::routing_description& d, int k,
+                                             const fq::channel_entry& c, int tg) {
+    const char* head = "there cant be a tributary with code ";
+    const char* tail = " for no subbasin (according to zones)\n";
+    const int source = CheckedIndex(c.code, head, tail);
+    std::vector<int> members;
+    for (int m : c.members) members.push_back(CheckedIndex(m, head, tail));
+    auto refuse_own = [&](int code) {
+        if (code != d.tg_code) return;
+        *out << "subbasin " << d.tg_code << ": code of tributary " << k << " (" << code
+             << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back into "
+                "\nthe same subbasin. Use a reservoir instead.\n";
+        throw 41;
+    };
+    refuse_own(c.code);
+    for (int m : c.members) refuse_own(m);
+    for (std::size_t j = 0; j < members.size(); ++j) AddTributary(members[j], tg, c.members[j], d.tg_code);
+    e.BuildWQTable(k, c.code, c.members, settings.n_subintervals, observed_inflow_mode, c.values, settings.classes);
+    AddTributary(source, tg, c.code, d.tg_code);
 }
 
 void abflussmodellklasse::AddTributary(int source, int tg, int source_code, int tg_code) {

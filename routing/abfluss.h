@@ -98,6 +98,9 @@ private:
     void FirstPass();
     void SecondPass();
     void BuildElement(const fq::routing_description& d);
+    void AddInflowChannel(routingclass& e, const fq::routing_description& d, int k, const fq::channel_entry& c);
+    void AddSubbasinChannel(routingclass& e, const fq::routing_description& d, int k, const fq::channel_entry& c,
+                            int tg);
     void AddTributary(int source_index, int tg_index, int source_code, int tg_code);
     void CheckTargetsEndAtAnOutlet();
     void ReadOutputUnit();

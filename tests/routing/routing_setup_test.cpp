@@ -82,6 +82,10 @@ TEST_F(Routing, CatchmentAreasAddUpDownstreamAndLargeDifferencesAreAdjusted) {
     EXPECT_FLOAT_EQ(e2.channel_share[0], 0.25f);
     EXPECT_FLOAT_EQ(e2.channel_share[1], 0.75f);
     EXPECT_EQ(e2.channel_share[2], 0.0f);  // the inflow has no share
+    // The shares of a catchment add up to its relative area factor: no area
+    // counts twice or goes missing.
+    EXPECT_FLOAT_EQ(e1.channel_share[0] + e1.channel_share[1], 1.0f);
+    EXPECT_FLOAT_EQ(e2.channel_share[0] + e2.channel_share[1], 1.0f);
     EXPECT_FLOAT_EQ(e1.tg_area, 75.0f);  // as given
     EXPECT_FLOAT_EQ(e2.tg_area, 100.0f);
     EXPECT_NE(os.str().find("Basin 3: area in contr.file: 99 <-> zone-grid 100 (adjusted to the latter)\n"),
