@@ -143,6 +143,19 @@ TEST(WQTable, VerySlowClassesAreCappedWithAWarningNamingTheChannel) {
     // The lag of each sub-channel carries the rest of the travel time.
     EXPECT_EQ(w.delta[1], static_cast<int>(w.t[1] / fq::kMaxSubchannels));
     EXPECT_EQ(w.Qaus.size(), static_cast<std::size_t>(fq::kMaxSubchannels + 2) * 3);
+
+    // Lags beyond what the delay buffers can index are refused, naming the
+    // channel, before anything is allocated for them.
+    v.length = 1e16f;
+    os.str("");
+    int code = 0;
+    try {
+        fq::BuildWQTable(fq::WithDefaults(v), {0.001f, 100.0f, 10}, 1, 60.0f, os, "channel 1 of subbasin 2");
+    } catch (int e) {
+        code = e;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(os.str().find("channel 1 of subbasin 2: travel times up to "), std::string::npos) << os.str();
 }
 
 TEST(WQTable, EqualSmallestAndLargestDischargePutEverythingInClassOne) {
