@@ -1,11 +1,18 @@
 #include "routing/abfluss.h"
 
+#include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
+#include "framework/control_file_session.h"
+#include "framework/goodness_of_fit.h"
 #include "framework/module_not_supported.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
+#include "framework/tracer_record.h"
 
 abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                          int capacity, const std::string& name, const model_context& ctx,
@@ -19,9 +26,373 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
       routing_tracer_table(tracer_table),
       registry_(registry),
       capacity_(capacity) {
-    if (status != 0) return;
+    if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "discharge routing model");
+        try {
+            observed_inflow_mode = method == 2 ? 1 : 0;
+            AllocateShared();
+            ReadSettings();
+            FirstPass();
+            int st = 0;
+            SetupTracers(st, routing_tracer_count, routing_tracer_table, registry_, capacity_);
+            if (st != 0) throw st;
+            ReadLakeModel("[lake_model]");
+            SecondPass();
+            CheckTargetsEndAtAnOutlet();
+            for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
+            for (auto& e : elements) {
+                e->CheckCatchmentArea();
+                e->WriteWQTables();
+                e->SetIrrigationArrays(maxirrig, maxirrig_from_reservoirs);
+            }
+            CreateStatistics();
+            OpenObserved();
+            fq::CloseControlFile(*this, control_file_path);
+        } catch (const std::bad_alloc&) {
+            *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
+            throw 1;
+        }
+    });
+    if (status != 0) fq::CloseControlFileQuietly(*this);
+}
+
+void abflussmodellklasse::AllocateShared() {
+    const auto n = static_cast<std::size_t>(number_of_zones) + 1;
+    area_share_.assign(n, 0.0f);
+    area_factor_.assign(n, 1.0f);
+    for (std::size_t i = 0; i < n; ++i) area_share_[i] = static_cast<float>(zone_table[i].rel);
+    area = {area_share_.data(), area_factor_.data()};
+    order_.assign(2 * n - 1, 0);
+    element_of_.assign(n, 0);
+    target_of_.assign(n, 0);
+    target = {order_.data(), element_of_.data(), target_of_.data()};
+    observed_column.assign(n, 0);
+    const auto rows = static_cast<std::size_t>(routing_tracer_count) + 1;
+    maxirrig_values_.assign(rows * n, 0.0f);
+    from_reservoir_values_.assign(rows * n, 0.0f);
+    maxirrig_rows_.resize(rows);
+    from_reservoir_rows_.resize(rows);
+    for (std::size_t l = 0; l < rows; ++l) {
+        maxirrig_rows_[l] = maxirrig_values_.data() + l * n;
+        from_reservoir_rows_[l] = from_reservoir_values_.data() + l * n;
+    }
+    maxirrig = maxirrig_rows_.data();
+    maxirrig_from_reservoirs = from_reservoir_rows_.data();
+}
+
+int abflussmodellklasse::CheckedIndex(int code, const char* head, const char* tail) {
+    const int i = code >= 0 && code <= largest_zone_code ? zone_code_index[code] : 0;
+    if (i < 1 || i > number_of_zones) {
+        *out << head << code << tail;
+        throw 41;
+    }
+    return i;
+}
+
+void abflussmodellklasse::ReadSettings() {
+    std::FILE* f = control_file;
+    float qmin = 0.0f, qmax = 0.0f, classes = 0.0f;
+    int nsub = 0;
+    if (!(fq::ScanFloat(f, qmin) == 1 && fq::ScanFloat(f, qmax) == 1 && fq::ScanFloat(f, classes) == 1 &&
+          fq::ScanInt(f, nsub) == 1)) {
+        *out << "values for min/max specific discharge and/or discharge and time interval splitting   \n"
+                "not found in control file\n";
+        throw fq::kControlFileError;
+    }
+    fq::ReadRestOfLine(f, line_buffer);
+    // The class spacing is the logarithm of qmax / qmin over whole intervals.
+    if (!(qmin > 0.0f) || !(qmax >= qmin) || !std::isfinite(qmax) || !(classes >= 1.0f) ||
+        classes != std::trunc(classes) || classes > 100000.0f || nsub < 1) {
+        *out << "line 3 of [routing_model] in " << control_file_path << ": min. and max. specific discharge "
+             << qmin << " and " << qmax << ", " << classes << " discharge intervals and " << nsub
+             << " time sub-intervals;\nneeded are 0 < min <= max, a whole number of at least 1 interval and at "
+                "least 1 sub-interval\n";
+        throw fq::kControlFileError;
+    }
+    settings.classes = {qmin, qmax, static_cast<int>(classes)};
+    settings.n_subintervals = nsub;
+
+    ReadPair(f, settings.qstat_file, settings.output_code, "name of the Qstatfiles for ", line_buffer);
+    ReadValue(f, settings.spec_discharge_file, "name of spec.discharge files for ", line_buffer);
+    ReadValue(f, settings.n_descriptors, "number column descriptors for", line_buffer);
+    for (int k = 0; k < settings.n_descriptors; ++k) {
+        int code = 0, column = 0;
+        if (fq::ScanInt(f, code) != 1) {
+            *out << "error reading a subbasin index for column indexing in routing model\n";
+            throw fq::kControlFileError;
+        }
+        if (fq::ScanInt(f, column) != 1) {
+            *out << "error reading a column number for column indexing in routing model\n";
+            throw fq::kControlFileError;
+        }
+        if (code < 0 || code > largest_zone_code) {
+            *out << "there is no subbasin with code " << code << "\n";
+            throw 41;
+        }
+        observed_column[static_cast<std::size_t>(zone_code_index[code])] = column;
+    }
+    if (settings.n_descriptors > 0) fq::ReadRestOfLine(f, line_buffer);
+    ReadValue(f, settings.rsquare_start, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ", line_buffer);
+    // The descriptions start here, however the descriptor pairs were laid out.
+    descriptions_start_ = std::ftell(f);
+}
+
+void abflussmodellklasse::FirstPass() {
+    std::string line;
+    bool ended = false;
+    const char* eof = "error reading a routing description from control file! (eof reached).\n";
+    if (!fq::ReadLine(control_file, line, ended)) {
+        *out << eof;
+        throw 35;
+    }
+    while (fq::IsDescriptionLine(line)) {
+        if (fq::FindKeyword(line, "TG", 0) != std::string::npos) ++n_elements;
+        section_counts.Add(line);
+        if (!fq::ReadLine(control_file, line, ended)) {
+            *out << eof;
+            throw 38;
+        }
+    }
+    const fq::keyword_counts& c = section_counts;
+    *out << "number inbetween areas (routings)    : " << n_elements << "\n"
+         << "number tributaries  total      (OL)  : " << c.ol + c.amp + c.sumtrib << "\n"
+         << " - flowing into another at the end   : " << c.ol << "\n"
+         << " - flowing into another at the start : " << c.amp + c.sumtrib << "\n"
+         << "so the total of routingchannels is   : " << c.ol + c.sumtrib << "\n"
+         << "number of inflows              (ZL)  : " << c.zl << "\n"
+         << "number of abstractions         (AL)  : " << c.al << "\n"
+         << "number reservoirs              (SP)  : " << c.sp << "\n";
+    inflow_used_.assign(static_cast<std::size_t>(c.zl) + 1, 0);
+}
+
+void abflussmodellklasse::ReadLakeModel(const std::string& section) {
+    if (FindGridIndex("lake_codes") > 0) {
+        FindSection(section, true);
+        ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
+        for (int k = 0; k < 3; ++k) fq::ReadRestOfLine(control_file, line_buffer);
+        ReadValue(control_file, lake_readgrids, "readgrids for ", line_buffer);
+        return;
+    }
+    *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
+         << "Lake modelling is switched off for " << object_name << ".\n";
+}
+
+void abflussmodellklasse::SecondPass() {
+    FindSection("[routing_model]", true);
+    std::string line;
+    bool ended = false;
+    if (std::fseek(control_file, descriptions_start_, SEEK_SET) != 0 || !fq::ReadLine(control_file, line, ended)) {
+        *out << "rerror reading routing description \n2nd run, (1st run: o.k.)\n";
+        throw 38;
+    }
+    int number = 0;
+    while (fq::FindKeyword(line, "TG", 0) != std::string::npos) {
+        *out << "routing description " << ++number << "\n";
+        const std::string text = fq::JoinDescription(control_file, line, *out);
+        BuildElement(fq::ParseDescription(text, number, *out));
+    }
+    if (number != n_elements) {
+        *out << "the routing descriptions of [routing_model] in " << control_file_path
+             << " begin with a line without TG\n";
+        throw 35;
+    }
+}
+
+void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
+    const int tg = CheckedIndex(d.tg_code, "there is no subbasin with code ", "\n");
+    if (d.counts.al > 0 || d.counts.sp > 0) {
+        *out << "[" << object_name << "]: abstractions (AL) and reservoirs (SP), as in routing description "
+             << d.number << ", are not supported yet\n";
+        throw fq::kNotSupportedYet;
+    }
+    routing_element_setup s;
+    s.n_subbasins = number_of_zones;
+    s.dt = time_step;
+    s.tg_area = d.tg_area;
+    s.rel_area_factor = d.rel_factor;
+    s.counts = d.counts;
+    s.tg_code = d.tg_code;
+    s.area = &area;
+    s.zone_code_index = zone_code_index;
+    s.largest_code = largest_zone_code;
+    s.tracer_count = tracer_count;
+    s.tracers = tracer_info_table;
+    s.lake_flag = lake_flag;
+    s.lake_readgrids = lake_readgrids;
+    int st = 0;
+    elements.push_back(std::make_unique<routingclass>(st, *out, control_file_path, s));
+    routingclass& e = *elements.back();
+    if (st != 0) throw st;
+    element_of_[static_cast<std::size_t>(tg)] = d.number;
+    if (work_discharges != nullptr) e.SetWorkDischarges(work_discharges);
+
+    int k = 0;
+    for (const fq::channel_entry& c : d.channels) {
+        if (c.kind == fq::channel_kind::zl)
+            AddInflowChannel(e, d, ++k, c);
+        else
+            AddSubbasinChannel(e, d, ++k, c, tg);
+    }
+}
+
+void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_description& d, int k,
+                                           const fq::channel_entry& c) {
+    const int n = c.code;
+    if (n > section_counts.zl) {
+        *out << "there is/are only " << section_counts.zl << " inflow(s) for the entire basin,\n"
+             << " but the codes ranges from 1.." << n << "! in " << object_name << "\n";
+        throw 42;
+    }
+    if (n < 1 || inflow_used_[static_cast<std::size_t>(n)] != 0) {
+        *out << "inflow " << n << " of routing description " << d.number << (n < 1 ? " is below 1" : " is used twice")
+             << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
+        throw 42;
+    }
+    if (c.inflow_mode != fq::kInflowConstant) {
+        *out << "[" << object_name << "]: " << c.inflow_word << " inflows (inflow " << n
+             << ") are not supported yet\n";
+        throw fq::kNotSupportedYet;
+    }
+    inflow_used_[static_cast<std::size_t>(n)] = d.number;
+    e.SetInflowMode(k, n, c.inflow_mode, c.inflow_value);
+    e.BuildWQTable(k, n, {}, settings.n_subintervals, observed_inflow_mode, c.values, settings.classes);
+}
+
+void abflussmodellklasse::AddSubbasinChannel(routingclass& e, const fq::routing_description& d, int k,
+                                             const fq::channel_entry& c, int tg) {
+    const char* head = "there cant be a tributary with code ";
+    const char* tail = " for no subbasin (according to zones)\n";
+    const int source = CheckedIndex(c.code, head, tail);
+    std::vector<int> members;
+    for (int m : c.members) members.push_back(CheckedIndex(m, head, tail));
+    auto refuse_own = [&](int code) {
+        if (code != d.tg_code) return;
+        *out << "subbasin " << d.tg_code << ": code of tributary " << k << " (" << code
+             << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back into "
+                "\nthe same subbasin. Use a reservoir instead.\n";
+        throw 41;
+    };
+    refuse_own(c.code);
+    for (int m : c.members) refuse_own(m);
+    for (std::size_t j = 0; j < members.size(); ++j) AddTributary(members[j], tg, c.members[j], d.tg_code);
+    e.BuildWQTable(k, c.code, c.members, settings.n_subintervals, observed_inflow_mode, c.values, settings.classes);
+    AddTributary(source, tg, c.code, d.tg_code);
+}
+
+void abflussmodellklasse::AddTributary(int source, int tg, int source_code, int tg_code) {
+    int& t = target_of_[static_cast<std::size_t>(source)];
+    if (t != 0) {
+        // Its water would reach both subbasins.
+        *out << "subbasin " << source_code << " is a tributary of subbasin "
+             << static_cast<long>(zone_table[t].zonenwert) << " and of subbasin " << tg_code
+             << "; a subbasin flows into one subbasin only\n";
+        throw 41;
+    }
+    t = tg;
+    order_[static_cast<std::size_t>(++order_count_)] = source;
+}
+
+void abflussmodellklasse::CheckTargetsEndAtAnOutlet() {
+    for (int i = 1; i <= number_of_zones; ++i) {
+        int steps = 0;
+        for (int j = target_of_[static_cast<std::size_t>(i)]; j > 0; j = target_of_[static_cast<std::size_t>(j)])
+            if (++steps > number_of_zones) {
+                *out << "the routing targets of subbasin " << static_cast<long>(zone_table[i].zonenwert)
+                     << " run in a cycle and never reach an outlet\n";
+                throw 41;
+            }
+    }
+}
+
+void abflussmodellklasse::ReadOutputUnit() {
+    FindSection("[output_interval]", true);
+    fq::ReadRestOfLine(control_file, line_buffer);
+    fq::ReadRestOfLine(control_file, line_buffer);
+    if (fq::ScanInt(control_file, output_unit) != 1)
+        ControlFileError("unit of the routed discharges (line 3 of [output_interval]) for ", object_name);
+    fq::ReadRestOfLine(control_file, line_buffer);
+}
+
+void abflussmodellklasse::CreateStatistics() {
+    const std::size_t per_row = (static_cast<std::size_t>(number_of_zones) + 1) * fq::kFitSumCount;
+    rsquare_values_.assign(routstatistic::kShifts * per_row, 0.0);
+    rsquare_log_values_.assign(routstatistic::kShifts * per_row, 0.0);
+    rsquare_sums.resize(routstatistic::kShifts);
+    rsquare_log_sums.resize(routstatistic::kShifts);
+    for (std::size_t j = 0; j < routstatistic::kShifts; ++j) {
+        rsquare_sums[j] = rsquare_values_.data() + j * per_row;
+        rsquare_log_sums[j] = rsquare_log_values_.data() + j * per_row;
+    }
+    int st = 0;
+    routed_statistic = std::make_unique<routstatistic>(st, *out, registry_, capacity_, nullptr, 1, 1, &zone_table,
+                                                       area.area_share, number_of_zones, settings.output_code, 5,
+                                                       settings.qstat_file, output_list_count, output_list);
+    ReadOutputUnit();
+    if (st != 0) throw st;
+    const char* entity = output_unit == 0   ? "routed discharge [mm per subbasin] "
+                         : output_unit == 1 ? "routed discharge [ m3 per sec ] "
+                                            : "routed discharge (unknown measure)";
+    observed_entry = routed_statistic->WriteHeader(entity, object_name, registry_, capacity_);
+}
+
+void abflussmodellklasse::OpenObserved() {
+    observed = fq::OpenObservedDischarges(settings.spec_discharge_file, start_year, start_month, start_day,
+                                          start_hour, *out);
+    if (observed.ring.empty()) {
+        observed_inflow_mode = 0;
+        return;
+    }
+    // A column beyond the file's last means no observations there.
+    for (int& c : observed_column)
+        if (c > observed.columns) c = 0;
+}
+
+void abflussmodellklasse::FlushStatistics() {
+    if (method == 0) return;
+    if (routed_statistic) routed_statistic->Flush();
+    if (tracer_records == nullptr) return;
+    for (int l = 1; l <= tracer_count; ++l)
+        if (tracer_records[l].statistics) tracer_records[l].statistics->Flush();
+}
+
+void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                                       int capacity) {
+    status = 0;
+    if (method == 0) return;
+    fq::CaptureStatus(status, [&] {
+        tracer_count = count;
+        if (count < 1) return;
+        if (table == nullptr) {
+            *out << "no tracer table for the " << count << " tracers of " << object_name << "\n";
+            throw fq::kUnexpectedFailure;
+        }
+        tracer_info_table = table;
+        tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
+        const double nsub = settings.n_subintervals > 0 ? settings.n_subintervals : 1;
+        for (int l = 1; l <= count; ++l) {
+            tracer_info& t = table[l];
+            if (t.radioactive) {
+                const bool decays = t.half_time > 0.0;
+                const double tau = t.half_time * 1.442695041111;
+                t.decay_per_step = decays ? std::exp(-(time_step / 1440.0) / tau) : 0.0;
+                t.decay_per_routing_step = decays ? std::exp(-(time_step / nsub / 1440.0) / tau) : 0.0;
+            }
+            tracer_record& rec = tracer_records[l];
+            rec.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+            for (int z = 0; z <= number_of_zones; ++z) {
+                rec.zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
+                rec.zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
+                rec.zones[static_cast<std::size_t>(z)].RelCellSum = zone_table[z].RelCellSum;
+            }
+            rec.statistics_file = fq::TracerFileName(t.path, t.name, object_name, t.statext);
+            int st = 0;
+            zone_record* zones = rec.zones.data();
+            rec.statistics = std::make_unique<zonalstatistic>(st, *out, registry, capacity, nullptr, 1, 1, &zones,
+                                                              number_of_zones, t.statcode, 99, rec.statistics_file,
+                                                              output_list_count, output_list);
+            if (st != 0) throw st;
+            rec.statistics->WriteHeader(fq::TracerStatisticsEntity(l, t.name), object_name, registry, capacity);
+        }
     });
 }
 
@@ -34,16 +405,31 @@ void abflussmodellklasse::SetInputDischarges(runoff_array qg) {
         throw 43;
     }
     input_discharges = qg;
+    const auto rows = static_cast<std::size_t>(tracer_count) + 1;
+    const auto n = static_cast<std::size_t>(number_of_zones + section_counts.zl) + 1;
+    work_values_.assign(rows * n, 0.0f);
+    work_rows_.resize(rows);
+    for (std::size_t l = 0; l < rows; ++l) work_rows_[l] = work_values_.data() + l * n;
+    work_discharges = work_rows_.data();
+    for (auto& e : elements) e->SetWorkDischarges(work_discharges);
 }
 
-void abflussmodellklasse::InitRouting() {}
+void abflussmodellklasse::InitRouting() {
+    if (method == 0) return;
+    throw fq::RefuseActiveModule(*this, "routing time step of the discharge routing model");
+}
 
 void abflussmodellklasse::SetIrrigationWithdrawalTable(irrigation_withdrawal_table table) {
-    if (method != 0) withdrawal = table;
+    if (method == 0) return;
+    withdrawal = table;
+    for (auto& e : elements) e->SetIrrigationWithdrawalTable(table);
 }
 
 void abflussmodellklasse::SetRiverflowTable(riverflow_record* table) {
-    if (method != 0) riverflow = table;
+    if (method == 0) return;
+    riverflow = table;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        elements[i]->SetRiverflowTable(table, static_cast<int>(i) + 1);
 }
 
 void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name,
@@ -74,8 +460,39 @@ routing_target* abflussmodellklasse::GetRoutingTarget() { return method != 0 ? &
 
 abfrel* abflussmodellklasse::GetAbfrel() { return method != 0 ? &area : nullptr; }
 
+void abflussmodellklasse::FreeShared() {
+    std::vector<float>().swap(area_share_);
+    std::vector<float>().swap(area_factor_);
+    std::vector<int>().swap(order_);
+    std::vector<int>().swap(element_of_);
+    std::vector<int>().swap(target_of_);
+    std::vector<float>().swap(maxirrig_values_);
+    std::vector<float>().swap(from_reservoir_values_);
+    std::vector<float*>().swap(maxirrig_rows_);
+    std::vector<float*>().swap(from_reservoir_rows_);
+    std::vector<float>().swap(work_values_);
+    std::vector<float*>().swap(work_rows_);
+    std::vector<double>().swap(rsquare_values_);
+    std::vector<double>().swap(rsquare_log_values_);
+    rsquare_sums.clear();
+    rsquare_log_sums.clear();
+    area = {};
+    target = {};
+    maxirrig = maxirrig_from_reservoirs = nullptr;
+    work_discharges = nullptr;
+}
+
 void abflussmodellklasse::Release() {
     // Only an active routing creates the storage content file.
+    for (auto& e : elements) e->Release();
+    elements.clear();
+    if (routed_statistic) {
+        routed_statistic->Destroy();
+        routed_statistic.reset();
+    }
+    observed = fq::observed_discharges{};
+    ReleaseTracers();
+    FreeShared();
     input_discharges = nullptr;
     withdrawal = nullptr;
     riverflow = nullptr;

@@ -1,17 +1,36 @@
 #pragma once
-// Discharge routing through channels, lakes and reservoirs on the soil
-// model's subbasins. Only the switched-off module is built so far; a
-// section that switches it on is refused. It keeps the storage content
-// file's name whether on or off.
+// Discharge routing through channels on the soil model's subbasins: the
+// routing descriptions of "[routing_model]" become one routing element per
+// routed subbasin (TG) with the waterlevel-discharge tables of its
+// channels. The routing time step is not built yet: InitRouting refuses an
+// active routing. The storage content file's name is kept whether on or off.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
+#include "framework/routstatistic.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "routing/observed_discharge.h"
+#include "routing/routing_description.h"
+#include "routing/routing_element.h"
+#include "routing/wq_table.h"
+
+// Lines 3 to 7 of the section.
+struct routing_settings {
+    fq::discharge_classes classes;
+    int n_subintervals = 0;
+    std::string qstat_file;
+    int output_code = 0;
+    std::string spec_discharge_file;
+    int n_descriptors = 0;
+    int rsquare_start = 0;
+};
 
 class abflussmodellklasse : public teilmodellklasse {
 public:
@@ -21,8 +40,13 @@ public:
                         const std::string& name, const model_context& ctx, int tracer_count,
                         tracer_info* tracer_table);
 
+    // Per tracer a concentration series over the subbasins and the decay
+    // factors per step and per routing sub-interval.
+    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                      int capacity) override;
     // While on, an absent runoff array is error 43.
     virtual void SetInputDischarges(runoff_array qg);
+    // The routing time step is not built yet: 104 while on.
     virtual void InitRouting();
     virtual void SetIrrigationWithdrawalTable(irrigation_withdrawal_table table);
     virtual void SetRiverflowTable(riverflow_record* table);
@@ -34,6 +58,9 @@ public:
     virtual irrigation_supply_array GetMaxirrigFromReservoirs();
     virtual routing_target* GetRoutingTarget();
     virtual abfrel* GetAbfrel();
+    virtual void ReadLakeModel(const std::string& section);
+    // The routed discharges and the tracer series.
+    void FlushStatistics() override;
     void Release() override;
 
     long start_hour = 0, start_day = 0, start_month = 0, start_year = 0;
@@ -48,7 +75,51 @@ public:
     routing_target target;
     abfrel area;
 
+    routing_settings settings;
+    fq::keyword_counts section_counts;  // of all descriptions; zl is the number of inflows
+    int observed_inflow_mode = 0;
+    std::vector<int> observed_column;  // per subbasin 0..N, 0: none
+    int lake_flag = 0;
+    int lake_readgrids = 0;
+    int output_unit = 0;
+    int max_storage_elements = 0;
+    int n_elements = 0;
+    std::vector<std::unique_ptr<routingclass>> elements;  // 1..n_elements at 0..n_elements-1
+    // [tracer 0..T][0..N + inflows]: water in mm per step, concentrations.
+    float** work_discharges = nullptr;
+    std::unique_ptr<routstatistic> routed_statistic;
+    int observed_entry = -1;  // registry entry of the observed discharges
+    fq::observed_discharges observed;
+    // Goodness-of-fit sums: per shift row 0..20 six sums per subbasin 0..N.
+    std::vector<double*> rsquare_sums, rsquare_log_sums;
+
 private:
+    void ReadSettings();
+    void FirstPass();
+    void SecondPass();
+    void BuildElement(const fq::routing_description& d);
+    void AddInflowChannel(routingclass& e, const fq::routing_description& d, int k, const fq::channel_entry& c);
+    void AddSubbasinChannel(routingclass& e, const fq::routing_description& d, int k, const fq::channel_entry& c,
+                            int tg);
+    void AddTributary(int source_index, int tg_index, int source_code, int tg_code);
+    void CheckTargetsEndAtAnOutlet();
+    void ReadOutputUnit();
+    void CreateStatistics();
+    void OpenObserved();
+    void AllocateShared();
+    void FreeShared();
+    int CheckedIndex(int code, const char* message_head, const char* message_tail);
+
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
+    long descriptions_start_ = 0;  // stream position after line 7
+    std::vector<float> area_share_, area_factor_;
+    std::vector<int> order_, element_of_, target_of_;
+    int order_count_ = 0;
+    std::vector<float> maxirrig_values_, from_reservoir_values_;
+    std::vector<float*> maxirrig_rows_, from_reservoir_rows_;
+    std::vector<float> work_values_;
+    std::vector<float*> work_rows_;
+    std::vector<int> inflow_used_;  // 1..inflows: the element that has it
+    std::vector<double> rsquare_values_, rsquare_log_values_;
 };

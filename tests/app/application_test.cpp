@@ -99,7 +99,6 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"snow model on", "[snow_model]\n0 method", "[snow_model]\n1 method", "[snow_model]: "},
     {"soil model on", "[unsatzon_model]\n0 method", "[unsatzon_model]\n1 method", "[unsatzon_model]: "},
-    {"routing on", "[routing_model]\n0 method", "[routing_model]\n1 method", "[routing_model]: "},
 };
 
 TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {
@@ -112,6 +111,18 @@ TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {
         EXPECT_NE(r.output.find("not supported yet", named), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_EQ(r.output.find("end of initialization reached"), std::string::npos) << c.what;
     }
+}
+
+// The routing's set-up is built; without the soil model it has no runoff to
+// route.
+TEST_F(MinimalExample, RoutingWithoutTheSoilModelHasNoDischarges) {
+    WriteVariant("variant.cntrl", "[routing_model]\n0 method",
+                 "[routing_model]\n1 method\n60 time step\n10 100 10 1 classes\nq.sta 0 statistics\n"
+                 "obs.dat observed\n0 descriptors\n0 offset\nno routing descriptions\n[routing_unused]\n0 method");
+    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "variant.cntrl");
+    EXPECT_EQ(r.status, 43) << r.output;
+    EXPECT_NE(r.output.find("number inbetween areas (routings)    : 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("No valid discharges for discharge routing!\n"), std::string::npos) << r.output;
 }
 
 TEST_F(MinimalExample, RegressionRegionsAreRankedAndTheirBlendingGridsWritten) {

@@ -1,0 +1,106 @@
+#pragma once
+// One routing element: the run-time form of one routing description, the
+// routed subbasin (TG) with the channels that feed it. Channel 0 is the TG
+// itself; channels 1..n_ol are the OL entries, then the SUMTRIB entries,
+// then the ZL entries, each kind in text order.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/modelobject.h"
+#include "framework/riverflow_table.h"
+#include "framework/runoff_arrays.h"
+#include "framework/tracer_info.h"
+#include "routing/routing_description.h"
+#include "routing/wq_table.h"
+
+// What the routing model hands to each element it builds.
+struct routing_element_setup {
+    int n_subbasins = 0;
+    float dt = 0.0f;  // [min]
+    float tg_area = 0.0f;
+    float rel_area_factor = 0.0f;
+    fq::keyword_counts counts;  // of the description
+    int tg_code = 0;
+    abfrel* area = nullptr;
+    const int* zone_code_index = nullptr;  // codes 0..largest_code
+    int largest_code = 0;
+    int tracer_count = 0;
+    tracer_info* tracers = nullptr;
+    int lake_flag = 0;
+    int lake_readgrids = 0;
+};
+
+struct routing_channel {
+    int source = 0;            // subbasin code (SUMTRIB: first member; ZL: inflow number)
+    std::vector<int> members;  // SUMTRIB: the further members
+    fq::channel_geometry geometry;
+    float am = 0.0f;  // storage factors of main channel and flood plains
+    float af = 0.0f;
+    fq::wq_table table;
+    bool built = false;
+};
+
+class routingclass : public modelobject {
+public:
+    // Status 0, or the error code (1 memory); 103 for any other failure.
+    routingclass(int& status, std::ostream& os, const std::string& control_file_path,
+                 const routing_element_setup& setup);
+
+    // The table of channel k (1..nch); returns its storage elements.
+    virtual int BuildWQTable(int k, int code, const std::vector<int>& members, int nsub, int observed_inflow_mode,
+                             const fq::channel_values& values, const fq::discharge_classes& classes);
+    // Inflow number n for entry number entry (counted over all channels);
+    // constant (value in m3/s) and intern inflows.
+    virtual void SetInflowMode(int entry, int n, int mode, float value);
+    virtual void CheckCatchmentArea();
+    // One file per channel in the working directory.
+    virtual void WriteWQTables();
+    virtual int WQClassIndex(int k, float q);
+    virtual int MaxStorageElements(int n);
+    virtual void SetIrrigationArrays(irrigation_supply_array maxirrig, irrigation_supply_array from_reservoirs);
+    virtual void SetIrrigationWithdrawalTable(irrigation_withdrawal_table table);
+    virtual void SetRiverflowTable(riverflow_record* table, int element_number);
+    virtual void UpdateRiverflowTable();
+    virtual double M3sToMm(float q, float area, float dt_minutes);
+    virtual double MmToM3s(float q, float area, float dt_minutes);
+    // The routing model's water and concentrations per subbasin and inflow.
+    void SetWorkDischarges(float** work) { work_discharges = work; }
+    void Release() override;
+
+    int ChannelCount() const { return n_ol + n_sumtrib + n_zl; }
+    bool IsZl(int k) const { return k > n_ol + n_sumtrib; }
+    bool IsSumtrib(int k) const { return k > n_ol && k <= n_ol + n_sumtrib; }
+    // Index in the flow arrays of channel k's source.
+    int SourceIndex(int k) const;
+
+    int tracer_count = 0;
+    tracer_info* tracers = nullptr;
+    int lake_flag = 0;
+    int lake_readgrids = 0;
+    riverflow_record* riverflow = nullptr;
+    float tg_area = 0.0f;
+    float rel_area_factor = 0.0f;
+    int n_subbasins = 0;
+    int tg_code = 0;
+    int n_ol = 0, n_sumtrib = 0, n_amp = 0, n_zl = 0, n_al = 0, n_sp = 0;
+    float dt = 0.0f;
+    int n_subintervals = 0;
+    int observed_inflow_mode = 0;
+    std::vector<routing_channel> channels;  // 0..nch
+    std::vector<float> channel_share;       // 0..n_ol + n_sumtrib + n_amp + n_zl
+    std::vector<int> zl_number;             // 1..n_zl
+    std::vector<int> zl_mode;
+    std::vector<float> zl_values;           // [tracer 0..T][entry 0..n_zl]
+    // [tracer 0..T][sub-interval 0..nsub], made with the first channel.
+    std::vector<float> tg_outflow;
+    std::vector<float> channel_flow;
+    abfrel* area = nullptr;
+    float** work_discharges = nullptr;
+    irrigation_withdrawal_table withdrawal = nullptr;
+    irrigation_supply_array maxirrig = nullptr;
+    irrigation_supply_array maxirrig_from_reservoirs = nullptr;
+
+private:
+    std::string ChannelLabel(int k, int code) const;
+};
