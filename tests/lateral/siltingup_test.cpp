@@ -191,6 +191,26 @@ TEST_F(SiltingUp, LayersTakeTheTillageOfTheTopLayerAndTheCoverOfTheLowest) {
     EXPECT_GT(At(kSDISP, 2, 2), 0.0f);
 }
 
+TEST_F(SiltingUp, WithSurfaceRoutingTheStorageJoinsTheInput) {
+    ASSERT_EQ(Build(), 0) << os.str();
+    model->Grid("SurfaceRoutingWeights", 0.0f);  // registered after this model
+    Rain(rain, 20.0f);
+    storage[2][2] = 70.0f;
+    silt->Step(1, 10, 6, 2000);
+    EXPECT_EQ(silt->surface_routing_present, 1);
+    EXPECT_EQ(storage[2][2], 90.0f);
+    EXPECT_GT(At(kQDSU, 2, 2), 0.0f);
+    EXPECT_NEAR(rain[2][2] + At(kQDSU, 2, 2), 90.0f, 1e-4);
+    EXPECT_EQ(storage[2][3], 20.0f);
+}
+
+TEST_F(SiltingUp, AnUnreadableSectionLineIsError17) {
+    siltingup_section_text s;
+    s.grid_code = "x";
+    EXPECT_EQ(Build(s), 17);
+    EXPECT_TRUE(Has(os.str(), "Writegrid for silting-up-disposition-grid, ")) << os.str();
+}
+
 TEST_F(SiltingUp, StatisticsAverageTheZonesAfterEveryStep) {
     ASSERT_EQ(Build(), 0) << os.str();
     landuse[2][1] = 2.0f;  // zone 3 is a meadow
