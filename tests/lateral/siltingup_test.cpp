@@ -80,6 +80,13 @@ TEST_F(SiltingUp, ACellWithoutTableEntryIsRefusedAtSetUp) {
     os.str("");
     EXPECT_EQ(Build(), 199);
     EXPECT_TRUE(Has(os.str(), "row 3, column 1 holds 0, which is no soil type")) << os.str();
+    // Both power laws of the capacity need sand.
+    model->Registered("soil_types")[3][1] = 1.0f;
+    model->soils[1].GrainSizeDist[0] = 0.0;
+    model->soils[1].GrainSizeDist[1] = 0.8;
+    os.str("");
+    EXPECT_EQ(Build(), 199);
+    EXPECT_TRUE(Has(os.str(), "soil type 1 (loam): SiltingUpModel needs a sand fraction above 0")) << os.str();
 }
 
 TEST_F(SiltingUp, RegistersItsFiveGridsEmptyInTheDomainAndWritesTwoStatistics) {
