@@ -1,18 +1,230 @@
 #include "lateral/siltingup.h"
 
+#include <cmath>
+
+#include "control/landuse_class.h"
+#include "control/multilayer_landuse_class.h"
+#include "control/soil_class.h"
+#include "control/zone_parameter_block.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
-#include "framework/module_not_supported.h"
+#include "framework/control_file_session.h"
+#include "framework/free_grid_entry.h"
+#include "framework/tracer_record.h"
+#include "lateral/grain_size.h"
+#include "lateral/infiltration_capacity.h"
+
+namespace {
+
+// A grid value that names no usable entry of the table it indexes.
+constexpr int kNoTableEntry = 199;
+
+constexpr fq::full_table_message kNoFreeGrid{"no free grid anymore, allowed number of grids is ", "!\n"};
+
+std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
+
+}  // namespace
 
 siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                                const std::string& name, const model_context& ctx)
     : teilmodellklasse(status, fq::PrintBuildLine(os, "siltingup"), name, ctx),
       registry_(registry),
       capacity_(capacity) {
-    if (status != 0) return;
+    if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "silting-up model");
+        N = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
+        if (N < 1) N = 1;
+        LookUpGrids();
+        CheckTableIndices();
+        ReadSection();
+        fq::CloseControlFile(*this, control_file_path, {"error opening ", "error closing control file \"", "\"\n"});
+        CreateStatistic(statistics[0], "Silting_up_disposition_");
+        CreateStatistic(statistics[1], "Direct_Discharge_Silting_Up");
+        RegisterGrids();
+        SetState(1);
+    });
+    fq::CloseControlFileQuietly(*this);
+}
+
+void siltingupclass::LookUpGrids() {
+    inputs.elevation = gridinfo[2].grid;
+    if (inputs.elevation == nullptr) GetGridIndex("[elevation_model]");
+    const auto layers = static_cast<std::size_t>(N) + 1;
+    inputs.landuse.assign(layers, nullptr);
+    inputs.coverage.assign(layers, nullptr);
+    for (int l = 1; l <= N; ++l) {
+        inputs.landuse[static_cast<std::size_t>(l)] = gridinfo[GetGridIndex(Numbered("landuse", l))].grid;
+        inputs.coverage[static_cast<std::size_t>(l)] =
+            gridinfo[GetGridIndex(Numbered("vegetation_coverage_degree", l))].grid;
+    }
+    inputs.soil_types = gridinfo[GetGridIndex("soil_types")].grid;
+    inputs.surface_storage = gridinfo[GetGridIndex("SurfStorSiltingUp")].grid;
+    inputs.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
+}
+
+void siltingupclass::CheckTableIndices() {
+    const int landuses = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    const int soils = soil_table != nullptr ? soil_table[0].code : 0;
+    const auto file_of = [&](const std::string& label) { return gridinfo[FindGridIndex(label)].file_name; };
+    const auto entry = [](float v, int n) { return v >= 1.0f && v < static_cast<float>(n) + 1.0f; };
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const float lu = inputs.landuse[1][r][c];
+            if (!entry(lu, landuses)) {
+                *out << "landuse1 grid " << file_of("landuse1") << ": row " << r << ", column " << c << " holds "
+                     << lu << ", which is no entry of the land use table (1 to " << landuses << ") for "
+                     << object_name << "\n";
+                throw kNoTableEntry;
+            }
+            const float st = inputs.soil_types[r][c];
+            if (!entry(st, soils)) {
+                *out << "soil_types grid " << file_of("soil_types") << ": row " << r << ", column " << c
+                     << " holds " << st << ", which is no soil type of the soil table (1 to " << soils << ") for "
+                     << object_name << "\n";
+                throw kNoTableEntry;
+            }
+        }
+    // The capacity and the disposition are power laws of the sand fraction.
+    const fq::grain_size_constants k = fq::GrainSizeClassConstants();
+    soil_constants.assign(static_cast<std::size_t>(soils) + 1, fq::siltingup_soil{});
+    for (int s = 1; s <= soils; ++s) {
+        const fq::grain_size_fractions f = fq::FractionsOf(soil_table[s].GrainSizeDist);
+        if (!(f.sand > 0.0)) {
+            *out << "soil type " << soil_table[s].code << " (" << soil_table[s].name << "): " << object_name
+                 << " needs a sand fraction above 0 in its GrainSizeDist, not " << f.sand << "\n";
+            throw kNoTableEntry;
+        }
+        const double dg = fq::GeometricMeanDiameter(f, k);
+        soil_constants[static_cast<std::size_t>(s)] = {fq::FinalInfiltrationCapacity(dg, f.sand),
+                                                       fq::DispositionFactor(dg, f.sand)};
+    }
+}
+
+void siltingupclass::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    ReadPair(f, statistics[0].file_name, statistics[0].code, "name of the statistics for silting disposition SDISP ",
+             rest);
+    ReadPair(f, statistics[1].file_name, statistics[1].code,
+             "name of the statistics for direct runoff from silting up model (QDSU) ", rest);
+    static const char* const kLines[kSiltingUpGrids][2] = {
+        {"name of the silting-up-disposition-grid, ", "Writegrid for silting-up-disposition-grid, "},
+        {"name of the RAINPAUSE-grid, ", "Writegrid for RAINPAUSE-grid, "},
+        {"name of the EKIN-grid, ", "Writegrid for EKIN-grid, "},
+        {"name of the TSBB-grid, ", "Writegrid for TSBB-grid, "},
+        {"name of the QDSU-grid, ", "Writegrid for QDSU-grid, "},
+    };
+    for (int g = 0; g < kSiltingUpGrids; ++g) {
+        ReadValue(f, grids[static_cast<std::size_t>(g)].file_name, kLines[g][0], rest);
+        ReadValue(f, grids[static_cast<std::size_t>(g)].write_code, kLines[g][1], rest);
+    }
+    ReadParameterBlock();
+    ReadValue(f, readgrid, "read control parameter for storage grids for ", rest);
+}
+
+void siltingupclass::ReadParameterBlock() {
+    ParA.assign(static_cast<std::size_t>(number_of_zones) + 1, 0.0);
+    fq::zone_parameter_block block(control_file, *out,
+                                   {zone_table, zone_code_index, number_of_zones, largest_zone_code}, object_name,
+                                   control_file_path);
+    block.ReadCodes();
+    block.ReadRow(ParA.data(), "ParA", " (minimum rainpause)");
+    listed_codes = block.Markers();
+}
+
+void siltingupclass::CreateStatistic(siltingup_statistic& s, const char* title) {
+    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+    for (int z = 0; z <= number_of_zones; ++z) {
+        zone_record& r = s.zones[static_cast<std::size_t>(z)];
+        r.zonenwert = zone_table[z].zonenwert;
+        r.rel = zone_table[z].rel;
+        r.RelCellSum = zone_table[z].RelCellSum;
+    }
+    int status = 0;
+    zone_record* records = s.zones.data();
+    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                                &records, number_of_zones, s.code, 4, s.file_name,
+                                                output_list_count, output_list);
+    if (status != 0) throw status;
+    s.series->WriteHeader(title, object_name, registry_, capacity_);
+}
+
+void siltingupclass::RegisterGrids() {
+    static const char* const kLabels[kSiltingUpGrids] = {"SiltingUpDisposition", "RainPause", "KineticEnergy",
+                                                         "TimeSinceLastSoilTillage", "DirectRunoffSiltingUp"};
+    int next = 1;
+    for (int g = 0; g < kSiltingUpGrids; ++g) {
+        siltingup_output& o = grids[static_cast<std::size_t>(g)];
+        const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
+        // The state of a previous run; the runoff always starts empty.
+        if (readgrid == 1 && g != kQDSU) {
+            ReadGrid(o.file_name, &o.grid, 1, true, true);
+        } else {
+            o.grid = matrix<float>(1, nrows, 1, ncols);
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = 1; c <= ncols; ++c) o.grid[r][c] = nodata;
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+                    if (reference_grid[r][c] > nodata) o.grid[r][c] = 0.0f;
+        }
+        o.index = index;
+        RegisterGrid(index, o.file_name, o.grid, nullptr, 1, kLabels[g], o.write_code);
+        next = index + 1;
+    }
+}
+
+void siltingupclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                                  int capacity) {
+    status = 0;
+    if (method == 0) return;
+    fq::CaptureStatus(status, [&] {
+        int base = 0;
+        teilmodellklasse::SetupTracers(base, count, table, registry, capacity);
+        if (base != 0) throw base;
+        for (int t = 1; t <= tracer_count; ++t) {
+            const auto label = [t](const char* module) {
+                return "concflux_tracer_" + std::to_string(t) + "_" + module;
+            };
+            tracer_records[t].input_flux_grid =
+                gridinfo[GetGridIndex(label("interception_model"), label("snow_model"), label("irrigation"),
+                                      label("input"))]
+                    .grid;
+        }
     });
 }
 
-void siltingupclass::Release() { teilmodellklasse::Release(); }
+void siltingupclass::ReleaseTracers() {
+    if (method != 0) teilmodellklasse::ReleaseTracers();
+}
+
+void siltingupclass::FlushStatistics() {
+    if (method == 0) return;
+    for (siltingup_statistic& s : statistics)
+        if (s.series) s.series->Flush();
+    if (tracer_records != nullptr)
+        for (int t = 1; t <= tracer_count; ++t)
+            if (tracer_records[t].statistics) tracer_records[t].statistics->Flush();
+}
+
+void siltingupclass::Release() {
+    if (method > 0) {
+        ReleaseTracers();
+        for (siltingup_statistic& s : statistics) {
+            if (s.series) s.series->Destroy();
+            s.series.reset();
+            s.zones.clear();
+        }
+        for (siltingup_output& o : grids) {
+            if (o.index > 0) UnregisterGrid(o.index);
+            FreeMatrix(o.grid, 1, nrows, 1, ncols);
+            o.grid = nullptr;
+            o.index = 0;
+        }
+        ParA.clear();
+        listed_codes.clear();
+        inputs = siltingup_inputs{};
+        soil_constants.clear();
+    }
+    teilmodellklasse::Release();
+}

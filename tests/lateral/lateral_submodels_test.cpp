@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "lateral/gwflow.h"
-#include "lateral/siltingup.h"
 #include "lateral/surfrout.h"
 #include "support/submodel_context.h"
 
@@ -23,10 +22,6 @@ const Case kCases[] = {
     {"SurfaceRoutingModel", "surface routing model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<surfaceroutingclass>(s, os, nullptr, 100, "SurfaceRoutingModel", c);
-     }},
-    {"SiltingUpModel", "silting-up model",
-     [](int& s, std::ostream& os, const model_context& c) {
-         return std::make_unique<siltingupclass>(s, os, nullptr, 100, "SiltingUpModel", c);
      }},
 };
 
