@@ -229,7 +229,8 @@ void schneemodellklasse::GatherTracerStatistics() {
                               const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
                               const double s = own.solid[r][c] + own.liquid[r][c];
                               for (int j = 1; j <= tracer_count; ++j) {
-                                  zone_record& rec = tracer_records[j].statistics->zones[z];
+                                  if (!tracer_records[j].statistics->IsOn()) continue;
+                                  zone_record& rec = tracer_records[j].zones[static_cast<std::size_t>(z)];
                                   const double v = tracer_records[j].storage_grid[r][c];
                                   if (tracer_info_table[j].evaporating) {
                                       rec.n += s;

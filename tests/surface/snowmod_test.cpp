@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "control/landuse_class.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_record.h"
 #include "snow_fixture.h"
 
 namespace {
@@ -214,6 +217,77 @@ TEST_F(GlacierFixture, AGlacierCodeThatIsNoSubbasinFailsAtWiring) {
         code = e;
     }
     EXPECT_EQ(code, 57);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SnowFixture, BareCellsTakeTheAlbedoOfTheirLandUseAtTheirOwnElevation) {
+    // Sample days that move 1 day per 100 m: the albedo on a day depends
+    // on the elevation.
+    std::vector<landuse_class> table(2);
+    table[0].SetCode(1);
+    std::ostringstream log;
+    table[1].ParseBlock(log,
+                        " 1 meadow { method = VariableDayCount; RootDist = 1; TReduWet = 1; HReduDry = 1;"
+                        " JulDays = 50 250; AltDep = 0.01 0.01; Albedo = 0.1 0.5; LAI = 1 1; rsc = 1 1; Z0 = 1 1;"
+                        " VCF = 1 1; RootDepth = 1 1; }\n",
+                        "VariableDayCount");
+    model->ctx.landuse_table = table.data();
+    float** use = nullptr;
+    for (int k = 1; k < gridmaxanzahl; ++k)
+        if (model->table[k].label && *model->table[k].label == "landuse1") use = model->table[k].grid;
+    ASSERT_NE(use, nullptr);
+    Fill(use, 1.0f);
+    float** elevation = model->table[2].grid;
+    elevation[2][3] = 1700.0f;
+    ASSERT_EQ(Build(snow_section_text{}), 0) << os.str();
+    snow->Step(24, 15, 4, 2000);
+    const float expected = table[1].GetAlbedoByDate(log, 15, 4, 2000, 1, 2, 3, 1700.0f);
+    EXPECT_FLOAT_EQ(albedo[2][3], expected);
+    EXPECT_NE(expected, table[1].GetAlbedoByDate(log, 15, 4, 2000, 1, 3, 2, 500.0f));
+    EXPECT_NE(expected, table[1].GetAlbedoByDate(log, 15, 4, 2000, 1, 2, 3, 3.0f));
+    EXPECT_FLOAT_EQ(albedo[3][2], table[1].GetAlbedoByDate(log, 15, 4, 2000, 1, 3, 2, 500.0f));
+    snow->Release();
+    snow.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SnowFixture, TracerMassFallsWithTheSnowAndLeavesWithItsOutflow) {
+    Fill(temperature, -5.0f);
+    Fill(night, -5.0f);
+    Fill(precipitation, 10.0f);
+    float** input = model->AddGrid("concflux_tracer_1_input", 2.0f);  // mass per mm
+    ASSERT_EQ(Build(snow_section_text{}), 0) << os.str();
+    std::vector<tracer_info> tracers(2);
+    tracers[1].name = "tri";
+    tracers[1].max_conc = 1000.0;
+    tracers[1].half_time = fq::kNoHalfTime;
+    tracers[1].statcode = 2001;  // every zone, a line per step
+    tracers[1].statext = "sta";
+    int status = -1;
+    snow->SetupTracers(status, 1, tracers.data(), nullptr, 100);
+    ASSERT_EQ(status, 0) << os.str();
+    ASSERT_EQ(snow->tracer_records[1].input_flux_grid, input);
+    float** stored = snow->tracer_records[1].storage_grid;
+    snow->Step(24, 10, 1, 2000);  // 10 mm of snow bring 20
+    EXPECT_FLOAT_EQ(stored[2][2], 20.0f);
+    const zone_record& zone = snow->tracer_records[1].zones[2];
+    EXPECT_DOUBLE_EQ(zone.sx / zone.RelCellSum, 20.0);  // the zone's mean stored mass
+    Fill(temperature, 5.0f);
+    Fill(night, 5.0f);
+    Fill(precipitation, 0.0f);
+    snow->Step(24, 11, 1, 2000);  // all of it melts
+    const float q = snow->own.outflow[2][2];
+    ASSERT_GT(q, 0.0f);
+    const float out = snow->tracer_records[1].flux_grid[2][2] * q;
+    EXPECT_NEAR(out + stored[2][2], 20.0f, 1e-4f);
+    EXPECT_NEAR(out, 20.0f * q / std::trunc(q + snow->own.solid[2][2] + snow->own.liquid[2][2]), 1e-4f);
+    snow->ReleaseTracers();
 }
 
 }  // namespace
