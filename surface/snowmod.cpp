@@ -183,11 +183,6 @@ void schneemodellklasse::LookUpGrids() {
     grids.night_temperature = time_step > 720.0f ? Required("temperature_night") : grids.temperature;
 }
 
-float** schneemodellklasse::Optional(const std::string& label) {
-    const int i = FindGridIndex(label);
-    return i > 0 ? gridinfo[i].grid : nullptr;
-}
-
 // ---- lakes ----
 
 void schneemodellklasse::InitLakeModel(const std::string& section_key) {
@@ -201,15 +196,7 @@ void schneemodellklasse::InitLakeModel(const std::string& section_key) {
     ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
     if (lake_flag != 0) {
         grids.lake_codes = Required("lake_codes");
-        grids.ponding = Optional("ponding_storage");
-        if (grids.ponding == nullptr) grids.ponding = Optional("ponding_storage_top");
-        if (grids.ponding == nullptr) {
-            *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n"
-                 << "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
-                 << "\nboth grids as well as the MAXPOND grid must be present."
-                 << "\n\n=======================================\n";
-            throw fq::kControlFileNotOpened;
-        }
+        grids.ponding = fq::PondingGridForLakes(*this);
     }
     file.Keep();
     const std::string after = "after reading initialization method for " + section_key;

@@ -18,6 +18,7 @@
 #include "surface/glacier_melt.h"
 #include "surface/glacier_reservoirs.h"
 #include "surface/snow_melt.h"
+#include "surface/zone_series.h"
 
 // A grid of the section with its write code.
 struct snow_grid_line {
@@ -55,10 +56,7 @@ struct glacier_section {
 };
 
 // One zone statistics series over a zone array of its own.
-struct snow_series {
-    std::unique_ptr<zonalstatistic> series;
-    std::vector<zone_record> zones;
-};
+using snow_series = fq::zone_series;
 
 struct snow_statistics {
     snow_series outflow, melt_only, storage, days, age, snowfall, rainfall, albedo;
@@ -172,7 +170,6 @@ private:
     void CreateSeries(snow_series& s, const snow_statistics_line& line, int precision, const std::string& entity);
     void FindGlacierZones();
     float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
-    float** Optional(const std::string& label);
     std::vector<snow_series*> SnowSeries();
     std::vector<snow_series*> AllSeries();
 

@@ -43,20 +43,7 @@ void schneemodellklasse::RegisterGrids() {
 
 void schneemodellklasse::CreateSeries(snow_series& s, const snow_statistics_line& line, int precision,
                                       const std::string& entity) {
-    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int z = 0; z <= number_of_zones; ++z) {
-        zone_record& r = s.zones[static_cast<std::size_t>(z)];
-        r.zonenwert = zone_table[z].zonenwert;
-        r.rel = zone_table[z].rel;
-        r.RelCellSum = zone_table[z].RelCellSum;
-    }
-    int status = 0;
-    zone_record* records = s.zones.data();
-    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                &records, number_of_zones, line.code, precision, line.file,
-                                                output_list_count, output_list);
-    if (status != 0) throw status;
-    s.series->WriteHeader(entity, object_name, registry_, capacity_);
+    fq::CreateZoneSeries(*this, registry_, capacity_, s, line.file, line.code, precision, entity, object_name);
 }
 
 void schneemodellklasse::CreateStatistics() {
