@@ -8,6 +8,7 @@
 #include "soil/macropore_infiltration.h"
 #include "soil/pond_balance.h"
 #include "soil/richards_solver.h"
+#include "soil/river_exchange.h"
 #include "soil/root_water_uptake.h"
 #include "soil/soil_moisture_range.h"
 
@@ -181,6 +182,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         for (int k = 1; k <= n; ++k) c.theta_start[k] = c.theta_mid[k] = c.theta_work[k] = c.theta[k];
 
         out.iterations = IterateColumn(c, s, set.column);
+        SettleRiverInfiltration(c, set.column);
         const groundwater_result g = UpdateGroundwaterTable(c, s, set.column, gw);
 
         const double q0 = c.q[0];

@@ -332,6 +332,8 @@ private:
     fq::siltingup_water SiltingUpWater() const;
     void PrepareExchanges();
     void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st);
+    // The reach of a "river_links" value: error 199 when it names none.
+    riverflow_record* RiverReach(float link);
     void StoreCellExchanges(int r, int c, const fq::soil_cell_result& res, const fq::soil_cell_state& st);
     bool siltingup_note_written_ = false;
     std::vector<fq::soil_type_constants> soil_constants_;

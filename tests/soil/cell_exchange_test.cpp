@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cell_run.h"
+#include "framework/riverflow_table.h"
 
 namespace {
 
@@ -186,6 +187,51 @@ TEST(CellBalance, ClosesWithPondsMacroporesDrainsAndClayOn) {
                 EXPECT_LT(o.imbalance, 1e-3) << k.name << ", methode " << methode << ", step " << step;
                 EXPECT_GE(r.st.pond, 0.0f);
                 EXPECT_LE(r.st.pond, 10.0f);
+            }
+        }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CellBalance, ClosesWithTheRiverExchangeAndEverythingElseOn) {
+    // Groundwater layer 5 with its table 0.1 m above the layer's bottom
+    // (1.15 m down): a bed 0.6 m deep lies above it, one 1.4 m deep below.
+    const struct {
+        const char* name;
+        double bed;
+        bool exfiltrates;
+    } cases[] = {{"re-infiltration", 0.6, false}, {"exfiltration", 1.4, true}};
+    for (const auto& k : cases)
+        for (const int methode : {2, 3}) {
+            riverflow_record reach;
+            reach.flowm3s = 5.0;
+            reach.speed = 0.5;
+            fqtest::cell_run r(1e-4);
+            r.set.methode = methode;
+            r.set.column.groundwater_model = true;
+            r.set.column.surface_water_interaction = 2;
+            r.in.river = {k.bed, 5.0, 1e-5, &reach, 0.0};
+            r.Ponds(10.0f, 2.0f);
+            r.Macropores(2e-6, 1e-5, 0.6);
+            r.Drains(2, 10.0f);
+            r.in.clay_depth = 0.7f;
+            r.set.column.k_sat_clay = 1e-7;
+            r.in.water_input = 15.0f;
+            r.in.pot_transpiration = {0.2f, 0.2f};
+            r.baseflow = 2e-7f;
+            double gained = 0.0;
+            for (int step = 0; step < 3; ++step) {
+                const fqtest::cell_run::outcome o = r.Step();
+                EXPECT_LT(o.imbalance, 1e-3) << k.name << ", methode " << methode << ", step " << step;
+                EXPECT_EQ(o.result.river_exfiltration > 0.0f, k.exfiltrates) << k.name;
+                gained += o.result.river_infiltration;
+            }
+            // The reach lost, in m3 over the steps, what the column gained.
+            EXPECT_NEAR(reach.river_infiltration * 3600.0, gained / 1000.0 * 1e4, 1e-3) << k.name;
+            if (!k.exfiltrates) {
+                EXPECT_GT(gained, 0.0) << k.name;
             }
         }
 }
