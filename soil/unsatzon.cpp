@@ -242,8 +242,6 @@ void unsatzonmodellklasse::WriteControlPointFile(const std::string& file_name, c
     fq::WriteControlPointFile(*out, file_name, ring, first, last);
 }
 
-void unsatzonmodellklasse::CalcMaxPumping() {}
-
 namespace {
 [[noreturn]] void NotInitialized(std::ostream& os, const char* what) {
     os << what << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
@@ -271,8 +269,6 @@ riverflow_record* unsatzonmodellklasse::GetRiverflowTable() {
 }
 
 int unsatzonmodellklasse::GetReadGridParameter() { return readgrid; }
-
-void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 
 void unsatzonmodellklasse::SetSurfaceRoutingActive(int active) { surface_routing_active = active; }
 

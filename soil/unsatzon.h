@@ -328,6 +328,14 @@ private:
     void StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col, fq::soil_cell_input& in,
                   float* transpiration);
     void ClearGlacierCell(int r, int c);
+    // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
+    fq::siltingup_water SiltingUpWater() const;
+    void PrepareExchanges();
+    void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st);
+    // The reach of a "river_links" value: error 199 when it names none.
+    riverflow_record* RiverReach(float link);
+    void StoreCellExchanges(int r, int c, const fq::soil_cell_result& res, const fq::soil_cell_state& st);
+    bool siltingup_note_written_ = false;
     std::vector<fq::soil_type_constants> soil_constants_;
     std::vector<fq::soil_column> columns_;
     std::vector<fq::soil_cell_input> cell_inputs_;
