@@ -7,13 +7,12 @@
 #include "control/zone_parameter_block.h"
 #include "framework/console_output.h"
 #include "framework/free_grid_entry.h"
-#include "framework/module_not_supported.h"
 #include "framework/tracer_storage_start.h"
 #include "soil/recession_constants.h"
 
 unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                            int capacity, const std::string& name, const model_context& ctx,
-                                           irrigation_type_class* table, bool refuse_active)
+                                           irrigation_type_class* table)
     : teilmodellklasse(status, fq::PrintBuildLine(os, "unsatzon"), name, ctx),
       irrigation_table(table),
       registry_(registry),
@@ -22,10 +21,6 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
     try {
         if (method == 0) {
             RegisterSharedGrids();
-            return;
-        }
-        if (refuse_active) {
-            status = fq::RefuseActiveModule(*this, "soil model");
             return;
         }
         BuildActive();

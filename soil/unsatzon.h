@@ -7,11 +7,10 @@
 // the zone data it was given, and it registers "GWTableExtern" and
 // "MeanThetaInRootZone" for the coupling and the land-use update.
 //
-// So far the set-up reads its section, builds the subbasin table, its grids,
-// statistics and initial state, the travel-time zones and the runoff arrays,
-// and StepRows advances every soil column by one step; the step around it
-// (statistics, travel-time zones, runoff) is not built, so the driver
-// refuses a section that switches the model on.
+// The set-up reads its section, builds the subbasin table, its grids,
+// statistics and initial state, the travel-time zones and the runoff
+// arrays; each step advances every soil column and turns the cells' runoff
+// into the runoff of every subbasin.
 #include <array>
 #include <memory>
 #include <optional>
@@ -136,11 +135,8 @@ struct vegetation_layer_grids {
 
 class unsatzonmodellklasse : public teilmodellklasse {
 public:
-    // Until the soil column is built the driver refuses an active section
-    // before reading it (refuse_active); set-up tests build it with false.
     unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
-                         const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table,
-                         bool refuse_active = true);
+                         const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);
 
     // Without tracers: the travel-time zones, the river-exchange grids and
     // table (groundwater model on), the runoff arrays and the baseflow each
@@ -148,6 +144,9 @@ public:
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;
+    // Shifts the travel-time zones, steps every column, collects the cells
+    // into the zones and statistics and gives every subbasin its runoff.
+    void Step(long hour, long day, long month, long year) override;
     void Release() override;
 
     // Own operations in the order of their slots; the storage file, the
@@ -319,6 +318,18 @@ private:
     float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }
     const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
     const std::string& FileOf(float** grid) const;
+
+    // The parts of Step.
+    void CollectCells();
+    void ConcentrateRunoff();
+    void AppendControlCellRecords() {}
+    void WriteStepGrids();
+    zonalstatistic* Statistic(int which);
+    void AddToStatistic(int which, int r, int c, int i, float** grid);
+    void ReportSubbasinValue(int which, int i, double value);
+    int OwnedIndex(const std::string& label) const;
+    std::vector<double> baseflow_sum_, baseflow_weight_;  // per subbasin, of the step
+    std::vector<int> step_grid_indices_;
 
     // The time step's per-thread records and per-soil-type constants, made
     // at the first step.

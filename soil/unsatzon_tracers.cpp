@@ -135,7 +135,7 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
 
     ShareFlowTimeZones(intervals);
     zoneFZT_QD.CumulateWeights();
-    zoneFZT_QI.CumulateWeights();
+    zoneFZT_QI.TakeStartWeights(zoneFZT_QD);
 }
 
 void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals) {

@@ -98,7 +98,6 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"snow model on", "[snow_model]\n0 method", "[snow_model]\n1 method", "[snow_model]: "},
-    {"soil model on", "[unsatzon_model]\n0 method", "[unsatzon_model]\n1 method", "[unsatzon_model]: "},
     {"routing on", "[routing_model]\n0 method", "[routing_model]\n1 method", "[routing_model]: "},
     {"groundwater on", "[groundwater_flow]\n0 method", "[groundwater_flow]\n1 method", "[groundwater_flow]"},
 };
