@@ -272,6 +272,8 @@ void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 void unsatzonmodellklasse::SetSurfaceRoutingActive(int active) { surface_routing_active = active; }
 
 void unsatzonmodellklasse::Release() {
+    // A run aborted without output (state 0) leaves the restart file alone.
+    if (method != 0 && state != 0) WriteStorageContent();
     ReleaseTracers();
     for (std::unique_ptr<zonalstatistic>& s : statistics.series)
         if (s) {

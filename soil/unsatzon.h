@@ -12,6 +12,7 @@
 // arrays; each step advances every soil column and turns the cells' runoff
 // into the runoff of every subbasin.
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -194,6 +195,22 @@ public:
     // Also while the module is off.
     virtual void SetSurfaceRoutingActive(int active);
 
+    // The section [unsatzon_model] of the storage content file: written at
+    // release behind the routing's section (or anew, see
+    // storage_file_started), read back with readgrid 1 after the zones are
+    // built. 61: the file cannot be opened; 71: the section is missing or
+    // disagrees with the control file.
+    virtual void WriteStorageContent();
+    virtual void ReadStorageContent();
+    // One stored value against the control file's, relative tolerance 1e-5
+    // of the stored value; an unreadable value disagrees.
+    virtual void CheckStorageValue(std::FILE* file, float parameter, const std::string& label);
+    [[noreturn]] virtual void StorageMismatchError(const std::string& label, const std::string& control_value,
+                                                   const std::string& stored_value);
+    // Set by the driver: the routing created the storage content file in
+    // this run, so the soil section is appended to it.
+    bool storage_file_started = false;
+
     // ---- members ----
     float** gw_table_extern = nullptr;
     int gw_table_extern_index = 0;
@@ -319,6 +336,7 @@ private:
     const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
     const std::string& FileOf(float** grid) const;
 
+    void ReadStorageSection(std::FILE* file);
     // The parts of Step.
     void CollectCells();
     void ConcentrateRunoff();

@@ -51,6 +51,8 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         QBb = QBb_rows_.Rows();
         Qg = Qg_rows_.Rows();
         StartBaseflow();
+        // The stored zones replace the computed start values.
+        if (readgrid == 1) ReadStorageContent();
     } catch (int code) {
         status = code;
     } catch (...) {
