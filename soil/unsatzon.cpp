@@ -72,6 +72,7 @@ void unsatzonmodellklasse::BuildActive() {
     min_dynamic_time_step = tail.min_dynamic_time_step;
     CloseSectionFile();
     BuildGrids();
+    CreateControlCellFiles();
 }
 
 void unsatzonmodellklasse::AppendToLog(const std::string& text) {
@@ -272,9 +273,23 @@ void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 void unsatzonmodellklasse::SetSurfaceRoutingActive(int active) { surface_routing_active = active; }
 
 void unsatzonmodellklasse::Release() {
-    // A run aborted without output (state 0) leaves the restart file alone.
-    if (method != 0 && state != 0) WriteStorageContent();
+    // A run aborted without output (state 0) leaves the restart file, the
+    // log and the control-cell files alone.
+    // A failed write is reported after everything is freed.
+    const bool output = method != 0 && state != 0;
+    int failure = 0;
+    const auto keep = [&](auto write) {
+        try {
+            write();
+        } catch (int code) {
+            if (failure == 0) failure = code;
+        }
+    };
+    if (output) keep([&] { WriteStorageContent(); });
+    if (output) WriteEndLines();
     ReleaseTracers();
+    if (output) keep([&] { WriteControlRings(); });
+    control_rings.clear();
     for (std::unique_ptr<zonalstatistic>& s : statistics.series)
         if (s) {
             s->Destroy();
@@ -307,4 +322,5 @@ void unsatzonmodellklasse::Release() {
     // groundwater, released after us, still reach it through their zone
     // fields.
     teilmodellklasse::Release();
+    if (failure != 0) throw failure;
 }

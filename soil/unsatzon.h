@@ -148,6 +148,8 @@ public:
     // Shifts the travel-time zones, steps every column, collects the cells
     // into the zones and statistics and gives every subbasin its runoff.
     void Step(long hour, long day, long month, long year) override;
+    // The control cell's buffered lines, then every statistic.
+    void FlushStatistics() override;
     void Release() override;
 
     // Own operations in the order of their slots; the storage file, the
@@ -242,6 +244,8 @@ public:
     int control_row = 0;  // 0: no control cell
     int control_column = 0;
     std::vector<std::string> control_files;
+    // Per control-cell file (fq::control_cell_file); none without a cell.
+    std::vector<control_point_ring> control_rings;
 
     soil_grid_refs grids;
     vegetation_layer_grids vegetation;
@@ -340,7 +344,15 @@ private:
     // The parts of Step.
     void CollectCells();
     void ConcentrateRunoff();
-    void AppendControlCellRecords() {}
+    // The control cell's rings and files (created anew by the constructor).
+    void CreateControlCellFiles();
+    void AppendControlCellRecords();
+    void RecordControlCell(int r, int c, const fq::soil_column& col);
+    void WriteControlRing(int which);
+    void WriteControlRings();
+    void WriteEndLines();
+    double CellSoilWater(int r, int c) const;  // m
+    double MeanSoilWater() const;
     void WriteStepGrids();
     zonalstatistic* Statistic(int which);
     void AddToStatistic(int which, int r, int c, int i, float** grid);

@@ -35,6 +35,7 @@ struct soil_section_text {
     std::string codes = "1\t8";
     std::array<std::string, 6> rows = {"1\t1", "1\t1", "0.5\t0.5", "-1\t-1", "0\t0", "0.1\t0.1"};
     std::string readgrid = "0";
+    bool write_grids = true;  // grid k with write code k; else none is written
     int statistics_code = 1001;  // of the first series, one more each; 1000 and below are off
     std::string methode3 = "60 minimum dynamic time step\nsub.stat 1001 substeps statistics\nsub.asc name\n0 code\n";
 
@@ -44,7 +45,7 @@ struct soil_section_text {
         t += "1e-8 k_sat clay\n" + ini_gw_level + " ini_gw_level\n";
         for (int k = 0; k < 16; ++k)
             t += "stat" + std::to_string(k) + ".txt " + std::to_string(statistics_code + k) + " statistics\n";
-        for (int k = 0; k < 24; ++k) t += "grid" + std::to_string(k) + ".asc name\n" + std::to_string(k) + " code\n";
+        for (int k = 0; k < 24; ++k) t += "grid" + std::to_string(k) + ".asc name\n" + std::to_string(write_grids ? k : 0) + " code\n";
         t += control_cell + " control row and column\n";
         for (int k = 0; k < 6; ++k) t += "cp" + std::to_string(k) + ".txt control file\n";
         t += codes + " codes\n";
