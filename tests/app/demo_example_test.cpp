@@ -117,6 +117,17 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"etp.sum", 7.1981f, 16.5719f, 11.4321f},
         {"etp_Layer_1.sum", 1.3926f, 3.8675f, 2.5469f},
         {"evap.sum", 5.8055f, 12.7044f, 8.8853f},
+        // Soil water of the profile [mm] at the end of the first and last
+        // day: the loamy valley floor holds more than the sandy slopes; the
+        // rain of days 3, 4 and 7 is taken up almost whole.
+        {"sb2_20000401.023", 470.203f, 609.163f, 526.971f},
+        {"sb2_20000403.023", 482.966f, 629.043f, 545.177f},
+        {"sb2_20000410.023", 502.756f, 663.960f, 577.476f},
+        // Interflow over the run [mm]; no surface runoff; the groundwater
+        // table at the end about 1.28 m deep, having started at 1.2 m.
+        {"qi.sum", 0.3708f, 2.9187f, 1.2540f},
+        {"qd.sum", 0.0f, 0.0f, 0.0f},
+        {"gwdist.grd", -1.3999f, -1.1230f, -1.2828f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -132,7 +143,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         const char* file;
         std::size_t lines;
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
-                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243}};
+                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243},
+                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
         ASSERT_EQ(lines.size(), s.lines) << s.file;
@@ -154,6 +166,12 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"etp.stat", {0.05322, 0.05432, 0.02418, 0.04908, 0.04565, 0.05307, 0.02227, 0.05292, 0.06087, 0.06076}, 1.5e-5},
         {"evap.stat", {0.04136, 0.04191, 0.01945, 0.03681, 0.03568, 0.04176, 0.01743, 0.04113, 0.04752, 0.04716}, 1.5e-5},
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 138.40, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
+        // Hourly runoff of the basin [mm]: the interflow leaves its storage
+        // (20 and 30 h) slowly after each rain; the baseflow is the rest.
+        {"Qg.stat", {0.004498, 0.004928, 0.005056, 0.006574, 0.009535, 0.009496, 0.008480, 0.012734, 0.014342, 0.012154},
+         1.5e-6},
+        {"QI.stat", {0.000389, 0.000819, 0.000946, 0.002465, 0.005425, 0.005382, 0.004338, 0.008533, 0.009950, 0.007552},
+         1.5e-6},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -175,6 +193,31 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     double rain = 0.0;
     for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
+
+    // The soil's water balance over the run [mm]: the rain is stored or
+    // leaves as interflow, baseflow and evapotranspiration.
+    const std::string log = dir.Read("modell.log");
+    const std::string start = "mean soil water content for all cells at model-start: ";
+    const std::string end = "mean soil water content for all cells at model-end: ";
+    ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.577476 m^3/m^2\n"), std::string::npos) << log;
+    const auto daily_sum = [&](const char* file) {
+        double total = 0.0;
+        for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
+        return total;
+    };
+    const double stored = 1000.0 * (0.577476 - 0.527783);
+    const double out = HeaderStatistics(dir / "qi.sum").mean + HeaderStatistics(dir / "qd.sum").mean +
+                       daily_sum("QB.stat") + daily_sum("etr.stat");
+    EXPECT_NEAR(rain - out, stored, 0.02);
+    EXPECT_NEAR(daily_sum("etr.stat"), 7.151, 2e-3);
+
+    // The restart file holds the soil section alone: the routing is off.
+    EXPECT_EQ(dir.Read("storage.ftz")
+                  .rfind("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
+                         "1800 1200 (kelsqi in min)\n",
+                         0),
+              0u);
 }
 
 }  // namespace
