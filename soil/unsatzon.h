@@ -351,6 +351,9 @@ private:
     void WriteControlRing(int which);
     void WriteControlRings();
     void WriteEndLines();
+    // The control cell's water [mm] and the mean of all cells [m] in
+    // "modell.log"; the formats take row, column and the value.
+    void AppendSoilWaterLines(const char* control_cell_format, const char* mean_format);
     double CellSoilWater(int r, int c) const;  // m
     double MeanSoilWater() const;
     void WriteStepGrids();

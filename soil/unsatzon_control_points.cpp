@@ -125,11 +125,6 @@ void unsatzonmodellklasse::FlushStatistics() {
 }
 
 void unsatzonmodellklasse::WriteEndLines() {
-    std::FILE* f = std::fopen("modell.log", "a");
-    if (f == nullptr) return;
-    if (control_row > 0 && InDomain(control_row, control_column))
-        std::fprintf(f, "soil water content (control point r=%d c=%d) at model-end: %lf mm\n", control_row,
-                     control_column, CellSoilWater(control_row, control_column) * 1000.0);
-    std::fprintf(f, "mean soil water content for all cells at model-end: %lf m^3/m^2\n", MeanSoilWater());
-    std::fclose(f);
+    AppendSoilWaterLines("soil water content (control point r=%d c=%d) at model-end: %lf mm\n",
+                         "mean soil water content for all cells at model-end: %lf m^3/m^2\n");
 }

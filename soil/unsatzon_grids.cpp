@@ -469,12 +469,17 @@ double unsatzonmodellklasse::MeanSoilWater() const {
 }
 
 void unsatzonmodellklasse::WriteStartLines() {
+    AppendSoilWaterLines("soil water content (for control point r=%d c=%d) at model-start: %lf mm\n",
+                         "mean soil water content for all cells at model-start: %lf m^3/m^2\n");
+}
+
+void unsatzonmodellklasse::AppendSoilWaterLines(const char* control_cell_format, const char* mean_format) {
     std::FILE* f = std::fopen("modell.log", "a");
     if (f == nullptr) return;
     if (control_row > 0 && InDomain(control_row, control_column))
-        std::fprintf(f, "soil water content (for control point r=%d c=%d) at model-start: %lf mm\n", control_row,
-                     control_column, CellSoilWater(control_row, control_column) * 1000.0);
-    std::fprintf(f, "mean soil water content for all cells at model-start: %lf m^3/m^2\n", MeanSoilWater());
+        std::fprintf(f, control_cell_format, control_row, control_column,
+                     CellSoilWater(control_row, control_column) * 1000.0);
+    std::fprintf(f, mean_format, MeanSoilWater());
     std::fclose(f);
 }
 

@@ -24,12 +24,7 @@ struct SoilControlPoint : fqtest::SoilModelFixture {
         soil_section_text s;
         s.control_cell = cell;
         s.write_grids = false;  // thousands of steps
-        const int built = Build(s);
-        if (built != 0) return built;
-        int status = -1;
-        soil->SetupTracers(status, 0, nullptr, nullptr, 100);
-        soil->SetState(1);
-        return status;
+        return BuildAndSetUp(s);
     }
     void Run(int steps) {
         for (int k = 1; k <= steps; ++k) {

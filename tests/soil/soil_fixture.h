@@ -133,6 +133,17 @@ struct SoilModelFixture : ::testing::Test {
                                                       irrigation);
         return status;
     }
+
+    // Build, then the set-up the driver completes it with (the runoff
+    // arrays, no tracers) and the state word of a completed set-up.
+    int BuildAndSetUp(const soil_section_text& s) {
+        const int built = Build(s);
+        if (built != 0) return built;
+        int status = -1;
+        soil->SetupTracers(status, 0, nullptr, nullptr, 100);
+        soil->SetState(1);
+        return status;
+    }
 };
 
 }  // namespace fqtest

@@ -37,12 +37,7 @@ struct SoilRestart : fqtest::SoilModelFixture {
     int Start(const soil_section_text& s) {
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c) flow_times[r][c] = 90.0f + 3600.0f * static_cast<float>(c - 1);
-        const int built = Build(s);
-        if (built != 0) return built;
-        int status = -1;
-        soil->SetupTracers(status, 0, nullptr, nullptr, 100);
-        soil->SetState(1);
-        return status;
+        return BuildAndSetUp(s);
     }
     // Steps first..last with rain on the middle row; Qg of every step.
     std::vector<float> Run(int first, int last) {
