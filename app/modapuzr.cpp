@@ -570,6 +570,9 @@ void ModellApplication::ClearMemory() {
 
     for (teilmodellklasse* m : TracerReleaseOrder())
         if (m != nullptr) errors.Run([&] { m->ReleaseTracers(); });
+    // The soil model appends its restart section to the file the routing
+    // creates at its release, or creates the file itself.
+    if (soil != nullptr) soil->storage_file_started = routing != nullptr && routing->GetMethod() != 0 && routing->state != 0;
     for (modelobject* m : ReleaseOrder())
         if (m != nullptr) errors.Run([&] { m->Release(); });
 

@@ -435,6 +435,8 @@ void abflussmodellklasse::SetRiverflowTable(riverflow_record* table) {
 void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name,
                                              int readgrid_parameter) {
     storage_file_name = file_name;
+    // Off, the routing has no section to read.
+    if (method == 0) return;
     if (!file_name || readgrid_parameter == 0 || readgrid_parameter == 2 || readgrid_parameter == 4) return;
     std::FILE* f = std::fopen(file_name->c_str(), "r");
     if (f == nullptr) {

@@ -50,9 +50,9 @@ public:
     virtual void InitRouting();
     virtual void SetIrrigationWithdrawalTable(irrigation_withdrawal_table table);
     virtual void SetRiverflowTable(riverflow_record* table);
-    // Also while off: keeps the name; with a name and a parameter other than
-    // 0, 2 and 4 the file must hold the routing section (61 file not
-    // readable, 71 section missing).
+    // Also while off: keeps the name. While on, with a name and a parameter
+    // other than 0, 2 and 4 the file must hold the routing section (61 file
+    // not readable, 71 section missing).
     virtual void ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter);
     virtual irrigation_supply_array GetMaxirrig();
     virtual irrigation_supply_array GetMaxirrigFromReservoirs();

@@ -194,4 +194,5 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
     grids.mean_theta_in_root_zone[r][c] = res.mean_theta;
     grids.sb_2[r][c] = res.sb_2;
     grids.root[r][c] = res.root;
+    if (r == control_row && c == control_column && !control_rings.empty()) RecordControlCell(r, c, col);
 }

@@ -143,3 +143,16 @@ with open(os.path.join(HERE, "sunshine.txt"), "w") as f:
     for day in range(1, DAYS + 1):
         for hour in range(24):
             f.write("2000 4 %d %d %s\n" % (day, hour, " ".join("%.3f" % sunshine(i, j, day, hour) for i, j in MESH)))
+
+# The soil model's inputs: the soil types of the valley floor (1) and the
+# slopes (2), its subbasins (the two zones) and the travel time of the
+# surface runoff to the subbasin's outlet in seconds, along the valley and
+# across it at 0.5 m/s; the lower valley drains at row 97, the upper one
+# into it at row 56.
+def outlet_row(r):
+    return 97 if r > 55 else 56
+
+
+write_grid("soil_types.asc", lambda r, c: 1 if abs(c - 50.5) < 15 else 2, "%d")
+write_grid("subbasins.asc", lambda r, c: 1 if r > 55 else 2, "%d")
+write_grid("flow_times.asc", lambda r, c: (abs(outlet_row(r) - r) + abs(c - 50.5)) * CELL / 0.5, "%.0f")

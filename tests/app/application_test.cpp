@@ -97,7 +97,6 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"soil model on", "[unsatzon_model]\n0 method", "[unsatzon_model]\n1 method", "[unsatzon_model]: "},
 };
 
 TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {

@@ -120,6 +120,18 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"etp.sum", 3.0670f, 15.6130f, 8.6374f},
         {"etp_Layer_1.sum", 0.6819f, 3.6906f, 2.0412f},
         {"evap.sum", 2.3851f, 11.9224f, 6.5963f},
+        // Soil water of the profile [mm] at the end of the first and last
+        // day: the loamy valley floor holds more than the sandy slopes; the
+        // rain of days 3, 4 and 7 is taken up almost whole.
+        {"sb2_20000401.023", 470.203f, 609.163f, 526.971f},
+        {"sb2_20000403.023", 482.963f, 629.008f, 545.019f},
+        {"sb2_20000410.023", 513.155f, 686.917f, 590.763f},
+        // Interflow and direct runoff over the run [mm] (the melt of day 7
+        // runs off the upper valley); the groundwater table at the end about
+        // 1.22 m deep, having started at 1.2 m.
+        {"qi.sum", 0.4985f, 4.6849f, 1.7065f},
+        {"qd.sum", 0.3335f, 13.1917f, 4.6157f},
+        {"gwdist.grd", -1.3964f, -0.9182f, -1.2163f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -135,7 +147,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         const char* file;
         std::size_t lines;
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
-                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243}};
+                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243},
+                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
         ASSERT_EQ(lines.size(), s.lines) << s.file;
@@ -157,6 +170,12 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"etp.stat", {0.05322, 0.05432, 0.02350, 0.03695, 0.01707, 0.02072, 0.01470, 0.03910, 0.04877, 0.05154}, 1.5e-5},
         {"evap.stat", {0.04136, 0.04191, 0.01889, 0.02692, 0.01231, 0.01531, 0.01121, 0.02982, 0.03755, 0.03956}, 1.5e-5},
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
+        // Hourly runoff of the basin [mm]: the interflow leaves its storage
+        // (20 and 30 h) slowly after each rain; the baseflow is the rest.
+        {"Qg.stat", {0.004498, 0.004928, 0.005056, 0.019632, 0.044647, 0.036005, 0.081517, 0.040799, 0.031441, 0.026691},
+         1.5e-6},
+        {"QI.stat", {0.000389, 0.000819, 0.000946, 0.001941, 0.004208, 0.005806, 0.006954, 0.014182, 0.014587, 0.011197},
+         1.5e-6},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -178,6 +197,34 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     double rain = 0.0;
     for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
+
+    // The soil's water balance over the run [mm]: what leaves the snow cover
+    // is stored or leaves as direct runoff, interflow, baseflow and
+    // evapotranspiration (the real evapotranspiration less the snow
+    // evaporation, which the snow cover gave off before its outflow).
+    const std::string log = dir.Read("modell.log");
+    const std::string start = "mean soil water content for all cells at model-start: ";
+    const std::string end = "mean soil water content for all cells at model-end: ";
+    ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.590763 m^3/m^2\n"), std::string::npos) << log;
+    const auto daily_sum = [&](const char* file) {
+        double total = 0.0;
+        for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
+        return total;
+    };
+    const double stored = 1000.0 * (0.590763 - 0.527783);
+    const double out = HeaderStatistics(dir / "qi.sum").mean + HeaderStatistics(dir / "qd.sum").mean +
+                       daily_sum("QB.stat") + daily_sum("etr.stat") -
+                       HeaderStatistics(dir / "snowevap.sum").mean;
+    EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean - out, stored, 0.02);
+    EXPECT_NEAR(daily_sum("etr.stat"), 6.242, 2e-3);
+
+    // The restart file holds the soil section alone: the routing is off.
+    EXPECT_EQ(dir.Read("storage.ftz")
+                  .rfind("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
+                         "1800 1200 (kelsqi in min)\n",
+                         0),
+              0u);
 }
 
 // The snow model of the demo: the cold front of day 5 lays snow on the
