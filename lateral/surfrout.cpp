@@ -10,7 +10,6 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
-#include "framework/module_not_supported.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -428,11 +427,4 @@ void surfaceroutingclass::Release() {
     QBb = nullptr;
     kelsqd = kelsqi = nullptr;
     teilmodellklasse::Release();
-}
-
-void surfaceroutingclass::Step(long hour, long day, long month, long year) {
-    teilmodellklasse::Step(hour, day, month, year);
-    if (method == 0) return;
-    *out << "[" << object_name << "]: the surface routing time step is not supported yet\n";
-    throw fq::kNotSupportedYet;
 }

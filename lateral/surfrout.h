@@ -20,6 +20,7 @@
 #include "framework/travel_time_zones.h"
 #include "framework/zonalstatistic.h"
 #include "lateral/roughness_laws.h"
+#include "lateral/surface_flow_geometry.h"
 
 // The grids the model looks up (owned by others).
 struct surfrout_inputs {
@@ -118,6 +119,11 @@ public:
     // index QBb, kelsqd and kelsqi: they must be the zones of the zone grid
     // in the same order, else error 17.
     virtual void CheckSubbasins(const zone_record* subbasins, int count);
+    // The stable sub-step [s]: the shortest time a weighted flow needs to
+    // cross a cell.
+    virtual float CalcStableTimeStep();
+    // In- and outflow volumes of one cell over a sub-step of dt seconds.
+    virtual void AccumulateInOut(int r, int c, float dt);
 
     surfrout_inputs inputs;
     surfrout_settings settings;
@@ -157,6 +163,19 @@ private:
     void SetupTracerGrids();
     void ShareFlowTimeZones();
     void ReleaseGrids();
+
+    // The step (lateral/surfrout_step.cpp).
+    void FillSurfaceStorage();
+    void RouteSubsteps();
+    void ComputeFluxesRow(int r, int k, std::ostream& row_out);
+    void CellLevels(int r, int c, fq::surface_cell_levels& l) const;
+    void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
+    void LimitSubstepOutflowRow(int r, float dt);
+    void UpdateStorageRow(int r);
+    void CollectIntoQueues();
+    void ConcentrateRunoff();
+    void CloseSteps(long hour, long day, long month, long year);
+    fq::roughness_params CellRoughness(int r, int c, int u, std::ostream& row_out) const;
 
     bool River(int r, int c) const {
         return inputs.river_width[r][c] > 0.0f && inputs.river_depth[r][c] > 0.0f;

@@ -193,16 +193,34 @@ struct SurfaceRoutingFixture : ::testing::Test {
         if (sr) sr->Release();
         sr.reset();
     }
-    // Builds the model from the section into sr; status 0 or the error code.
+    // Builds the model (of class M) from the section into sr; status 0 or
+    // the error code.
+    template <class M = surfaceroutingclass>
     int Build(const surfrout_section_text& s = {}) {
         Drop();
         if (!model) Grids();
         dir.Write("run.$$$", s.Text());
         int status = -1;
-        sr = std::make_unique<surfaceroutingclass>(status, os, nullptr, 100, "SurfaceRoutingModel",
-                                                   model->Context((dir / "run.$$$").string()));
+        sr = std::make_unique<M>(status, os, nullptr, 100, "SurfaceRoutingModel",
+                                 model->Context((dir / "run.$$$").string()));
         return status;
     }
+    // The soil model's arrays as the driver hands them over: baseflow 0 and
+    // both recession constants k minutes, for every zone.
+    void Wire(float k = 1e-3f, int tracers = 0) {
+        const auto zones = static_cast<std::size_t>(model->number_of_zones) + 1;
+        qbb_rows.assign(static_cast<std::size_t>(tracers) + 1, std::vector<float>(zones, 0.0f));
+        qbb.clear();
+        for (auto& r : qbb_rows) qbb.push_back(r.data());
+        kd.assign(zones, k);
+        ki.assign(zones, k);
+        sr->SetQBb(qbb.data());
+        sr->SetKelsqd(kd.data());
+        sr->SetKelsqi(ki.data());
+    }
+    std::vector<std::vector<float>> qbb_rows;
+    std::vector<float*> qbb;
+    std::vector<float> kd, ki;
     int SetUp(int tracers = 0, tracer_info* info = nullptr) {
         int status = -1;
         sr->SetupTracers(status, tracers, info, nullptr, 100);
