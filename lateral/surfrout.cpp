@@ -38,6 +38,13 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
+        // The driver wires only a positive method: a negative one would step
+        // without the soil model's arrays.
+        if (method < 0) {
+            *out << control_file_path << ", section [" << object_name << "]: method " << method
+                 << " is none of 0 (off) or 1 and above (on)\n";
+            throw fq::kControlFileError;
+        }
         LookUpInputs();
         CheckLanduseIndices();
         ReadSection();

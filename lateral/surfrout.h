@@ -171,6 +171,8 @@ private:
     void CellLevels(int r, int c, fq::surface_cell_levels& l) const;
     void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
     void LimitSubstepOutflowRow(int r, float dt);
+    void AccumulateCell(int r, int c, float dt);
+    void CheckWiring() const;
     void UpdateStorageRow(int r);
     void CollectIntoQueues();
     void ConcentrateRunoff();

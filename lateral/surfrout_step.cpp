@@ -22,6 +22,7 @@ constexpr double kSqrt2 = 1.4142135623730951;
 void surfaceroutingclass::Step(long hour, long day, long month, long year) {
     teilmodellklasse::Step(hour, day, month, year);
     if (method == 0) return;
+    CheckWiring();
     for (surfrout_statistic& s : statistics) s.series->StartStep();
     for (int t = 1; t <= tracer_count; ++t) tracer_records[t].statistics->StartStep();
     zoneFZT_QD.Shift();
@@ -31,6 +32,14 @@ void surfaceroutingclass::Step(long hour, long day, long month, long year) {
     CollectIntoQueues();
     ConcentrateRunoff();
     CloseSteps(hour, day, month, year);
+}
+
+void surfaceroutingclass::CheckWiring() const {
+    if (Qg != nullptr && QBb != nullptr && kelsqd != nullptr && kelsqi != nullptr) return;
+    *out << object_name << ": "
+         << (Qg == nullptr ? "Qg (surface routing)" : "the soil model's baseflow or recession constants")
+         << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
+    throw 57;
 }
 
 void surfaceroutingclass::FillSurfaceStorage() {
@@ -69,7 +78,7 @@ void surfaceroutingclass::RouteSubsteps() {
         }
         const auto fdt = static_cast<float>(dt);
         fq::ParallelFor(1, nrows, ncols, [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
-        fq::ParallelForEachDomainCell(domain, [&](int r, int c) { AccumulateInOut(r, c, fdt); });
+        fq::ParallelForEachDomainCell(domain, [&](int r, int c) { AccumulateCell(r, c, fdt); });
         fq::ParallelFor(1, nrows, ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
         elapsed += dt;
         ++k;
@@ -225,7 +234,9 @@ void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
     }
 }
 
-void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) {
+void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(r, c, dt); }
+
+void surfaceroutingclass::AccumulateCell(int r, int c, float dt) {
     float in = 0.0f, out_flux = 0.0f;
     for (int t = 1; t <= tracer_count; ++t) tracer_records[t].flux_grid[r][c] = 0.0f;
     const float zone = reference_grid[r][c];

@@ -38,9 +38,11 @@ struct surfrout_section_text {
     std::string concentration = "1";
     std::string readgrid = "0";
     std::string time_step = "60";
+    std::string method = "1";
 
     std::string Text() const {
-        std::string t = "[SurfaceRoutingModel]\n1 flow control parameter\n" + time_step + " time interval\n";
+        std::string t = "[SurfaceRoutingModel]\n" + method + " flow control parameter\n";
+        t += time_step + " time interval\n";
         t += flowpath + " method for flowpath-calculation\n";
         for (const char* s : {"qdsr", "qisr", "qbsr", "qgsr"})
             t += std::string(s) + ".stat " + statistics_code + " statistics\n";

@@ -76,6 +76,8 @@ TEST_F(SurfaceRoutingSetUp, RefusesWhatItCannotRunWith) {
          }, 17, "maximum iteration steps for velocity in"},
         {"no sub-step length", [](SurfaceRoutingSetUp&, surfrout_section_text& s) { s.max_substep = "0"; }, 17,
          "the maximum sub time step must be above 0 s"},
+        {"a negative method", [](SurfaceRoutingSetUp&, surfrout_section_text& s) { s.method = "-1"; }, 17,
+         "method -1 is none of 0 (off) or 1 and above (on)"},
         {"a land use beyond the table", [](SurfaceRoutingSetUp& f, surfrout_section_text&) {
              f.model->Registered("landuse1")[3][4] = 2.0f;
          }, 199, "row 3, column 4 holds 2, which is no entry of the land use table (1 to 1)"},
@@ -139,6 +141,8 @@ TEST_F(SurfaceRoutingSetUp, QgExistsOnlyAfterTheTracerSetUp) {
     ASSERT_EQ(SetUp(), 0);
     ASSERT_NE(sr->GetQg(), nullptr);
     EXPECT_EQ(sr->GetQg()[0][1], 0.0f);
+    // Stepping before the soil model's arrays were handed over.
+    EXPECT_THROW(sr->Step(1, 1, 6, 2000), int);
 }
 
 TEST_F(SurfaceRoutingSetUp, TheSoilModelsSubbasinsMustBeItsZones) {
