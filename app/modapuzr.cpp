@@ -259,6 +259,9 @@ void ModellApplication::Wire() {
     if (surface_routing->GetMethod() < 1) {
         routing->SetInputDischarges(soil->GetQg());
     } else {
+        // QBb and the recession constants are indexed by the soil model's
+        // subbasins: they must be the surface routing's zones.
+        surface_routing->CheckSubbasins(soil->zone_table, soil->number_of_zones);
         surface_routing->SetQBb(soil->GetQBb());
         surface_routing->SetKelsqd(soil->GetKelsqd());
         surface_routing->SetKelsqi(soil->GetKelsqi());

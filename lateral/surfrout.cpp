@@ -1,43 +1,436 @@
 #include "lateral/surfrout.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "control/landuse_class.h"
+#include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
-#include "framework/module_not_supported.h"
+#include "framework/control_file_session.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
+#include "framework/tracer_record.h"
+#include "lateral/surface_flow_geometry.h"
+
+namespace {
+
+constexpr fq::full_table_message kNoFreeGrid{"no free grid anymore, allowed number of grids is ", "!\n"};
+// A grid value that names no entry of the table it indexes.
+constexpr int kNoTableEntry = 199;
+
+std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
+
+}  // namespace
+
+void surfrout_runoff::Allocate(int tracers, int zones) {
+    rows.assign(static_cast<std::size_t>(tracers) + 1, std::vector<float>(static_cast<std::size_t>(zones) + 1, 0.0f));
+    pointers.clear();
+    for (std::vector<float>& r : rows) pointers.push_back(r.data());
+}
 
 surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statistics_registry* registry,
                                          int capacity, const std::string& name, const model_context& ctx)
     : teilmodellklasse(status, fq::PrintBuildLine(os, "surfrout"), name, ctx),
       registry_(registry),
       capacity_(capacity) {
-    if (status != 0) return;
+    if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "surface routing model");
+        // The driver wires only a positive method: a negative one would step
+        // without the soil model's arrays.
+        if (method < 0) {
+            *out << control_file_path << ", section [" << object_name << "]: method " << method
+                 << " is none of 0 (off) or 1 and above (on)\n";
+            throw fq::kControlFileError;
+        }
+        LookUpInputs();
+        CheckLanduseIndices();
+        ReadSection();
+        fq::CloseControlFile(*this, control_file_path, {"error opening ", "error closing control file \"", "\"\n"});
+        RegisterGrids();
+        static const char* const kEntities[kSurfroutStatistics] = {
+            "Direct_Discharge_Surface_Routing", "Interflow_Surface_Routing", "Baseflow_Surface_Routing",
+            "Total_Runoff_Surface_Routing"};
+        for (int s = 0; s < kSurfroutStatistics; ++s)
+            CreateStatistic(statistics[static_cast<std::size_t>(s)], kEntities[s], s == kQGSR ? 6 : 5);
+        inputs.directflow = gridinfo[GetGridIndex("directflow")].grid;
+        inputs.interflow = gridinfo[GetGridIndex("interflow")].grid;
+        inputs.river_depth = gridinfo[GetGridIndex("river_depth")].grid;
+        inputs.river_width = gridinfo[GetGridIndex("river_width")].grid;
+        inputs.river_links = gridinfo[GetGridIndex("river_links")].grid;
+        const int ft = GetGridIndex("flow_times");
+        inputs.flow_times = gridinfo[ft].grid;
+        inputs.flow_times_file = gridinfo[ft].file_name;
+        SetState(1);
+    });
+    fq::CloseControlFileQuietly(*this);
+}
+
+void surfaceroutingclass::LookUpInputs() {
+    inputs.elevation = gridinfo[2].grid;
+    if (inputs.elevation == nullptr) GetGridIndex("[elevation_model]");
+    land_use_layer_count = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
+    if (land_use_layer_count < 1) land_use_layer_count = 1;
+    const auto layers = static_cast<std::size_t>(land_use_layer_count) + 1;
+    inputs.landuse.assign(layers, nullptr);
+    inputs.coverage.assign(layers, nullptr);
+    for (int l = 1; l <= land_use_layer_count; ++l) {
+        inputs.landuse[static_cast<std::size_t>(l)] = gridinfo[GetGridIndex(Numbered("landuse", l))].grid;
+        inputs.coverage[static_cast<std::size_t>(l)] =
+            gridinfo[GetGridIndex(Numbered("vegetation_coverage_degree", l))].grid;
+    }
+    inputs.soil_types = gridinfo[GetGridIndex("soil_types")].grid;
+    inputs.surface_storage = gridinfo[GetGridIndex("SurfStorSiltingUp")].grid;
+}
+
+void surfaceroutingclass::CheckLanduseIndices() {
+    const int M = land_use_layer_count;
+    const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
+    float** lu = inputs.landuse[static_cast<std::size_t>(M)];
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const float v = lu[r][c];
+            if (v >= 1.0f && v < static_cast<float>(count) + 1.0f) continue;
+            *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(Numbered("landuse", M))].file_name
+                 << ": row " << r << ", column " << c << " holds " << v
+                 << ", which is no entry of the land use table (1 to " << count << ") for " << object_name << "\n";
+            throw kNoTableEntry;
+        }
+}
+
+void surfaceroutingclass::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    surfrout_settings& s = settings;
+    ReadValue(f, s.flowpath_method, "method for flowpath-calculation ", rest);
+    static const char* const kStatistics[kSurfroutStatistics] = {
+        "name of the statistics for direct runoff from surface routing (QDSR) ",
+        "name of the statistics for interflow from surface routing (QISR) ",
+        "name of the statistics for baseflow from surface routing (QBSR) ",
+        "name of the statistics for total runoff from surface routing (QGSR) "};
+    for (int k = 0; k < kSurfroutStatistics; ++k)
+        ReadPair(f, statistics[static_cast<std::size_t>(k)].file_name, statistics[static_cast<std::size_t>(k)].code,
+                 kStatistics[k], rest);
+    ReadValue(f, stacks[kVelocity].file_name, "name of the surface-routing-velocity-stack, ", rest);
+    ReadValue(f, stacks[kVelocity].write_code, "Writegrid for surface-routing-velocity-stack, ", rest);
+    ReadValue(f, stacks[kFluxes].file_name, "name of the surface-routing-fluxes-stack, ", rest);
+    ReadValue(f, stacks[kFluxes].write_code, "Writegrid for surface-routing-fluxes-stack, ", rest);
+    ReadValue(f, s.anl_max_error, "maximum iteration error for A_NL [m] in ", rest);
+    ReadValue(f, s.anl_max_steps, "maximum iteration steps for A_NL in ", rest);
+    ReadValue(f, s.velocity_max_error, "maximum iteration error [m/s] for velocity in ", rest);
+    ReadValue(f, s.velocity_max_steps, "maximum iteration steps for velocity in ", rest);
+    ReadValue(f, s.min_substep, "minimum sub time step [s] in ", rest);
+    ReadValue(f, s.max_substep, "maximum sub time step [s] in ", rest);
+    ReadValue(f, s.min_crop_depth, "minimum flow depth to take into account the roughness of the crops [m] in ",
+              rest);
+    ReadValue(f, s.concentration_factor, "Concentration factor [1/1] in ", rest);
+    ReadValue(f, readgrid, "read control parameter for storage grids for ", rest);
+    // A sub-step of no length would never end a step.
+    if (!(s.max_substep > 0.0)) {
+        *out << control_file_path << ", section [" << object_name << "]: the maximum sub time step must be above 0 s, not "
+             << s.max_substep << "\n";
+        throw fq::kControlFileError;
+    }
+}
+
+surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label, float domain_value) {
+    surfrout_grid g;
+    if (const int found = FindGridIndex(label); found > 0) {
+        g.index = -found;
+        g.grid = gridinfo[found].grid;
+        return g;
+    }
+    const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
+    g.grid = matrix<float>(1, nrows, 1, ncols);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) g.grid[r][c] = reference_grid[r][c] > nodata ? domain_value : nodata;
+    g.index = i;
+    RegisterGrid(i, "", g.grid, nullptr, 1, label, 0);
+    next = i + 1;
+    return g;
+}
+
+void surfaceroutingclass::RegisterGrids() {
+    static const char* const kLabels[3] = {"SurfaceRoutingVelocity", "SurfaceRoutingFluxes", "SurfaceRoutingWeights"};
+    int next = 1;
+    for (int k = 0; k < 3; ++k) {
+        surfrout_stack& s = stacks[static_cast<std::size_t>(k)];
+        const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
+        s.levels = AllocMatrix3D(1, nrows, 1, ncols, kStackLevels);
+        s.grid = matrix<float>(1, nrows, 1, ncols);
+        // Every level starts at 0 in the domain, none left undefined.
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                const float v = reference_grid[r][c] > nodata ? 0.0f : nodata;
+                for (int l = 0; l <= kStackLevels; ++l) s.levels[r][c][l] = v;
+                s.grid[r][c] = v;
+            }
+        s.index = i;
+        if (k == kWeights) s.file_name.clear(), s.write_code = 0;
+        RegisterGrid(i, s.file_name, s.grid, s.levels, kStackLevels, kLabels[k], s.write_code);
+        next = i + 1;
+    }
+    {
+        const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
+        water_depth.grid = matrix<float>(1, nrows, 1, ncols);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) water_depth.grid[r][c] = reference_grid[r][c] > nodata ? 0.0f : nodata;
+        water_depth.index = i;
+        RegisterGrid(i, "", water_depth.grid, nullptr, 1, "SurfaceRoutingTotalInput", 0);
+        next = i + 1;
+    }
+    const bool curvature_given = FindGridIndex("Plancurvature") > 0;
+    plan_curvature = UseOrMake(next, "Plancurvature", 0.0f);
+    if (!curvature_given)
+        fq::PlanCurvatureGrid(inputs.elevation, plan_curvature.grid, nrows, ncols, cellsize, nodata);
+    inflow = UseOrMake(next, "SurfaceRoutingQIn", 0.0f);
+    outflow = UseOrMake(next, "SurfaceRoutingQOut", 0.0f);
+    critical_shear = UseOrMake(next, "CriticalShearStress", 0.9f);
+}
+
+void surfaceroutingclass::CreateStatistic(surfrout_statistic& s, const char* entity, int precision) {
+    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+    for (int z = 0; z <= number_of_zones; ++z) s.zones[static_cast<std::size_t>(z)] = zone_table[z];
+    int status = 0;
+    zone_record* records = s.zones.data();
+    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                                &records, number_of_zones, s.code, precision, s.file_name,
+                                                output_list_count, output_list);
+    if (status != 0) throw status;
+    s.series->WriteHeader(entity, object_name, registry_, capacity_);
+}
+
+void surfaceroutingclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                                       int capacity) {
+    status = 0;
+    if (method == 0) return;
+    fq::CaptureStatus(status, [&] {
+        int base = 0;
+        teilmodellklasse::SetupTracers(base, count, table, registry, capacity);
+        if (base != 0) throw base;
+        InitFlowTimeZones();
+        if (tracer_count > 0) SetupTracerGrids();
+        const int N = number_of_zones;
+        for (surfrout_runoff& a : runoff_) a.Allocate(tracer_count, N);
+        QD = runoff_[0].Get();
+        QDd = runoff_[1].Get();
+        QI = runoff_[2].Get();
+        QIi = runoff_[3].Get();
+        Qg = runoff_[4].Get();
     });
 }
 
-void surfaceroutingclass::SetQBb(runoff_array qbb) {
-    if (method != 0) QBb = qbb;
+void surfaceroutingclass::SetupTracerGrids() {
+    tracer_grids.assign(static_cast<std::size_t>(tracer_count) + 1, surfrout_tracer_grids{});
+    tracer_inflow.assign(static_cast<std::size_t>(tracer_count) + 1, nullptr);
+    int next = fq::TakeFreeGridEntry(*out, gridinfo, 1, kNoFreeGrid);
+    siltingup_grids_found = 1;
+    for (int t = 1; t <= tracer_count; ++t) {
+        surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
+        tracer_inflow[static_cast<std::size_t>(t)] = tracer_records[t].flux_grid;
+        g.conc_qd = gridinfo[GetGridIndex("_CONC_QD_" + std::to_string(t) + "_")].grid;
+        g.conc_qi = gridinfo[GetGridIndex("_CONC_QI_" + std::to_string(t) + "_")].grid;
+        const std::string label = fq::TracerStorageLabel(t, "SiltingUpModel");
+        if (const int found = FindGridIndex(label); found > 0) {
+            g.siltingup = gridinfo[found].grid;
+            g.siltingup_index = -1;
+            continue;
+        }
+        siltingup_grids_found = 0;
+        const tracer_info& info = tracer_info_table[t];
+        const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
+        g.siltingup = matrix<float>(1, nrows, 1, ncols);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) g.siltingup[r][c] = reference_grid[r][c] > nodata ? 0.0f : nodata;
+        g.siltingup_index = i;
+        // The silting-up storage under the name the silting-up model gives
+        // it, not this model's own storage file.
+        RegisterGrid(i, fq::TracerFileName(info.path, info.name, "SiltingUpModel", info.gridext), g.siltingup,
+                     nullptr, 1, label, info.gridcode);
+        next = i + 1;
+    }
 }
 
-void surfaceroutingclass::SetKelsqd(recession_array k) {
-    if (method != 0) kelsqd = k;
+void surfaceroutingclass::InitFlowTimeZones() {
+    if (method == 0) return;
+    *out << "looking for longest flow travel time\n";
+    const int N = number_of_zones;
+    maxzeit.assign(static_cast<std::size_t>(N) + 1, 0.0f);
+    float** ft = inputs.flow_times;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const float f = std::floor(ft[r][c]);
+            if (!(f >= 1.0f)) {
+                *out << "Error in flow-travel-time grid " << inputs.flow_times_file << ": row " << r << ", column "
+                     << c << " holds the interval " << ft[r][c] << ", intervals start at 1!\n";
+                throw 61;
+            }
+            float& longest = maxzeit[static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])])];
+            if (f > longest) longest = f;
+        }
+    std::vector<int> intervals(static_cast<std::size_t>(N) + 1, 0);
+    for (int i = 1; i <= N; ++i) intervals[static_cast<std::size_t>(i)] = static_cast<int>(maxzeit[static_cast<std::size_t>(i)]);
+    zoneFZT_QD.Allocate(tracer_count, intervals);
+    zoneFZT_QI.Allocate(tracer_count, intervals);
+    for (int r = 1; r <= nrows; ++r) {
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            zone_record& e = zoneFZT_QD.Entries(0, z)[static_cast<int>(ft[r][c])];
+            e.n += Weight(r, c);
+            e.RelCellSum += Weight(r, c);
+        }
+        *out << ".";
+    }
+    *out << "\n";
+    ShareFlowTimeZones();
+    // Interflow starts with the weights of the direct runoff, so that every
+    // cell's interflow counts against the whole zone from the first step.
+    for (int z = 1; z <= N; ++z) {
+        const zone_record* d = zoneFZT_QD.Entries(0, z);
+        zone_record* i = zoneFZT_QI.Entries(0, z);
+        for (int m = 1; m <= intervals[static_cast<std::size_t>(z)]; ++m) {
+            i[m].n = d[m].n;
+            i[m].RelCellSum = d[m].RelCellSum;
+        }
+    }
+    zoneFZT_QD.CumulateWeights();
+    zoneFZT_QI.CumulateWeights();
 }
 
-void surfaceroutingclass::SetKelsqi(recession_array k) {
-    if (method != 0) kelsqi = k;
+void surfaceroutingclass::ShareFlowTimeZones() {
+    std::FILE* log = std::fopen("modell.log", "a");
+    if (log == nullptr) *out << "warning: error opening log-file modell.log\n";
+    const auto fail = [&](int code) {
+        if (log != nullptr) std::fclose(log);
+        throw code;
+    };
+    if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
+    for (int z = 1; z <= number_of_zones; ++z) {
+        const int last = zoneFZT_QD.Intervals(z);
+        const int code = static_cast<int>(zone_table[z].zonenwert);
+        if (log != nullptr) std::fprintf(log, "TG\t%4d\t(%3d\tZonen):", code, last);
+        zone_record* qd0 = zoneFZT_QD.Entries(0, z);
+        double weight = 0.0;
+        for (int m = 1; m <= last; ++m) weight += qd0[m].n;
+        if (last <= 0 || !(weight > 0.0)) {
+            *out << "all cells in " << inputs.flow_times_file << ", subbasin " << code << " are NODATA!\n";
+            fail(6);
+        }
+        for (int m = 1; m <= last; ++m) {
+            const double share = qd0[m].n / weight;
+            for (int t = 0; t <= tracer_count; ++t)
+                for (travel_time_zones* q : {&zoneFZT_QD, &zoneFZT_QI}) {
+                    q->Entries(t, z)[m].rel = share;
+                    q->Entries(t, z)[m].zonenwert = m;
+                }
+            if (log != nullptr) std::fprintf(log, "\t%5.3f", share);
+            if (m == 1 && !(share > 0.0)) {
+                *out << "Error in flow-travel-time grid: the first time zone of subbasin " << z << " has no cells!\n";
+                fail(61);
+            }
+        }
+        if (log != nullptr) std::fputs("\n", log);
+    }
+    if (log != nullptr) std::fclose(log);
 }
 
 runoff_array surfaceroutingclass::GetQg() {
     if (method == 0) return nullptr;
     if (Qg == nullptr || Qg[0] == nullptr) {
-        *out << (Qg == nullptr ? "Qg" : "Qg[0]") << " of " << object_name
-             << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
+        *out << (Qg == nullptr ? "Qg" : "Qg[0]")
+             << " (surface routing) not initialized (may be, tracer module not linked? -> programmers error!)\n";
         throw 57;
     }
     return Qg;
 }
 
+void surfaceroutingclass::SetQBb(runoff_array qbb) {
+    if (method != 0) QBb = qbb;
+}
+void surfaceroutingclass::SetQI(runoff_array qi) {
+    if (method != 0) QI = qi;
+}
+void surfaceroutingclass::SetQD(runoff_array qd) {
+    if (method != 0) QD = qd;
+}
+void surfaceroutingclass::SetKelsqd(recession_array k) {
+    if (method != 0) kelsqd = k;
+}
+void surfaceroutingclass::SetKelsqi(recession_array k) {
+    if (method != 0) kelsqi = k;
+}
+
+void surfaceroutingclass::CheckSubbasins(const zone_record* subbasins, int count) {
+    if (method == 0) return;
+    bool same = count == number_of_zones;
+    for (int z = 1; same && z <= count; ++z) same = subbasins[z].zonenwert == zone_table[z].zonenwert;
+    if (same) return;
+    *out << object_name << " routes the zones of the zone grid (" << number_of_zones
+         << "), but the soil model's runoff comes for its own subbasins (" << count
+         << "); both zone grids must hold the same codes\n";
+    throw fq::kControlFileError;
+}
+
+void surfaceroutingclass::FlushStatistics() {
+    if (method == 0) return;
+    for (surfrout_statistic& s : statistics)
+        if (s.series) s.series->Flush();
+    if (tracer_records != nullptr)
+        for (int t = 1; t <= tracer_count; ++t)
+            if (tracer_records[t].statistics) tracer_records[t].statistics->Flush();
+}
+
+void surfaceroutingclass::ReleaseTracers() {
+    if (method == 0) return;
+    for (surfrout_runoff& a : runoff_) a = surfrout_runoff{};
+    QD = QDd = QI = QIi = Qg = nullptr;
+    teilmodellklasse::ReleaseTracers();
+}
+
+void surfaceroutingclass::ReleaseGrids() {
+    for (surfrout_stack& s : stacks) {
+        if (s.index > 0) UnregisterGrid(s.index);
+        if (s.levels != nullptr) FreeMatrix3D(s.levels, 1, nrows, 1, ncols, kStackLevels);
+        FreeMatrix(s.grid, 1, nrows, 1, ncols);
+        s.levels = nullptr;
+        s.grid = nullptr;
+        s.index = 0;
+    }
+    for (surfrout_grid* g : {&water_depth, &plan_curvature, &inflow, &outflow, &critical_shear}) {
+        if (g->Ours()) {
+            UnregisterGrid(g->index);
+            FreeMatrix(g->grid, 1, nrows, 1, ncols);
+        }
+        *g = surfrout_grid{};
+    }
+    for (surfrout_tracer_grids& g : tracer_grids)
+        if (g.siltingup_index > 0) {
+            UnregisterGrid(g.siltingup_index);
+            FreeMatrix(g.siltingup, 1, nrows, 1, ncols);
+        }
+    tracer_grids.clear();
+    tracer_inflow.clear();
+}
+
 void surfaceroutingclass::Release() {
+    if (method > 0) {
+        ReleaseTracers();
+        for (surfrout_statistic& s : statistics) {
+            if (s.series) s.series->Destroy();
+            s.series.reset();
+            s.zones.clear();
+        }
+        maxzeit.clear();
+        zoneFZT_QD = travel_time_zones{};
+        zoneFZT_QI = travel_time_zones{};
+        ReleaseGrids();
+        inputs = surfrout_inputs{};
+    }
     QBb = nullptr;
     kelsqd = kelsqi = nullptr;
     teilmodellklasse::Release();

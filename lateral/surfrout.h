@@ -1,35 +1,190 @@
 #pragma once
 // Routing of surface runoff over the grid, on the zones of the zone grid.
-// Only the switched-off module is built so far; a section that switches it
-// on is refused. Its method tells the driver whether routing takes its
-// runoff or the soil model's.
+// Each step the soil model's direct runoff becomes the surface storage of
+// its cell and flows in sub-steps from cell to cell (geometry, velocity and
+// roughness in lateral/surface_flow_*.h, lateral/roughness_laws.h) until it
+// reaches a river cell. What reached the river cells and the soil model's
+// interflow then pass per zone through travel-time zones and two linear
+// storages; with the soil model's baseflow they are the runoff Qg, which
+// the discharge routing takes in place of the soil model's.
+#include <array>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/model_context.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/travel_time_zones.h"
+#include "framework/zonalstatistic.h"
+#include "lateral/roughness_laws.h"
+#include "lateral/surface_flow_geometry.h"
+
+// The grids the model looks up (owned by others).
+struct surfrout_inputs {
+    float** elevation = nullptr;
+    std::vector<float**> landuse;   // layers 1..M (element 0 unused)
+    std::vector<float**> coverage;  // required, not used
+    float** soil_types = nullptr;   // required, not used
+    float** surface_storage = nullptr;  // "SurfStorSiltingUp" [mm]
+    float** directflow = nullptr;       // [mm per step]
+    float** interflow = nullptr;
+    float** river_depth = nullptr;
+    float** river_width = nullptr;
+    float** river_links = nullptr;  // required, not used
+    float** flow_times = nullptr;   // travel-time interval per cell
+    std::string flow_times_file;
+};
+
+struct surfrout_settings {
+    int flowpath_method = 1;  // 1..4; anything else acts as 1
+    double anl_max_error = 0.0;
+    int anl_max_steps = 0;
+    double velocity_max_error = 0.0;
+    int velocity_max_steps = 0;
+    double min_substep = 0.0;  // [s]
+    double max_substep = 0.0;
+    double min_crop_depth = 0.0;  // [m]
+    double concentration_factor = 1.0;
+
+    bool OnWaterSurface() const { return flowpath_method == 3 || flowpath_method == 4; }
+    bool SingleDirection() const { return flowpath_method == 2 || flowpath_method == 4; }
+};
+
+// Levels 0..10 per cell ([row][column][level]) and a companion grid.
+struct surfrout_stack {
+    std::string file_name;
+    int write_code = 0;
+    int index = 0;  // gridinfo entry
+    float*** levels = nullptr;
+    float** grid = nullptr;
+};
+
+// A grid the model uses and may have found in gridinfo instead of making
+// it: then its index is stored negated and it is not ours to free.
+struct surfrout_grid {
+    int index = 0;
+    float** grid = nullptr;
+    bool Ours() const { return index > 0; }
+};
+
+struct surfrout_statistic {
+    std::string file_name;
+    int code = 0;
+    std::vector<zone_record> zones;  // 0..number of zones
+    std::unique_ptr<zonalstatistic> series;
+};
+
+enum surfrout_statistic_id : int { kQDSR, kQISR, kQBSR, kQGSR, kSurfroutStatistics };
+
+struct surfrout_tracer_grids {
+    float** conc_qd = nullptr;  // "_CONC_QD_%i_" of the soil model
+    float** conc_qi = nullptr;  // "_CONC_QI_%i_"
+    float** siltingup = nullptr;  // the silting-up storage concentration
+    int siltingup_index = -1;     // its entry when made here, -1 when found
+};
+
+// The runoff arrays rows 0..T of zones 0..N that the model owns.
+struct surfrout_runoff {
+    std::vector<std::vector<float>> rows;
+    std::vector<float*> pointers;
+    void Allocate(int tracers, int zones);
+    runoff_array Get() { return pointers.empty() ? nullptr : pointers.data(); }
+};
 
 class surfaceroutingclass : public teilmodellklasse {
 public:
     surfaceroutingclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                         const std::string& name, const model_context& ctx);
 
+    void Release() override;
+    void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                      int capacity) override;
+    void ReleaseTracers() override;
+    void Step(long hour, long day, long month, long year) override;
+    void FlushStatistics() override;
+
+    virtual void InitFlowTimeZones();
+    // Its runoff per zone; none while off; while on an array not made yet
+    // is error 57.
+    virtual runoff_array GetQg();
     virtual void SetQBb(runoff_array qbb);
+    virtual void SetQI(runoff_array qi);
+    virtual void SetQD(runoff_array qd);
     virtual void SetKelsqd(recession_array k);
     virtual void SetKelsqi(recession_array k);
-    // Its runoff per subbasin; none while off; while on an array not made
-    // yet is error 57.
-    virtual runoff_array GetQg();
-    void Release() override;
+    // The soil model's subbasins (records 1..count, codes in zonenwert)
+    // index QBb, kelsqd and kelsqi: they must be the zones of the zone grid
+    // in the same order, else error 17.
+    virtual void CheckSubbasins(const zone_record* subbasins, int count);
+    // The stable sub-step [s]: the shortest time a weighted flow needs to
+    // cross a cell.
+    virtual float CalcStableTimeStep();
+    // In- and outflow volumes of one cell over a sub-step of dt seconds.
+    virtual void AccumulateInOut(int r, int c, float dt);
 
-    runoff_array Qg = nullptr;
+    surfrout_inputs inputs;
+    surfrout_settings settings;
+    int land_use_layer_count = 1;  // M
+    char siltingup_grids_found = 1;
+    std::array<surfrout_stack, 3> stacks;  // velocity, fluxes, weights
+    surfrout_grid water_depth;     // "SurfaceRoutingTotalInput" [m]
+    surfrout_grid plan_curvature;  // "Plancurvature"
+    surfrout_grid inflow;          // "SurfaceRoutingQIn"
+    surfrout_grid outflow;         // "SurfaceRoutingQOut"
+    surfrout_grid critical_shear;  // "CriticalShearStress" [N/m2]
+    std::array<surfrout_statistic, kSurfroutStatistics> statistics;
+    std::vector<surfrout_tracer_grids> tracer_grids;  // tracers 1..T
+    // The per-step tracer mass flowing into each cell, per tracer 1..T.
+    std::vector<float**> tracer_inflow;
+
     runoff_array QBb = nullptr;
     recession_array kelsqd = nullptr;
     recession_array kelsqi = nullptr;
+    runoff_array QD = nullptr, QDd = nullptr, QI = nullptr, QIi = nullptr, Qg = nullptr;
+    travel_time_zones zoneFZT_QD;
+    travel_time_zones zoneFZT_QI;
+    std::vector<float> maxzeit;  // zones 1..N
+    int substeps_of_last_step = 0;
+    float substep_of_last_step = 0.0f;  // [s]
+
+    enum stack_id : int { kVelocity = 0, kFluxes = 1, kWeights = 2 };
+    static constexpr int kStackLevels = 10;
 
 private:
+    void LookUpInputs();
+    void CheckLanduseIndices();
+    void ReadSection();
+    void RegisterGrids();
+    surfrout_grid UseOrMake(int& next, const std::string& label, float domain_value);
+    void CreateStatistic(surfrout_statistic& s, const char* entity, int precision);
+    void SetupTracerGrids();
+    void ShareFlowTimeZones();
+    void ReleaseGrids();
+
+    // The step (lateral/surfrout_step.cpp).
+    void FillSurfaceStorage();
+    void RouteSubsteps();
+    void ComputeFluxesRow(int r, int k, std::ostream& row_out);
+    void CellLevels(int r, int c, fq::surface_cell_levels& l) const;
+    void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
+    void LimitSubstepOutflowRow(int r, float dt);
+    void AccumulateCell(int r, int c, float dt);
+    void CheckWiring() const;
+    void UpdateStorageRow(int r);
+    void CollectIntoQueues();
+    void ConcentrateRunoff();
+    void CloseSteps(long hour, long day, long month, long year);
+    fq::roughness_params CellRoughness(int r, int c, int u, std::ostream& row_out) const;
+
+    bool River(int r, int c) const {
+        return inputs.river_width[r][c] > 0.0f && inputs.river_depth[r][c] > 0.0f;
+    }
+    double Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0; }
+
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
+    std::array<surfrout_runoff, 5> runoff_;  // QD, QDd, QI, QIi, Qg
 };

@@ -1,6 +1,6 @@
-// The demo basin run by the built program with silting-up switched on (the
-// soil model still off): a tilled clay field everywhere, heavier rain, and
-// the surface storage read as a standard grid of zeros.
+// The demo basin run by the built program with silting-up switched on in
+// front of its soil model: a tilled field everywhere, heavier rain, and the
+// surface storage read as a standard grid of zeros.
 #include <gtest/gtest.h>
 
 #include <sstream>

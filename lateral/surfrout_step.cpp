@@ -1,0 +1,370 @@
+// The surface routing model's time step: the step's direct runoff becomes
+// the surface storage, flows in sub-steps until it reaches river cells, and
+// with the interflow passes through the travel-time zones and the linear
+// storages of every zone.
+#include <algorithm>
+#include <cmath>
+
+#include "control/landuse_class.h"
+#include "framework/parallel_rows.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_record.h"
+#include "lateral/surface_flow_velocity.h"
+#include "lateral/surfrout.h"
+
+namespace {
+// Geometry, weights and up to eight velocity iterations: a few hundred
+// cheap cells' work.
+constexpr long kFluxCellWork = 200;
+constexpr double kSqrt2 = 1.4142135623730951;
+}  // namespace
+
+void surfaceroutingclass::Step(long hour, long day, long month, long year) {
+    teilmodellklasse::Step(hour, day, month, year);
+    if (method == 0) return;
+    CheckWiring();
+    for (surfrout_statistic& s : statistics) s.series->StartStep();
+    for (int t = 1; t <= tracer_count; ++t) tracer_records[t].statistics->StartStep();
+    zoneFZT_QD.Shift();
+    zoneFZT_QI.Shift();
+    FillSurfaceStorage();
+    RouteSubsteps();
+    CollectIntoQueues();
+    ConcentrateRunoff();
+    CloseSteps(hour, day, month, year);
+}
+
+void surfaceroutingclass::CheckWiring() const {
+    if (Qg != nullptr && QBb != nullptr && kelsqd != nullptr && kelsqi != nullptr) return;
+    *out << object_name << ": "
+         << (Qg == nullptr ? "Qg (surface routing)" : "the soil model's baseflow or recession constants")
+         << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
+    throw 57;
+}
+
+void surfaceroutingclass::FillSurfaceStorage() {
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
+    fq::ParallelForEachDomainCell(domain, [&](int r, int c) {
+        float& q = inputs.directflow[r][c];
+        water_depth.grid[r][c] = q / 1000.0f;
+        inputs.surface_storage[r][c] = q;
+        for (int t = 1; t <= tracer_count; ++t) {
+            surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
+            float ct = g.conc_qd[r][c];
+            if (siltingup_grids_found == 0 && tracer_info_table[t].radioactive)
+                ct *= static_cast<float>(tracer_info_table[t].decay_per_step);
+            tracer_records[t].storage_grid[r][c] = ct;
+            g.siltingup[r][c] = 0.0f;
+            g.conc_qd[r][c] = 0.0f;
+        }
+        q = 0.0f;
+    });
+}
+
+void surfaceroutingclass::RouteSubsteps() {
+    const double step = 60.0 * time_step;
+    double elapsed = 0.0;
+    double dt = 0.0;
+    int k = 0;
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
+    while (elapsed < step - 0.5 * settings.min_substep) {
+        fq::ParallelRowsInOrder(*out, 1, nrows, kFluxCellWork * ncols,
+                                [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); });
+        if (k == 0) {
+            const double T = CalcStableTimeStep();
+            // In double: a tiny T must not overflow the count of sub-steps.
+            dt = step / (std::floor(step / T) + 1.0);
+            dt = settings.min_substep > dt ? settings.min_substep : std::min(settings.max_substep, dt);
+        }
+        const auto fdt = static_cast<float>(dt);
+        fq::ParallelFor(1, nrows, ncols, [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
+        fq::ParallelForEachDomainCell(domain, [&](int r, int c) { AccumulateCell(r, c, fdt); });
+        fq::ParallelFor(1, nrows, ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
+        elapsed += dt;
+        ++k;
+    }
+    substeps_of_last_step = k;
+    substep_of_last_step = static_cast<float>(dt);
+}
+
+void surfaceroutingclass::CellLevels(int r, int c, fq::surface_cell_levels& l) const {
+    const bool water = settings.OnWaterSurface();
+    float** z = inputs.elevation;
+    float** depth = water_depth.grid;
+    const float zone = reference_grid[r][c];
+    l.L = cellsize;
+    l.own = z[r][c] + (water ? depth[r][c] : 0.0f);
+    bool all = r > 1 && r < nrows && c > 1 && c < ncols;
+    for (int d = 1; d <= 8; ++d) {
+        const int rr = r + fq::kDirRow[d], cc = c + fq::kDirCol[d];
+        const bool inside = rr >= 1 && rr <= nrows && cc >= 1 && cc <= ncols;
+        l.counts[d] = inside && reference_grid[rr][cc] > 0.0f;
+        l.same_zone[d] = inside && reference_grid[rr][cc] == zone;
+        l.ground[d] = inside ? z[rr][cc] : l.own;
+        l.level[d] = l.ground[d] + (water && l.counts[d] ? depth[rr][cc] : 0.0f);
+        all = all && l.counts[d];
+    }
+    l.interior = all;
+    l.river = River(r, c);
+}
+
+void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) {
+    const bool single = settings.SingleDirection();
+    fq::surface_cell_levels l;
+    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+        if (!(reference_grid[r][c] > nodata)) continue;
+        CellLevels(r, c, l);
+        const fq::slope_aspect sa = fq::SlopeAspect(l);
+        if (sa.cell_type != fq::kRiverCell) {
+            const fq::flow_weights fw = fq::FlowWeights({&l, sa, plan_curvature.grid[r][c], single});
+            float* w = stacks[kWeights].levels[r][c];
+            const int unchanged = k >= 1 ? fq::UnchangedWeights(w, fw.w) : 0;
+            for (int d = 1; d <= 8; ++d) w[d] = fw.w[d];
+            w[0] = static_cast<float>(unchanged);
+            float* v = stacks[kVelocity].levels[r][c];
+            v[0] = static_cast<float>(fw.main_direction);
+            v[9] = inputs.elevation[r][c] + inputs.surface_storage[r][c] / 1000.0f;
+        }
+        CalcVelocities(r, c, k, l, row_out);
+    }
+}
+
+fq::roughness_params surfaceroutingclass::CellRoughness(int r, int c, int u, std::ostream& row_out) const {
+    const landuse_class& lu = landuse_table[u];
+    fq::roughness_params p;
+    p.cultivation = lu.GetCultivation();
+    p.K_ST = lu.GetK_ST();
+    p.C_WR = lu.GetC_WR();
+    p.crop_dist_x = lu.GetCropDistX();
+    p.crop_dist_y = lu.GetCropDistY();
+    float a = 0.0f, b = 0.0f, e = 0.0f;
+    lu.GetRoughCoeff1(a, b, e);
+    p.coeff1[0] = a, p.coeff1[1] = b, p.coeff1[2] = e;
+    lu.GetRoughCoeff2(a, b, e);
+    p.coeff2[0] = a, p.coeff2[1] = b, p.coeff2[2] = e;
+    const int d = static_cast<int>(current_day), m = static_cast<int>(current_month),
+              y = static_cast<int>(current_year);
+    const int M = land_use_layer_count;
+    const float z = inputs.elevation[r][c];
+    if (p.cultivation == fq::kConserving) p.residue_coverage = lu.GetResidueCoverageByDate(row_out, d, m, y, M, r, c, z);
+    if (p.cultivation == fq::kNonconserving) p.stem_diameter = lu.GetStemDiameterByDate(row_out, d, m, y, M, r, c, z);
+    p.min_crop_depth = settings.min_crop_depth;
+    p.anl_max_error = settings.anl_max_error;
+    p.anl_max_steps = settings.anl_max_steps;
+    return p;
+}
+
+void surfaceroutingclass::CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l,
+                                         std::ostream& row_out) {
+    const float* w = stacks[kWeights].levels[r][c];
+    float* v = stacks[kVelocity].levels[r][c];
+    float* f = stacks[kFluxes].levels[r][c];
+    if (!(w[0] >= 8.0f && k != 0)) {
+        const double depth = water_depth.grid[r][c];
+        const double step = 60.0 * time_step;
+        double flux[9] = {};
+        double sum = 0.0;
+        bool any = false;
+        for (int d = 1; d <= 8 && !any; ++d) any = w[d] > 0.0f;
+        if (any && depth > 0.0) {
+            const int u = static_cast<int>(inputs.landuse[static_cast<std::size_t>(land_use_layer_count)][r][c]);
+            const fq::roughness_params rough = CellRoughness(r, c, u, row_out);
+            fq::direction_flow_input in;
+            in.L = l.L;
+            in.depth = depth;
+            in.step_seconds = step;
+            in.critical_shear = critical_shear.grid[r][c];
+            in.concentration_factor = settings.concentration_factor;
+            in.velocity_max_error = settings.velocity_max_error;
+            in.velocity_max_steps = settings.velocity_max_steps;
+            in.roughness = &rough;
+            for (int d = 1; d <= 8; ++d) {
+                v[d] = 0.0f;
+                if (!(w[d] > 0.0f)) continue;
+                in.weight = w[d];
+                // The slope along the flow path: diagonals are L * sqrt 2 long.
+                in.slope = (static_cast<double>(l.own) - l.level[d]) / (fq::IsDiagonal(d) ? l.L * kSqrt2 : l.L);
+                in.start_velocity = v[d];
+                const fq::direction_flow flow = fq::DirectionFlow(in);
+                v[d] = static_cast<float>(flow.v);
+                flux[d] = flow.flux;
+            }
+            sum = fq::LimitOutflow(flux, l.L, depth, step);
+        } else {
+            for (int d = 1; d <= 8; ++d) v[d] = 0.0f;
+        }
+        for (int d = 1; d <= 8; ++d) f[d] = static_cast<float>(flux[d]);
+        f[0] = static_cast<float>(sum);
+    }
+    const int main = static_cast<int>(v[0]);
+    if (main >= 1 && main <= 8) f[0] = f[main];
+}
+
+float surfaceroutingclass::CalcStableTimeStep() {
+    float T = 1e36f;
+    const float L = cellsize;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const float* w = stacks[kWeights].levels[r][c];
+            const float* v = stacks[kVelocity].levels[r][c];
+            for (int d = 1; d <= 8; ++d)
+                if (w[d] > 1e-4f && v[d] > 1e-5f) T = std::min(T, L / v[d]);
+        }
+    return T;
+}
+
+void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
+    const double area = static_cast<double>(cellsize) * cellsize;
+    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+        if (!(reference_grid[r][c] > nodata)) continue;
+        float* f = stacks[kFluxes].levels[r][c];
+        double out_m3 = 0.0;
+        for (int d = 1; d <= 8; ++d)
+            if (f[d] > 0.0f) out_m3 += f[d];
+        out_m3 *= dt;
+        const double held = inputs.surface_storage[r][c] / 1000.0 * area;
+        if (!(out_m3 > held)) continue;
+        // Scaled before the receivers take it: a cell gives what it holds.
+        const double e = held > 0.0 ? held / out_m3 : 0.0;
+        for (int d = 1; d <= 8; ++d)
+            if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
+        const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
+        f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
+    }
+}
+
+void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(r, c, dt); }
+
+void surfaceroutingclass::AccumulateCell(int r, int c, float dt) {
+    float in = 0.0f, out_flux = 0.0f;
+    for (int t = 1; t <= tracer_count; ++t) tracer_records[t].flux_grid[r][c] = 0.0f;
+    const float zone = reference_grid[r][c];
+    for (int d = 1; d <= 8; ++d) {
+        const int rr = r + fq::kDirRow[d], cc = c + fq::kDirCol[d];
+        if (rr < 1 || rr > nrows || cc < 1 || cc > ncols || reference_grid[rr][cc] != zone) continue;
+        const float q = stacks[kFluxes].levels[rr][cc][fq::Opposite(d)];
+        in += q;
+        for (int t = 1; t <= tracer_count; ++t)
+            tracer_records[t].flux_grid[r][c] += q * tracer_records[t].storage_grid[rr][cc];
+    }
+    for (int t = 1; t <= tracer_count; ++t) tracer_records[t].flux_grid[r][c] *= dt * 1000.0f;
+    const float* f = stacks[kFluxes].levels[r][c];
+    for (int d = 1; d <= 8; ++d)
+        if (f[d] > 0.0f) out_flux += f[d];
+    inflow.grid[r][c] = in * dt;
+    outflow.grid[r][c] = out_flux * dt;
+}
+
+void surfaceroutingclass::UpdateStorageRow(int r) {
+    const float area = cellsize * cellsize;
+    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+        if (!(reference_grid[r][c] > nodata)) continue;
+        float& S = inputs.surface_storage[r][c];
+        float& qin = inflow.grid[r][c];
+        float& qout = outflow.grid[r][c];
+        qin = qin * 1000.0f / area;
+        qout = qout * 1000.0f / area;
+        for (int t = 1; t <= tracer_count; ++t) {
+            float& ct = tracer_records[t].storage_grid[r][c];
+            // The mass for now; the concentration once S is known.
+            ct = ct * S + tracer_records[t].flux_grid[r][c] / area - ct * qout;
+        }
+        S = S + qin - qout;
+        if (S < 0.0f) {
+            qout += S;
+            S = 0.0f;
+        }
+        for (int t = 1; t <= tracer_count; ++t) {
+            float& ct = tracer_records[t].storage_grid[r][c];
+            ct = S > 0.0f ? ct / S : 0.0f;
+        }
+        if (River(r, c)) {
+            inputs.directflow[r][c] += S;
+            for (int t = 1; t <= tracer_count; ++t) {
+                float& ct = tracer_records[t].storage_grid[r][c];
+                tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] += ct * S;
+                ct = 0.0f;
+            }
+            S = 0.0f;
+        } else {
+            inputs.directflow[r][c] = 0.0f;
+            for (int t = 1; t <= tracer_count; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
+        }
+        water_depth.grid[r][c] = S / 1000.0f;
+    }
+}
+
+void surfaceroutingclass::CollectIntoQueues() {
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            const int f = static_cast<int>(inputs.flow_times[r][c]);
+            const double w = Weight(r, c);
+            const bool river = River(r, c);
+            const double qd = inputs.directflow[r][c], qi = inputs.interflow[r][c];
+            for (int t = 1; t <= tracer_count; ++t) {
+                surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
+                g.siltingup[r][c] = tracer_records[t].storage_grid[r][c];
+                tracer_records[t].storage_grid[r][c] = 0.0f;
+                if (river) g.conc_qd[r][c] = qd > 0.0 ? static_cast<float>(g.conc_qd[r][c] / qd) : 0.0f;
+            }
+            zone_record& d0 = zoneFZT_QD.Entries(0, z)[f];
+            if (river) d0.sx += w * qd;
+            d0.n += 1.0;
+            d0.RelCellSum += w;
+            zone_record& i0 = zoneFZT_QI.Entries(0, z)[f];
+            i0.sx += w * qi;
+            i0.n += 1.0;
+            i0.RelCellSum += w;
+            for (int t = 1; t <= tracer_count; ++t) {
+                const bool evaporating = tracer_info_table[t].evaporating != 0;
+                const double cd = tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c];
+                const double ci = tracer_grids[static_cast<std::size_t>(t)].conc_qi[r][c];
+                zone_record& dt = zoneFZT_QD.Entries(t, z)[f];
+                if (river) dt.sx += evaporating ? w * cd * qd : w * cd;
+                dt.n += qd;
+                dt.RelCellSum += w * qd;
+                zone_record& it = zoneFZT_QI.Entries(t, z)[f];
+                it.sx += evaporating ? w * ci * qi : w * ci;
+                it.n += qi;
+                it.RelCellSum += w * qi;
+            }
+        }
+}
+
+void surfaceroutingclass::ConcentrateRunoff() {
+    const float dt = time_step;
+    for (int z = 1; z <= number_of_zones; ++z) {
+        fq::OutletRunoff(zoneFZT_QD, z, QD);
+        const float qd = fq::LinearStorageStep(QD, QDd, z, tracer_count, fq::RecessionFactor(dt, kelsqd[z]));
+        statistics[kQDSR].series->AddCell(0, 0, z, qd);
+        fq::OutletRunoff(zoneFZT_QI, z, QI);
+        const float qi = fq::LinearStorageStep(QI, QIi, z, tracer_count, fq::RecessionFactor(dt, kelsqi[z]));
+        statistics[kQISR].series->AddCell(0, 0, z, qi);
+        Qg[0][z] = QDd[0][z] + QIi[0][z] + QBb[0][z];
+        statistics[kQBSR].series->AddCell(0, 0, z, QBb[0][z]);
+        statistics[kQGSR].series->AddCell(0, 0, z, Qg[0][z]);
+    }
+}
+
+void surfaceroutingclass::CloseSteps(long hour, long day, long month, long year) {
+    for (int s : {kQDSR, kQISR, kQGSR, kQBSR}) statistics[static_cast<std::size_t>(s)].series->EndStep(year, month, day, hour);
+    for (int t = 1; t <= tracer_count; ++t) {
+        for (int z = 1; z <= number_of_zones; ++z) {
+            const float sum = QBb[0][z] + QIi[0][z] + QDd[0][z];
+            Qg[t][z] = sum > 0.0f ? (QBb[0][z] * QBb[t][z] + QIi[0][z] * QIi[t][z] + QDd[0][z] * QDd[t][z]) / sum
+                                  : 0.0f;
+            zone_record& rec = tracer_records[t].zones[static_cast<std::size_t>(z)];
+            rec.sx = Qg[t][z];
+            rec.n = 1.0;
+            rec.RelCellSum = 1.0;
+        }
+        tracer_records[t].statistics->EndStep(year, month, day, hour);
+        const int made = tracer_grids[static_cast<std::size_t>(t)].siltingup_index;
+        if (made > 0) WriteGridsByCode(made);
+    }
+    WriteStackGridByCode(stacks[kVelocity].index);
+    WriteStackGridByCode(stacks[kFluxes].index);
+}
