@@ -122,16 +122,22 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"evap.sum", 2.3851f, 11.9224f, 6.5963f},
         // Soil water of the profile [mm] at the end of the first and last
         // day: the loamy valley floor holds more than the sandy slopes; the
-        // rain of days 3, 4 and 7 is taken up almost whole.
+        // rain of days 3, 4 and 7 is taken up almost whole, less what the
+        // meadow intercepts.
         {"sb2_20000401.023", 470.203f, 609.163f, 526.971f},
-        {"sb2_20000403.023", 482.963f, 629.008f, 545.019f},
-        {"sb2_20000410.023", 513.155f, 686.917f, 590.763f},
+        {"sb2_20000403.023", 482.208f, 628.268f, 544.285f},
+        {"sb2_20000410.023", 512.472f, 686.537f, 590.217f},
         // Interflow and direct runoff over the run [mm] (the melt of day 7
         // runs off the upper valley); the groundwater table at the end about
         // 1.22 m deep, having started at 1.2 m.
-        {"qi.sum", 0.4985f, 4.6849f, 1.7065f},
-        {"qd.sum", 0.3335f, 13.1917f, 4.6157f},
-        {"gwdist.grd", -1.3964f, -0.9182f, -1.2163f},
+        {"qi.sum", 0.4837f, 4.6171f, 1.6780f},
+        {"qd.sum", 0.2811f, 13.1916f, 4.5963f},
+        {"gwdist.grd", -1.3999f, -0.9222f, -1.2210f},
+        // Interception [mm]: the meadow holds at most 0.35 mm per unit of
+        // its leaf area index (2 in April), and none where snow lies.
+        {"tf.sum", 46.9579f, 102.1296f, 73.4802f},
+        {"ei.sum", 0.0f, 1.8978f, 0.7157f},
+        {"si.grd", 0.0f, 0.7000f, 0.2402f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -148,7 +154,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         std::size_t lines;
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
                  {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243},
-                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13}};
+                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13},
+                 {"tf.stat", 13}, {"ei.stat", 13}, {"si.stat", 13}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
         ASSERT_EQ(lines.size(), s.lines) << s.file;
@@ -172,9 +179,9 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
         // Hourly runoff of the basin [mm]: the interflow leaves its storage
         // (20 and 30 h) slowly after each rain; the baseflow is the rest.
-        {"Qg.stat", {0.004498, 0.004928, 0.005056, 0.019632, 0.044647, 0.036005, 0.081517, 0.040799, 0.031441, 0.026691},
+        {"Qg.stat", {0.004498, 0.004928, 0.005051, 0.019542, 0.043655, 0.035781, 0.081322, 0.040557, 0.031266, 0.026585},
          1.5e-6},
-        {"QI.stat", {0.000389, 0.000819, 0.000946, 0.001941, 0.004208, 0.005806, 0.006954, 0.014182, 0.014587, 0.011197},
+        {"QI.stat", {0.000389, 0.000819, 0.000942, 0.001854, 0.004016, 0.005591, 0.006768, 0.013957, 0.014442, 0.011121},
          1.5e-6},
     };
     for (const auto& d : daily) {
@@ -198,26 +205,26 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
 
-    // The soil's water balance over the run [mm]: what leaves the snow cover
-    // is stored or leaves as direct runoff, interflow, baseflow and
-    // evapotranspiration (the real evapotranspiration less the snow
-    // evaporation, which the snow cover gave off before its outflow).
+    // The soil's water balance over the run [mm]: the throughfall is stored
+    // or leaves as direct runoff, interflow, baseflow and evapotranspiration
+    // (the real evapotranspiration less the snow evaporation and the
+    // interception evaporation, given off before the throughfall).
     const std::string log = dir.Read("modell.log");
     const std::string start = "mean soil water content for all cells at model-start: ";
     const std::string end = "mean soil water content for all cells at model-end: ";
     ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
-    ASSERT_NE(log.find(end + "0.590763 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.590217 m^3/m^2\n"), std::string::npos) << log;
     const auto daily_sum = [&](const char* file) {
         double total = 0.0;
         for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
         return total;
     };
-    const double stored = 1000.0 * (0.590763 - 0.527783);
+    const double stored = 1000.0 * (0.590217 - 0.527783);
     const double out = HeaderStatistics(dir / "qi.sum").mean + HeaderStatistics(dir / "qd.sum").mean +
                        daily_sum("QB.stat") + daily_sum("etr.stat") -
-                       HeaderStatistics(dir / "snowevap.sum").mean;
-    EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean - out, stored, 0.02);
-    EXPECT_NEAR(daily_sum("etr.stat"), 6.242, 2e-3);
+                       HeaderStatistics(dir / "snowevap.sum").mean - HeaderStatistics(dir / "ei.sum").mean;
+    EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
+    EXPECT_NEAR(daily_sum("etr.stat"), 6.598, 2e-3);
 
     // The restart file holds the soil section alone: the routing is off.
     EXPECT_EQ(dir.Read("storage.ftz")
