@@ -113,9 +113,9 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"sunshine.grd", 0.7287f, 0.8410f, 0.7848f},
         {"exkorr.mit", 0.4113f, 0.6131f, 0.5335f},
         {"exkorr.max", 1.1611f, 3.9594f, 2.8006f},
-        // Potential evapotranspiration of the meadow and of the field on the
-        // lower valley floor, which has a smaller leaf area, over the ten days [mm]:
-        // the soil below it evaporates the most of it, and the sum of both
+        // Potential evapotranspiration over the ten days [mm] of the meadow
+        // and of the field on the lower valley floor, with its smaller leaf
+        // area: the soil below it evaporates the most of it, and the sum of both
         // is the layer-0 total. Where snow lies, its evaporation takes the
         // potential rates first.
         {"etp.sum", 3.0670f, 12.8629f, 7.7682f},
@@ -124,7 +124,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // Soil water of the profile [mm] at the end of the first and last
         // day: the loamy valley floor holds more than the sandy slopes; the
         // rain of days 3, 4 and 7 is taken up almost whole, less what the
-        // meadow intercepts.
+        // vegetation intercepts.
         {"sb2_20000401.023", 470.203f, 609.358f, 527.032f},
         {"sb2_20000403.023", 482.208f, 628.268f, 544.537f},
         {"sb2_20000410.023", 512.472f, 686.537f, 590.853f},
@@ -134,8 +134,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"qi.sum", 0.4837f, 4.6171f, 1.7043f},
         {"qd.sum", 0.3295f, 13.1916f, 4.6114f},
         {"gwdist.grd", -1.3999f, -0.9222f, -1.2166f},
-        // Interception [mm]: the meadow holds at most 0.35 mm per unit of
-        // its leaf area index (2 in April), and none where snow lies.
+        // Interception [mm]: the vegetation holds at most 0.35 mm per unit
+        // of leaf area index (the meadow's 2 in April), none under snow.
         {"tf.sum", 48.8367f, 102.1296f, 73.7987f},
         {"ei.sum", 0.0f, 1.4078f, 0.4817f},
         {"si.grd", 0.0f, 0.7000f, 0.2555f},

@@ -1,6 +1,6 @@
-// The demo basin, whose interception is on: the vegetation holds back part of the
-// water leaving the snow cover (the interception's input while snow is
-// on), evaporates from it, and the rest reaches the ground; over the run
+// The demo basin, whose interception is on: the vegetation holds back part
+// of the water leaving the snow cover (the interception's input while snow
+// is on), evaporates from it, and the rest reaches the ground; over the run
 // that input equals throughfall, interception evaporation and what is
 // still held.
 #include <gtest/gtest.h>
