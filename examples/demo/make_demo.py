@@ -43,7 +43,8 @@ def write_grid(name, value, fmt="%.1f"):
 
 write_grid("zones.asc", lambda r, c: 1 if r > 55 else 2, "%d")
 write_grid("dem.asc", elevation)
-write_grid("landuse.asc", lambda r, c: 3, "%d")
+# The meadow (3), and a field (5) on the valley floor of the lower subbasin.
+write_grid("landuse.asc", lambda r, c: 5 if r > 55 and abs(c - 50.5) < 15 else 3, "%d")
 write_grid("albedo.asc", lambda r, c: 0.2 if elevation(r, c) < 1100 else 0.25, "%.2f")
 
 # Outlet, lower valley, upper valley, eastern slope, western ridge.
@@ -156,3 +157,7 @@ def outlet_row(r):
 write_grid("soil_types.asc", lambda r, c: 1 if abs(c - 50.5) < 15 else 2, "%d")
 write_grid("subbasins.asc", lambda r, c: 1 if r > 55 else 2, "%d")
 write_grid("flow_times.asc", lambda r, c: (abs(outlet_row(r) - r) + abs(c - 50.5)) * CELL / 0.5, "%.0f")
+
+# Silting-up: the surface storage starts empty (without surface routing it
+# is emptied every step anyway).
+write_grid("surfstor.asc", lambda r, c: 0, "%d")

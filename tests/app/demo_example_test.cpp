@@ -113,25 +113,32 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"sunshine.grd", 0.7287f, 0.8410f, 0.7848f},
         {"exkorr.mit", 0.4113f, 0.6131f, 0.5335f},
         {"exkorr.max", 1.1611f, 3.9594f, 2.8006f},
-        // Potential evapotranspiration of the meadow over the ten days [mm]:
-        // the soil below it evaporates the most of it, and the sum of both
+        // Potential evapotranspiration over the ten days [mm] of the meadow
+        // and of the field on the lower valley floor, with its smaller leaf
+        // area: the soil below it evaporates the most of it, and the sum of both
         // is the layer-0 total. Where snow lies, its evaporation takes the
         // potential rates first.
-        {"etp.sum", 3.0670f, 15.6130f, 8.6374f},
-        {"etp_Layer_1.sum", 0.6819f, 3.6906f, 2.0412f},
-        {"evap.sum", 2.3851f, 11.9224f, 6.5963f},
+        {"etp.sum", 3.0670f, 12.8629f, 7.7682f},
+        {"etp_Layer_1.sum", 0.1999f, 2.9737f, 1.5573f},
+        {"evap.sum", 2.3851f, 9.8891f, 6.2109f},
         // Soil water of the profile [mm] at the end of the first and last
         // day: the loamy valley floor holds more than the sandy slopes; the
-        // rain of days 3, 4 and 7 is taken up almost whole.
-        {"sb2_20000401.023", 470.203f, 609.163f, 526.971f},
-        {"sb2_20000403.023", 482.963f, 629.008f, 545.019f},
-        {"sb2_20000410.023", 513.155f, 686.917f, 590.763f},
+        // rain of days 3, 4 and 7 is taken up almost whole, less what the
+        // vegetation intercepts.
+        {"sb2_20000401.023", 470.203f, 609.358f, 527.032f},
+        {"sb2_20000403.023", 482.208f, 628.268f, 544.537f},
+        {"sb2_20000410.023", 512.472f, 686.537f, 590.853f},
         // Interflow and direct runoff over the run [mm] (the melt of day 7
         // runs off the upper valley); the groundwater table at the end about
         // 1.22 m deep, having started at 1.2 m.
-        {"qi.sum", 0.4985f, 4.6849f, 1.7065f},
-        {"qd.sum", 0.3335f, 13.1917f, 4.6157f},
-        {"gwdist.grd", -1.3964f, -0.9182f, -1.2163f},
+        {"qi.sum", 0.4837f, 4.6171f, 1.7043f},
+        {"qd.sum", 0.3295f, 13.1916f, 4.6114f},
+        {"gwdist.grd", -1.3999f, -0.9222f, -1.2166f},
+        // Interception [mm]: the vegetation holds at most 0.35 mm per unit
+        // of leaf area index (the meadow's 2 in April), none under snow.
+        {"tf.sum", 48.8367f, 102.1296f, 73.7987f},
+        {"ei.sum", 0.0f, 1.4078f, 0.4817f},
+        {"si.grd", 0.0f, 0.7000f, 0.2555f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -148,7 +155,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         std::size_t lines;
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
                  {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243},
-                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13}};
+                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13},
+                 {"tf.stat", 13}, {"ei.stat", 13}, {"si.stat", 13}, {"sdisp.stat", 13}, {"qdsu.stat", 13}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
         ASSERT_EQ(lines.size(), s.lines) << s.file;
@@ -167,14 +175,14 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"sunshine.stat", {0.767, 0.717, 0.217, 0.367, 0.492, 0.817, 0.167, 0.717, 0.817, 0.767}},
         // Hourly means of the day [mm/h, Wh/m^2]: the rainy days 3 and 7
         // bring a third of the radiation and less than half the rate.
-        {"etp.stat", {0.05322, 0.05432, 0.02350, 0.03695, 0.01707, 0.02072, 0.01470, 0.03910, 0.04877, 0.05154}, 1.5e-5},
-        {"evap.stat", {0.04136, 0.04191, 0.01889, 0.02692, 0.01231, 0.01531, 0.01121, 0.02982, 0.03755, 0.03956}, 1.5e-5},
+        {"etp.stat", {0.04903, 0.05000, 0.02179, 0.03216, 0.01494, 0.01719, 0.01293, 0.03488, 0.04401, 0.04674}, 1.5e-5},
+        {"evap.stat", {0.03960, 0.04010, 0.01811, 0.02453, 0.01117, 0.01374, 0.01045, 0.02803, 0.03553, 0.03753}, 1.5e-5},
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
         // Hourly runoff of the basin [mm]: the interflow leaves its storage
         // (20 and 30 h) slowly after each rain; the baseflow is the rest.
-        {"Qg.stat", {0.004498, 0.004928, 0.005056, 0.019632, 0.044647, 0.036005, 0.081517, 0.040799, 0.031441, 0.026691},
+        {"Qg.stat", {0.004499, 0.004931, 0.005063, 0.019584, 0.044290, 0.035947, 0.081464, 0.040775, 0.031471, 0.026769},
          1.5e-6},
-        {"QI.stat", {0.000389, 0.000819, 0.000946, 0.001941, 0.004208, 0.005806, 0.006954, 0.014182, 0.014587, 0.011197},
+        {"QI.stat", {0.000389, 0.000822, 0.000953, 0.001896, 0.004083, 0.005696, 0.006901, 0.014156, 0.014622, 0.011277},
          1.5e-6},
     };
     for (const auto& d : daily) {
@@ -198,26 +206,26 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
 
-    // The soil's water balance over the run [mm]: what leaves the snow cover
-    // is stored or leaves as direct runoff, interflow, baseflow and
-    // evapotranspiration (the real evapotranspiration less the snow
-    // evaporation, which the snow cover gave off before its outflow).
+    // The soil's water balance over the run [mm]: the throughfall is stored
+    // or leaves as direct runoff, interflow, baseflow and evapotranspiration
+    // (the real evapotranspiration less the snow evaporation and the
+    // interception evaporation, given off before the throughfall).
     const std::string log = dir.Read("modell.log");
     const std::string start = "mean soil water content for all cells at model-start: ";
     const std::string end = "mean soil water content for all cells at model-end: ";
     ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
-    ASSERT_NE(log.find(end + "0.590763 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.590852 m^3/m^2\n"), std::string::npos) << log;
     const auto daily_sum = [&](const char* file) {
         double total = 0.0;
         for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
         return total;
     };
-    const double stored = 1000.0 * (0.590763 - 0.527783);
+    const double stored = 1000.0 * (0.590852 - 0.527783);
     const double out = HeaderStatistics(dir / "qi.sum").mean + HeaderStatistics(dir / "qd.sum").mean +
                        daily_sum("QB.stat") + daily_sum("etr.stat") -
-                       HeaderStatistics(dir / "snowevap.sum").mean;
-    EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean - out, stored, 0.02);
-    EXPECT_NEAR(daily_sum("etr.stat"), 6.242, 2e-3);
+                       HeaderStatistics(dir / "snowevap.sum").mean - HeaderStatistics(dir / "ei.sum").mean;
+    EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
+    EXPECT_NEAR(daily_sum("etr.stat"), 5.903, 2e-3);
 
     // The restart file holds the soil section alone: the routing is off.
     EXPECT_EQ(dir.Read("storage.ftz")
@@ -225,6 +233,29 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
                          "1800 1200 (kelsqi in min)\n",
                          0),
               0u);
+}
+
+// Silting-up on the field of the lower valley floor, tilled on 31 March:
+// its disposition falls with the days since the tillage, and the rain,
+// never above 2.5 mm/h, stays below the sealed surface's capacity of at
+// least its final 5.7 mm/h, so no direct runoff forms.
+TEST(DemoExample, TheTilledFieldSiltsUpWithoutDirectRunoff) {
+    fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    const fqtest::ProgramResult r = demo.Run();
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fqtest::ScratchDir& dir = demo.dir;
+    // 0.013 (100 sand)^-1.03 Dg^0.7 TSBB^-0.19 of the loam (sand 0.4, Dg
+    // 21.40 micrometres) ten days after the tillage, on its 1296 cells.
+    const header_statistics h = HeaderStatistics(dir / "sdisp.grd");
+    EXPECT_NEAR(h.maximum, 0.00160377f, 1e-7);
+    EXPECT_EQ(h.minimum, 0.0f);  // the meadow has no tillage
+    EXPECT_NEAR(h.mean * h.count, 1296.0 * 0.00160377, 1e-3);
+    const std::vector<double> disposition = TotalColumn(dir.Read("sdisp.stat"));
+    ASSERT_EQ(disposition.size(), 10u);
+    EXPECT_NEAR(disposition.front(), 0.0005, 1e-9);
+    EXPECT_NEAR(disposition.back(), 0.0003, 1e-9);
+    for (std::size_t i = 1; i < disposition.size(); ++i) EXPECT_LE(disposition[i], disposition[i - 1]) << i;
+    for (double q : TotalColumn(dir.Read("qdsu.stat"))) EXPECT_EQ(q, 0.0);
 }
 
 // The snow model of the demo: the cold front of day 5 lays snow on the
@@ -244,10 +275,10 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
         // the rain through the cover.
         {"snowfall.stat", {0.000, 0.000, 1.796, 9.916, 23.593, 0.000, 4.270, 0.000, 0.000, 0.000}},
         {"rain.stat", {0.000, 0.000, 17.723, 2.905, 0.512, 0.000, 22.495, 0.000, 0.000, 0.000}},
-        {"snowoutflow.stat", {0.0000, 0.0000, 19.2686, 10.0727, 6.1395, 6.1986, 26.2693, 2.6780, 2.0559, 1.7535}, 1.5e-4},
-        {"snowmelt.stat", {0.0000, 0.0000, 7.6550, 9.8945, 6.1383, 6.1969, 17.0456, 2.6770, 2.0550, 1.7528}, 1.5e-4},
+        {"snowoutflow.stat", {0.0000, 0.0000, 19.2688, 10.0885, 6.1446, 6.2690, 26.2755, 2.6800, 2.0559, 1.7535}, 1.5e-4},
+        {"snowmelt.stat", {0.0000, 0.0000, 7.6565, 9.9121, 6.1435, 6.2674, 17.0581, 2.6790, 2.0550, 1.7528}, 1.5e-4},
         // Daily mean storage [mm]: highest after the front, then melting.
-        {"snowstorage.stat", {0.000, 0.000, 0.381, 4.885, 19.560, 17.328, 12.309, 12.523, 9.897, 7.802}},
+        {"snowstorage.stat", {0.000, 0.000, 0.381, 4.887, 19.579, 17.359, 12.312, 12.523, 9.897, 7.802}},
     };
     for (const auto& d : daily) {
         SCOPED_TRACE(d.file);
@@ -260,10 +291,10 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
         float minimum, maximum, mean;
     } grids[] = {
         {"snowfall.sum", 10.8211f, 88.1655f, 39.5756f},
-        {"snowoutflow.sum", 48.8139f, 102.8731f, 74.4361f},
-        {"snowdays.sum", 0.375f, 7.625f, 3.5822f},  // days of more than 5 mm,
+        {"snowoutflow.sum", 49.1376f, 102.8731f, 74.5359f},
+        {"snowdays.sum", 0.375f, 7.625f, 3.5873f},  // days of more than 5 mm,
         {"ssto.grd", 0.0f, 74.8610f, 6.6386f},  // the valley floor bare again,
-        {"snowevap.sum", 0.4955f, 3.8888f, 2.1371f},
+        {"snowevap.sum", 0.2217f, 3.8888f, 2.0373f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);

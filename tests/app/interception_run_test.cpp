@@ -1,6 +1,6 @@
-// The demo basin with interception on: the meadow holds back part of the
-// water leaving the snow cover (the interception's input while snow is
-// on), evaporates from it, and the rest reaches the ground; over the run
+// The demo basin, whose interception is on: the vegetation holds back part
+// of the water leaving the snow cover (the interception's input while snow
+// is on), evaporates from it, and the rest reaches the ground; over the run
 // that input equals throughfall, interception evaporation and what is
 // still held.
 #include <gtest/gtest.h>
@@ -22,15 +22,8 @@ double HeaderMean(const std::filesystem::path& path) {
     return ok ? h[fq::kHeaderMean] : -1.0;
 }
 
-TEST(InterceptionRun, TheDemoWithInterceptionBalancesItsWater) {
+TEST(InterceptionRun, TheDemoBalancesItsInterceptedWater) {
     const fqtest::ExampleCopy example("demo", "demo.cntrl");
-    ASSERT_TRUE(example.Replace("demo.cntrl", "[interception_model]\n0 method (off)\n60 time step in minutes\n",
-                                "[interception_model]\n1 on\n60 time step in minutes\n"
-                                "1 method: within the potential transpiration\n"
-                                "tf.grd throughfall grid\n13 write code\ntf.stat 2024 statistics\n"
-                                "ei.grd interception evaporation grid\n13 write code\nei.stat 2024 statistics\n"
-                                "si.grd interception storage grid\n13 write code\nsi.stat 2024 statistics\n"
-                                "0.35 SIdicke\n0 readgrid\n"));
     const fqtest::ProgramResult r = example.Run();
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("interception_model 10.4.2000 23. h"), std::string::npos) << r.output;

@@ -37,14 +37,14 @@ const char* const kSection =
     "1e-4 anl error\n10 anl steps\n1e-7 velocity error\n100 velocity steps\n60 min substep\n3600 max substep\n"
     "0 min crop depth\n1 concentration factor\n0 readgrid\n";
 
-// The demo with surface routing on; the grids it needs besides the soil
-// model's are read as standard grids (no rivers).
+// The demo with surface routing on; the river grids it needs are read as
+// standard grids (no rivers); its surface storage is the demo's own.
 void SwitchOn(const fqtest::ExampleCopy& demo) {
     const std::string zones = demo.dir.Read("zones.asc");
-    for (const char* f : {"surfstor.asc", "rdepth.asc", "rwidth.asc", "rlinks.asc"})
+    for (const char* f : {"rdepth.asc", "rwidth.asc", "rlinks.asc"})
         demo.dir.Write(f, DomainGrid(zones, "0"));
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "5 standard grids\n",
-                             "9 standard grids\nsurfstor.asc SurfStorSiltingUp 0\nrdepth.asc river_depth 0\n"
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "6 standard grids\n",
+                             "9 standard grids\nrdepth.asc river_depth 0\n"
                              "rwidth.asc river_width 0\nrlinks.asc river_links 0\n"));
     ASSERT_TRUE(demo.Replace("demo.cntrl", "[SurfaceRoutingModel]\n0 method (off)\n60 time step in minutes\n",
                              kSection));

@@ -1,6 +1,6 @@
-// The demo basin run by the built program with silting-up switched on in
-// front of its soil model: a tilled field everywhere, heavier rain, and the
-// surface storage read as a standard grid of zeros.
+// The demo basin run by the built program, whose silting-up is on, with a
+// tilled field everywhere and ten times the rain: the sealed surface then
+// gives direct runoff.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,44 +11,8 @@
 
 namespace {
 
-// The zone grid with every domain cell set to value.
-std::string DomainGrid(const std::string& zones, const std::string& value) {
-    std::istringstream in(zones);
-    std::ostringstream out;
-    std::string line;
-    for (int i = 0; i < 6 && std::getline(in, line); ++i) out << line << "\n";
-    while (std::getline(in, line)) {
-        std::istringstream cells(line);
-        std::string cell;
-        const char* sep = "";
-        while (cells >> cell) {
-            out << sep << (cell == "-9999" ? cell : value);
-            sep = " ";
-        }
-        out << "\n";
-    }
-    return out.str();
-}
-
-const char* const kSection =
-    "[SiltingUpModel]\n"
-    "1 method (on)\n"
-    "60 time step in minutes\n"
-    "sdisp.stat 2001 statistics of the disposition\n"
-    "qdsu.stat 4001 statistics of the direct runoff\n"
-    "sdisp.grd disposition grid\n"
-    "3 its write code: at the end\n"
-    "rainpause.grd\n0\nekin.grd\n3\ntsbb.grd\n0\nqdsu.grd\n13\n"
-    "1 2 zone codes\n"
-    "30 30 minimum rain pause in days\n"
-    "0 readgrid\n";
-
-TEST(SiltingUpRun, TheDemoBasinRunsWithSiltingUpOnAndWritesItsOutput) {
+TEST(SiltingUpRun, TheDemoBasinUnderHeavyRainGivesDirectRunoff) {
     fqtest::ExampleCopy demo("demo", "demo.cntrl");
-    const std::string zones = demo.dir.Read("zones.asc");
-    demo.dir.Write("surfstor.asc", DomainGrid(zones, "0"));
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "5 standard grids\n",
-                             "6 standard grids\nsurfstor.asc SurfStorSiltingUp 0\n"));
     // The meadow becomes a field tilled in spring and autumn.
     std::string control = demo.dir.Read("demo.cntrl");
     const auto meadow = control.find(" 3 meadow");
@@ -60,13 +24,9 @@ TEST(SiltingUpRun, TheDemoBasinRunsWithSiltingUpOnAndWritesItsOutput) {
                     " RootDepth = 0.3 0.3 1 0.3; AltDep = 0 0 0 0; SR_ResidCovrg = 0 0 0 0;"
                     " SoilTillage = 91, 280; }");
     demo.dir.Write("demo.cntrl", control);
-    // The demo's soil types get their grain-size fractions.
-    std::string soils = demo.dir.Read("demo.cntrl");
-    for (auto at = soils.find("method = MultipleHorizons;"); at != std::string::npos;
-         at = soils.find("method = MultipleHorizons;", at + 1))
-        soils.insert(at + 26, " GrainSizeDist = 0.4 0.4 0.2 0 0 0 0;");
-    demo.dir.Write("demo.cntrl", soils);
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "[SiltingUpModel]\n0 method (off)\n60 time step in minutes\n", kSection));
+    // Hourly direct runoff, and the kinetic energy at the end.
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "qdsu.stat 4024", "qdsu.stat 4001"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "ekin.grd kinetic energy grid\n0", "ekin.grd kinetic energy grid\n3"));
     ASSERT_TRUE(demo.Replace("demo.cntrl", "precipitation.grd result grid\n13 write code\n1 scaling factor",
                              "precipitation.grd result grid\n13 write code\n10 scaling factor"));
 
