@@ -150,8 +150,9 @@ private:
     void WriteBaseflow();
     void RecordControlPoint();
     void WriteOutput();
-    // Substances: set-up of one tracer, the decay, the transport of every
-    // layer and the end of their statistics step (gwflow_tracers.cpp).
+    // Substances: set-up of one tracer, the decay (which opens their
+    // statistics step), the transport of every layer and the end of their
+    // statistics step (gwflow_tracers.cpp).
     void SetupTracer(int t);
     void DecayTracers();
     void TransportTracers();
