@@ -7,7 +7,6 @@
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
-#include "framework/module_not_supported.h"
 
 namespace {
 
@@ -182,16 +181,6 @@ void gwflowclass::SetRiverflowTable(riverflow_record* table) {
     if (method != 0) riverflow = table;
 }
 
-void gwflowclass::SetupTracers(int& status, int count, tracer_info*, statistics_registry*, int) {
-    status = 0;
-    if (method == 0 || count <= 0) return;
-    *out << "[" << object_name << "]: the groundwater model with tracers (" << count
-         << ") is not supported yet\n";
-    status = fq::kNotSupportedYet;
-}
-
-void gwflowclass::ReleaseTracers() {}
-
 void gwflowclass::WriteControlPointFile() {
     if (!control_points) return;
     fq::WriteControlPointFile(*out, section.control_file, *control_points, 1, 6 * section.layers, false);
@@ -199,6 +188,9 @@ void gwflowclass::WriteControlPointFile() {
 
 void gwflowclass::FlushStatistics() {
     if (method != 0 && section.control_row > 0) WriteControlPointFile();
+    for (gw_tracer& tr : tracers_)
+        for (gw_tracer_layer& tl : tr.layers)
+            if (tl.statistics) tl.statistics->Flush();
 }
 
 void gwflowclass::Release() {
@@ -213,6 +205,7 @@ void gwflowclass::Release() {
         }
     }
     control_points.reset();
+    ReleaseTracers();
     if (gridinfo != nullptr)
         for (int k = 1; k < gridmaxanzahl; ++k)
             for (float** g : owned_)

@@ -15,11 +15,31 @@
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/zonalstatistic.h"
+#include "framework/zone_record.h"
 #include "lateral/gw_flows.h"
 #include "lateral/gw_grids.h"
 #include "lateral/gw_sweep.h"
 
 class irrigation_type_class;
+
+// A tracer in one aquifer layer: its concentration grid and zone series.
+struct gw_tracer_layer {
+    std::vector<zone_record> zones;  // 0..number of subbasins
+    std::unique_ptr<zonalstatistic> statistics;
+    std::string statistics_file, grid_file;
+    int grid_index = 0;
+    float** conc = nullptr;
+};
+
+// A tracer of the groundwater: layers 1..L, the scratch grid of the new
+// concentrations and the start concentrations of the layer transported last.
+struct gw_tracer {
+    std::vector<gw_tracer_layer> layers;
+    int scratch_index = 0;
+    float** scratch = nullptr;
+    float** previous = nullptr;
+};
 
 // The lines of the [groundwater_flow] section after the time step.
 struct gw_section {
@@ -130,6 +150,15 @@ private:
     void WriteBaseflow();
     void RecordControlPoint();
     void WriteOutput();
+    // Substances: set-up of one tracer, the decay (which opens their
+    // statistics step), the transport of every layer and the end of their
+    // statistics step (gwflow_tracers.cpp).
+    void SetupTracer(int t);
+    void DecayTracers();
+    void TransportTracers();
+    void TransportTracerLayer(int t, int l);
+    void EndTracerStep();
+    std::vector<gw_tracer> tracers_;  // 1..tracer count
     double StepSeconds() const { return static_cast<double>(time_step) * 60.0; }
     fq::gw_sweep_input SweepInput(int l) const;
     bool ProgressDue() const;

@@ -24,10 +24,12 @@ void gwflowclass::Step(long hour, long day, long month, long year) {
         teilmodellklasse::Step(hour, day, month, year);
     }
     PrepareStep();
+    DecayTracers();
     CalcTransmissivities();
     for (int l = 1; l <= section.layers; ++l) SolveLayer(l);
     CalcFlows();
     WriteBaseflow();
+    TransportTracers();
     if (section.control_row > 0) RecordControlPoint();
     WriteOutput();
 }
@@ -167,4 +169,5 @@ void gwflowclass::WriteOutput() {
         WriteGridsByCode(e.flow_x);
         WriteGridsByCode(e.flow_y);
     }
+    EndTracerStep();
 }

@@ -163,16 +163,4 @@ TEST(GroundwaterSetup, TakenEntriesAreSkippedAndAFullTableIsError12) {
         }
 }
 
-TEST(GroundwaterSetup, WithTracersTheModelIsNotSupportedYet) {
-    gw_model m(2, 2, 100.0);
-    m.Aquifer(1, 100.0f, -1.0f, 10.0f, 1e-4f, 0.1f);
-    ASSERT_EQ(m.Build(gw_section_text{}), 0);
-    int status = -1;
-    m.gw->SetupTracers(status, 0, nullptr, nullptr, 100);
-    EXPECT_EQ(status, 0);
-    m.gw->SetupTracers(status, 1, nullptr, nullptr, 100);
-    EXPECT_EQ(status, 104);
-    EXPECT_TRUE(Has(m.os.str(), "[groundwater_flow]: the groundwater model with tracers (1) is not supported yet\n"));
-}
-
 }  // namespace

@@ -1,0 +1,198 @@
+// Substances in the groundwater: per tracer and layer a concentration grid
+// and a zone series, the decay at the step's start, the upwind transport
+// after the flows and the output at the step's end.
+#include <algorithm>
+
+#include "framework/capture_status.h"
+#include "framework/error_codes.h"
+#include "framework/free_grid_entry.h"
+#include "framework/tracer_decay.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
+#include "lateral/gw_transport.h"
+#include "lateral/gwflow.h"
+
+namespace {
+
+std::string Prefix(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
+
+}  // namespace
+
+void gwflowclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                               int capacity) {
+    status = 0;
+    if (method == 0) return;
+    if (registry != nullptr) {
+        registry_ = registry;
+        capacity_ = capacity;
+    }
+    fq::CaptureStatus(status, [&] {
+        tracer_count = count;
+        tracer_info_table = table;
+        if (count <= 0) return;
+        if (table == nullptr) throw fq::kUnexpectedFailure;
+        // The statistics index their zones by the code map: the codes of
+        // the reference grid must lie within it.
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!geometry.Inside(r, c)) continue;
+                const float code = reference_grid[r][c];
+                if (code >= 0.0f && code <= static_cast<float>(largest_zone_code)) continue;
+                *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid holds " << code
+                     << ", which is no subbasin code (0 to " << largest_zone_code << ")\n";
+                throw 199;
+            }
+        tracers_.clear();
+        tracers_.resize(static_cast<std::size_t>(count) + 1);
+        try {
+            for (int t = 1; t <= count; ++t) SetupTracer(t);
+        } catch (const std::bad_alloc&) {
+            *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
+            throw fq::kOutOfMemory;
+        }
+    });
+}
+
+void gwflowclass::SetupTracer(int t) {
+    tracer_info& info = tracer_info_table[t];
+    gw_tracer& tr = tracers_[static_cast<std::size_t>(t)];
+    const int L = section.layers;
+    if (info.radioactive) info.decay_per_step = fq::DecayFactorPerStep(time_step, info.half_time);
+    tr.layers.resize(static_cast<std::size_t>(L) + 1);
+    const std::string module4 = Prefix(object_name, 4), name3 = Prefix(info.name, 3);
+    for (int l = 1; l <= L; ++l) {
+        gw_tracer_layer& tl = tr.layers[static_cast<std::size_t>(l)];
+        tl.zones.assign(static_cast<std::size_t>(std::max(number_of_zones, 0)) + 1, zone_record{});
+        if (zone_table != nullptr)
+            for (int z = 0; z <= number_of_zones; ++z) {
+                tl.zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
+                tl.zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
+            }
+        const std::string layer = std::to_string(l);
+        tl.statistics_file = info.path + name3 + module4 + layer + "." + info.statext;
+        int st = 0;
+        zone_record* zones = tl.zones.data();
+        tl.statistics = std::make_unique<zonalstatistic>(st, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                                         &zones, number_of_zones, info.statcode, 99,
+                                                         tl.statistics_file, output_list_count, output_list);
+        if (st != 0) throw st;
+        tl.statistics->WriteHeader("tracer concentration for tracer " + std::to_string(t) + " in layer " + layer +
+                                       " (" + info.name + ") ",
+                                   object_name, registry_, capacity_);
+
+        const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);
+        tl.grid_file = info.path + name3 + layer + module4 + "." + info.gridext;
+        if (readgrid == 1) {
+            ReadGrid(tl.grid_file, &tl.conc, 1, true, true);
+        } else {
+            // Every tracer starts as a concentration: the transport reads
+            // the grid as one.
+            tl.conc = matrix<float>(1, nrows, 1, ncols);
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = 1; c <= ncols; ++c)
+                    tl.conc[r][c] = geometry.Inside(r, c) ? static_cast<float>(info.gwini) : nodata;
+        }
+        tl.grid_index = entry;
+        RegisterGrid(entry, tl.grid_file, tl.conc, nullptr, 1,
+                     "concstor_tracer_" + std::to_string(t) + "_layer_" + layer + "_" + object_name, info.gridcode);
+    }
+    const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);
+    tr.scratch = matrix<float>(1, nrows, 1, ncols);
+    tr.previous = matrix<float>(1, nrows, 1, ncols);
+    for (float** g : {tr.scratch, tr.previous})
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) g[r][c] = geometry.Inside(r, c) ? 0.0f : nodata;
+    tr.scratch_index = entry;
+    const std::string label = fq::TracerFluxLabel(t, object_name);
+    RegisterGrid(entry, label, tr.scratch, nullptr, 1, label, 0);
+}
+
+void gwflowclass::ReleaseTracers() {
+    for (gw_tracer& tr : tracers_) {
+        for (gw_tracer_layer& tl : tr.layers) {
+            if (tl.grid_index > 0) UnregisterGrid(tl.grid_index);
+            FreeMatrix(tl.conc, 1, nrows, 1, ncols);
+            if (tl.statistics) {
+                tl.statistics->Destroy();  // writes its pending lines
+                tl.statistics.reset();
+            }
+        }
+        if (tr.scratch_index > 0) UnregisterGrid(tr.scratch_index);
+        FreeMatrix(tr.scratch, 1, nrows, 1, ncols);
+        FreeMatrix(tr.previous, 1, nrows, 1, ncols);
+    }
+    tracers_.clear();
+}
+
+void gwflowclass::DecayTracers() {
+    for (int t = 1; t <= tracer_count; ++t) {
+        const tracer_info& info = tracer_info_table[t];
+        gw_tracer& tr = tracers_[static_cast<std::size_t>(t)];
+        for (gw_tracer_layer& tl : tr.layers) {
+            if (tl.statistics) tl.statistics->StartStep();
+            if (info.radioactive == 0 || tl.conc == nullptr) continue;
+            const auto f = static_cast<float>(info.decay_per_step);
+            for (int r = 1; r <= nrows; ++r) {
+                int first = 0, last = 0;
+                if (!geometry.Columns(r, first, last)) continue;
+                for (int c = first; c <= last; ++c)
+                    if (geometry.Inside(r, c)) tl.conc[r][c] *= f;
+            }
+        }
+    }
+}
+
+void gwflowclass::TransportTracers() {
+    for (int l = 1; l <= section.layers; ++l)
+        for (int t = 1; t <= tracer_count; ++t) TransportTracerLayer(t, l);
+}
+
+void gwflowclass::TransportTracerLayer(int t, int l) {
+    const int L = section.layers;
+    gw_tracer& tr = tracers_[static_cast<std::size_t>(t)];
+    gw_tracer_layer& tl = tr.layers[static_cast<std::size_t>(l)];
+    fq::gw_transport_input in;
+    in.geometry = &geometry;
+    in.layer = &layers[static_cast<std::size_t>(l)];
+    in.first = &layers[1];
+    in.above = l > 1 ? &layers[static_cast<std::size_t>(l) - 1] : nullptr;
+    in.conc = tl.conc;
+    // The layer above has been transported already; its water leaves it
+    // with the concentration it had, so the exchange reads that one.
+    in.conc_above = l > 1 ? tr.previous : nullptr;
+    in.conc_below = l < L ? tr.layers[static_cast<std::size_t>(l) + 1].conc : nullptr;
+    in.dt_s = StepSeconds();
+    const bool stats = tl.statistics && tl.statistics->IsOn();
+    for (int r = 1; r <= nrows; ++r) {
+        int first = 0, last = 0;
+        if (!geometry.Columns(r, first, last)) continue;
+        for (int c = first; c <= last; ++c) {
+            if (!geometry.Inside(r, c)) continue;
+            const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, r, c);
+            tr.scratch[r][c] = static_cast<float>(x.concentration);
+            const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            if (stats && zi >= 0 && zi <= number_of_zones) {
+                zone_record& z = tl.zones[static_cast<std::size_t>(zi)];
+                const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
+                z.n += x.W * g;
+                z.sx += x.concentration * g;
+                z.RelCellSum += g;
+            }
+            FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
+        }
+    }
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (geometry.Inside(r, c)) {
+                tr.previous[r][c] = tl.conc[r][c];
+                tl.conc[r][c] = tr.scratch[r][c];
+            }
+}
+
+void gwflowclass::EndTracerStep() {
+    for (int t = 1; t <= tracer_count; ++t)
+        for (gw_tracer_layer& tl : tracers_[static_cast<std::size_t>(t)].layers) {
+            if (tl.grid_index > 0) WriteGridsByCode(tl.grid_index);
+            if (tl.statistics) tl.statistics->EndStep(current_year, current_month, current_day, current_hour);
+        }
+}
