@@ -414,11 +414,6 @@ void abflussmodellklasse::SetInputDischarges(runoff_array qg) {
     for (auto& e : elements) e->SetWorkDischarges(work_discharges);
 }
 
-void abflussmodellklasse::InitRouting() {
-    if (method == 0) return;
-    throw fq::RefuseActiveModule(*this, "routing time step of the discharge routing model");
-}
-
 void abflussmodellklasse::SetIrrigationWithdrawalTable(irrigation_withdrawal_table table) {
     if (method == 0) return;
     withdrawal = table;
@@ -472,6 +467,8 @@ void abflussmodellklasse::FreeShared() {
     std::vector<float*>().swap(from_reservoir_rows_);
     std::vector<float>().swap(work_values_);
     std::vector<float*>().swap(work_rows_);
+    std::vector<float>().swap(subinterval_values_);
+    subinterval_discharges = {};
     std::vector<double>().swap(rsquare_values_);
     std::vector<double>().swap(rsquare_log_values_);
     rsquare_sums.clear();
@@ -483,7 +480,11 @@ void abflussmodellklasse::FreeShared() {
 }
 
 void abflussmodellklasse::Release() {
-    // Only an active routing creates the storage content file.
+    // Only an active routing creates the storage content file, and only
+    // after a wired run.
+    if (method != 0 && state != 0) {
+        if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
+    }
     for (auto& e : elements) e->Release();
     elements.clear();
     if (routed_statistic) {
