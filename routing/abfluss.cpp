@@ -427,24 +427,6 @@ void abflussmodellklasse::SetRiverflowTable(riverflow_record* table) {
         elements[i]->SetRiverflowTable(table, static_cast<int>(i) + 1);
 }
 
-void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name,
-                                             int readgrid_parameter) {
-    storage_file_name = file_name;
-    if (!file_name || readgrid_parameter == 0 || readgrid_parameter == 2 || readgrid_parameter == 4) return;
-    std::FILE* f = std::fopen(file_name->c_str(), "r");
-    if (f == nullptr) {
-        *out << "error opening storage content file " << *file_name << "\n";
-        throw 61;
-    }
-    const bool found = fq::SeekSection(f, "[routing_model]");
-    std::fclose(f);
-    if (!found) {
-        *out << "error locking for the section " << "routing_model" << " in " << *file_name << "\n";
-        throw 71;
-    }
-    // With routing off there are no channel storages to restore.
-}
-
 irrigation_supply_array abflussmodellklasse::GetMaxirrig() { return method != 0 ? maxirrig : nullptr; }
 
 irrigation_supply_array abflussmodellklasse::GetMaxirrigFromReservoirs() {
@@ -483,6 +465,7 @@ void abflussmodellklasse::Release() {
     // Only an active routing creates the storage content file, and only
     // after a wired run.
     if (method != 0 && state != 0) {
+        WriteStorageContent();
         if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
     }
     for (auto& e : elements) e->Release();

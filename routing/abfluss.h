@@ -57,7 +57,12 @@ public:
     // Also while off: keeps the name; with a name and a parameter other than
     // 0, 2 and 4 the file must hold the routing section (61 file not
     // readable, 71 section missing).
+    // While on, the elements' parts follow (71 for any code, index or
+    // number that does not read or match).
     virtual void ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter);
+    // Creates the file anew with the routing section; a file that cannot be
+    // written is reported and skipped.
+    virtual void WriteStorageContent();
     virtual irrigation_supply_array GetMaxirrig();
     virtual irrigation_supply_array GetMaxirrigFromReservoirs();
     virtual routing_target* GetRoutingTarget();

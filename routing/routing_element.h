@@ -99,6 +99,9 @@ public:
     // The largest whole-hour travel time of the slowest class over the
     // channels; 0 without channels.
     int SlowestWholeHours() const;
+    // The element's part of the storage content file.
+    virtual void WriteStorageContent(std::FILE* f);
+    virtual void ReadStorageContent(std::FILE* f, const std::string& file_name);
     virtual double M3sToMm(float q, float area, float dt_minutes);
     virtual double MmToM3s(float q, float area, float dt_minutes);
     // The routing model's water and concentrations per subbasin and inflow.
