@@ -281,6 +281,8 @@ void ModellApplication::Wire() {
     groundwater->SetQg(soil->GetQg());
     groundwater->SetState(1);
     snow->SetQg(soil->GetQg());
+    // Glacier zones write into Qg by the soil model's subbasin of their code.
+    snow->SetSubbasinCodeIndex(soil->zone_code_index, soil->largest_zone_code);
     snow->SetState(1);
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);
@@ -568,6 +570,9 @@ void ModellApplication::ClearMemory() {
 
     for (teilmodellklasse* m : TracerReleaseOrder())
         if (m != nullptr) errors.Run([&] { m->ReleaseTracers(); });
+    // The soil model appends its restart section to the file the routing
+    // creates at its release, or creates the file itself.
+    if (soil != nullptr) soil->storage_file_started = routing != nullptr && routing->GetMethod() != 0 && routing->state != 0;
     for (modelobject* m : ReleaseOrder())
         if (m != nullptr) errors.Run([&] { m->Release(); });
 

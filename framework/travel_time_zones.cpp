@@ -39,6 +39,17 @@ void travel_time_zones::CumulateWeights() {
     }
 }
 
+void travel_time_zones::TakeStartWeights(const travel_time_zones& from) {
+    for (int i = 1; i <= std::min(zones_, from.zones_); ++i) {
+        zone_record* e = Entries(0, i);
+        const zone_record* f = from.Entries(0, i);
+        for (int m = 1; m <= std::min(Intervals(i), from.Intervals(i)); ++m) {
+            e[m].n = f[m].n;
+            e[m].RelCellSum = f[m].RelCellSum;
+        }
+    }
+}
+
 namespace fq {
 
 void OutletRunoff(const travel_time_zones& zones, int i, runoff_array q) {

@@ -31,6 +31,12 @@ public:
     // so that the direct-runoff zones hold the weight of all cells with an
     // interval of m or more.
     void CumulateWeights();
+    // Every entry of tracer 0 takes n and RelCellSum of the same entry of
+    // from, so that zones filled later (interflow) start with the weights
+    // of the cells whose water has not arrived yet, as the direct-runoff
+    // zones do; started empty, their outlet means would be over the
+    // arrived cells only, and the warm-up would create water.
+    void TakeStartWeights(const travel_time_zones& from);
 
 private:
     std::size_t Slot(int t, int i) const {

@@ -54,11 +54,10 @@ public:
     void Step(long hour, long day, long month, long year) override;
     virtual void SetIrrigationWithdrawalTable(irrigation_withdrawal_table table);
     virtual void SetRiverflowTable(riverflow_record* table);
-    // Also while off: keeps the name; with a name and a parameter other than
-    // 0, 2 and 4 the file must hold the routing section (61 file not
-    // readable, 71 section missing).
-    // While on, the elements' parts follow (71 for any code, index or
-    // number that does not read or match).
+    // Also while off: keeps the name. While on, with a name and a parameter
+    // other than 0, 2 and 4 the file must hold the routing section (61 file
+    // not readable, 71 section missing) and the elements' parts (71 for any
+    // code, index or number that does not read or match).
     virtual void ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter);
     // Creates the file anew with the routing section; a file that cannot be
     // written is reported and skipped.

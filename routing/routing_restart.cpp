@@ -151,6 +151,8 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
 
 void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter) {
     storage_file_name = file_name;
+    // Off, the routing has no section to read.
+    if (method == 0) return;
     if (!file_name || readgrid_parameter == 0 || readgrid_parameter == 2 || readgrid_parameter == 4) return;
     std::FILE* f = std::fopen(file_name->c_str(), "r");
     if (f == nullptr) {
@@ -164,8 +166,7 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
         throw 71;
     }
     try {
-        if (method != 0)
-            for (auto& e : elements) e->ReadStorageContent(f, *file_name);
+        for (auto& e : elements) e->ReadStorageContent(f, *file_name);
     } catch (int) {
         std::fclose(f);
         throw;

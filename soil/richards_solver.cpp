@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/soil_class.h"
+#include "soil/river_exchange.h"
 
 namespace fq {
 
@@ -94,7 +95,7 @@ void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_s
 }  // namespace
 
 void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
-    // The exchange with the rivers is not built yet: its terms stay 0.
+    if (set.groundwater_model) RiverExchange(c, s, set);
     c.q[0] = -c.input_rate;
     const int last = FluxesLastInterface(c);
     for (int k = 1; k <= last; ++k) {

@@ -5,7 +5,10 @@
 
 #include "control/soil_class.h"
 #include "soil/groundwater_table.h"
+#include "soil/macropore_infiltration.h"
+#include "soil/pond_balance.h"
 #include "soil/richards_solver.h"
+#include "soil/river_exchange.h"
 #include "soil/root_water_uptake.h"
 #include "soil/soil_moisture_range.h"
 
@@ -22,6 +25,16 @@ int SubstepCount(const soil_type_constants& s, const step_settings& set, float w
         if (kr > 0.0) d = std::min(d, s.dz[j] / (kr * s.ks[j]));
     }
     return std::max(1, static_cast<int>(std::ceil(step / std::max(set.min_dynamic_step, d))));
+}
+
+int ClayLayer(const soil_type_constants& s, float clay_depth) {
+    if (!(clay_depth > 0.0f)) return 0;
+    double depth = 0.0;
+    for (int k = 1; k <= s.n; ++k) {
+        depth += s.dz[k];
+        if (depth >= clay_depth) return k;
+    }
+    return s.n;
 }
 
 namespace {
@@ -94,10 +107,14 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     c.tan_beta = in.tan_beta;
     c.drainage_level = in.drainage_level;
     c.drain_spacing = in.drain_spacing;
-    c.clay_layer = 0;
+    c.clay_layer = ClayLayer(s, in.clay_depth);
+    c.river = in.river;
+    c.lake_cell = in.lake_cell;
+    c.pond = set.ponds ? st.pond : 0.0;
 
     const int substeps = SubstepCount(s, set, in.water_input, st.theta, st.groundwater_level);
     out.substeps = substeps;
+    c.substeps = substeps;
     c.dt = 60.0 * set.dt_minutes / substeps;
     c.F = 60000.0 * set.dt_minutes / substeps;
 
@@ -111,22 +128,51 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     double root_depth = 0.0;
     // Sums in double: a step may have many sub-steps.
     double drainage = 0.0, directflow = 0.0, interflow = 0.0, recharge = 0.0, percolation = 0.0, uprise = 0.0;
-    double real_evaporation = 0.0, excess = 0.0, infiltration = 0.0;
+    double real_evaporation = 0.0, excess = 0.0, infiltration = 0.0, macropore = 0.0;
+    double river_in = 0.0, river_out = 0.0, irrigation = 0.0;
     std::vector<double>& transpired_sum = c.transpiration_sum;
     std::fill(transpired_sum.begin(), transpired_sum.end(), 0.0);
+    const macropore_input macro{n,
+                                s.dz,
+                                s.theta_sat,
+                                s.soil->PMacroThresh,
+                                s.soil->MacroCapacity,
+                                s.soil->MacroDepth,
+                                s.soil->CapacityRedu,
+                                c.F};
     for (int sub = 1; sub <= substeps; ++sub) {
         for (int j = 0; j <= nveg; ++j) {
             c.pot_transpiration[j] = in.pot_transpiration[j] / static_cast<float>(substeps);
             c.real_transpiration[j] = 0.0f;
         }
         double P = in.water_input / static_cast<double>(substeps);
+        double U = set.siltingup != siltingup_water::none ? in.siltingup / static_cast<double>(substeps) : 0.0;
         c.StartSubstep();
         double Rs = 0.0;
         if (in.has_snow && in.snow_solid > 10.0f && P > 0.0) {
             Rs = P * in.snow_runoff_fraction;
             P -= Rs;
         }
+        if (set.ponds) {
+            // Every input enters the pond, which meets the transpiration first.
+            for (int j = 1; j <= nveg; ++j) {
+                if (!in.vegetation[j].valid) continue;
+                double demand = c.pot_transpiration[j];
+                c.real_transpiration[j] += static_cast<float>(TakeTranspirationFromPond(c.pond, demand));
+                c.pot_transpiration[j] = static_cast<float>(demand);
+            }
+            c.pond += P + Rs + U;
+            P = c.pond;
+            U = Rs = 0.0;
+        }
+        if (set.siltingup == siltingup_water::water_input) {
+            P += U;
+            U = 0.0;
+        }
         c.input_rate = P / c.F;
+        double M = 0.0;
+        if (set.column.lake_flag == 0 || (set.column.lake_flag == 1 && (!c.lake_cell || c.pond < 1.0)))
+            M = MacroporeInfiltration(macro, c.input_rate, c.theta.data(), c.macropore_per_layer.data());
 
         const double evaporation = TakeUptake(c, s, in, in.pot_evaporation, substeps, root_depth, messages);
         float transpired = 0.0f;
@@ -136,18 +182,29 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         for (int k = 1; k <= n; ++k) c.theta_start[k] = c.theta_mid[k] = c.theta_work[k] = c.theta[k];
 
         out.iterations = IterateColumn(c, s, set.column);
+        SettleRiverInfiltration(c, set.column);
         const groundwater_result g = UpdateGroundwaterTable(c, s, set.column, gw);
 
-        // Water pushed up through the surface runs off with the input the
-        // soil did not take.
         const double q0 = c.q[0];
-        double X = (q0 + c.input_rate + Rs / c.F) * c.F;
         const double I = q0 < 0.0 ? -q0 * c.F : 0.0;
-        if (X < 0.0) X = 0.0;
-        const double surface_runoff = X / c.F + c.gw_inflow_per_layer[0];
+        double X = 0.0;
+        double surface_runoff = 0.0;  // [mm]
+        if (set.ponds) {
+            // What the soil did not take stays in the pond with the
+            // groundwater that reached the surface; only the overflow runs off.
+            const pond_outflow p = PondOverflow((c.input_rate + c.gw_inflow_per_layer[0] + q0) * c.F, in.max_pond);
+            c.pond = p.pond;
+            surface_runoff = p.runoff;
+        } else {
+            // Water pushed up through the surface runs off with the input
+            // the soil did not take.
+            X = std::max((q0 + c.input_rate + Rs / c.F) * c.F, 0.0);
+            surface_runoff = X + c.gw_inflow_per_layer[0] * c.F;
+            if (set.siltingup == siltingup_water::direct_runoff) surface_runoff += U;
+        }
 
         drainage += g.drainage_rate * c.F;
-        directflow += surface_runoff * c.F;
+        directflow += surface_runoff;
         interflow += g.interflow_rate * c.F;
         for (int j = 0; j <= nveg; ++j) transpired_sum[j] += c.real_transpiration[j];
         recharge += g.recharge;
@@ -156,6 +213,11 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         real_evaporation += evaporation;
         excess += X;
         infiltration += I;
+        macropore += M;
+        river_in += c.river_infiltration_rate * c.F;
+        river_out += c.exfiltration_rate * c.F;
+        // Groundwater delivered to a cell that pumps its irrigation from it.
+        if (in.irrigation_from_groundwater) irrigation += std::max(0.0, -static_cast<double>(gw.baseflow) * c.F);
         baseflow_supplied += g.supplied * c.F;
     }
     out.drainage = static_cast<float>(drainage);
@@ -168,6 +230,10 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     out.real_evaporation = static_cast<float>(real_evaporation);
     out.infiltration_excess = static_cast<float>(excess);
     out.total_infiltration = static_cast<float>(infiltration);
+    out.macropore = static_cast<float>(macropore);
+    out.river_infiltration = static_cast<float>(river_in);
+    out.river_exfiltration = static_cast<float>(river_out);
+    out.irrigation = static_cast<float>(irrigation);
 
     for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
     for (int k = 0; k <= n; ++k) {
@@ -179,6 +245,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     st.theta_u = gw.theta_u;
     // What the sub-steps supplied, not the last rate times their number.
     st.baseflow = static_cast<float>(baseflow_supplied);
+    if (set.ponds) st.pond = static_cast<float>(c.pond);
 
     const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata};
     out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);

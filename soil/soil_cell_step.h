@@ -33,6 +33,12 @@ struct soil_cell_input {
     float tan_beta = 0.0f;
     int drainage_level = -1;
     float drain_spacing = 0.0f;
+    float siltingup = 0.0f;   // silting-up water [mm per step]
+    float max_pond = 0.0f;    // "max_ponding_storage" [mm], with ponds
+    float clay_depth = 0.0f;  // [m]; 0 or below: no clay layer
+    bool lake_cell = false;
+    bool irrigation_from_groundwater = false;
+    river_cell river;
     int row = 0, column = 0;  // for messages
 };
 
@@ -46,6 +52,7 @@ struct soil_cell_state {
     float groundwater_distance = 0.0f;
     float theta_u = 0.0f;
     float baseflow = 0.0f;  // in: rate [m/s]; out: mm supplied in the step
+    float pond = 0.0f;      // "ponding_storage" [mm], with ponds
 };
 
 // Sums over the step [mm].
@@ -54,13 +61,21 @@ struct soil_cell_result {
     float recharge = 0.0f, percolation = 0.0f, uprise = 0.0f;
     float infiltration_excess = 0.0f, total_infiltration = 0.0f;
     float real_evaporation = 0.0f;
+    float macropore = 0.0f;
+    float river_infiltration = 0.0f, river_exfiltration = 0.0f;
+    float irrigation = 0.0f;  // groundwater delivered to a cell irrigated from it
     float sb_1 = 0.0f, sb_2 = 0.0f, mean_theta = 0.0f, root = 0.0f;
     int substeps = 1;
     int iterations = 0;  // of the last sub-step
 };
 
+// What the silting-up grid is to the column.
+enum class siltingup_water { none, direct_runoff, water_input };
+
 struct step_settings {
     column_settings column;
+    bool ponds = false;
+    siltingup_water siltingup = siltingup_water::none;
     int methode = 2;
     double dt_minutes = 60.0;
     double min_dynamic_step = 0.0;  // s
@@ -69,6 +84,10 @@ struct step_settings {
 
 // The sub-steps of a cell: 1 for methode 2; for methode 3 bounded by the
 // fastest layer above the groundwater layer.
+// The first layer whose cumulated thickness reaches the clay depth (n
+// when none does); 0 without a clay depth above 0.
+int ClayLayer(const soil_type_constants& s, float clay_depth);
+
 int SubstepCount(const soil_type_constants& s, const step_settings& set, float water_input, const float* theta,
                  float groundwater_level);
 

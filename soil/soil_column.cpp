@@ -31,7 +31,7 @@ void soil_column::Resize(int layers, int vegetation_layers) {
          {&theta, &h, &q, &theta_start, &theta_mid, &theta_work, &suction_start, &interflow_per_layer,
           &river_inflow_per_layer, &exfiltration_per_layer, &gw_inflow_per_layer, &baseflow_per_layer,
           &uptake_per_layer, &evaporation_per_layer, &root_fraction, &root_density, &uptake_sum_per_layer,
-          &drain_share})
+          &drain_share, &macropore_per_layer})
         v->assign(size, 0.0);
     pot_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
     real_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
@@ -48,6 +48,7 @@ void soil_column::StartSubstep() {
     theta_mid = theta;
     theta_work = theta;
     river_infiltration_rate = exfiltration_rate = 0.0;
+    river.reserved = 0.0;
 }
 
 }  // namespace fq

@@ -5,6 +5,7 @@
 #include <vector>
 
 class soil_class;
+struct riverflow_record;
 
 namespace fq {
 
@@ -37,6 +38,18 @@ struct column_settings {
     bool drains = false;
     double k_sat_clay = 0.0;
     double cellsize = 1.0;
+    int lake_flag = 0;  // 1: lake cells with a pond do not exchange; above 1: no cell does
+};
+
+// A cell's river reach and the share of it that the cell has taken.
+struct river_cell {
+    double depth = 0.0;  // of the bed below the surface [m]
+    double width = 0.0;  // [m]
+    double kolmation = 0.0;  // leakage of the bed [1/s]
+    // The reach's record when the cell may re-infiltrate, else null.
+    riverflow_record* record = nullptr;
+    // Taken from the record in this sub-step, as a mean over the step [m3/s].
+    double reserved = 0.0;
 };
 
 struct soil_column {
@@ -67,6 +80,13 @@ struct soil_column {
     double psi_mean = 0.0;  // mean suction of the last head computation
     double river_infiltration_rate = 0.0;
     double exfiltration_rate = 0.0;
+    std::vector<double> macropore_per_layer;  // capacity of the macropores [m/s]
+    int substeps = 1;
+
+    // Per cell, set before the sub-steps.
+    river_cell river;
+    bool lake_cell = false;  // a "lake_codes" value
+    double pond = 0.0;       // [mm]
 
     // Per cell, set before the iteration.
     double channel_density = 0.0;

@@ -7,13 +7,12 @@
 #include "control/zone_parameter_block.h"
 #include "framework/console_output.h"
 #include "framework/free_grid_entry.h"
-#include "framework/module_not_supported.h"
 #include "framework/tracer_storage_start.h"
 #include "soil/recession_constants.h"
 
 unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                            int capacity, const std::string& name, const model_context& ctx,
-                                           irrigation_type_class* table, bool refuse_active)
+                                           irrigation_type_class* table)
     : teilmodellklasse(status, fq::PrintBuildLine(os, "unsatzon"), name, ctx),
       irrigation_table(table),
       registry_(registry),
@@ -22,10 +21,6 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
     try {
         if (method == 0) {
             RegisterSharedGrids();
-            return;
-        }
-        if (refuse_active) {
-            status = fq::RefuseActiveModule(*this, "soil model");
             return;
         }
         BuildActive();
@@ -77,6 +72,7 @@ void unsatzonmodellklasse::BuildActive() {
     min_dynamic_time_step = tail.min_dynamic_time_step;
     CloseSectionFile();
     BuildGrids();
+    CreateControlCellFiles();
 }
 
 void unsatzonmodellklasse::AppendToLog(const std::string& text) {
@@ -242,8 +238,6 @@ void unsatzonmodellklasse::WriteControlPointFile(const std::string& file_name, c
     fq::WriteControlPointFile(*out, file_name, ring, first, last);
 }
 
-void unsatzonmodellklasse::CalcMaxPumping() {}
-
 namespace {
 [[noreturn]] void NotInitialized(std::ostream& os, const char* what) {
     os << what << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
@@ -272,12 +266,26 @@ riverflow_record* unsatzonmodellklasse::GetRiverflowTable() {
 
 int unsatzonmodellklasse::GetReadGridParameter() { return readgrid; }
 
-void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
-
 void unsatzonmodellklasse::SetSurfaceRoutingActive(int active) { surface_routing_active = active; }
 
 void unsatzonmodellklasse::Release() {
+    // A run aborted without output (state 0) leaves the restart file, the
+    // log and the control-cell files alone.
+    // A failed write is reported after everything is freed.
+    const bool output = method != 0 && state != 0;
+    int failure = 0;
+    const auto keep = [&](auto write) {
+        try {
+            write();
+        } catch (int code) {
+            if (failure == 0) failure = code;
+        }
+    };
+    if (output) keep([&] { WriteStorageContent(); });
+    if (output) WriteEndLines();
     ReleaseTracers();
+    if (output) keep([&] { WriteControlRings(); });
+    control_rings.clear();
     for (std::unique_ptr<zonalstatistic>& s : statistics.series)
         if (s) {
             s->Destroy();
@@ -310,4 +318,5 @@ void unsatzonmodellklasse::Release() {
     // groundwater, released after us, still reach it through their zone
     // fields.
     teilmodellklasse::Release();
+    if (failure != 0) throw failure;
 }

@@ -7,12 +7,12 @@
 // the zone data it was given, and it registers "GWTableExtern" and
 // "MeanThetaInRootZone" for the coupling and the land-use update.
 //
-// So far the set-up reads its section, builds the subbasin table, its grids,
-// statistics and initial state, the travel-time zones and the runoff arrays,
-// and StepRows advances every soil column by one step; the step around it
-// (statistics, travel-time zones, runoff) is not built, so the driver
-// refuses a section that switches the model on.
+// The set-up reads its section, builds the subbasin table, its grids,
+// statistics and initial state, the travel-time zones and the runoff
+// arrays; each step advances every soil column and turns the cells' runoff
+// into the runoff of every subbasin.
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -136,11 +136,8 @@ struct vegetation_layer_grids {
 
 class unsatzonmodellklasse : public teilmodellklasse {
 public:
-    // Until the soil column is built the driver refuses an active section
-    // before reading it (refuse_active); set-up tests build it with false.
     unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
-                         const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table,
-                         bool refuse_active = true);
+                         const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);
 
     // Without tracers: the travel-time zones, the river-exchange grids and
     // table (groundwater model on), the runoff arrays and the baseflow each
@@ -148,6 +145,11 @@ public:
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;
+    // Shifts the travel-time zones, steps every column, collects the cells
+    // into the zones and statistics and gives every subbasin its runoff.
+    void Step(long hour, long day, long month, long year) override;
+    // The control cell's buffered lines, then every statistic.
+    void FlushStatistics() override;
     void Release() override;
 
     // Own operations in the order of their slots; the storage file, the
@@ -195,6 +197,22 @@ public:
     // Also while the module is off.
     virtual void SetSurfaceRoutingActive(int active);
 
+    // The section [unsatzon_model] of the storage content file: written at
+    // release behind the routing's section (or anew, see
+    // storage_file_started), read back with readgrid 1 after the zones are
+    // built. 61: the file cannot be opened; 71: the section is missing or
+    // disagrees with the control file.
+    virtual void WriteStorageContent();
+    virtual void ReadStorageContent();
+    // One stored value against the control file's, relative tolerance 1e-5
+    // of the stored value; an unreadable value disagrees.
+    virtual void CheckStorageValue(std::FILE* file, float parameter, const std::string& label);
+    [[noreturn]] virtual void StorageMismatchError(const std::string& label, const std::string& control_value,
+                                                   const std::string& stored_value);
+    // Set by the driver: the routing created the storage content file in
+    // this run, so the soil section is appended to it.
+    bool storage_file_started = false;
+
     // ---- members ----
     float** gw_table_extern = nullptr;
     int gw_table_extern_index = 0;
@@ -226,6 +244,8 @@ public:
     int control_row = 0;  // 0: no control cell
     int control_column = 0;
     std::vector<std::string> control_files;
+    // Per control-cell file (fq::control_cell_file); none without a cell.
+    std::vector<control_point_ring> control_rings;
 
     soil_grid_refs grids;
     vegetation_layer_grids vegetation;
@@ -320,6 +340,30 @@ private:
     const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
     const std::string& FileOf(float** grid) const;
 
+    void ReadStorageSection(std::FILE* file);
+    // The parts of Step.
+    void CollectCells();
+    void ConcentrateRunoff();
+    // The control cell's rings and files (created anew by the constructor).
+    void CreateControlCellFiles();
+    void AppendControlCellRecords();
+    void RecordControlCell(int r, int c, const fq::soil_column& col);
+    void WriteControlRing(int which);
+    void WriteControlRings();
+    void WriteEndLines();
+    // The control cell's water [mm] and the mean of all cells [m] in
+    // "modell.log"; the formats take row, column and the value.
+    void AppendSoilWaterLines(const char* control_cell_format, const char* mean_format);
+    double CellSoilWater(int r, int c) const;  // m
+    double MeanSoilWater() const;
+    void WriteStepGrids();
+    zonalstatistic* Statistic(int which);
+    void AddToStatistic(int which, int r, int c, int i, float** grid);
+    void ReportSubbasinValue(int which, int i, double value);
+    int OwnedIndex(const std::string& label) const;
+    std::vector<double> baseflow_sum_, baseflow_weight_;  // per subbasin, of the step
+    std::vector<int> step_grid_indices_;
+
     // The time step's per-thread records and per-soil-type constants, made
     // at the first step.
     void PrepareColumns();
@@ -328,6 +372,14 @@ private:
     void StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col, fq::soil_cell_input& in,
                   float* transpiration);
     void ClearGlacierCell(int r, int c);
+    // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
+    fq::siltingup_water SiltingUpWater() const;
+    void PrepareExchanges();
+    void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st);
+    // The reach of a "river_links" value: error 199 when it names none.
+    riverflow_record* RiverReach(float link);
+    void StoreCellExchanges(int r, int c, const fq::soil_cell_result& res, const fq::soil_cell_state& st);
+    bool siltingup_note_written_ = false;
     std::vector<fq::soil_type_constants> soil_constants_;
     std::vector<fq::soil_column> columns_;
     std::vector<fq::soil_cell_input> cell_inputs_;

@@ -448,29 +448,38 @@ void unsatzonmodellklasse::SetDescription() {
     if (pond == 1) description += "+po,";
 }
 
-void unsatzonmodellklasse::WriteStartLines() {
-    const auto water = [&](int r, int c) {
-        const soil_class& s = SoilOf(r, c);
-        double sum = 0.0;
-        for (int k = 1; k <= layers; ++k) sum += stacks.theta[r][c][k] * s.thickness[k];
-        return sum;  // m
-    };
+double unsatzonmodellklasse::CellSoilWater(int r, int c) const {
+    const soil_class& s = SoilOf(r, c);
+    double sum = 0.0;
+    for (int k = 1; k <= layers; ++k) sum += stacks.theta[r][c][k] * s.thickness[k];
+    return sum;  // m
+}
+
+double unsatzonmodellklasse::MeanSoilWater() const {
     // A weighted mean: with cell weights other than 1 the plain sum over
     // the weights would not be one.
     double content = 0.0, weights = 0.0;
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
             if (InDomain(r, c) && subbasin_grid_[r][c] > 0.0f) {
-                content += Weight(r, c) * water(r, c);
+                content += Weight(r, c) * CellSoilWater(r, c);
                 weights += Weight(r, c);
             }
+    return weights > 0.0 ? content / weights : 0.0;
+}
+
+void unsatzonmodellklasse::WriteStartLines() {
+    AppendSoilWaterLines("soil water content (for control point r=%d c=%d) at model-start: %lf mm\n",
+                         "mean soil water content for all cells at model-start: %lf m^3/m^2\n");
+}
+
+void unsatzonmodellklasse::AppendSoilWaterLines(const char* control_cell_format, const char* mean_format) {
     std::FILE* f = std::fopen("modell.log", "a");
     if (f == nullptr) return;
     if (control_row > 0 && InDomain(control_row, control_column))
-        std::fprintf(f, "soil water content (for control point r=%d c=%d) at model-start: %lf mm\n", control_row,
-                     control_column, water(control_row, control_column) * 1000.0);
-    std::fprintf(f, "mean soil water content for all cells at model-start: %lf m^3/m^2\n",
-                 weights > 0.0 ? content / weights : 0.0);
+        std::fprintf(f, control_cell_format, control_row, control_column,
+                     CellSoilWater(control_row, control_column) * 1000.0);
+    std::fprintf(f, mean_format, MeanSoilWater());
     std::fclose(f);
 }
 

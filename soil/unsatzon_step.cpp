@@ -47,6 +47,9 @@ fq::step_settings unsatzonmodellklasse::StepSettings() const {
     set.column.drains = grids.drainage_depth != nullptr;
     set.column.k_sat_clay = k_sat_clay;
     set.column.cellsize = cellsize;
+    set.column.lake_flag = lake_flag;
+    set.ponds = grids.max_ponding_storage != nullptr;
+    set.siltingup = SiltingUpWater();
     set.methode = methode;
     set.dt_minutes = time_step;
     set.min_dynamic_step = min_dynamic_time_step;
@@ -100,6 +103,7 @@ void unsatzonmodellklasse::ClearGlacierCell(int r, int c) {
 void unsatzonmodellklasse::StepRows() {
     if (method == 0) return;
     PrepareColumns();
+    PrepareExchanges();
     const fq::step_settings set = StepSettings();
     // A soil cell's step costs microseconds, a thousand times a cheap cell.
     constexpr long kCellWork = 1000;
@@ -166,8 +170,10 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
     st.groundwater_distance = grids.groundwater_distance[r][c];
     st.theta_u = grids.theta_in_gw_level[r][c];
     st.baseflow = grids.baseflow[r][c];
+    FillCellExchanges(r, c, in, st);
 
     const fq::soil_cell_result res = fq::StepSoilCell(col, soil, set, in, st, transpiration, out);
+    StoreCellExchanges(r, c, res, st);
 
     grids.groundwater_level[r][c] = st.groundwater_level;
     grids.groundwater_distance[r][c] = st.groundwater_distance;
@@ -188,4 +194,5 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
     grids.mean_theta_in_root_zone[r][c] = res.mean_theta;
     grids.sb_2[r][c] = res.sb_2;
     grids.root[r][c] = res.root;
+    if (r == control_row && c == control_column && !control_rings.empty()) RecordControlCell(r, c, col);
 }

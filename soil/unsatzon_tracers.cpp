@@ -51,6 +51,8 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         QBb = QBb_rows_.Rows();
         Qg = Qg_rows_.Rows();
         StartBaseflow();
+        // The stored zones replace the computed start values.
+        if (readgrid == 1) ReadStorageContent();
     } catch (int code) {
         status = code;
     } catch (...) {
@@ -135,7 +137,7 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
 
     ShareFlowTimeZones(intervals);
     zoneFZT_QD.CumulateWeights();
-    zoneFZT_QI.CumulateWeights();
+    zoneFZT_QI.TakeStartWeights(zoneFZT_QD);
 }
 
 void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals) {

@@ -19,6 +19,7 @@
 #include "framework/zonalstatistic.h"
 #include "surface/cell_radiation.h"
 #include "surface/sun_substeps.h"
+#include "surface/zone_series.h"
 
 // A grid and statistics line pair of the section: grid file name and write
 // code, statistics file name and code.
@@ -100,10 +101,7 @@ struct et_own_grids {
 };
 
 // One zone statistics series over a zone array of its own.
-struct et_series {
-    std::unique_ptr<zonalstatistic> series;
-    std::vector<zone_record> zones;
-};
+using et_series = fq::zone_series;
 
 struct et_statistics {
     std::vector<et_series> pot_transpiration, pot_interception, real_transpiration;  // per layer

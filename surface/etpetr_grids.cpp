@@ -6,6 +6,7 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "surface/etpetr.h"
+#include "surface/zone_series.h"
 
 namespace {
 
@@ -162,20 +163,7 @@ void verdunstungsmodellklasse::RegisterGrids() {
 
 void verdunstungsmodellklasse::CreateSeries(et_series& s, const std::string& file, int code, int precision,
                                             const std::string& title, const std::string& module) {
-    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int z = 0; z <= number_of_zones; ++z) {
-        zone_record& r = s.zones[static_cast<std::size_t>(z)];
-        r.zonenwert = zone_table[z].zonenwert;
-        r.rel = zone_table[z].rel;
-        r.RelCellSum = zone_table[z].RelCellSum;
-    }
-    int status = 0;
-    zone_record* records = s.zones.data();
-    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                &records, number_of_zones, code, precision, file, output_list_count,
-                                                output_list);
-    if (status != 0) throw status;
-    s.series->WriteHeader(title, module, registry_, capacity_);
+    fq::CreateZoneSeries(*this, registry_, capacity_, s, file, code, precision, title, module);
 }
 
 void verdunstungsmodellklasse::CreateStatistics() {
@@ -243,15 +231,7 @@ void verdunstungsmodellklasse::ReadOpenWater(const std::string& section_key, int
     ReadValue(control_file, lake.z0, "z0_OpenWater for ", rest);
     lake.canopy_resistance = lake.leaf_area_index = lake.vegetation_cover = 0.0f;
     grids.lake_codes = gridinfo[lake_index].grid;
-    grids.ponding = Optional("ponding_storage");
-    if (grids.ponding == nullptr) grids.ponding = Optional("ponding_storage_top");
-    if (grids.ponding == nullptr) {
-        *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n"
-             << "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
-             << "\nboth grids as well as the MAXPOND grid must be present."
-             << "\n\n=======================================\n";
-        throw fq::kControlFileNotOpened;
-    }
+    grids.ponding = fq::PondingGridForLakes(*this);
     if (lake.init_method != 1 && lake.init_method != 2) {
         *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n "
              << "Error in initialization method for " << section_key << "." << "\n"

@@ -1,20 +1,209 @@
 #include "surface/snowmod.h"
 
+#include <string>
+
+#include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
-#include "framework/module_not_supported.h"
-#include "surface/lake_model_check.h"
+#include "framework/control_file_session.h"
+#include "framework/tracer_record.h"
+#include "surface/snow_cover_indicators.h"
+
+namespace {
+
+constexpr int kGlacierMethodError = 70;
+const char* const kCloseTexts[] = {"error opening ", "Fehler beim schliessen ", "\n"};
+
+}  // namespace
 
 schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                        int capacity, const std::string& name, const model_context& ctx)
     : teilmodellklasse(status, fq::PrintBuildLine(os, "snowmod"), name, ctx),
       registry_(registry),
       capacity_(capacity) {
-    if (status != 0) return;
+    if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, [&] {
-        if (method != 0) status = fq::RefuseActiveModule(*this, "snow model");
+        grids.elevation = gridinfo[2].grid;
+        landuse_layers = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
+        if (landuse_layers < 1) landuse_layers = 1;
+        ReadSection();
+        fq::CloseControlFile(*this, control_file_path, {kCloseTexts[0], kCloseTexts[1], kCloseTexts[2]});
+        readgrid = section.readgrid;
+        CreateStatistics();
+        rmf_amplitude = (section.RMFMAX - section.RMFMIN) * 0.5f;
+        rmf_mean = rmf_amplitude + section.RMFMIN;
+        grids.albedo = Required("albedo");
+        grids.landuse.assign(static_cast<std::size_t>(landuse_layers) + 1, nullptr);
+        for (int l = 1; l <= landuse_layers; ++l)
+            grids.landuse[static_cast<std::size_t>(l)] = Required("landuse" + std::to_string(l));
+        if (FindGridIndex("ice_firn") > 0) {
+            grids.ice_firn = gridinfo[FindGridIndex("ice_firn")].grid;
+            ReadGlacierSection();
+            CreateGlacierStatistics();
+            FindGlacierZones();
+        }
+        LookUpGrids();
+        RegisterGrids();
+        fq::snow_parameters& p = section.melt;
+        if (p.T0 > p.T0R) {
+            const std::string rule = "-----------------------------------------------------------------------\n";
+            const std::string blank(71, ' ');
+            *out << rule << blank << "\n"
+                 << "   T0R (Grenztemperatur Regen-Schnee) < T0 (Grenztemperatur Schmelze)  \n"
+                 << "   das kann nicht sein, es wurde T0R = T0 gesetzt !                    \n"
+                 << blank << "\n" << rule;
+            p.T0R = p.T0;
+        }
     });
+    fq::CloseControlFileQuietly(*this);
 }
+
+// ---- the sections ----
+
+void schneemodellklasse::ReadSection() {
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    snow_section& s = section;
+    fq::snow_parameters& p = s.melt;
+    ReadValue(f, p.method, "Methode fuer ", rest);
+    if (p.method < 1) {
+        *out << "[" << object_name << "] of " << control_file_path << ": melt method " << p.method
+             << " is none of 1 (degree-day), 2 (wind), 3 (radiation) or 4 (radiation, vapour pressure)\n";
+        ControlFileError("Methode fuer ", object_name);
+    }
+    ReadValue(f, p.transzone, "transzone fuer ", rest);
+    ReadValue(f, p.T0R, "T0R fuer ", rest);
+    ReadValue(f, p.T0, "T0 fuer ", rest);
+    ReadValue(f, p.CWH, "CWH fuer ", rest);
+    ReadValue(f, p.CRFR, "CRFR fuer ", rest);
+    ReadValue(f, p.C0, "C0 fuer ", rest);
+    ReadValue(f, p.C1, "C1 fuer ", rest);
+    ReadValue(f, p.C2, "C2 fuer ", rest);
+    ReadValue(f, s.z0, "z0 fuer ", rest);
+    ReadValue(f, s.RMFMIN, "RMFMIN fuer ", rest);
+    ReadValue(f, s.RMFMAX, "RMFMAX fuer ", rest);
+    ReadValue(f, s.ALBsnow_min, "ALBsnow_min fuer ", rest);
+    ReadValue(f, s.ALBsnow_max, "ALBsnow_max fuer ", rest);
+    p.steps_per_day = steps_per_day;
+    auto grid = [&](snow_grid_line& g, const char* name_label, const char* code_label) {
+        ReadValue(f, g.file, name_label, rest);
+        ReadValue(f, g.write_code, code_label, rest);
+    };
+    auto series = [&](snow_statistics_line& l, const char* label) { ReadPair(f, l.file, l.code, label, rest); };
+    grid(s.rain, "Name des Regen-Grid fuer ", "Writegrid des Regen-Grid fuer ");
+    series(s.rain_statistics, "Name der Regenstatistik fuer ");
+    grid(s.snow, "Name des Schnee-Grid fuer ", "Writegrid des Schnee-Grid fuer ");
+    series(s.snow_statistics, "Name der Schneestatistik fuer ");
+    grid(s.days, "Name des Schnee-Tage-Grid fuer ", "Writegrid des Schnee-Tage-Grid fuer ");
+    series(s.days_statistics, "Name der Schnee-Tage-Statistik fuer ");
+    grid(s.age, "Name des Schneealter-Grid fuer ", "Writegrid des Schneealter-Grid fuer ");
+    series(s.age_statistics, "Name der Schneealter-Statistik fuer ");
+    series(s.albedo_statistics, "Albedo-Statistik fuer ");
+    grid(s.outflow, "Name des Schneeabflussgrids fuer ", "Writegrid Ausfluss fuer ");
+    series(s.outflow_statistics, "Name der Schneeausflussstatistik fuer ");
+    grid(s.melt_only, "Name des Schneeabflussgrids fuer ", "Writegrid Ausfluss fuer ");
+    series(s.melt_only_statistics, "Name der Schneeausflussstatistik fuer ");
+    grid(s.solid, "Name des SSNOWgrids  fuer ", "Writegrid Ausfluss fuer ");
+    grid(s.liquid, "Name des SLIQgrids   fuer ", "Writegrid Ausfluss fuer ");
+    series(s.storage_statistics, "Name des Schneespeichergrids fuer ");
+    grid(s.total, "name of the SSTOgrid for ", "Writegrid snow storage solid and liquid for ");
+    ReadValue(f, s.readgrid, "Einleseparameter fuer Speichergrids fuer ", rest);
+}
+
+void schneemodellklasse::ReadGlacierSection() {
+    fq::OpenControlFile(*this, control_file_path, {kCloseTexts[0], kCloseTexts[1], kCloseTexts[2]}, "r");
+    FindSection("[ice_firn]", true);
+    std::FILE* f = control_file;
+    std::string& rest = line_buffer;
+    glacier_section& g = glacier_settings;
+    ReadValue(f, g.method, "Glacier-Method for ", rest);
+    if (g.method != 1 && g.method != 2) {
+        *out << "error: method for glacier melt must be 1 (t-index)\n or 2 (t-index with correction by "
+                "radiation)\n";
+        throw kGlacierMethodError;
+    }
+    ReadValue(f, g.DDFice, "DDFice  for ", rest);
+    ReadValue(f, g.DDFfirn, "DDFfirn for ", rest);
+    ReadValue(f, g.DDFsnow, "DDFsnow for ", rest);
+    ReadValue(f, g.MF, "MF  for ", rest);
+    ReadValue(f, g.Aice_min, "Aice_min for ", rest);
+    ReadValue(f, g.Aice_max, "Aice_max for ", rest);
+    ReadValue(f, g.Asnow_min, "Asnow_min for ", rest);
+    ReadValue(f, g.Asnow_max, "Asnow_max for ", rest);
+    ReadValue(f, g.k.ice, "kice_els for ", rest);
+    ReadValue(f, g.k.firn, "kfirn_els ", rest);
+    ReadValue(f, g.k.snow, "ksnow_els for ", rest);
+    ReadValue(f, g.initial.ice, "initial Qice_els for ", rest);
+    ReadValue(f, g.initial.firn, "initial Qfirn_els ", rest);
+    ReadValue(f, g.initial.snow, "initial Qsnow_els for ", rest);
+    ReadValue(f, g.firn.file, "name of the firn grid for ", rest);
+    ReadValue(f, g.firn.write_code, "write code for firn grid for ", rest);
+    ReadPair(f, g.firn_statistics.file, g.firn_statistics.code, "name of the qfirn-statistic-file for ", rest);
+    ReadValue(f, g.ice.file, "name of the ice grid for ", rest);
+    ReadValue(f, g.ice.write_code, "write code for ice grid for ", rest);
+    ReadPair(f, g.ice_statistics.file, g.ice_statistics.code, "name of the qice-statistic-file for ", rest);
+    ReadPair(f, g.total_statistics.file, g.total_statistics.code, "name of the qglac-statistic-file for ", rest);
+    fq::CloseControlFile(*this, control_file_path, {kCloseTexts[0], kCloseTexts[1], kCloseTexts[2]});
+    glacier.snow_radiation_amplitude = (g.Asnow_max - g.Asnow_min) * 0.5f;
+    glacier.snow_radiation_mean = glacier.snow_radiation_amplitude + g.Asnow_min;
+    glacier.ice_radiation_amplitude = (g.Aice_max - g.Aice_min) * 0.5f;
+    glacier.ice_radiation_mean = glacier.ice_radiation_amplitude + g.Aice_min;
+    if (g.method == 2) grids.global_radiation = Required("global_radiation");
+}
+
+void schneemodellklasse::FindGlacierZones() {
+    const auto zones = static_cast<std::size_t>(number_of_zones) + 1;
+    glacier.zone_flags.assign(zones, 0);
+    // Every zone starts with the same outflows.
+    glacier.outflow.assign(zones, glacier_settings.initial);
+    glacier.inputs.assign(zones, fq::glacier_inputs{});
+    glacier.subbasin.assign(zones, 0);
+    glacier.cells.clear();
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+            if (reference_grid[r][c] > nodata && grids.ice_firn[r][c] > nodata)
+                glacier.zone_flags[static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])])] = 1;
+    // The cells of the glacier zones, for their means and statistics.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            const float v = grids.ice_firn[r][c];
+            const bool melts = v >= 1.0f && v <= 2.0f;
+            if (glacier.zone_flags[static_cast<std::size_t>(z)] != 0 || melts) glacier.cells.push_back({r, c, z, melts});
+        }
+}
+
+void schneemodellklasse::LookUpGrids() {
+    const int m = section.melt.method;
+    if (m > 3) grids.vapour_pressure = Required("vapor_pressure");
+    if (m > 1) grids.wind_speed = Required("wind_speed");
+    grids.temperature = gridinfo[GetGridIndex("corr_temperature", "temperature", "temperature")].grid;
+    grids.precipitation = Required("precipitation");
+    grids.night_temperature = time_step > 720.0f ? Required("temperature_night") : grids.temperature;
+}
+
+// ---- lakes ----
+
+void schneemodellklasse::InitLakeModel(const std::string& section_key) {
+    if (FindGridIndex("lake_codes") == 0) {
+        *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
+             << "Lake modelling is switched off for " << object_name << ".\n";
+        return;
+    }
+    fq::control_file_session file(*this, control_file_path, {"error opening ", "error closing ", "\n"}, "rt");
+    FindSection(section_key, true);
+    ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
+    if (lake_flag != 0) {
+        grids.lake_codes = Required("lake_codes");
+        grids.ponding = fq::PondingGridForLakes(*this);
+    }
+    file.Keep();
+    const std::string after = "after reading initialization method for " + section_key;
+    fq::CloseControlFile(*this, control_file_path, {"error opening ", "error closing ", after.c_str()});
+}
+
+// ---- wiring ----
 
 void schneemodellklasse::SetRadiationCorrection(float** grid) {
     if (method != 0) radiation_correction = grid;
@@ -26,10 +215,59 @@ void schneemodellklasse::SetQg(runoff_array qg) {
     if (method != 0) Qg = qg;
 }
 
-void schneemodellklasse::InitLakeModel(const std::string& section_key) { fq::CheckLakeModel(*this, section_key); }
+void schneemodellklasse::SetSubbasinCodeIndex(const int* code_index, int largest_code) {
+    if (method == 0 || grids.ice_firn == nullptr) return;
+    for (int z = 1; z <= number_of_zones; ++z) {
+        const auto at = static_cast<std::size_t>(z);
+        glacier.subbasin[at] = 0;
+        if (glacier.zone_flags[at] == 0) continue;
+        const int code = static_cast<int>(zone_table[z].zonenwert);
+        const int index = code_index != nullptr && code >= 0 && code <= largest_code ? code_index[code] : 0;
+        if (index < 1) {
+            *out << "[" << object_name << "]: the glacier zone " << code << " of \"ice_firn\" is no subbasin of "
+                 << "the soil model; the zone grid and \"zonegrid_soilmodel\" must hold the same glacier codes\n";
+            throw 57;
+        }
+        glacier.subbasin[at] = index;
+    }
+}
 
-void schneemodellklasse::Release() {
-    radiation_correction = nullptr;
-    Qg = nullptr;
-    teilmodellklasse::Release();
+// ---- seasonal factors ----
+
+float schneemodellklasse::RadiationMeltFactor(long day, long month) {
+    return fq::SeasonalFactor(rmf_mean, rmf_amplitude, fq::SeasonalDayNumber(day, month, days_per_month));
+}
+
+float schneemodellklasse::SnowRadiationFactor(long day, long month) {
+    return fq::SeasonalFactor(glacier.snow_radiation_mean, glacier.snow_radiation_amplitude,
+                              fq::SeasonalDayNumber(day, month, days_per_month));
+}
+
+float schneemodellklasse::IceRadiationFactor(long day, long month) {
+    return fq::SeasonalFactor(glacier.ice_radiation_mean, glacier.ice_radiation_amplitude,
+                              fq::SeasonalDayNumber(day, month, days_per_month));
+}
+
+float schneemodellklasse::SaturationVapourPressureIce(float t) { return fq::SaturationVapourPressureIce(t); }
+
+// ---- tracers ----
+
+void schneemodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
+                                      int capacity) {
+    status = 0;
+    if (method == 0) return;
+    teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
+    if (status != 0) return;
+    fq::CaptureStatus(status, [&] {
+        for (int j = 1; j <= tracer_count; ++j) {
+            const std::string n = std::to_string(j);
+            const int i = GetGridIndex("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",
+                                       "concflux_tracer_" + n + "_none");
+            tracer_records[j].input_flux_grid = gridinfo[i].grid;
+        }
+    });
+}
+
+void schneemodellklasse::ReleaseTracers() {
+    if (method != 0) teilmodellklasse::ReleaseTracers();
 }

@@ -2,7 +2,8 @@
 """Writes the synthetic demo basin: a 10 km x 10 km valley draining south,
 100 x 100 cells of 100 m, two zones (lower and upper valley), five stations
 with ten days of hourly temperature, precipitation, wind speed and relative
-humidity (in %; the control file scales it to a fraction) from 1 April 2000, the temperature regression per hour, and the
+humidity (in %; the control file scales it to a fraction) from 1 April 2000
+(the cold front of day 5 brings snow to the upper valley), the temperature regression per hour, and the
 relative sunshine duration of a satellite product on a regular 4 x 4 mesh of
 points 3 km apart.
 Deterministic: running it again gives the same files."""
@@ -62,6 +63,8 @@ def temperature(z, day, hour):
 
 def precipitation(z, day, hour):
     events = {3: (6, 20, 1.2), 4: (0, 10, 0.8), 7: (12, 23, 2.0)}
+    # The cold front's snowfall in the night and morning of day 5.
+    events[5] = (0, 9, 1.5)
     if day not in events:
         return 0.0
     start, stop, rate = events[day]
@@ -122,6 +125,8 @@ with open(os.path.join(HERE, "temperature_regression.txt"), "w") as f:
 # more sun toward the south-west.
 def sunshine(i, j, day, hour):
     cloud = {3: 0.75, 4: 0.6, 7: 0.8}.get(day, 0.15 + 0.05 * (day % 3))
+    if day == 5 and hour < 12:
+        cloud = 0.7  # the front's clouds
     return round(min(1.0, max(0.0, 0.95 - cloud + 0.03 * i - 0.02 * j + 0.02 * math.sin(hour / 3.0))), 3)
 
 
@@ -138,3 +143,16 @@ with open(os.path.join(HERE, "sunshine.txt"), "w") as f:
     for day in range(1, DAYS + 1):
         for hour in range(24):
             f.write("2000 4 %d %d %s\n" % (day, hour, " ".join("%.3f" % sunshine(i, j, day, hour) for i, j in MESH)))
+
+# The soil model's inputs: the soil types of the valley floor (1) and the
+# slopes (2), its subbasins (the two zones) and the travel time of the
+# surface runoff to the subbasin's outlet in seconds, along the valley and
+# across it at 0.5 m/s; the lower valley drains at row 97, the upper one
+# into it at row 56.
+def outlet_row(r):
+    return 97 if r > 55 else 56
+
+
+write_grid("soil_types.asc", lambda r, c: 1 if abs(c - 50.5) < 15 else 2, "%d")
+write_grid("subbasins.asc", lambda r, c: 1 if r > 55 else 2, "%d")
+write_grid("flow_times.asc", lambda r, c: (abs(outlet_row(r) - r) + abs(c - 50.5)) * CELL / 0.5, "%.0f")

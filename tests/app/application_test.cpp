@@ -97,8 +97,6 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"snow model on", "[snow_model]\n0 method", "[snow_model]\n1 method", "[snow_model]: "},
-    {"soil model on", "[unsatzon_model]\n0 method", "[unsatzon_model]\n1 method", "[unsatzon_model]: "},
 };
 
 TEST_F(MinimalExample, EveryUnbuiltPartIsRefusedNamingItsSection) {

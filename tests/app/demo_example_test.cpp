@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/grid_header.h"
+#include "support/example_copy.h"
 #include "support/run_program.h"
 
 namespace {
@@ -74,8 +75,9 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     // 4 off from day 5 and giving 0.4 back a day) less 3, and the day's mean
     // is the base; the basin's mean elevation of about 1130 m puts it 4.34
     // degrees below the base at 460 m, its lowest cells 0.08 above and its
-    // highest 8.89 below. Rain falls on days 3, 4 and 7 only, none in the
-    // last step. The correction factor is 0 at night, so its mean over the
+    // highest 8.89 below. Rain falls on days 3, 4 and 7, the cold front's
+    // snow in the night and morning of day 5 under clouds, none in the last
+    // step. The correction factor is 0 at night, so its mean over the
     // run is about half its daytime value.
     const struct {
         const char* file;
@@ -104,19 +106,32 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"temperature.min", -9.8909f, -0.9248f, -5.3397f},  // 3 h of day 5: base 5 less 6
         {"temperature.max", 5.5091f, 14.4752f, 10.0603f},   // 15 h of day 4: base 8.4 and 6
         {"precipitation.grd", 0.0f, 0.0f, 0.0f},
-        {"precipitation.sum", 35.1293f, 92.6313f, 59.1054f},
+        {"precipitation.sum", 49.4186f, 128.8769f, 83.2110f},
         {"humidity.grd", 0.878515f, 0.996488f, 0.941799f},
-        {"humidity.mit", 0.841716f, 0.957040f, 0.897389f},
+        {"humidity.mit", 0.841716f, 0.955002f, 0.897389f},
         {"wind_speed.grd", 2.24f, 4.8f, 3.4065f},  // nearest station: the stations' own values
         {"sunshine.grd", 0.7287f, 0.8410f, 0.7848f},
         {"exkorr.mit", 0.4113f, 0.6131f, 0.5335f},
         {"exkorr.max", 1.1611f, 3.9594f, 2.8006f},
         // Potential evapotranspiration of the meadow over the ten days [mm]:
         // the soil below it evaporates the most of it, and the sum of both
-        // is the layer-0 total.
-        {"etp.sum", 7.1981f, 16.5719f, 11.4321f},
-        {"etp_Layer_1.sum", 1.3926f, 3.8675f, 2.5469f},
-        {"evap.sum", 5.8055f, 12.7044f, 8.8853f},
+        // is the layer-0 total. Where snow lies, its evaporation takes the
+        // potential rates first.
+        {"etp.sum", 3.0670f, 15.6130f, 8.6374f},
+        {"etp_Layer_1.sum", 0.6819f, 3.6906f, 2.0412f},
+        {"evap.sum", 2.3851f, 11.9224f, 6.5963f},
+        // Soil water of the profile [mm] at the end of the first and last
+        // day: the loamy valley floor holds more than the sandy slopes; the
+        // rain of days 3, 4 and 7 is taken up almost whole.
+        {"sb2_20000401.023", 470.203f, 609.163f, 526.971f},
+        {"sb2_20000403.023", 482.963f, 629.008f, 545.019f},
+        {"sb2_20000410.023", 513.155f, 686.917f, 590.763f},
+        // Interflow and direct runoff over the run [mm] (the melt of day 7
+        // runs off the upper valley); the groundwater table at the end about
+        // 1.22 m deep, having started at 1.2 m.
+        {"qi.sum", 0.4985f, 4.6849f, 1.7065f},
+        {"qd.sum", 0.3335f, 13.1917f, 4.6157f},
+        {"gwdist.grd", -1.3964f, -0.9182f, -1.2163f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -132,7 +147,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         const char* file;
         std::size_t lines;
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
-                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243}};
+                 {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243},
+                 {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
         ASSERT_EQ(lines.size(), s.lines) << s.file;
@@ -146,14 +162,20 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         double tolerance = 1.5e-3;  // half a unit of the file's last digit and rounding
     } daily[] = {
         {"temperature.stat", {2.260, 2.860, 3.460, 4.060, 0.660, 1.060, 1.460, 1.860, 2.260, 2.660}},
-        {"precipitation.stat", {0.000, 0.000, 19.519, 12.821, 0.000, 0.000, 26.765, 0.000, 0.000, 0.000}},
-        {"humidity.stat", {0.882, 0.871, 0.948, 0.857, 0.911, 0.905, 0.953, 0.890, 0.882, 0.875}},
-        {"sunshine.stat", {0.767, 0.717, 0.217, 0.367, 0.717, 0.817, 0.167, 0.717, 0.817, 0.767}},
+        {"precipitation.stat", {0.000, 0.000, 19.519, 12.821, 24.106, 0.000, 26.765, 0.000, 0.000, 0.000}},
+        {"humidity.stat", {0.882, 0.871, 0.948, 0.857, 0.898, 0.905, 0.953, 0.890, 0.882, 0.875}},
+        {"sunshine.stat", {0.767, 0.717, 0.217, 0.367, 0.492, 0.817, 0.167, 0.717, 0.817, 0.767}},
         // Hourly means of the day [mm/h, Wh/m^2]: the rainy days 3 and 7
         // bring a third of the radiation and less than half the rate.
-        {"etp.stat", {0.05322, 0.05432, 0.02418, 0.04908, 0.04565, 0.05307, 0.02227, 0.05292, 0.06087, 0.06076}, 1.5e-5},
-        {"evap.stat", {0.04136, 0.04191, 0.01945, 0.03681, 0.03568, 0.04176, 0.01743, 0.04113, 0.04752, 0.04716}, 1.5e-5},
-        {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 138.40, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
+        {"etp.stat", {0.05322, 0.05432, 0.02350, 0.03695, 0.01707, 0.02072, 0.01470, 0.03910, 0.04877, 0.05154}, 1.5e-5},
+        {"evap.stat", {0.04136, 0.04191, 0.01889, 0.02692, 0.01231, 0.01531, 0.01121, 0.02982, 0.03755, 0.03956}, 1.5e-5},
+        {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
+        // Hourly runoff of the basin [mm]: the interflow leaves its storage
+        // (20 and 30 h) slowly after each rain; the baseflow is the rest.
+        {"Qg.stat", {0.004498, 0.004928, 0.005056, 0.019632, 0.044647, 0.036005, 0.081517, 0.040799, 0.031441, 0.026691},
+         1.5e-6},
+        {"QI.stat", {0.000389, 0.000819, 0.000946, 0.001941, 0.004208, 0.005806, 0.006954, 0.014182, 0.014587, 0.011197},
+         1.5e-6},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -175,6 +197,90 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     double rain = 0.0;
     for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
+
+    // The soil's water balance over the run [mm]: what leaves the snow cover
+    // is stored or leaves as direct runoff, interflow, baseflow and
+    // evapotranspiration (the real evapotranspiration less the snow
+    // evaporation, which the snow cover gave off before its outflow).
+    const std::string log = dir.Read("modell.log");
+    const std::string start = "mean soil water content for all cells at model-start: ";
+    const std::string end = "mean soil water content for all cells at model-end: ";
+    ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.590763 m^3/m^2\n"), std::string::npos) << log;
+    const auto daily_sum = [&](const char* file) {
+        double total = 0.0;
+        for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
+        return total;
+    };
+    const double stored = 1000.0 * (0.590763 - 0.527783);
+    const double out = HeaderStatistics(dir / "qi.sum").mean + HeaderStatistics(dir / "qd.sum").mean +
+                       daily_sum("QB.stat") + daily_sum("etr.stat") -
+                       HeaderStatistics(dir / "snowevap.sum").mean;
+    EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean - out, stored, 0.02);
+    EXPECT_NEAR(daily_sum("etr.stat"), 6.242, 2e-3);
+
+    // The restart file holds the soil section alone: the routing is off.
+    EXPECT_EQ(dir.Read("storage.ftz")
+                  .rfind("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
+                         "1800 1200 (kelsqi in min)\n",
+                         0),
+              0u);
+}
+
+// The snow model of the demo: the cold front of day 5 lays snow on the
+// upper valley, which melts over the following days; the snow cover keeps
+// its water balance over the run.
+TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
+    fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    const fqtest::ProgramResult r = demo.Run();
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fqtest::ScratchDir& dir = demo.dir;
+    const struct {
+        const char* file;
+        std::vector<double> totals;
+        double tolerance = 1.5e-3;
+    } daily[] = {
+        // Daily basin sums [mm]: the front's snow, and its melt water with
+        // the rain through the cover.
+        {"snowfall.stat", {0.000, 0.000, 1.796, 9.916, 23.593, 0.000, 4.270, 0.000, 0.000, 0.000}},
+        {"rain.stat", {0.000, 0.000, 17.723, 2.905, 0.512, 0.000, 22.495, 0.000, 0.000, 0.000}},
+        {"snowoutflow.stat", {0.0000, 0.0000, 19.2686, 10.0727, 6.1395, 6.1986, 26.2693, 2.6780, 2.0559, 1.7535}, 1.5e-4},
+        {"snowmelt.stat", {0.0000, 0.0000, 7.6550, 9.8945, 6.1383, 6.1969, 17.0456, 2.6770, 2.0550, 1.7528}, 1.5e-4},
+        // Daily mean storage [mm]: highest after the front, then melting.
+        {"snowstorage.stat", {0.000, 0.000, 0.381, 4.885, 19.560, 17.328, 12.309, 12.523, 9.897, 7.802}},
+    };
+    for (const auto& d : daily) {
+        SCOPED_TRACE(d.file);
+        const std::vector<double> column = TotalColumn(dir.Read(d.file));
+        ASSERT_EQ(column.size(), d.totals.size());
+        for (std::size_t i = 0; i < column.size(); ++i) EXPECT_NEAR(column[i], d.totals[i], d.tolerance) << i + 1;
+    }
+    const struct {
+        const char* file;
+        float minimum, maximum, mean;
+    } grids[] = {
+        {"snowfall.sum", 10.8211f, 88.1655f, 39.5756f},
+        {"snowoutflow.sum", 48.8139f, 102.8731f, 74.4361f},
+        {"snowdays.sum", 0.375f, 7.625f, 3.5822f},  // days of more than 5 mm,
+        {"ssto.grd", 0.0f, 74.8610f, 6.6386f},  // the valley floor bare again,
+        {"snowevap.sum", 0.4955f, 3.8888f, 2.1371f},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.file);
+        const header_statistics h = HeaderStatistics(dir / g.file);
+        EXPECT_NEAR(h.minimum, g.minimum, 2e-3);
+        EXPECT_NEAR(h.maximum, g.maximum, 2e-3);
+        EXPECT_NEAR(h.mean, g.mean, 2e-3);
+    }
+    // Every drop is snow or rain; what fell left the cover, evaporated from
+    // it or lies in it at the end (less the snow evaporation of the last,
+    // nightly step, taken after the storage grid was written).
+    const float precipitation = HeaderStatistics(dir / "precipitation.sum").mean;
+    EXPECT_NEAR(HeaderStatistics(dir / "snowfall.sum").mean + HeaderStatistics(dir / "rain.sum").mean, precipitation,
+                2e-3);
+    EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean + HeaderStatistics(dir / "ssto.grd").mean +
+                    HeaderStatistics(dir / "snowevap.sum").mean,
+                precipitation, 1e-2);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The demo basin with interception on: the meadow holds back part of the
-// rain, evaporates from it, and the rest reaches the ground; over the run
-// the rain equals throughfall, interception evaporation and what is still
-// held.
+// water leaving the snow cover (the interception's input while snow is
+// on), evaporates from it, and the rest reaches the ground; over the run
+// that input equals throughfall, interception evaporation and what is
+// still held.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,7 +38,7 @@ TEST(InterceptionRun, TheDemoWithInterceptionBalancesItsWater) {
                           "si.stat"})
         EXPECT_TRUE(std::filesystem::exists(example.dir / f)) << f;
 
-    const double rain = HeaderMean(example.dir / "precipitation.sum");
+    const double rain = HeaderMean(example.dir / "snowoutflow.sum");
     const double throughfall = HeaderMean(example.dir / "tf.sum");
     const double evaporation = HeaderMean(example.dir / "ei.sum");
     const double held = HeaderMean(example.dir / "si.grd");

@@ -46,10 +46,9 @@ const char* const kSection =
 TEST(SiltingUpRun, TheDemoBasinRunsWithSiltingUpOnAndWritesItsOutput) {
     fqtest::ExampleCopy demo("demo", "demo.cntrl");
     const std::string zones = demo.dir.Read("zones.asc");
-    demo.dir.Write("soil.asc", DomainGrid(zones, "1"));
     demo.dir.Write("surfstor.asc", DomainGrid(zones, "0"));
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "2 standard grids\n",
-                             "4 standard grids\nsoil.asc soil_types 0\nsurfstor.asc SurfStorSiltingUp 0\n"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "5 standard grids\n",
+                             "6 standard grids\nsurfstor.asc SurfStorSiltingUp 0\n"));
     // The meadow becomes a field tilled in spring and autumn.
     std::string control = demo.dir.Read("demo.cntrl");
     const auto meadow = control.find(" 3 meadow");
@@ -61,10 +60,12 @@ TEST(SiltingUpRun, TheDemoBasinRunsWithSiltingUpOnAndWritesItsOutput) {
                     " RootDepth = 0.3 0.3 1 0.3; AltDep = 0 0 0 0; SR_ResidCovrg = 0 0 0 0;"
                     " SoilTillage = 91, 280; }");
     demo.dir.Write("demo.cntrl", control);
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "[soil_table]\n0 soil types\n",
-                             "[soil_table]\n1 soil types\n 1 clay { method = MultipleHorizons; layers = 1; ksat = 1;"
-                             " theta_sat = 0.5; theta_res = 0.1; alpha = 1; Par_n = 2; thickness = 1;"
-                             " GrainSizeDist = 0.1 0 0.9 0 0 0 0; }\n"));
+    // The demo's soil types get their grain-size fractions.
+    std::string soils = demo.dir.Read("demo.cntrl");
+    for (auto at = soils.find("method = MultipleHorizons;"); at != std::string::npos;
+         at = soils.find("method = MultipleHorizons;", at + 1))
+        soils.insert(at + 26, " GrainSizeDist = 0.4 0.4 0.2 0 0 0 0;");
+    demo.dir.Write("demo.cntrl", soils);
     ASSERT_TRUE(demo.Replace("demo.cntrl", "[SiltingUpModel]\n0 method (off)\n60 time step in minutes\n", kSection));
     ASSERT_TRUE(demo.Replace("demo.cntrl", "precipitation.grd result grid\n13 write code\n1 scaling factor",
                              "precipitation.grd result grid\n13 write code\n10 scaling factor"));

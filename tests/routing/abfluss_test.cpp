@@ -49,7 +49,7 @@ TEST_F(RoutingFixture, SwitchedOffRoutingKeepsItsStartDateAndHandsOnNothing) {
     EXPECT_EQ(os.str(), "");
 }
 
-TEST_F(RoutingFixture, StorageContentIsReadOnlyForRestoringParameters) {
+TEST_F(RoutingFixture, StorageContentIsReadOnlyByAnActiveRoutingForRestoringParameters) {
     Use(0);
     int status = -1;
     abflussmodellklasse r(status, os, nullptr, 100, "routing_model", model->ctx, 0, nullptr);
@@ -75,19 +75,26 @@ TEST_F(RoutingFixture, StorageContentIsReadOnlyForRestoringParameters) {
         {without, 1, 71, "error locking for the section routing_model in " + without + "\n"},
         {without, 5, 71, "error locking for the section routing_model in " + without + "\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.value_or("(none)") + " " + std::to_string(c.readgrid));
-        os.str("");
-        int code = 0;
-        try {
-            r.ReadStorageContent(c.name, c.readgrid);
-        } catch (int e) {
-            code = e;
+    // Off, the routing reads nothing: a restart without routing finds no
+    // routing section. The active routing is not built yet, so its reader
+    // runs on the switched-off object.
+    for (const int method : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name.value_or("(none)") + " " + std::to_string(c.readgrid) + " method " +
+                         std::to_string(method));
+            r.method = method;
+            os.str("");
+            int code = 0;
+            try {
+                r.ReadStorageContent(c.name, c.readgrid);
+            } catch (int e) {
+                code = e;
+            }
+            EXPECT_EQ(code, method == 0 ? 0 : c.code);
+            EXPECT_EQ(os.str(), method == 0 ? "" : c.message);
+            EXPECT_EQ(r.storage_file_name, c.name);  // kept also while off
         }
-        EXPECT_EQ(code, c.code);
-        EXPECT_EQ(os.str(), c.message);
-        EXPECT_EQ(r.storage_file_name, c.name);  // kept also while off
-    }
+    r.method = 0;
 }
 
 TEST_F(RoutingFixture, OffRoutingWritesNoStorageContentFile) {

@@ -35,6 +35,8 @@ struct soil_section_text {
     std::string codes = "1\t8";
     std::array<std::string, 6> rows = {"1\t1", "1\t1", "0.5\t0.5", "-1\t-1", "0\t0", "0.1\t0.1"};
     std::string readgrid = "0";
+    bool write_grids = true;  // grid k with write code k; else none is written
+    int statistics_code = 1001;  // of the first series, one more each; 1000 and below are off
     std::string methode3 = "60 minimum dynamic time step\nsub.stat 1001 substeps statistics\nsub.asc name\n0 code\n";
 
     std::string Text() const {
@@ -42,8 +44,8 @@ struct soil_section_text {
         t += methode + " methode\n" + surface_water_interaction + " surface water interaction\n" + pond + " pond\n" + drainage + " drainage\n0 clay\n";
         t += "1e-8 k_sat clay\n" + ini_gw_level + " ini_gw_level\n";
         for (int k = 0; k < 16; ++k)
-            t += "stat" + std::to_string(k) + ".txt " + std::to_string(1001 + k) + " statistics\n";
-        for (int k = 0; k < 24; ++k) t += "grid" + std::to_string(k) + ".asc name\n" + std::to_string(k) + " code\n";
+            t += "stat" + std::to_string(k) + ".txt " + std::to_string(statistics_code + k) + " statistics\n";
+        for (int k = 0; k < 24; ++k) t += "grid" + std::to_string(k) + ".asc name\n" + std::to_string(write_grids ? k : 0) + " code\n";
         t += control_cell + " control row and column\n";
         for (int k = 0; k < 6; ++k) t += "cp" + std::to_string(k) + ".txt control file\n";
         t += codes + " codes\n";
@@ -128,7 +130,18 @@ struct SoilModelFixture : ::testing::Test {
         dir.Write("run.$$$", s.Text());
         int status = -1;
         soil = std::make_unique<unsatzonmodellklasse>(status, os, nullptr, 100, "unsatzon_model", model->ctx,
-                                                      irrigation, false);
+                                                      irrigation);
+        return status;
+    }
+
+    // Build, then the set-up the driver completes it with (the runoff
+    // arrays, no tracers) and the state word of a completed set-up.
+    int BuildAndSetUp(const soil_section_text& s) {
+        const int built = Build(s);
+        if (built != 0) return built;
+        int status = -1;
+        soil->SetupTracers(status, 0, nullptr, nullptr, 100);
+        soil->SetState(1);
         return status;
     }
 };

@@ -326,7 +326,9 @@ TEST_F(SoilGrids, TravelTimesBecomeIntervalsWeightedPerSubbasin) {
     EXPECT_EQ(z[1].RelCellSum, 3.0);  // the whole subbasin
     EXPECT_EQ(z[2].RelCellSum, 1.0);
     EXPECT_EQ(z[1].n, 0.0);
-    EXPECT_EQ(soil->zoneFZT_QI.Entries(0, 1)[1].RelCellSum, 0.0);  // interflow zones start empty
+    // The interflow zones start with the same weights.
+    EXPECT_EQ(soil->zoneFZT_QI.Entries(0, 1)[1].RelCellSum, 3.0);
+    EXPECT_EQ(soil->zoneFZT_QI.Entries(0, 1)[2].RelCellSum, 1.0);
     EXPECT_DOUBLE_EQ(soil->zoneFZT_QI.Entries(0, 1)[2].rel, 1.0 / 3.0);
     EXPECT_EQ(soil->zoneFZT_QD.Entries(0, 2)[1].RelCellSum, 5.0);
     const std::string log = dir.Read("modell.log");

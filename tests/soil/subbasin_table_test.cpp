@@ -225,7 +225,7 @@ TEST(SubbasinLimits, ModelRefusesOverEightThousandSubbasinsAndOverSixteenThousan
         m.ctx.control_file_path = (dir / "run.$$$").string();
         std::ostringstream os;
         int status = -1;
-        unsatzonmodellklasse soil(status, os, nullptr, 100, "unsatzon_model", m.ctx, nullptr, false);
+        unsatzonmodellklasse soil(status, os, nullptr, 100, "unsatzon_model", m.ctx, nullptr);
         EXPECT_EQ(status, 4) << c.count;
         EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
         if (c.count > fq::kMaxRankedCodes) {

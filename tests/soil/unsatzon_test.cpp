@@ -65,17 +65,6 @@ TEST_F(SoilFixture, SwitchedOffModelRegistersItsSharedGridsAndHandsOnNothing) {
     EXPECT_EQ(soil.FindGridIndex("MeanThetaInRootZone"), 0);
 }
 
-TEST_F(SoilFixture, SwitchedOnModelIsRefusedNamingItsSection) {
-    Use(1);
-    int status = -1;
-    unsatzonmodellklasse soil(status, os, nullptr, 100, "unsatzon_model", model->ctx, nullptr);
-    EXPECT_EQ(status, 104);
-    EXPECT_NE(os.str().find("[unsatzon_model]: the soil model (method 1) is not supported yet\n"),
-              std::string::npos);
-    EXPECT_EQ(soil.control_file, nullptr);
-    EXPECT_EQ(soil.FindGridIndex("GWTableExtern"), 0);
-}
-
 TEST_F(SoilFixture, ActiveModelWithoutRunoffArraysIsAProgrammersError) {
     Use(1);
     int status = -1;

@@ -20,10 +20,6 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"snow_model", "snow model",
-     [](int& s, std::ostream& os, const model_context& c) {
-         return std::make_unique<schneemodellklasse>(s, os, nullptr, 100, "snow_model", c);
-     }},
     {"irrigation", "irrigation model",
      [](int& s, std::ostream& os, const model_context& c) {
          return std::make_unique<irrigationclass>(s, os, nullptr, 100, "irrigation", c, nullptr);
@@ -80,28 +76,6 @@ TEST_F(SurfaceFixture, OffGettersAndSettersHandNothingOn) {
     snow.Release();
     et.Release();
     irr.Release();
-}
-
-TEST_F(SurfaceFixture, SnowLakeSetUpWarnsWithoutALakeGridAndRefusesOne) {
-    Use(0);
-    int status = -1;
-    schneemodellklasse snow(status, os, nullptr, 100, "snow_model", model->ctx);
-    os.str("");
-    snow.InitLakeModel("[lake_model]");
-    EXPECT_EQ(os.str(),
-              "WARNING --> no LAKE-grid was found in snow_model\n"
-              "Lake modelling is switched off for snow_model.\n");
-    model->AddGrid("lake_codes", 1.0f);
-    os.str("");
-    try {
-        snow.InitLakeModel("[lake_model]");
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 104);
-    }
-    EXPECT_NE(os.str().find("[lake_model]"), std::string::npos);
-    EXPECT_NE(os.str().find("not supported yet"), std::string::npos);
-    snow.Release();
 }
 
 TEST_F(SurfaceFixture, ActiveIrrigationNeedsEveryRoutingArray) {

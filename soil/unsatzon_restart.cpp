@@ -1,0 +1,182 @@
+// The soil model's section of the storage content file: the subbasin
+// parameters it was written with, the contents of the travel-time zones and
+// the two linear storages of every subbasin.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "framework/ctrlc_handling.h"
+#include "soil/unsatzon.h"
+
+namespace {
+
+constexpr const char* kSectionKey = "unsatzon_model";
+
+void SkipLine(std::FILE* f) {
+    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
+    }
+}
+
+}  // namespace
+
+void unsatzonmodellklasse::WriteStorageContent() {
+    if (method == 0) return;
+    const std::string& name = storage_file_name;
+    // Behind the routing's section when the routing wrote one in this run;
+    // otherwise anew, or an old soil section would stay first and be read.
+    fq::IgnoreCtrlC();
+    std::FILE* f = std::fopen(name.c_str(), storage_file_started ? "a" : "w");
+    if (f == nullptr) {
+        *out << "error opening storage content file " << name << " for writing\n";
+        ArmCtrlCHandler();
+        throw 61;
+    }
+    const int N = number_of_zones;
+    std::fprintf(f, "[unsatzon_model]\n%d (number of subasins)\n", N);
+    for (int i = 1; i <= N; ++i) std::fprintf(f, "%.0f\t", zone_table[i].zonenwert);
+    std::fputs("(code)\n", f);
+    const auto row = [&](const std::vector<float>& v, const char* text) {
+        for (int i = 1; i <= N; ++i) std::fprintf(f, "%g ", static_cast<double>(v[static_cast<std::size_t>(i)]));
+        std::fputs(text, f);
+    };
+    row(subbasins.kelsqd, "(kelsqd in min)\n");
+    row(subbasins.kelsqi, "(kelsqi in min)\n");
+    row(subbasins.drainage_density, "(drainage density)\n");
+    row(subbasins.kelsqlat, "(inverse recession constant for baseflow [needed when using no groundwater model])\n");
+    row(subbasins.Q0, "(max. baseflow [needed when using no groundwater model])\n");
+    row(subbasins.snow_runoff_fraction, "(surface runoff fraction of snowmelt)\n");
+    std::fprintf(f, "%d (number of tracers)\n", tracer_count);
+    for (int t = 0; t <= tracer_count; ++t) {
+        std::fprintf(f, "%d (0=runoff, 1...9 = tracers)\n", t);
+        for (int i = 1; i <= N; ++i) {
+            const int last = static_cast<int>(maxzeit[static_cast<std::size_t>(i)]);
+            std::fprintf(f, "%d %d (zone %d and maxzeit)\n", i, last, i);
+            const zone_record* qd = zoneFZT_QD.Entries(t, i);
+            const zone_record* qi = zoneFZT_QI.Entries(t, i);
+            for (int m = 1; m <= last; ++m) {
+                std::fprintf(f, "%lg %lg %lg %lg %lg (zoneFZT_QD.n/.sx/.zonenwert/.rel/.RelCellSum)\n", qd[m].n,
+                             qd[m].sx, qd[m].zonenwert, qd[m].rel, qd[m].RelCellSum);
+                std::fprintf(f, "%lg %lg %lg %lg %lg (zoneFZT_QI.n/.sx/.zonenwert/.rel/.RelCellSum)\n", qi[m].n,
+                             qi[m].sx, qi[m].zonenwert, qi[m].rel, qi[m].RelCellSum);
+            }
+            std::fprintf(f, "%g (QDd[%d][%d])\n", static_cast<double>(QDd[t][i]), t, i);
+            std::fprintf(f, "%g (QIi[%d][%d])\n", static_cast<double>(QIi[t][i]), t, i);
+        }
+    }
+    std::fputs("\n", f);
+    const bool written = std::ferror(f) == 0;
+    if (std::fclose(f) != 0 || !written) {
+        *out << "error writing storage content file " << name << "\n";
+        ArmCtrlCHandler();
+        throw 61;
+    }
+    ArmCtrlCHandler();
+}
+
+void unsatzonmodellklasse::StorageMismatchError(const std::string& label, const std::string& control_value,
+                                                const std::string& stored_value) {
+    *out << "error in storage file content reading " << label << ":\nvalue in actual control is:   "
+         << control_value << "\nbut value in storage file is: " << stored_value << "\nFluvo throws...\n";
+    throw 71;
+}
+
+namespace {
+
+template <class T>
+std::string Text(T v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// What a value that could not be converted shows.
+constexpr const char* kUnreadable = "(no number)";
+
+}  // namespace
+
+void unsatzonmodellklasse::CheckStorageValue(std::FILE* f, float parameter, const std::string& label) {
+    float v = 0.0f;
+    if (std::fscanf(f, "%f", &v) != 1) StorageMismatchError(label, Text(parameter), kUnreadable);
+    // The stored value is the reference of the relative tolerance.
+    const bool differs = v != 0.0f ? std::fabs((v - parameter) / v) > 0.00001f : parameter != 0.0f;
+    if (differs) StorageMismatchError(label, Text(parameter), Text(v));
+}
+
+void unsatzonmodellklasse::ReadStorageContent() {
+    if (method == 0) return;
+    const std::string& name = storage_file_name;
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (f == nullptr) {
+        *out << "error opening storage content file " << name << "\n";
+        throw 61;
+    }
+    try {
+        ReadStorageSection(f);
+    } catch (...) {
+        std::fclose(f);
+        throw;
+    }
+    std::fclose(f);
+}
+
+void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
+    std::string line;
+    for (;;) {
+        const int ch = std::fgetc(f);
+        if (ch == EOF) {
+            *out << "error locking for the section [unsatzon_model] in " << storage_file_name << std::endl;
+            throw 71;
+        }
+        if (ch != '\n') {
+            line += static_cast<char>(ch);
+            continue;
+        }
+        if (line.find(kSectionKey) != std::string::npos) break;
+        line.clear();
+    }
+    const auto read_int = [&](const std::string& label, int expected) {
+        int v = 0;
+        if (std::fscanf(f, "%d", &v) != 1) StorageMismatchError(label, Text(expected), kUnreadable);
+        if (v != expected) StorageMismatchError(label, Text(expected), Text(v));
+    };
+    const int N = number_of_zones;
+    read_int("number of subbasins", N);
+    SkipLine(f);
+    for (int i = 1; i <= N; ++i) read_int("subbasin code", static_cast<int>(zone_table[i].zonenwert));
+    SkipLine(f);
+    const std::pair<const std::vector<float>*, const char*> rows[] = {
+        {&subbasins.kelsqd, "m"},        {&subbasins.kelsqi, "kelsqi"},
+        {&subbasins.drainage_density, "flussdichte"}, {&subbasins.kelsqlat, "kelsqlat"},
+        {&subbasins.Q0, "Q0"},           {&subbasins.snow_runoff_fraction, "SR_Anteil"},
+    };
+    for (const auto& [values, label] : rows) {
+        for (int i = 1; i <= N; ++i) CheckStorageValue(f, (*values)[static_cast<std::size_t>(i)], label);
+        SkipLine(f);
+    }
+    read_int("number of tracers", tracer_count);
+    SkipLine(f);
+    for (int t = 0; t <= tracer_count; ++t) {
+        read_int("actual tracers(0=runoff)", t);
+        SkipLine(f);
+        for (int i = 1; i <= N; ++i) {
+            read_int("actual zone", i);
+            read_int("maxzeit of actual subbasin", static_cast<int>(maxzeit[static_cast<std::size_t>(i)]));
+            SkipLine(f);
+            zone_record* qd = zoneFZT_QD.Entries(t, i);
+            zone_record* qi = zoneFZT_QI.Entries(t, i);
+            for (int m = 1; m <= static_cast<int>(maxzeit[static_cast<std::size_t>(i)]); ++m) {
+                for (auto [e, label] : {std::pair{qd + m, "number of fields for zonal statistics QD"},
+                                        std::pair{qi + m, "number of fields for zonal statistics QI"}}) {
+                    const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e->n, &e->sx, &e->zonenwert, &e->rel,
+                                                 &e->RelCellSum);
+                    if (read != 5) StorageMismatchError(label, "5", Text(read < 0 ? 0 : read));
+                    SkipLine(f);
+                }
+            }
+            for (auto [a, label] : {std::pair{QDd, "QDd"}, std::pair{QIi, "QIi"}}) {
+                if (std::fscanf(f, "%f", &a[t][i]) != 1) StorageMismatchError(label, "a number", kUnreadable);
+                SkipLine(f);
+            }
+        }
+    }
+}

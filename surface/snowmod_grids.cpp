@@ -1,0 +1,108 @@
+// The snow model's grids, statistics series and release.
+#include "framework/free_grid_entry.h"
+#include "framework/tracer_record.h"
+#include "surface/snowmod.h"
+
+float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next) {
+    const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
+    float** g = nullptr;
+    if (read) {
+        ReadGrid(line.file, &g, 1, true, true);
+    } else {
+        g = matrix<float>(1, nrows, 1, ncols);
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                g[r][c] = c >= row_extents[r].first && c <= row_extents[r].last && InDomain(r, c) ? 0.0f : nodata;
+    }
+    owned_.push_back(g);
+    RegisterGrid(index, line.file, g, nullptr, 1, label, line.write_code);
+    own.indices.push_back(index);
+    next = index + 1;
+    return g;
+}
+
+void schneemodellklasse::RegisterGrids() {
+    const snow_section& s = section;
+    const bool read = s.readgrid == 1;
+    int next = 1;
+    own.solid = OwnGrid("snowstorage_solid", s.solid, read, next);
+    own.liquid = OwnGrid("snowstorage_liquid", s.liquid, read, next);
+    own.total = OwnGrid("snow_storage_total", s.total, read, next);
+    own.days = OwnGrid("days_snow", s.days, read, next);
+    own.age = OwnGrid("snow_age", s.age, read, next);
+    own.snow_rate = OwnGrid("snow_rate", s.snow, read, next);
+    own.rain_rate = OwnGrid("rain_rate", s.rain, read, next);
+    own.outflow = OwnGrid("snowcover_outflow", s.outflow, false, next);
+    own.melt_only = OwnGrid("melt_from_snowcover", s.melt_only, false, next);
+    if (grids.ice_firn != nullptr) {
+        own.firn = OwnGrid("melt_from_firn", glacier_settings.firn, false, next);
+        own.ice = OwnGrid("melt_from_ice", glacier_settings.ice, false, next);
+    }
+    snowstorage_solid = own.solid;
+}
+
+void schneemodellklasse::CreateSeries(snow_series& s, const snow_statistics_line& line, int precision,
+                                      const std::string& entity) {
+    fq::CreateZoneSeries(*this, registry_, capacity_, s, line.file, line.code, precision, entity, object_name);
+}
+
+void schneemodellklasse::CreateStatistics() {
+    const snow_section& s = section;
+    snow_statistics& t = statistics;
+    CreateSeries(t.outflow, s.outflow_statistics, 4, "snow_melt_(effective_outflow_from_snow_cover)___");
+    CreateSeries(t.melt_only, s.melt_only_statistics, 4, "snow_melt_only(effective_outflow_from_snow_cover)___");
+    CreateSeries(t.storage, s.storage_statistics, 3, "snow_storage_in_mm___");
+    CreateSeries(t.days, s.days_statistics, 3, "snow_days____");
+    CreateSeries(t.age, s.age_statistics, 3, "snow_age____");
+    CreateSeries(t.snowfall, s.snow_statistics, 3, "p_snow____");
+    CreateSeries(t.rainfall, s.rain_statistics, 3, "p_rain____");
+    CreateSeries(t.albedo, s.albedo_statistics, 3, "albedo____");
+}
+
+void schneemodellklasse::CreateGlacierStatistics() {
+    const glacier_section& g = glacier_settings;
+    CreateSeries(statistics.firn, g.firn_statistics, 4, "glacier_melt_from_firn_areas__");
+    CreateSeries(statistics.ice, g.ice_statistics, 4, "glacier_melt_from_ice_areas__");
+    CreateSeries(statistics.total, g.total_statistics, 4, "glacier_melt_total(firn+ice)__");
+}
+
+std::vector<snow_series*> schneemodellklasse::SnowSeries() {
+    snow_statistics& t = statistics;
+    return {&t.outflow, &t.melt_only, &t.storage, &t.days, &t.age, &t.snowfall, &t.rainfall, &t.albedo};
+}
+
+std::vector<snow_series*> schneemodellklasse::AllSeries() {
+    std::vector<snow_series*> all = SnowSeries();
+    for (snow_series* s : {&statistics.firn, &statistics.ice, &statistics.total})
+        if (s->series) all.push_back(s);
+    return all;
+}
+
+void schneemodellklasse::FlushStatistics() {
+    if (method == 0) return;
+    for (snow_series* s : AllSeries())
+        if (s->series) s->series->Flush();
+    for (int j = 1; tracer_records != nullptr && j <= tracer_count; ++j)
+        if (tracer_records[j].statistics) tracer_records[j].statistics->Flush();
+}
+
+void schneemodellklasse::Release() {
+    if (method > 0) {
+        for (snow_series* s : AllSeries()) {
+            if (s->series) s->series->Destroy();
+            s->series.reset();
+            s->zones.clear();
+        }
+        for (int index : own.indices)
+            if (gridinfo != nullptr && index > 0) UnregisterGrid(index);
+        for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
+        owned_.clear();
+        own = snow_own_grids{};
+        glacier = glacier_state{};
+    }
+    snowstorage_solid = nullptr;
+    radiation_correction = nullptr;
+    Qg = nullptr;
+    grids = snow_shared_grids{};
+    teilmodellklasse::Release();
+}
