@@ -141,3 +141,27 @@ TEST_F(TimeStep, WarmupRunsAreAnnouncedUnlessLakesAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Sumtrib : fqtest::routing_fixture {};
+
+// Subbasins 1 and 2 (40 and 35 km2) reach TG 3 (25 km2) in one channel.
+TEST_F(Sumtrib, SteadyOutletCarriesEveryMemberByItsArea) {
+    tracer_info tracers[2];
+    tracers[1].name = "cl_";
+    abflussmodellklasse& r = Build(
+        fqtest::RoutingSection("TG 3 (AE = 100, AE2 = 1)\n SUMTRIB 1 & 2 " + fqtest::ChannelValues("75") + "\n"), 1,
+        tracers);
+    ASSERT_EQ(status, 0) << os.str();
+    std::vector<float> water = {0.0f, 2.0f, 1.0f, 0.5f};
+    std::vector<float> concentration = {0.0f, 4.0f, 1.0f, 2.0f};
+    float* rows[2] = {water.data(), concentration.data()};
+    r.SetInputDischarges(rows);
+    r.InitRouting();
+    for (int k = 0; k < 300; ++k) r.Step(k % 24, 1 + k / 24, 1, 2000);
+    EXPECT_NEAR(r.work_discharges[0][3], 0.40 * 2.0 + 0.35 * 1.0 + 0.25 * 0.5, 1e-4);
+    EXPECT_NEAR(r.work_discharges[1][3], (0.40 * 2.0 * 4.0 + 0.35 * 1.0 * 1.0 + 0.25 * 0.5 * 2.0) / 1.275, 1e-4);
+}
+
+}  // namespace
