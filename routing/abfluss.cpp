@@ -414,11 +414,6 @@ void abflussmodellklasse::SetInputDischarges(runoff_array qg) {
     for (auto& e : elements) e->SetWorkDischarges(work_discharges);
 }
 
-void abflussmodellklasse::InitRouting() {
-    if (method == 0) return;
-    throw fq::RefuseActiveModule(*this, "routing time step of the discharge routing model");
-}
-
 void abflussmodellklasse::SetIrrigationWithdrawalTable(irrigation_withdrawal_table table) {
     if (method == 0) return;
     withdrawal = table;
@@ -430,26 +425,6 @@ void abflussmodellklasse::SetRiverflowTable(riverflow_record* table) {
     riverflow = table;
     for (std::size_t i = 0; i < elements.size(); ++i)
         elements[i]->SetRiverflowTable(table, static_cast<int>(i) + 1);
-}
-
-void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name,
-                                             int readgrid_parameter) {
-    storage_file_name = file_name;
-    // Off, the routing has no section to read.
-    if (method == 0) return;
-    if (!file_name || readgrid_parameter == 0 || readgrid_parameter == 2 || readgrid_parameter == 4) return;
-    std::FILE* f = std::fopen(file_name->c_str(), "r");
-    if (f == nullptr) {
-        *out << "error opening storage content file " << *file_name << "\n";
-        throw 61;
-    }
-    const bool found = fq::SeekSection(f, "[routing_model]");
-    std::fclose(f);
-    if (!found) {
-        *out << "error locking for the section " << "routing_model" << " in " << *file_name << "\n";
-        throw 71;
-    }
-    // With routing off there are no channel storages to restore.
 }
 
 irrigation_supply_array abflussmodellklasse::GetMaxirrig() { return method != 0 ? maxirrig : nullptr; }
@@ -474,6 +449,8 @@ void abflussmodellklasse::FreeShared() {
     std::vector<float*>().swap(from_reservoir_rows_);
     std::vector<float>().swap(work_values_);
     std::vector<float*>().swap(work_rows_);
+    std::vector<float>().swap(subinterval_values_);
+    subinterval_discharges = {};
     std::vector<double>().swap(rsquare_values_);
     std::vector<double>().swap(rsquare_log_values_);
     rsquare_sums.clear();
@@ -485,7 +462,12 @@ void abflussmodellklasse::FreeShared() {
 }
 
 void abflussmodellklasse::Release() {
-    // Only an active routing creates the storage content file.
+    // Only an active routing creates the storage content file, and only
+    // after a wired run.
+    if (method != 0 && state != 0) {
+        WriteStorageContent();
+        if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
+    }
     for (auto& e : elements) e->Release();
     elements.clear();
     if (routed_statistic) {

@@ -2,8 +2,9 @@
 // Discharge routing through channels on the soil model's subbasins: the
 // routing descriptions of "[routing_model]" become one routing element per
 // routed subbasin (TG) with the waterlevel-discharge tables of its
-// channels. The routing time step is not built yet: InitRouting refuses an
-// active routing. The storage content file's name is kept whether on or off.
+// channels. Each step routes the subbasins' runoff through the elements in
+// description order to the outlet. The storage content file's name is kept
+// whether on or off.
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -46,14 +47,21 @@ public:
                       int capacity) override;
     // While on, an absent runoff array is error 43.
     virtual void SetInputDischarges(runoff_array qg);
-    // The routing time step is not built yet: 104 while on.
+    // Links the elements to the flow arrays, fills the channels with the
+    // current runoff and routes the start values until they are steady
+    // (not with lake_readgrids set).
     virtual void InitRouting();
+    void Step(long hour, long day, long month, long year) override;
     virtual void SetIrrigationWithdrawalTable(irrigation_withdrawal_table table);
     virtual void SetRiverflowTable(riverflow_record* table);
     // Also while off: keeps the name. While on, with a name and a parameter
     // other than 0, 2 and 4 the file must hold the routing section (61 file
-    // not readable, 71 section missing).
+    // not readable, 71 section missing) and the elements' parts (71 for any
+    // code, index or number that does not read or match).
     virtual void ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter);
+    // Creates the file anew with the routing section; a file that cannot be
+    // written is reported and skipped.
+    virtual void WriteStorageContent();
     virtual irrigation_supply_array GetMaxirrig();
     virtual irrigation_supply_array GetMaxirrigFromReservoirs();
     virtual routing_target* GetRoutingTarget();
@@ -87,11 +95,13 @@ public:
     std::vector<std::unique_ptr<routingclass>> elements;  // 1..n_elements at 0..n_elements-1
     // [tracer 0..T][0..N + inflows]: water in mm per step, concentrations.
     float** work_discharges = nullptr;
+    subinterval_array subinterval_discharges;
     std::unique_ptr<routstatistic> routed_statistic;
     int observed_entry = -1;  // registry entry of the observed discharges
     fq::observed_discharges observed;
     // Goodness-of-fit sums: per shift row 0..20 six sums per subbasin 0..N.
     std::vector<double*> rsquare_sums, rsquare_log_sums;
+    int observed_steps = 0;
 
 private:
     void ReadSettings();
@@ -109,6 +119,13 @@ private:
     void AllocateShared();
     void FreeShared();
     int CheckedIndex(int code, const char* message_head, const char* message_tail);
+    void CopyIntoSubintervals();
+    void PrepareIrrigationDemand();
+    void AdvanceObservedRing();
+    void PropagateIrrigationDemand();
+    void AddFitSums();
+    double RoutedValue(int i) const;
+    void WriteStepStatistics(long hour, long day, long month, long year);
 
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
@@ -120,6 +137,7 @@ private:
     std::vector<float*> maxirrig_rows_, from_reservoir_rows_;
     std::vector<float> work_values_;
     std::vector<float*> work_rows_;
+    std::vector<float> subinterval_values_;
     std::vector<int> inflow_used_;  // 1..inflows: the element that has it
     std::vector<double> rsquare_values_, rsquare_log_values_;
 };

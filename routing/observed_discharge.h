@@ -12,6 +12,9 @@
 namespace fq {
 
 inline constexpr int kObservedRingRows = 21;
+// The row of the step's own observation once the step has moved the ring
+// on: the row after the start date in the first step.
+inline constexpr int kObservedRingCurrent = 10;
 // eof_count of a routing without observed data.
 inline constexpr int kNoObservedData = 10;
 

@@ -3,6 +3,7 @@
 // routed subbasin (TG) with the channels that feed it. Channel 0 is the TG
 // itself; channels 1..n_ol are the OL entries, then the SUMTRIB entries,
 // then the ZL entries, each kind in text order.
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,8 +12,30 @@
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/tracer_info.h"
+#include "routing/channel_routing.h"
+#include "routing/observed_discharge.h"
 #include "routing/routing_description.h"
 #include "routing/wq_table.h"
+
+// Water and concentrations of every subbasin and inflow per sub-interval of
+// the step: [row 0..T][sub-interval 1..nsub][index 0..N + inflows].
+struct subinterval_array {
+    float* values = nullptr;
+    int nsub = 0;
+    int n = 0;  // indices per sub-interval
+    float& at(int row, int s, int j) const {
+        return values[(static_cast<std::size_t>(row) * static_cast<std::size_t>(nsub + 1) +
+                       static_cast<std::size_t>(s)) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+    }
+};
+
+// The model's arrays an element routes on.
+struct routing_flow_arrays {
+    float** work = nullptr;  // [row][index]
+    subinterval_array sub;
+    const fq::observed_discharges* observed = nullptr;  // null: none
+    const std::vector<int>* observed_column = nullptr;  // per subbasin
+};
 
 // What the routing model hands to each element it builds.
 struct routing_element_setup {
@@ -39,6 +62,10 @@ struct routing_channel {
     float af = 0.0f;
     fq::wq_table table;
     bool built = false;
+    // One per source index (SUMTRIB: the further members, then the own
+    // source); the routing uses the own source's.
+    std::vector<int> source_indices;
+    std::vector<fq::delay_buffer> buffers;
 };
 
 class routingclass : public modelobject {
@@ -62,6 +89,19 @@ public:
     virtual void SetIrrigationWithdrawalTable(irrigation_withdrawal_table table);
     virtual void SetRiverflowTable(riverflow_record* table, int element_number);
     virtual void UpdateRiverflowTable();
+    // Routes the element through one step; a month below 1 marks a warm-up
+    // run, which leaves irrigation, river exchange and output alone.
+    virtual void RouteTimeStep(long year, long month, long day, long hour);
+    // Takes the model's arrays and fills every delay buffer with the
+    // current flow (the inflows' constant values first).
+    virtual void LinkFlowArrays(const routing_flow_arrays& arrays);
+    virtual void InitSubchannelStorages();
+    // The largest whole-hour travel time of the slowest class over the
+    // channels; 0 without channels.
+    int SlowestWholeHours() const;
+    // The element's part of the storage content file.
+    virtual void WriteStorageContent(std::FILE* f);
+    virtual void ReadStorageContent(std::FILE* f, const std::string& file_name);
     virtual double M3sToMm(float q, float area, float dt_minutes);
     virtual double MmToM3s(float q, float area, float dt_minutes);
     // The routing model's water and concentrations per subbasin and inflow.
@@ -101,6 +141,23 @@ public:
     irrigation_supply_array maxirrig = nullptr;
     irrigation_supply_array maxirrig_from_reservoirs = nullptr;
 
+    routing_flow_arrays flow;
+
 private:
     std::string ChannelLabel(int k, int code) const;
+    void WithdrawAtSources();
+    void SubtractRiverInfiltration(const routing_channel& c);
+    double MeanOfSumtrib(int M, const routing_channel& c);
+    void TakeChannelInput(int M);
+    void AddToTg(int k, int M, double weight_sum);
+    void CollectTgOutflow(int tg);
+    void WithdrawAtTg(int tg);
+    float& Flow(int row, int s) {
+        return channel_flow[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_subintervals + 1) +
+                            static_cast<std::size_t>(s)];
+    }
+    float& Tg(int row, int s) {
+        return tg_outflow[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_subintervals + 1) +
+                          static_cast<std::size_t>(s)];
+    }
 };

@@ -161,3 +161,26 @@ write_grid("flow_times.asc", lambda r, c: (abs(outlet_row(r) - r) + abs(c - 50.5
 # Silting-up: the surface storage starts empty (without surface routing it
 # is emptied every step anyway).
 write_grid("surfstor.asc", lambda r, c: 0, "%d")
+
+# Discharge routing: the observed discharge at the outlet (subbasin 1, the
+# whole 70.84 km2 valley) in mm per hour over that catchment, from the rain
+# over the valley through a linear storage of 18 h with a runoff share of
+# 0.06 on a baseflow of 0.004 mm/h. Two days beyond the run, as the observed
+# ring reads ahead.
+def observed_discharge():
+    share, k, base = 0.06, 18.0, 0.004
+    a = math.exp(-1.0 / k)
+    q = 0.0
+    rows = []
+    for day in range(1, DAYS + 3):
+        for hour in range(24):
+            rain = sum(precipitation(z, day, hour) for z, _, _ in STATIONS) / len(STATIONS) if day <= DAYS else 0.0
+            q = a * q + (1.0 - a) * share * rain
+            rows.append("2000 4 %d %d %.4f\n" % (day, hour, base + q))
+    with open(os.path.join(HERE, "observed_discharge.txt"), "w") as f:
+        f.write("observed discharge at the outlet in mm per hour over 70.84 km2\n")
+        f.write("YY MM DD HH outlet\n")
+        f.writelines(rows)
+
+
+observed_discharge()

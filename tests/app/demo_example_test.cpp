@@ -47,15 +47,20 @@ std::vector<double> TotalColumn(const std::string& text) {
     return column;
 }
 
-TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
-    fqtest::ScratchDir dir;
+// Runs the demo's control file on a copy of its inputs in dir.
+fqtest::ProgramResult RunDemo(const fqtest::ScratchDir& dir) {
     const std::filesystem::path demo = std::filesystem::path(FQ_SOURCE_DIR) / "examples" / "demo";
     for (const auto& e : std::filesystem::directory_iterator(demo)) {
         const std::string ext = e.path().extension().string();
         if (ext == ".cntrl" || ext == ".asc" || ext == ".txt")
             std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
     }
-    const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
+    return fqtest::RunDarudizi(dir.path(), "demo.cntrl");
+}
+
+TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
+    fqtest::ScratchDir dir;
+    const fqtest::ProgramResult r = RunDemo(dir);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("         temperature 1.4.2000 23. h \n"), std::string::npos) << r.output;
     // The real evapotranspiration runs beside the groundwater flow, which is
@@ -227,12 +232,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
     EXPECT_NEAR(daily_sum("etr.stat"), 5.903, 2e-3);
 
-    // The restart file holds the soil section alone: the routing is off.
-    EXPECT_EQ(dir.Read("storage.ftz")
-                  .rfind("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
-                         "1800 1200 (kelsqi in min)\n",
-                         0),
+    // The restart file: the routing's section, then the soil's.
+    const std::string storage = dir.Read("storage.ftz");
+    EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
+    EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
+                           "1800 1200 (kelsqi in min)\n"),
+              std::string::npos);
 }
 
 // Silting-up on the field of the lower valley floor, tilled on 31 March:
@@ -315,3 +321,65 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
 }
 
 }  // namespace
+
+// The discharge routing of the demo: the upper valley (TG 2) is routed
+// first and flows through its channel into the lower one, whose outlet
+// (TG 1) carries the whole valley, compared with the observed series.
+TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
+    fqtest::ScratchDir dir;
+    const fqtest::ProgramResult r = RunDemo(dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("routing the initialization discharges (3 times)\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("end of discharge file reached"), std::string::npos);
+
+    const std::vector<std::string> lines = Lines(dir.Read("discharge.stat"));
+    ASSERT_GE(lines.size(), 243u);
+    EXPECT_EQ(lines[0], "YY\tMM\tDD\tHH\t\"1\"\t\"2\"");
+    EXPECT_EQ(lines[1], "routed discharge [ m3 per sec ] _submodel:routing_model");
+    // The outlet's share is its whole catchment.
+    EXPECT_EQ(lines[2], "--\t--\t--\t--\t1.0000000\t0.5649351");
+    std::vector<double> outlet, upper;
+    for (std::size_t i = 3; i < 243; ++i) {
+        std::istringstream in(lines[i]);
+        double v[6];
+        for (double& x : v) in >> x;
+        outlet.push_back(v[4]);
+        upper.push_back(v[5]);
+    }
+    // The upper valley's own runoff in m3/s: its 40.02 km2 at the soil
+    // model's runoff of subbasin 2.
+    std::vector<double> runoff_upper;
+    const std::vector<std::string> qg = Lines(dir.Read("Qg.stat"));
+    for (std::size_t i = 3; i < qg.size(); ++i) {
+        std::istringstream in(qg[i]);
+        double v[6];
+        for (double& x : v) in >> x;
+        runoff_upper.push_back(v[5]);
+    }
+    ASSERT_EQ(runoff_upper.size(), 10u);
+    // Daily means of the outlet [m3/s], reviewed: the rain of days 3 and 4
+    // mostly fills the soil; the snow of day 5 melts by day; day 7's rain.
+    const double outlet_days[] = {0.08622, 0.09608, 0.09930, 0.26495, 0.78072, 0.74557, 1.17864, 1.26280, 0.63005, 0.54319};
+    double outlet_mm = 0.0;
+    for (int d = 0; d < 10; ++d) {
+        double o = 0.0, u = 0.0;
+        for (int h = 0; h < 24; ++h) {
+            o += outlet[static_cast<std::size_t>(24 * d + h)] / 24.0;
+            u += upper[static_cast<std::size_t>(24 * d + h)] / 24.0;
+        }
+        EXPECT_NEAR(o, outlet_days[d], 2e-5) << "day " << d + 1;
+        EXPECT_NEAR(u * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
+        outlet_mm += o * 24.0 * 3.6 / 70.84;
+    }
+    // Of the valley's 7.075 mm of runoff, 0.14 mm are still in the channel.
+    EXPECT_NEAR(outlet_mm, 6.9368, 2e-3);
+    const auto peak = std::max_element(outlet.begin(), outlet.end());
+    EXPECT_NEAR(*peak, 3.87493, 1e-4);
+    EXPECT_EQ(peak - outlet.begin(), 167);  // 7.4. 23 h
+
+    // The goodness of fit in mm per hour against the observed series; the
+    // upper valley has no observations.
+    const std::string text = dir.Read("discharge.stat");
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-2.8142\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.3800\t-9999.0000\n"), std::string::npos);
+}

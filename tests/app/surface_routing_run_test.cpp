@@ -68,6 +68,8 @@ TEST(SurfaceRoutingRun, SoilSubbasinsThatAreNotItsZonesAreRefused) {
     const fqtest::ExampleCopy demo("demo", "demo.cntrl");
     SwitchOn(demo);
     demo.dir.Write("subbasins.asc", DomainGrid(demo.dir.Read("zones.asc"), "1"));
+    // The channels name subbasin 2, which no longer exists.
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "[routing_model]\n1 method: on\n", "[routing_model]\n0 method: off\n"));
     const fqtest::ProgramResult r = demo.Run();
     EXPECT_EQ(r.status, 17) << r.output;
     EXPECT_NE(r.output.find("both zone grids must hold the same codes"), std::string::npos) << r.output;

@@ -51,6 +51,7 @@ struct routing_fixture : ::testing::Test {
     std::unique_ptr<submodel_model> model;
     std::unique_ptr<abflussmodellklasse> routing;
     int code_index[4] = {0, 1, 2, 3};
+    int zones = 3;  // subbasins 1..zones of the table below
     zone_record subbasins[4];
     statistics_registry registry;
     int status = -1;
@@ -75,8 +76,8 @@ struct routing_fixture : ::testing::Test {
         model = std::make_unique<submodel_model>((dir / "run.$$$").string());
         model->ctx.zone_code_index = code_index;
         model->ctx.zone_table = subbasins;
-        model->ctx.number_of_zones = 3;
-        model->ctx.largest_zone_code = 3;
+        model->ctx.number_of_zones = zones;
+        model->ctx.largest_zone_code = zones;
         model->ctx.end_hour = 1;
         model->ctx.end_day = 1;
         model->ctx.end_month = 1;

@@ -298,19 +298,4 @@ TEST_F(Routing, LakeSettingsAreReadOnlyWithALakeGrid) {
     EXPECT_EQ(routing->lake_readgrids, 1);
 }
 
-TEST_F(Routing, TheRoutingTimeStepIsNotBuiltYet) {
-    abflussmodellklasse& r = Build(fqtest::RoutingSection(fqtest::TwoDescriptions()));
-    ASSERT_EQ(status, 0);
-    int code = 0;
-    try {
-        r.InitRouting();
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 104);
-    EXPECT_NE(os.str().find("[routing_model]: the routing time step of the discharge routing model (method 1) is not "
-                            "supported yet\n"),
-              std::string::npos);
-}
-
 }  // namespace

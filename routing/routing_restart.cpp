@@ -1,0 +1,198 @@
+// The routing section of the storage content file: per element the delay
+// buffers, the storages of every sub-channel, the river exchange records
+// and the reservoir count, written at the end of a run and read back at
+// the start of the next.
+#include <cmath>
+#include <cstdio>
+
+#include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
+#include "routing/abfluss.h"
+#include "routing/routing_element.h"
+
+namespace {
+
+// Reads the numbers of one element's part; every failed read is 71 with
+// the position reached.
+struct storage_reader {
+    std::FILE* f;
+    const std::string& name;
+    std::ostream& out;
+    int position = 1;
+
+    [[noreturn]] void Fail(const char* what, int at) {
+        out << "error reading " << what << " in file " << name << " (position " << at << ")\n";
+        throw 71;
+    }
+    int Int(const char* what, int at) {
+        int v = 0;
+        if (std::fscanf(f, "%d", &v) != 1) Fail(what, at);
+        return v;
+    }
+    float Float() {
+        float v = 0.0f;
+        if (std::fscanf(f, "%f", &v) != 1) Fail("a stored value", position);
+        return v;
+    }
+    double Double() {
+        double v = 0.0;
+        if (std::fscanf(f, "%lf", &v) != 1) Fail("a stored value", position);
+        return v;
+    }
+    void SkipLine() {
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        }
+    }
+};
+
+void WriteBuffer(std::FILE* f, const std::vector<float>& row) {
+    for (std::size_t p = 1; p < row.size(); ++p) {
+        std::fprintf(f, "%g ", static_cast<double>(row[p]));
+        if (p % 10 == 0) std::fputc('\n', f);
+    }
+}
+
+}  // namespace
+
+void routingclass::WriteStorageContent(std::FILE* f) {
+    std::fprintf(f, "%d (routing subbasin with tributaries", tg_code);
+    for (int k = 1; k <= n_ol; ++k) std::fprintf(f, " %d", channels[static_cast<std::size_t>(k)].source);
+    std::fputc('\n', f);
+    const int nsub = n_subintervals;
+    auto write_storages = [&](int k, int label) {
+        fq::wq_table& w = channels[static_cast<std::size_t>(k)].table;
+        for (int P = 1; P <= w.n_subchannels; ++P) {
+            for (int i = 1; i <= nsub; ++i) std::fprintf(f, "%g ", static_cast<double>(w.Qout(P, i)));
+            std::fprintf(f, " (wqtab[local tributary %d].Qaus[subchannel %d][1..%d])\n", label, P, nsub);
+            std::fprintf(f, "%g (wqtab[local tributary %d].qvzuq[subchannel %d])\n",
+                         static_cast<double>(w.qvzuq[static_cast<std::size_t>(P)]), label, P);
+        }
+    };
+    for (int k = 1; k <= n_ol + n_sumtrib; ++k) {
+        const routing_channel& c = channels[static_cast<std::size_t>(k)];
+        for (std::size_t j = 0; j < c.source_indices.size(); ++j) {
+            const int i = c.source_indices[j];
+            for (int l = 0; l <= tracer_count; ++l) {
+                std::fprintf(f, "%d %d (tracer/flow index and tributary subbasin)\n", l, i);
+                WriteBuffer(f, c.buffers[j][static_cast<std::size_t>(l)]);
+                std::fputc('\n', f);
+            }
+            write_storages(k, k);
+            if (riverflow == nullptr) continue;
+            const riverflow_record& r = riverflow[i];
+            for (int l = 0; l <= tracer_count; ++l) std::fprintf(f, "%lg ", r.flow_mm[l]);
+            std::fprintf(f, "(riverflow_table[%d].flow_mm[%d])\n", i, tracer_count + 1);
+            std::fprintf(f, "%lg %lg (riverflow_table[%d].flowm3s/speed\n", r.flowm3s, r.speed, i);
+        }
+    }
+    for (int n = 1; n <= n_zl; ++n) {
+        const int k = n_ol + n_sumtrib + n;
+        const routing_channel& c = channels[static_cast<std::size_t>(k)];
+        for (int l = 0; l <= tracer_count; ++l) {
+            std::fprintf(f, "%d %d (tracer/flow index and external inflow)\n", l, SourceIndex(k));
+            WriteBuffer(f, c.buffers[0][static_cast<std::size_t>(l)]);
+        }
+        std::fputc('\n', f);
+        // The inflow channel's own storages.
+        write_storages(k, n);
+    }
+    std::fprintf(f, "%d (number of reservoirs)\n", n_sp);
+    std::fputs("\n\n", f);
+}
+
+void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
+    storage_reader r{f, name, *out};
+    if (r.Int("subbasin code", 1) != tg_code) r.Fail("subbasin code", 1);
+    r.SkipLine();
+    auto read_rows = [&](fq::delay_buffer& b, int index) {
+        for (int l = 0; l <= tracer_count; ++l) {
+            ++r.position;
+            if (r.Int("tracer code", r.position) != l) r.Fail("tracer code", r.position);
+            if (r.Int("tributary index", r.position) != index) r.Fail("tributary index", r.position);
+            r.SkipLine();
+            std::vector<float>& row = b[static_cast<std::size_t>(l)];
+            for (std::size_t p = 1; p < row.size(); ++p) row[p] = r.Float();
+        }
+    };
+    auto read_storages = [&](int k) {
+        fq::wq_table& w = channels[static_cast<std::size_t>(k)].table;
+        for (int P = 1; P <= w.n_subchannels; ++P) {
+            r.position += 2;
+            for (int i = 1; i <= n_subintervals; ++i) w.Qout(P, i) = r.Float();
+            r.SkipLine();
+            w.qvzuq[static_cast<std::size_t>(P)] = r.Float();
+            r.SkipLine();
+        }
+    };
+    for (int k = 1; k <= n_ol + n_sumtrib; ++k) {
+        routing_channel& c = channels[static_cast<std::size_t>(k)];
+        for (std::size_t j = 0; j < c.source_indices.size(); ++j) {
+            read_rows(c.buffers[j], c.source_indices[j]);
+            read_storages(k);
+            if (riverflow == nullptr) continue;
+            riverflow_record& rec = riverflow[c.source_indices[j]];
+            r.position += 2;
+            for (int l = 0; l <= tracer_count; ++l) rec.flow_mm[l] = r.Double();
+            r.SkipLine();
+            rec.flowm3s = r.Double();
+            rec.speed = r.Double();
+            r.SkipLine();
+        }
+    }
+    for (int n = 1; n <= n_zl; ++n) {
+        const int k = n_ol + n_sumtrib + n;
+        read_rows(channels[static_cast<std::size_t>(k)].buffers[0], SourceIndex(k));
+        read_storages(k);
+    }
+    if (r.Int("reservoir code", r.position + 1) != n_sp) r.Fail("reservoir code", r.position + 1);
+    r.SkipLine();
+}
+
+void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter) {
+    storage_file_name = file_name;
+    // Off, the routing has no section to read.
+    if (method == 0) return;
+    if (!file_name || readgrid_parameter == 0 || readgrid_parameter == 2 || readgrid_parameter == 4) return;
+    std::FILE* f = std::fopen(file_name->c_str(), "r");
+    if (f == nullptr) {
+        *out << "error opening storage content file " << *file_name << "\n";
+        throw 61;
+    }
+    // A section line without a line end is the file's end: nothing follows.
+    if (!fq::SeekSection(f, "[routing_model]")) {
+        std::fclose(f);
+        *out << "error locking for the section " << "routing_model" << " in " << *file_name << "\n";
+        throw 71;
+    }
+    try {
+        for (auto& e : elements) e->ReadStorageContent(f, *file_name);
+    } catch (int) {
+        std::fclose(f);
+        throw;
+    }
+    std::fclose(f);
+}
+
+void abflussmodellklasse::WriteStorageContent() {
+    const std::string name = storage_file_name.value_or("storage.ftz");
+    fq::IgnoreCtrlC();
+    std::FILE* f = std::fopen(name.c_str(), "wt");
+    if (f == nullptr) {
+        ArmCtrlCHandler();
+        if (storage_file_name)
+            *out << "couldn\xB4t open file \"" << name
+                 << "\" \n(model version doesn\xB4t support this feature or write access error)\n";
+        else
+            *out << "couldn\xB4t open file \"" << name
+                 << "\" \n(no filename was given or model version \ndoesn\xB4t support this feature or the current "
+                    "user has no write access)\n";
+        return;
+    }
+    std::fputs("[routing_model]\n", f);
+    for (auto& e : elements) e->WriteStorageContent(f);
+    std::fputc('\n', f);
+    const bool ok = !std::ferror(f);
+    if (std::fclose(f) != 0 || !ok) *out << "error writing file " << name << " (check user rights or disk space)\n";
+    ArmCtrlCHandler();
+}

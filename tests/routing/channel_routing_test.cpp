@@ -1,0 +1,181 @@
+#include "routing/channel_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A table of one or two classes: flows up to 1 mm per hour are class 1,
+// larger ones class 2.
+fq::wq_table Table(std::vector<int> delta, int subchannels, int nsub, float flood = 0.0f) {
+    fq::wq_table w;
+    const int classes = static_cast<int>(delta.size());
+    w.n_classes = classes - 1;
+    w.qmin = 1.0f;
+    w.qmax = 16666.668f / 60.0f;  // 1 mm/h in l/s/km2
+    w.ln_step = classes > 1 ? std::log(w.qmax / w.qmin) : 0.0f;
+    delta.insert(delta.begin(), 0);
+    w.delta = delta;
+    w.flood_share.assign(delta.size(), flood);
+    w.n_subchannels = subchannels;
+    w.largest_delta = *std::max_element(delta.begin(), delta.end());
+    w.n_storage_elements = (nsub + w.largest_delta) * subchannels;
+    w.qaus_stride = nsub + 2;
+    w.Qaus.assign(static_cast<std::size_t>(subchannels + 2) * w.qaus_stride, 0.0f);
+    w.qvzuq.assign(static_cast<std::size_t>(subchannels) + 1, 0.0f);
+    w.last_position.assign(static_cast<std::size_t>(subchannels) + 1, 0);
+    return w;
+}
+
+// A channel fed sub-interval by sub-interval; Push routes one step.
+struct Channel {
+    fq::wq_table table;
+    fq::delay_buffer buffer;
+    std::vector<float> flow;
+    fq::cascade_step step;
+    int nsub;
+
+    Channel(fq::wq_table t, int n, float am, float af = 0.0f, int tracers = 0,
+            const tracer_info* table_of_tracers = nullptr)
+        : table(std::move(t)), nsub(n) {
+        fq::FillDelayBuffer(buffer, table, nsub, std::vector<float>(static_cast<std::size_t>(tracers) + 1, 0.0f));
+        fq::InitSubchannelStorages(table, nsub, 0.0f, 60.0f);
+        flow.assign(static_cast<std::size_t>(tracers + 1) * (nsub + 1), 0.0f);
+        step.table = &table;
+        step.am = am;
+        step.af = af;
+        step.nsub = nsub;
+        step.tracer_count = tracers;
+        step.tracers = table_of_tracers;
+        step.buffer = &buffer;
+        step.flow = flow.data();
+    }
+    // Routes one step of the given inputs (one per sub-interval) and returns
+    // the outflow per sub-interval.
+    std::vector<float> Push(const std::vector<float>& in) {
+        for (int s = 1; s <= nsub; ++s) flow[static_cast<std::size_t>(s)] = in[static_cast<std::size_t>(s - 1)];
+        fq::RouteCascade(step);
+        return {flow.begin() + 1, flow.begin() + 1 + nsub};
+    }
+    // The outflow of a series of single values with nsub 1.
+    std::vector<double> Run(const std::vector<float>& series) {
+        std::vector<double> out;
+        for (float x : series) out.push_back(Push({x})[0]);
+        return out;
+    }
+};
+
+TEST(ChannelRouting, SteadyInputPassesUnchanged) {
+    for (int nsub : {1, 3}) {
+        Channel c(Table({2}, 3, nsub), nsub, static_cast<float>(std::exp(-1.0 / 2.0)), 0.5f);
+        fq::FillDelayBuffer(c.buffer, c.table, nsub, {1.5f});
+        fq::InitSubchannelStorages(c.table, nsub, 1.5f, 60.0f);
+        for (int step = 0; step < 20; ++step)
+            for (float q : c.Push(std::vector<float>(static_cast<std::size_t>(nsub), 1.5f)))
+                ASSERT_NEAR(q, 1.5f, 1e-6f) << "nsub " << nsub << " step " << step;
+    }
+}
+
+TEST(ChannelRouting, ImpulseThroughOneStorageDecaysGeometrically) {
+    const double kh = 3.0, a = std::exp(-1.0 / kh);
+    Channel c(Table({0}, 1, 1), 1, static_cast<float>(a));
+    std::vector<float> in(30, 0.0f);
+    in[0] = 1.0f;
+    const std::vector<double> out = c.Run(in);
+    for (int n = 0; n < 30; ++n) EXPECT_NEAR(out[static_cast<std::size_t>(n)], (1 - a) * std::pow(a, n), 1e-6) << n;
+}
+
+TEST(ChannelRouting, ImpulseThroughTwoSubchannelsIsNegativeBinomial) {
+    const double kh = 2.5, a = std::exp(-1.0 / kh);
+    Channel c(Table({0}, 2, 1), 1, static_cast<float>(a));
+    std::vector<float> in(40, 0.0f);
+    in[0] = 1.0f;
+    const std::vector<double> out = c.Run(in);
+    for (int n = 0; n < 40; ++n)
+        EXPECT_NEAR(out[static_cast<std::size_t>(n)], (n + 1) * (1 - a) * (1 - a) * std::pow(a, n), 1e-6) << n;
+}
+
+// Class 2 lags longer than class 1: with blocks strided by class 1's lag
+// the two sub-channels would share positions.
+TEST(ChannelRouting, PureLagOfTheSlowerClassKeepsEveryValue) {
+    const int nsub = 3, d = 5, L = 2;
+    Channel c(Table({0, d}, L, nsub), nsub, 0.0f);
+    std::vector<float> in, out;
+    for (int step = 0; step < 12; ++step) {
+        std::vector<float> x(nsub, 0.0f);
+        if (step < 4)
+            for (int s = 0; s < nsub; ++s) x[static_cast<std::size_t>(s)] = 2.0f + step + 0.25f * s;
+        // Every step stays in class 2; after the water, a trickle above 1 mm.
+        if (step >= 4) x.assign(nsub, 1.5f);
+        in.insert(in.end(), x.begin(), x.end());
+        const std::vector<float> y = c.Push(x);
+        out.insert(out.end(), y.begin(), y.end());
+    }
+    // Before the first water arrives the buffer gives its start value 0.
+    for (std::size_t g = 0; g < out.size(); ++g)
+        EXPECT_FLOAT_EQ(out[g], g < static_cast<std::size_t>(L * d) ? 0.0f : in[g - L * d]) << g;
+}
+
+TEST(ChannelRouting, StoragesConserveVolumeWhileTheClassStays) {
+    const int nsub = 2;
+    Channel c(Table({1, 3}, 2, nsub, 0.3f), nsub, static_cast<float>(std::exp(-1.0 / 2.0)),
+              static_cast<float>(std::exp(-1.0 / 6.0)));
+    // Start at the trickle so that the flood plains' share is steady.
+    fq::FillDelayBuffer(c.buffer, c.table, nsub, {1.2f});
+    fq::InitSubchannelStorages(c.table, nsub, 1.2f, 60.0f);
+    c.table.qvzuq.assign(c.table.qvzuq.size(), 0.3f);
+    double in = 0.0, out = 0.0;
+    for (int step = 0; step < 400; ++step) {
+        const float x = step < 5 ? 4.0f + step : 1.2f;
+        for (float y : c.Push({x, x})) out += y - 1.2;
+        in += 2 * (x - 1.2);
+    }
+    EXPECT_NEAR(out, in, 1e-3 * in);
+}
+
+TEST(ChannelRouting, RisingClassDropsTheOverwrittenValuesAndFallingFillsTheGap) {
+    // Class 1 (up to 1 mm) lags 3 steps, class 2 one step.
+    {
+        Channel c(Table({3, 1}, 1, 1), 1, 0.0f);
+        const std::vector<float> in = {0.1f, 0.2f, 0.3f, 0.4f, 5, 5, 5, 0, 0, 0, 0, 0};
+        const std::vector<double> out = c.Run(in);
+        const double total_in = std::accumulate(in.begin(), in.end(), 0.0);
+        // 0.3 and 0.4 were still waiting when the fast class overwrote them.
+        EXPECT_NEAR(std::accumulate(out.begin(), out.end(), 0.0), total_in - 0.7, 1e-6);
+    }
+    {
+        Channel c(Table({3, 1}, 1, 1), 1, 0.0f);
+        const std::vector<float> in = {5, 5, 5, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0};
+        const std::vector<double> out = c.Run(in);
+        // The slower class leaves two positions empty, filled with the
+        // smaller of the last waiting value and the new one.
+        const std::vector<double> expected = {0, 5, 5, 5, 0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0};
+        for (std::size_t n = 0; n < out.size(); ++n) EXPECT_NEAR(out[n], expected[n], 1e-6) << n;
+    }
+}
+
+TEST(ChannelRouting, RadioactiveTracerDecaysOnceOverItsLag) {
+    tracer_info tracers[2];
+    tracers[1].radioactive = 1;
+    tracers[1].half_time = 0.5;  // days
+    const int d = 3;
+    Channel c(Table({d}, 1, 1), 1, 0.0f, 0.0f, 1, tracers);
+    c.flow[0 * 2 + 1] = 0.5f;
+    c.flow[1 * 2 + 1] = 10.0f;
+    fq::RouteCascade(c.step);
+    for (int step = 0; step < d; ++step) {
+        c.flow[1] = 0.0f;
+        c.flow[3] = 0.0f;
+        fq::RouteCascade(c.step);
+    }
+    // The concentration leaving the lag in the step its water leaves.
+    const double factor = std::exp(-(d * 60.0 / 1440.0) / (0.5 * 1.442695041111));
+    EXPECT_NEAR(c.buffer[1][1], 10.0 * factor, 1e-5);
+    EXPECT_FLOAT_EQ(c.buffer[0][1], 0.5f);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The routing section of the storage content file: written at the end of a
+// run, read back at the start of the next.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "two_subbasins_fixture.h"
+
+namespace {
+
+struct Restart : fqtest::two_subbasins {
+    // OL 1 and a constant inflow with a channel of its own geometry, so
+    // that its sub-channels differ from those of OL 1.
+    std::string Descriptions() {
+        return std::string("TG 2 (AE = 100, AE2 = 1.0)\n OL 1 ") +
+               "(kh = 2, kv = 6, Bm = 20, Bv = 50, Tm = 3, Mm = 35, Mv = 15, I = 0.0004, L = 20000, AE = 40)\n"
+               " ZL 1 (mode = constant 2.5, kh = 1, kv = 3, Bm = 5, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.001, "
+               "L = 5000, AE = 10)\n";
+    }
+    void SetUp() override {
+        two_subbasins::SetUp();
+        line3 = "100 10000 20 2";
+    }
+    // Steps first..last of a run whose runoff changes every step; returns
+    // the routed discharges of every step.
+    std::vector<double> Run(abflussmodellklasse& r, int first, int last) {
+        std::vector<double> out;
+        for (int k = first; k <= last; ++k) {
+            water[1] = static_cast<float>(2.0 + 1.5 * std::sin(0.7 * k));
+            water[2] = static_cast<float>(0.5 + 0.4 * std::cos(0.3 * k));
+            concentration[1] = static_cast<float>(3.0 + k);
+            r.Step(static_cast<long>(k % 24), 1 + k / 24, 1, 2000);
+            out.push_back(r.work_discharges[0][2]);
+            out.push_back(r.work_discharges[1][2]);
+        }
+        return out;
+    }
+    // A run that starts from the same runoff as every other.
+    abflussmodellklasse& Fresh(tracer_info* tracers) {
+        water = {0.0f, 2.0f, 0.5f};
+        concentration = {0.0f, 3.0f, 1.0f};
+        return Ready(0, 1, tracers, Descriptions());
+    }
+    std::string StorageText() {
+        std::ifstream f(dir / "storage.ftz", std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // The code thrown by reading text as the storage content file.
+    int ReadBack(const std::string& text) {
+        dir.Write("restart.ftz", text);
+        tracer_info tracers[2];
+        abflussmodellklasse& r = Fresh(tracers);
+        os.str("");
+        int code = 0;
+        try {
+            r.ReadStorageContent(Path("restart.ftz"), 1);
+        } catch (int e) {
+            code = e;
+        }
+        r.Release();
+        routing.reset();
+        return code;
+    }
+};
+
+TEST_F(Restart, ContinuingFromTheFileEqualsTheContinuousRun) {
+    tracer_info tracers[2];
+    riverflow_record table[3];
+    std::vector<double> continuous;
+    {
+        abflussmodellklasse& r = Fresh(tracers);
+        r.SetRiverflowTable(table);
+        continuous = Run(r, 1, 20);
+        r.Release();
+        routing.reset();
+    }
+    riverflow_record kept[3];
+    {
+        abflussmodellklasse& r = Fresh(tracers);
+        r.SetRiverflowTable(table);
+        Run(r, 1, 10);
+        std::copy(table, table + 3, kept);
+        r.SetState(1);
+        r.Release();
+        routing.reset();
+    }
+    const std::string text = StorageText();
+    ASSERT_EQ(text.rfind("[routing_model]\n2 (routing subbasin with tributaries 1\n0 1 (tracer/flow", 0), 0u) << text;
+
+    riverflow_record fresh[3];
+    abflussmodellklasse& r = Fresh(tracers);
+    r.SetRiverflowTable(fresh);
+    r.ReadStorageContent(Path("storage.ftz"), 1);
+    EXPECT_NEAR(fresh[1].flow_mm[0], kept[1].flow_mm[0], 1e-5);
+    EXPECT_NEAR(fresh[1].flow_mm[1], kept[1].flow_mm[1], 1e-5);
+    EXPECT_NEAR(fresh[1].flowm3s, kept[1].flowm3s, 1e-4);
+    EXPECT_NEAR(fresh[1].speed, kept[1].speed, 1e-5);
+    const std::vector<double> resumed = Run(r, 11, 20);
+    for (std::size_t k = 0; k < resumed.size(); ++k)
+        EXPECT_NEAR(resumed[k], continuous[20 + k], 5e-5 * std::max(1.0, std::fabs(continuous[20 + k]))) << k;
+}
+
+TEST_F(Restart, TheInflowKeepsTheStoragesOfItsOwnChannel) {
+    tracer_info tracers[2];
+    abflussmodellklasse& r = Fresh(tracers);
+    Run(r, 1, 3);
+    const int inflow_subchannels = r.elements[0]->channels[2].table.n_subchannels;
+    ASSERT_NE(inflow_subchannels, r.elements[0]->channels[1].table.n_subchannels);
+    r.SetState(1);
+    r.Release();
+    routing.reset();
+    const std::string text = StorageText();
+    const std::size_t at = text.find("(tracer/flow index and external inflow)");
+    ASSERT_NE(at, std::string::npos);
+    int lines = 0;
+    std::istringstream in(text.substr(at));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("(wqtab[local tributary 1].Qaus[subchannel") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, inflow_subchannels);
+
+    // Changed inflow storages come back into the inflow's channel.
+    std::string changed = text;
+    const std::string mark = "(wqtab[local tributary 1].qvzuq[subchannel 1])";
+    const std::size_t q = changed.rfind(mark);
+    const std::size_t start = changed.rfind('\n', q) + 1;
+    changed.replace(start, q - start, "0.375 ");
+    dir.Write("restart.ftz", changed);
+    abflussmodellklasse& back = Fresh(tracers);
+    back.ReadStorageContent(Path("restart.ftz"), 1);
+    EXPECT_FLOAT_EQ(back.elements[0]->channels[2].table.qvzuq[1], 0.375f);
+}
+
+TEST_F(Restart, EveryShortOrMalformedFileIs71) {
+    tracer_info tracers[2];
+    {
+        abflussmodellklasse& r = Fresh(tracers);
+        Run(r, 1, 2);
+        r.SetState(1);
+        r.Release();
+        routing.reset();
+    }
+    const std::string text = StorageText();
+    ASSERT_EQ(ReadBack(text), 0);
+    // Cut anywhere before the last number.
+    const std::size_t last = text.rfind("0 (number of reservoirs)");
+    for (std::size_t cut = 0; cut < last; cut += 37) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(ReadBack(text.substr(0, cut)), 71);
+    }
+    struct Case {
+        std::string from, to, message;
+    };
+    const Case cases[] = {
+        {"2 (routing", "3 (routing", "error reading subbasin code in file " + Path("restart.ftz") + " (position 1)"},
+        {"1 1 (tracer/flow index and tributary", "1 2 (tracer/flow index and tributary",
+         "error reading tributary index in file " + Path("restart.ftz") + " (position 3)"},
+        {"0 1 (tracer/flow index and tributary", "x 1 (tracer/flow index and tributary",
+         "error reading tracer code in file " + Path("restart.ftz") + " (position 2)"},
+        {"0 (number of reservoirs)", "1 (number of reservoirs)", "error reading reservoir code in file "},
+        {"[routing_model]\n", "[routing_model]", "error locking for the section routing_model in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string bad = text;
+        if (c.to == "[routing_model]") {
+            bad = "[routing_model]";
+        } else {
+            const std::size_t at = bad.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            bad.replace(at, c.from.size(), c.to);
+        }
+        EXPECT_EQ(ReadBack(bad), 71);
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+    }
+    // A buffer value that is no number.
+    std::string bad = text;
+    const std::size_t row = bad.find("(tracer/flow index and tributary subbasin)\n") + 43;
+    bad.replace(row, 1, "#");
+    EXPECT_EQ(ReadBack(bad), 71);
+    EXPECT_NE(os.str().find("(position 2)"), std::string::npos) << os.str();
+}
+
+TEST_F(Restart, TheRoutingCreatesTheFileAnew) {
+    dir.Write("storage.ftz", "[unsatzon_model]\nleft from an earlier run\n");
+    abflussmodellklasse& r = Ready(0);
+    r.SetState(1);
+    r.Release();
+    routing.reset();
+    const std::string text = StorageText();
+    EXPECT_EQ(text.rfind("[routing_model]\n", 0), 0u);
+    EXPECT_EQ(text.find("earlier"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+}
+
+}  // namespace
