@@ -236,6 +236,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n157583  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -323,8 +324,9 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
 }  // namespace
 
 // The discharge routing of the demo: the upper valley (TG 2) is routed
-// first and flows through its channel into the lower one, whose outlet
-// (TG 1) carries the whole valley, compared with the observed series.
+// first and flows through its channel into the lower one; the outlet (TG 1)
+// also takes the neighbouring catchment's inflow, and its outflow passes a
+// small reservoir before it is compared with the observed series.
 TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     fqtest::ScratchDir dir;
     const fqtest::ProgramResult r = RunDemo(dir);
@@ -357,9 +359,11 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         runoff_upper.push_back(v[5]);
     }
     ASSERT_EQ(runoff_upper.size(), 10u);
-    // Daily means of the outlet [m3/s], reviewed: the rain of days 3 and 4
-    // mostly fills the soil; the snow of day 5 melts by day; day 7's rain.
-    const double outlet_days[] = {0.08622, 0.09608, 0.09930, 0.26495, 0.78072, 0.74557, 1.17864, 1.26280, 0.63005, 0.54319};
+    // Daily means of the outlet [m3/s], reviewed: the reservoir first
+    // releases from its start volume, then fills with the rain of days 3
+    // and 4, releases less after its spring period ends on 5 April, and
+    // passes day 7's rain damped.
+    const double outlet_days[] = {0.78218, 0.47038, 0.40524, 0.43724, 0.65131, 0.93466, 0.73965, 1.44258, 1.15494, 0.93148};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0;
@@ -371,15 +375,40 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         EXPECT_NEAR(u * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // Of the valley's 7.075 mm of runoff, 0.14 mm are still in the channel.
-    EXPECT_NEAR(outlet_mm, 6.9368, 2e-3);
+    // The valley's 6.937 mm routed to the outlet without reservoir and
+    // inflow, the inflow's 202,783 m3 (2.863 mm over 70.84 km2) less what
+    // stays in its channel, and the 7,583 m3 the reservoir gained.
+    EXPECT_NEAR(outlet_mm, 9.6958, 2e-3);
+    EXPECT_NEAR(6.9368 + 202782.6 / 70840.0 - 7583.0 / 70840.0, outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
-    EXPECT_NEAR(*peak, 3.87493, 1e-4);
-    EXPECT_EQ(peak - outlet.begin(), 167);  // 7.4. 23 h
+    EXPECT_NEAR(*peak, 1.55792, 1e-4);
+    EXPECT_EQ(peak - outlet.begin(), 175);  // 8.4. 7 h
+
+    // The reservoir's balance file: three header lines and a row per step;
+    // its volume changes by inflow less outflow, and its outflow is the
+    // outlet's discharge.
+    const std::vector<std::string> sp = Lines(dir.Read("reservoir_outlet.txt"));
+    ASSERT_EQ(sp.size(), 243u);
+    EXPECT_EQ(sp[1], "reservoir_1");
+    EXPECT_EQ(sp[0], sp[2]);
+    double volume = 150000.0, turnover = 0.0, last = 0.0;
+    for (std::size_t i = 3; i < sp.size(); ++i) {
+        std::istringstream in(sp[i]);
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 34u) << sp[i];
+        volume += v[7] - v[10];
+        turnover += v[7] + v[10];
+        EXPECT_NEAR(v[12], outlet[i - 3], 2e-5) << sp[i];
+        last = v[6];
+    }
+    // To the file's six significant digits.
+    EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
+    EXPECT_NEAR(last, 157583.0, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-2.8142\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.3800\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-2.9968\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-1.4878\t-9999.0000\n"), std::string::npos);
 }
