@@ -239,3 +239,26 @@ def write_river_grids():
 
 
 write_river_grids()
+
+
+# Extern inflow: a neighbouring catchment of 12 km2 that drains into the
+# outlet subbasin, in m3/s: a baseflow of 0.15 m3/s and the valley's mean
+# rain through a linear storage of 10 h with a runoff share of 0.1. One row
+# per step of the run, from its start date on.
+def neighbour_inflow():
+    area, share, k, base = 12.0, 0.1, 10.0, 0.15
+    a = math.exp(-1.0 / k)
+    q = 0.0
+    rows = []
+    for day in range(1, DAYS + 1):
+        for hour in range(24):
+            rain = sum(precipitation(z, day, hour) for z, _, _ in STATIONS) / len(STATIONS)
+            q = a * q + (1.0 - a) * share * rain * area / 3.6
+            rows.append("2000 4 %d %d %.4f\n" % (day, hour, base + q))
+    with open(os.path.join(HERE, "neighbour_inflow.txt"), "w") as f:
+        f.write("inflow from the neighbouring catchment in m3/s\n")
+        f.write("YY MM DD HH Q\n")
+        f.writelines(rows)
+
+
+neighbour_inflow()

@@ -253,6 +253,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n124912  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -340,8 +341,9 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
 }  // namespace
 
 // The discharge routing of the demo: the upper valley (TG 2) is routed
-// first and flows through its channel into the lower one, whose outlet
-// (TG 1) carries the whole valley, compared with the observed series.
+// first and flows through its channel into the lower one; the outlet (TG 1)
+// also takes the neighbouring catchment's inflow, and its outflow passes a
+// small reservoir before it is compared with the observed series.
 TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     fqtest::ScratchDir dir;
     const fqtest::ProgramResult r = RunDemo(dir);
@@ -374,10 +376,11 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         runoff_upper.push_back(v[5]);
     }
     ASSERT_EQ(runoff_upper.size(), 10u);
-    // Daily means of the outlet [m3/s], reviewed: the rain of days 3 and 4
-    // mostly fills the soil; the snow of day 5 melts by day; day 7's rain;
-    // the interflow carries most of it, late.
-    const double outlet_days[] = {0.07395, 0.09608, 0.09930, 0.11848, 0.20703, 0.23350, 0.25200, 0.41680, 0.43235, 0.36141};
+    // Daily means of the outlet [m3/s], reviewed: the reservoir releases
+    // from its start volume, less after its spring period ends on 5 April;
+    // the valley's runoff, mostly interflow through the surface routing,
+    // and the neighbour's inflow of day 7's rain arrive damped.
+    const double outlet_days[] = {0.77519, 0.46819, 0.40415, 0.42423, 0.44519, 0.46147, 0.29489, 0.51095, 0.58320, 0.56371};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0;
@@ -389,15 +392,40 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         EXPECT_NEAR(u * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // Of the valley's 2.872 mm of runoff, 0.08 mm are still in the channel.
-    EXPECT_NEAR(outlet_mm, 2.7941, 2e-3);
+    // The valley's 2.794 mm routed to the outlet without reservoir and
+    // inflow, the inflow's 202,783 m3 (2.863 mm over 70.84 km2) less what
+    // stays in its channel, and the 25,088 m3 the reservoir gave up.
+    EXPECT_NEAR(outlet_mm, 6.0143, 2e-3);
+    EXPECT_NEAR(2.7941 + 202782.6 / 70840.0 + 25088.0 / 70840.0, outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
-    EXPECT_NEAR(*peak, 0.4615, 1e-4);
-    EXPECT_EQ(peak - outlet.begin(), 193);  // 9.4. 1 h, the interflow's
+    EXPECT_NEAR(*peak, 1.09141, 1e-4);
+    EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume
+
+    // The reservoir's balance file: three header lines and a row per step;
+    // its volume changes by inflow less outflow, and its outflow is the
+    // outlet's discharge.
+    const std::vector<std::string> sp = Lines(dir.Read("reservoir_outlet.txt"));
+    ASSERT_EQ(sp.size(), 243u);
+    EXPECT_EQ(sp[1], "reservoir_1");
+    EXPECT_EQ(sp[0], sp[2]);
+    double volume = 150000.0, turnover = 0.0, last = 0.0;
+    for (std::size_t i = 3; i < sp.size(); ++i) {
+        std::istringstream in(sp[i]);
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 34u) << sp[i];
+        volume += v[7] - v[10];
+        turnover += v[7] + v[10];
+        EXPECT_NEAR(v[12], outlet[i - 3], 2e-5) << sp[i];
+        last = v[6];
+    }
+    // To the file's six significant digits.
+    EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
+    EXPECT_NEAR(last, 124912.0, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.3687\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.2315\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.7000\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.7694\t-9999.0000\n"), std::string::npos);
 }
