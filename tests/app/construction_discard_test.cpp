@@ -77,9 +77,9 @@ TEST(ConstructionDiscard, AFailedSetUpWritesNoOutputAndFreesWhatItBuilt) {
            "[substance_transport]\n1 tracers\nCl non_radioactive non_evaporating min_conc = 0.1 max_conc = 50 mg/l "
            "soilini = 1.5 gwini = 2 statcode = 2001 gridcode = 5 path = ./ statext = stat gridext = grd"}},
          33},
-        {"surface routing method unreadable", {{"[SurfaceRoutingModel]\n0 method", "[SurfaceRoutingModel]\nx method"}}, 17},
-        {"irrigation method unreadable", {{"[irrigation]\n0 method", "[irrigation]\nx method"}}, 17},
-        {"groundwater method unreadable", {{"[groundwater_flow]\n0 method", "[groundwater_flow]\nx method"}}, 17},
+        {"surface routing method unreadable", {{"[SurfaceRoutingModel]\n", "[SurfaceRoutingModel]\nx method\n"}}, 17},
+        {"irrigation method unreadable", {{"[irrigation]\n", "[irrigation]\nx method\n"}}, 17},
+        {"groundwater method unreadable", {{"[groundwater_flow]\n", "[groundwater_flow]\nx method\n"}}, 17},
         {"routing statistics unwritable", {{"discharge.stat 2001", "nodir/discharge.stat 2001"}}, 15},
         {"routing description unreadable", {{channel, "OL 2 (kh = x,"}}, 17},
         // The last step of the wiring: routing and soil model are complete.
