@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "framework/error_codes.h"
 #include "routing/manning_velocity.h"
 
 namespace fq {
@@ -130,6 +131,13 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
         w.flood_share[k] = f.Qf / total;
         w.t[k] = g.length / w.v[k] / 3600.0f;
     }
+    // Channel values beyond the range of float (an area of 1e90 km2) leave
+    // no travel time to make the sub-channels and delays of.
+    for (int i = 1; i <= nc + 1; ++i)
+        if (!std::isfinite(w.t[static_cast<std::size_t>(i)])) {
+            os << label << ": the channel values give no finite travel time for discharge class " << i << "\n";
+            throw kControlFileError;
+        }
 
     // Enough sub-channels that the slowest and the fastest class differ by
     // at most one step per sub-channel; classes need not be monotone.
