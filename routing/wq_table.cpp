@@ -184,7 +184,9 @@ int WQClassIndex(const wq_table& w, float q, float dt) {
     int c = 1;
     if (w.ln_step > 0.0f) {
         const double x = std::ceil(std::log(static_cast<double>(specific) / w.qmin) / w.ln_step);
-        c = x < 1.0 ? 1 : (x > w.n_classes + 1 ? w.n_classes + 1 : static_cast<int>(x));
+        // A discharge that is no number takes class 1: its conversion to
+        // int would be undefined.
+        c = !(x >= 1.0) ? 1 : (x > w.n_classes + 1 ? w.n_classes + 1 : static_cast<int>(x));
     }
     return std::clamp(c, 1, w.n_classes + 1);
 }
