@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "app/release_errors.h"
 #include "app/semaphore_file.h"
 #include "app/signal_handlers.h"
+#include "app/submodel_contexts.h"
 #include "control/defltuzr.h"
 #include "control/tracer_ini_class.h"
 #include "framework/console_output.h"
@@ -37,49 +39,6 @@ void Check(int status) {
     if (status != 0) throw status;
 }
 
-// The context of a submodel on the zones of the zone grid.
-model_context ZoneContext(const control_settings& s, gridinfo_entry* table, const std::string& path) {
-    model_context c;
-    c.latitude = s.latitude;
-    c.longitude = s.longitude;
-    c.reference_meridian = s.reference_meridian;
-    c.min_to_int_end = s.min_to_int_end;
-    c.xllcorner = s.xllcorner;
-    c.yllcorner = s.yllcorner;
-    c.cellsize = s.cellsize;
-    c.nodata = s.nodata;
-    c.control_file_path = path;
-    c.output_interval = s.output_interval;
-    c.output_list_count = s.output_list_count;
-    c.output_list = s.output_list.empty() ? nullptr : s.output_list.data();
-    c.gridinfo = table;
-    c.zone_code_index = s.zone_code_index;
-    c.zone_table = s.zone_table;
-    c.row_extents = s.row_extents;
-    c.number_of_zones = s.number_of_zones;
-    c.largest_zone_code = s.largest_zone_code;
-    c.ncols = s.ncols;
-    c.nrows = s.nrows;
-    c.end_hour = s.end_hour;
-    c.end_day = s.end_day;
-    c.end_month = s.end_month;
-    c.end_year = s.end_year;
-    c.local_time_shift = s.time_shift;
-    c.landuse_table = s.landuse_table;
-    c.soil_table = s.soil_table;
-    c.multilayer_table = s.multilayer_table;
-    return c;
-}
-
-// The same on the soil model's subbasins.
-model_context SubbasinContext(model_context c, const unsatzonmodellklasse& soil) {
-    c.zone_code_index = soil.zone_code_index;
-    c.zone_table = soil.zone_table;
-    c.number_of_zones = soil.number_of_zones;
-    c.largest_zone_code = soil.largest_zone_code;
-    return c;
-}
-
 }  // namespace
 
 ModellApplication::ModellApplication(std::ostream& os, int argc, char** argv, int k) : memory_handling(os) {
@@ -88,6 +47,10 @@ ModellApplication::ModellApplication(std::ostream& os, int argc, char** argv, in
         construct(argc, argv, k);
     } catch (int) {
         *out << "exceptions in ModellApplication::init() caught!" << std::endl;
+        Discard();
+        throw;
+    } catch (...) {
+        Discard();
         throw;
     }
 }
@@ -133,11 +96,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     CreateSubmodels();
     SetupSubmodelTracers();
 
-    model_context routing_context = SubbasinContext(ZoneContext(settings, gridinfo, compiled_control_file_path), *soil);
-    routing_context.end_hour = settings.start_hour;
-    routing_context.end_day = settings.start_day;
-    routing_context.end_month = settings.start_month;
-    routing_context.end_year = settings.start_year;
+    const model_context routing_context = fq::RoutingContext(settings, gridinfo, compiled_control_file_path, *soil);
     routing = new abflussmodellklasse(status, *out, registry, registry_capacity, "routing_model", routing_context,
                                       tracer_count, tracer_info_table);
     fpe_flags[7] = &routing->fpe_flag;
@@ -179,7 +138,7 @@ void ModellApplication::CreateMeteoVariables() {
 }
 
 void ModellApplication::CreateSubmodels() {
-    const model_context zones = ZoneContext(settings, gridinfo, compiled_control_file_path);
+    const model_context zones = fq::ZoneContext(settings, gridinfo, compiled_control_file_path);
     int status = 0;
 
     exposure = new expokorrklasse(status, *out, registry, registry_capacity, "radiation_correction", zones);
@@ -220,7 +179,7 @@ void ModellApplication::CreateSubmodels() {
         new surfaceroutingclass(status, *out, registry, registry_capacity, "SurfaceRoutingModel", zones);
     Check(status);
 
-    const model_context subbasins = SubbasinContext(zones, *soil);
+    const model_context subbasins = fq::SubbasinContext(zones, *soil);
     irrigation = new irrigationclass(status, *out, registry, registry_capacity, "irrigation", subbasins,
                                      settings.irrigation_table);
     fpe_flags[5] = &irrigation->fpe_flag;
@@ -564,6 +523,38 @@ void ModellApplication::ClearMemory() {
     for (teilmodellklasse* m : EndFlushOrder())
         if (m != nullptr) errors.Run([&] { m->FlushStatistics(); });
 
+    ReleaseComponents(errors);
+    *out << "o.k.\n" << std::endl;
+    *out << "deleting modules...";
+    DeleteComponents();
+
+    if (errors.First() != 0) {
+        *out << "Exception in Modellapplication::ClearMemory() caught!" << std::endl;
+        throw errors.First();
+    }
+}
+
+void ModellApplication::Discard() {
+    // A component releases its output only once it was built and wired
+    // (state 1): state 0 keeps the restart file, the control point files
+    // and the soil model's end lines unwritten. Statistics series built so
+    // far hold no line yet, so releasing them writes none.
+    for (modelobject* m : ReleaseOrder())
+        if (m != nullptr) m->state = 0;
+    // The fix point stack of the dynamic phenology is otherwise saved as an
+    // end-of-run grid.
+    if (reader != nullptr) reader->landuse.start_times_end_entry = 0;
+    // The error of the construction is what the caller hears of; a failure
+    // while freeing adds nothing to it.
+    fq::release_errors ignored;
+    ReleaseComponents(ignored);
+    DeleteComponents();
+}
+
+void ModellApplication::ReleaseComponents(fq::release_errors& errors) {
+    // Meteo variables not built (a failed construction) stand as null or
+    // beyond the end of the list.
+    meteo_count = std::min(meteo_count, static_cast<int>(meteo.size()) - 1);
     for (int i = meteo_count; i >= 1; --i) {
         if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->Release(); });
         if (static_cast<std::size_t>(i) < settings.meteo_names.size())
@@ -585,10 +576,9 @@ void ModellApplication::ClearMemory() {
     compiled_control_file_path.clear();
     settings.output_list.clear();
     settings.output_list_count = 0;
+}
 
-    *out << "o.k.\n" << std::endl;
-    *out << "deleting modules...";
-
+void ModellApplication::DeleteComponents() {
     // A late Ctrl-C or float fault must find no application whose
     // components are going away.
     ModellApplication* self = this;
@@ -612,9 +602,4 @@ void ModellApplication::ClearMemory() {
     DeleteOnce(precicorr);
     DeleteOnce(reader);
     DeleteOnce(registry);
-
-    if (errors.First() != 0) {
-        *out << "Exception in Modellapplication::ClearMemory() caught!" << std::endl;
-        throw errors.First();
-    }
 }

@@ -13,6 +13,10 @@
 #include "framework/statistics_registry.h"
 #include "framework/tracer_info.h"
 
+namespace fq {
+class release_errors;
+}
+
 class defaultini;
 class meteointerpol;
 class precicorrclass;
@@ -108,6 +112,10 @@ private:
     void ExportCouplingGrids();
     void WaitMenu(const std::string& path);
     void FlushAll();
+    // A failed construction frees what it built and writes nothing.
+    void Discard();
+    void ReleaseComponents(fq::release_errors& errors);
+    void DeleteComponents();
     void SetEndDateEverywhere(long year, long month, long day, long hour);
 
     // The components in the orders in which the application walks over

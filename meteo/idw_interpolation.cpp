@@ -97,8 +97,9 @@ inline __attribute__((always_inline)) void IdwBlock(const double* sx, const doub
 }
 
 // Processors with wider vectors get a copy of their own, chosen at load
-// time; the build itself stays for any x86-64.
-#if defined(__x86_64__) && defined(__GNUC__)
+// time; the build itself stays for any x86-64. clang clones no function
+// templates (the fuzz build): one copy there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FQ_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define FQ_WIDE_VECTORS

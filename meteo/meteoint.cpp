@@ -109,10 +109,22 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         StartInputFiles();
     } catch (int code) {
         status = code;
+        DiscardBuilt();
         throw;
     } catch (...) {
         status = fq::kUnexpectedFailure;
+        DiscardBuilt();
         throw fq::kUnexpectedFailure;
+    }
+}
+
+void meteointerpol::DiscardBuilt() {
+    // The thrown constructor leaves no object for the owner to release:
+    // its grids, mesh and statistics go here. The statistics hold no line
+    // yet, so nothing is written.
+    try {
+        Release();
+    } catch (...) {
     }
 }
 

@@ -202,4 +202,6 @@ private:
     void SetCurrent(const fq::meteo_date& d);
     void TakeRegressionRecords();
     void ReleaseGrids();
+    // Frees what a failing constructor built before it throws.
+    void DiscardBuilt();
 };

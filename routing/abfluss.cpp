@@ -1,5 +1,6 @@
 #include "routing/abfluss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -102,12 +103,15 @@ void abflussmodellklasse::ReadSettings() {
     }
     fq::ReadRestOfLine(f, line_buffer);
     // The class spacing is the logarithm of qmax / qmin over whole intervals.
+    // A sub-interval lasts a second at least: the arrays of every channel
+    // grow with their number.
+    const double max_nsub = std::max(1.0, std::floor(static_cast<double>(time_step) * 60.0));
     if (!(qmin > 0.0f) || !(qmax >= qmin) || !std::isfinite(qmax) || !(classes >= 1.0f) ||
-        classes != std::trunc(classes) || classes > 100000.0f || nsub < 1) {
+        classes != std::trunc(classes) || classes > 100000.0f || nsub < 1 || nsub > max_nsub) {
         *out << "line 3 of [routing_model] in " << control_file_path << ": min. and max. specific discharge "
              << qmin << " and " << qmax << ", " << classes << " discharge intervals and " << nsub
              << " time sub-intervals;\nneeded are 0 < min <= max, a whole number of at least 1 interval and at "
-                "least 1 sub-interval\n";
+                "least 1 sub-interval, at most " << max_nsub << " (one per second of the time step)\n";
         throw fq::kControlFileError;
     }
     settings.classes = {qmin, qmax, static_cast<int>(classes)};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "framework/error_codes.h"
 #include "routing/manning_velocity.h"
 
 namespace fq {
@@ -130,6 +131,13 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
         w.flood_share[k] = f.Qf / total;
         w.t[k] = g.length / w.v[k] / 3600.0f;
     }
+    // Channel values beyond the range of float (an area of 1e90 km2) leave
+    // no travel time to make the sub-channels and delays of.
+    for (int i = 1; i <= nc + 1; ++i)
+        if (!std::isfinite(w.t[static_cast<std::size_t>(i)])) {
+            os << label << ": the channel values give no finite travel time for discharge class " << i << "\n";
+            throw kControlFileError;
+        }
 
     // Enough sub-channels that the slowest and the fastest class differ by
     // at most one step per sub-channel; classes need not be monotone.
@@ -176,7 +184,9 @@ int WQClassIndex(const wq_table& w, float q, float dt) {
     int c = 1;
     if (w.ln_step > 0.0f) {
         const double x = std::ceil(std::log(static_cast<double>(specific) / w.qmin) / w.ln_step);
-        c = x < 1.0 ? 1 : (x > w.n_classes + 1 ? w.n_classes + 1 : static_cast<int>(x));
+        // A discharge that is no number takes class 1: its conversion to
+        // int would be undefined.
+        c = !(x >= 1.0) ? 1 : (x > w.n_classes + 1 ? w.n_classes + 1 : static_cast<int>(x));
     }
     return std::clamp(c, 1, w.n_classes + 1);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "routing/manning_velocity.h"
@@ -174,7 +175,8 @@ TEST(WQTable, ClassIndexFindsTheClassAndClamps) {
         EXPECT_EQ(fq::WQClassIndex(w, q, 60.0f), i - 1);
     }
     EXPECT_EQ(fq::WQClassIndex(w, w.q_mm[11] * 1.01f, 60.0f), 11);
-    for (float q : {-5.0f, 0.0f, 1e-12f, w.q_mm[1] * 0.5f}) EXPECT_EQ(fq::WQClassIndex(w, q, 60.0f), 1);
+    for (float q : {-5.0f, 0.0f, 1e-12f, w.q_mm[1] * 0.5f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(fq::WQClassIndex(w, q, 60.0f), 1);
     EXPECT_EQ(fq::WQClassIndex(w, w.q_mm[11] * 3.0f, 60.0f), 11);
     // The step length enters through the conversion to l/s/km2.
     EXPECT_EQ(fq::WQClassIndex(w, std::sqrt(w.q_mm[4] * w.q_mm[5]) * 24.0f, 1440.0f), 4);

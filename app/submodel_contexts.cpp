@@ -1,0 +1,58 @@
+#include "app/submodel_contexts.h"
+
+#include "soil/unsatzon.h"
+
+namespace fq {
+
+model_context ZoneContext(const control_settings& s, gridinfo_entry* table, const std::string& path) {
+    model_context c;
+    c.latitude = s.latitude;
+    c.longitude = s.longitude;
+    c.reference_meridian = s.reference_meridian;
+    c.min_to_int_end = s.min_to_int_end;
+    c.xllcorner = s.xllcorner;
+    c.yllcorner = s.yllcorner;
+    c.cellsize = s.cellsize;
+    c.nodata = s.nodata;
+    c.control_file_path = path;
+    c.output_interval = s.output_interval;
+    c.output_list_count = s.output_list_count;
+    c.output_list = s.output_list.empty() ? nullptr : s.output_list.data();
+    c.gridinfo = table;
+    c.zone_code_index = s.zone_code_index;
+    c.zone_table = s.zone_table;
+    c.row_extents = s.row_extents;
+    c.number_of_zones = s.number_of_zones;
+    c.largest_zone_code = s.largest_zone_code;
+    c.ncols = s.ncols;
+    c.nrows = s.nrows;
+    c.end_hour = s.end_hour;
+    c.end_day = s.end_day;
+    c.end_month = s.end_month;
+    c.end_year = s.end_year;
+    c.local_time_shift = s.time_shift;
+    c.landuse_table = s.landuse_table;
+    c.soil_table = s.soil_table;
+    c.multilayer_table = s.multilayer_table;
+    return c;
+}
+
+model_context SubbasinContext(model_context c, const unsatzonmodellklasse& soil) {
+    c.zone_code_index = soil.zone_code_index;
+    c.zone_table = soil.zone_table;
+    c.number_of_zones = soil.number_of_zones;
+    c.largest_zone_code = soil.largest_zone_code;
+    return c;
+}
+
+model_context RoutingContext(const control_settings& s, gridinfo_entry* table, const std::string& path,
+                             const unsatzonmodellklasse& soil) {
+    model_context c = SubbasinContext(ZoneContext(s, table, path), soil);
+    c.end_hour = s.start_hour;
+    c.end_day = s.start_day;
+    c.end_month = s.start_month;
+    c.end_year = s.start_year;
+    return c;
+}
+
+}  // namespace fq
