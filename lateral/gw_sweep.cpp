@@ -12,9 +12,17 @@ namespace fq {
 
 namespace {
 
-// Columns a row finishes before the row below may follow: large enough to
-// pay for the hand-over, small enough to keep the pipeline full.
-constexpr int kBlockColumns = 256;
+// A row hands its columns to the row below in blocks: a row can run at
+// most one block ahead of the next, so the rows in flight, and with them
+// the threads at work, are at most the blocks of a row. Blocks of at least
+// kMinBlockColumns pay for the hand-over; kBlocksPerThread blocks per
+// thread leave slack for a thread that falls behind.
+constexpr int kMinBlockColumns = 32;
+constexpr int kBlocksPerThread = 3;
+
+int BlockColumns(int ncols, int threads) {
+    return std::max(kMinBlockColumns, ncols / std::max(1, kBlocksPerThread * threads));
+}
 
 // A cell at or above its layer top is confined: its head reacts to little
 // water, so its change weighs less in the convergence test.
@@ -145,11 +153,14 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
     const gw_geometry& g = *in.geometry;
     const int wanted = std::min(ThreadsForCells(static_cast<long>(g.nrows) * g.ncols), g.nrows);
     if (wanted <= 1) return SweepSerial(in, rows);
-    const int blocks = (g.ncols + kBlockColumns - 1) / kBlockColumns;
-    rows.Progress(0).store(blocks, std::memory_order_relaxed);
     for (int r = 1; r <= g.nrows; ++r) rows.Progress(r).store(0, std::memory_order_relaxed);
 #pragma omp parallel num_threads(wanted)
     {
+        // Sized by the team the runtime gave; every thread gets the same.
+        const int width = BlockColumns(g.ncols, omp_get_num_threads());
+        const int blocks = (g.ncols + width - 1) / width;
+#pragma omp single
+        rows.Progress(0).store(blocks, std::memory_order_relaxed);
         // Rows go to the threads in turn by the team the runtime gave; a
         // thread takes its rows top-down, so the row it waits for is always
         // one that another thread reaches first.
@@ -163,8 +174,8 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
             std::atomic<int>& above = rows.Progress(r - 1);
             std::atomic<int>& mine = rows.Progress(r);
             for (int k = 0; k < blocks; ++k) {
-                const int c0 = std::max(first, k * kBlockColumns + 1);
-                const int c1 = std::min(last, (k + 1) * kBlockColumns);
+                const int c0 = std::max(first, k * width + 1);
+                const int c1 = std::min(last, (k + 1) * width);
                 if (any && c0 <= c1) {
                     int spins = 0;
                     while (above.load(std::memory_order_acquire) <= k)

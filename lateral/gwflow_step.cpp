@@ -42,10 +42,13 @@ void gwflowclass::PrepareStep() {
         fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::LeakageRow(geometry, upper, lower, static_cast<int>(r)); });
     }
     const fq::gw_start_heads surface{shared.elevation, shared.distance, ponds_in_use == 1 ? shared.ponding : nullptr};
-    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * L, [&](long r) {
+    const double dt_s = StepSeconds();
+    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * L, [&](long row) {
+        const int r = static_cast<int>(row);
+        column_exchange.CarryShortfallRow(geometry, shared.baseflow, dt_s, r);
         for (int l = 1; l <= L; ++l)
-            fq::StartHeadsRow(geometry, layers[static_cast<std::size_t>(l)], l == 1 ? &surface : nullptr,
-                              static_cast<int>(r));
+            fq::StartHeadsRow(geometry, layers[static_cast<std::size_t>(l)], l == 1 ? &surface : nullptr, r);
+        column_exchange.LowerStartHeadsRow(geometry, layers[1], r);
     });
 }
 
@@ -148,9 +151,7 @@ void gwflowclass::CalcFlows() {
 }
 
 void gwflowclass::WriteBaseflow() {
-    const double dt_s = StepSeconds();
-    fq::ParallelFor(1, nrows, ncols,
-                    [&](long r) { fq::BaseflowRow(geometry, layers[1], shared.baseflow, dt_s, static_cast<int>(r)); });
+    column_exchange.Exchange(geometry, layers[1], soil_columns, section.alpha, StepSeconds(), shared.baseflow);
 }
 
 void gwflowclass::RecordControlPoint() {
