@@ -172,6 +172,9 @@ private:
     int next_entry_ = 1;
     std::vector<float**> owned_;
     fq::gw_sweep_rows sweep_rows_;
+    // The layer whose sweeps sweep_rows_ holds the plan of; 0 at a step start.
+    int planned_layer_ = 0;
+    void PlanLayer(int l);
     // Seconds per sweep of each order (smoothed; 0 until timed) and the
     // sweeps since the slower one was last tried.
     struct order_timing {

@@ -35,6 +35,7 @@ void gwflowclass::Step(long hour, long day, long month, long year) {
 }
 
 void gwflowclass::PrepareStep() {
+    planned_layer_ = 0;
     const int L = section.layers;
     for (int l = 1; l < L; ++l) {
         fq::gw_layer& upper = layers[static_cast<std::size_t>(l)];
@@ -53,6 +54,7 @@ void gwflowclass::PrepareStep() {
 }
 
 void gwflowclass::CalcTransmissivities() {
+    planned_layer_ = 0;  // the sweeps' plan holds the conductances
     for (int l = 1; l <= section.layers; ++l) {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
         fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::TransmissivityRow(geometry, g, static_cast<int>(r)); });
@@ -84,7 +86,14 @@ bool gwflowclass::PipelinedNext() {
     return !faster;
 }
 
+void gwflowclass::PlanLayer(int l) {
+    const fq::gw_sweep_input in = SweepInput(l);
+    fq::ParallelFor(1, nrows, ncols, [&](long r) { sweep_rows_.PlanRow(in, static_cast<int>(r)); });
+    planned_layer_ = l;
+}
+
 double gwflowclass::RelaxLayer(int l) {
+    if (planned_layer_ != l) PlanLayer(l);
     const fq::gw_sweep_input in = SweepInput(l);
     const bool pipelined = PipelinedNext();
     const double start = omp_get_wtime();
