@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -19,6 +20,20 @@ namespace {
 // thread leave slack for a thread that falls behind.
 constexpr int kMinBlockColumns = 32;
 constexpr int kBlocksPerThread = 3;
+
+// Waits until the row above has finished block k. A block takes a few
+// microseconds: spin that long, then give the core up, and on a busy
+// machine sleep, so that the waiting threads do not keep the thread they
+// wait for off the cores.
+void WaitFor(const std::atomic<int>& above, int k) {
+    constexpr int kSpins = 2048;
+    constexpr int kYields = 64;
+    for (int tries = 0; above.load(std::memory_order_acquire) <= k; ++tries) {
+        if (tries < kSpins) continue;
+        if (tries < kSpins + kYields) std::this_thread::yield();
+        else std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
 
 int BlockColumns(int ncols, int threads) {
     return std::max(kMinBlockColumns, ncols / std::max(1, kBlocksPerThread * threads));
@@ -239,9 +254,7 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
                 const int c0 = std::max(first, k * width + 1);
                 const int c1 = std::min(last, (k + 1) * width);
                 if (any && c0 <= c1) {
-                    int spins = 0;
-                    while (above.load(std::memory_order_acquire) <= k)
-                        if (++spins > 4096) std::this_thread::yield();
+                    WaitFor(above, k);
                     RelaxCells(in, rows, r, c0, c1, row);
                 }
                 mine.store(k + 1, std::memory_order_release);
