@@ -92,18 +92,27 @@ void gw_column_exchange::LowerStartHeadsRow(const gw_geometry& g, gw_layer& firs
 }
 
 void gw_column_exchange::FaceFlowsRow(const gw_geometry& g, const gw_layer& L, double alpha, double dt_s, int r) {
-    const auto weighted = [&](int rr, int cc) {
-        return (1.0 - alpha) * L.head_old[rr][cc] + alpha * static_cast<double>(L.head[rr][cc]);
-    };
+    const double b = 1.0 - alpha;
+    const float* h = L.head[r];
+    const float* h_old = L.head_old[r];
+    const float* tx = L.tx[r];
+    const float* ty = L.ty[r];
+    const bool south = r < g.nrows;
     for (int c = 1; c <= g.ncols; ++c) {
         const std::size_t i = At(r, c);
-        flow_x_[i] = flow_y_[i] = 0.0;
+        double fx = 0.0, fy = 0.0;
+        if (g.Inside(r, c)) {
+            const double dx = g.Dx(r, c), dy = g.Dy(r, c);
+            const double here = b * h_old[c] + alpha * static_cast<double>(h[c]);
+            if (c < g.ncols && g.Inside(r, c + 1))
+                fx = dy / dx * tx[c] * (here - (b * h_old[c + 1] + alpha * static_cast<double>(h[c + 1]))) * dt_s;
+            if (south && g.Inside(r + 1, c))
+                fy = dx / dy * ty[c] *
+                     (here - (b * L.head_old[r + 1][c] + alpha * static_cast<double>(L.head[r + 1][c]))) * dt_s;
+        }
+        flow_x_[i] = fx;
+        flow_y_[i] = fy;
         factor_x_[i] = factor_y_[i] = 1.0;
-        if (!g.Inside(r, c)) continue;
-        const double dx = g.Dx(r, c), dy = g.Dy(r, c);
-        const double h = weighted(r, c);
-        if (g.Inside(r, c + 1)) flow_x_[i] = dy / dx * L.tx[r][c] * (h - weighted(r, c + 1)) * dt_s;
-        if (g.Inside(r + 1, c)) flow_y_[i] = dx / dy * L.ty[r][c] * (h - weighted(r + 1, c)) * dt_s;
     }
 }
 
