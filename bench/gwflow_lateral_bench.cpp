@@ -92,9 +92,15 @@ public:
         m.Step(hour, 1, 1, 2000);
         float** h = m.layers[1].head;
         float** e = m.shared.elevation;
+        float** q = m.shared.baseflow;
+        // The column gives all it is asked, in mm per step.
+        const double mm_per_rate = static_cast<double>(m.time_step) * 60.0 * 1000.0;
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kCols; ++c)
-                if (zone_[r][c] > kNodata) distance_[r][c] = h[r][c] - e[r][c];
+                if (zone_[r][c] > kNodata) {
+                    distance_[r][c] = h[r][c] - e[r][c];
+                    q[r][c] = static_cast<float>(static_cast<double>(q[r][c]) * mm_per_rate);
+                }
     }
     void ResetDistance() {
         for (int r = 1; r <= kRows; ++r)

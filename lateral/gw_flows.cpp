@@ -58,17 +58,6 @@ void FlowRow(const gw_geometry& g, gw_layer& L, int r) {
     }
 }
 
-void BaseflowRow(const gw_geometry& g, const gw_layer& first, float** baseflow, double dt_s, int r) {
-    int c0 = 0, c1 = 0;
-    if (!g.Columns(r, c0, c1)) return;
-    const float* ref = g.reference[r];
-    for (int c = c0; c <= c1; ++c) {
-        if (!(ref[c] > g.nodata)) continue;
-        baseflow[r][c] = static_cast<float>((static_cast<double>(first.head_old[r][c]) - first.head[r][c]) *
-                                            first.storage[r][c] / dt_s);
-    }
-}
-
 gw_oscillations OscillationsRow(const gw_geometry& g, const gw_layer& L, double e, int r) {
     gw_oscillations o;
     int c0 = 0, c1 = 0;

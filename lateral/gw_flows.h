@@ -1,7 +1,7 @@
 #pragma once
 // The row kernels of a groundwater step around the head solution: leakage
-// between the layers, the start heads, Darcy flows between the cells, the
-// baseflow handed to the soil model and the count of turning heads.
+// between the layers, the start heads, Darcy flows between the cells and the
+// count of turning heads.
 #include "lateral/gw_grids.h"
 
 namespace fq {
@@ -26,10 +26,6 @@ void StartHeadsRow(const gw_geometry& g, gw_layer& layer, const gw_start_heads* 
 // domain, positive to the east and the south; nodata where the neighbour
 // is outside the domain or beyond the grid edge.
 void FlowRow(const gw_geometry& g, gw_layer& layer, int r);
-
-// What layer 1 lost during the step per second, (h_old - h) * S / dt_s,
-// into the soil model's baseflow grid.
-void BaseflowRow(const gw_geometry& g, const gw_layer& first, float** baseflow, double dt_s, int r);
 
 // Cells whose head turned: it moved more than e one way in the previous
 // step and more than e the other way in this one.

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -12,9 +13,31 @@ namespace fq {
 
 namespace {
 
-// Columns a row finishes before the row below may follow: large enough to
-// pay for the hand-over, small enough to keep the pipeline full.
-constexpr int kBlockColumns = 256;
+// A row hands its columns to the row below in blocks: a row can run at
+// most one block ahead of the next, so the rows in flight, and with them
+// the threads at work, are at most the blocks of a row. Blocks of at least
+// kMinBlockColumns pay for the hand-over; kBlocksPerThread blocks per
+// thread leave slack for a thread that falls behind.
+constexpr int kMinBlockColumns = 32;
+constexpr int kBlocksPerThread = 3;
+
+// Waits until the row above has finished block k. A block takes a few
+// microseconds: spin that long, then give the core up, and on a busy
+// machine sleep, so that the waiting threads do not keep the thread they
+// wait for off the cores.
+void WaitFor(const std::atomic<int>& above, int k) {
+    constexpr int kSpins = 2048;
+    constexpr int kYields = 64;
+    for (int tries = 0; above.load(std::memory_order_acquire) <= k; ++tries) {
+        if (tries < kSpins) continue;
+        if (tries < kSpins + kYields) std::this_thread::yield();
+        else std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
+int BlockColumns(int ncols, int threads) {
+    return std::max(kMinBlockColumns, ncols / std::max(1, kBlocksPerThread * threads));
+}
 
 // A cell at or above its layer top is confined: its head reacts to little
 // water, so its change weighs less in the convergence test.
@@ -52,24 +75,18 @@ gw_relaxed RelaxHead(double h0, double h_gs, double h_prev, double sor) {
     return {h0 + w * (h_gs - h0), w};
 }
 
-void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& result) {
+void gw_sweep_rows::PlanRow(const gw_sweep_input& in, int r) {
     const gw_geometry& g = *in.geometry;
-    gw_layer& L = *in.layer;
+    const gw_layer& L = *in.layer;
     const float nodata = g.nodata;
     const double a = in.alpha;
     const double b = 1.0 - a;
     const bool north = r > 1;
     const bool south = r < g.nrows;
-    float* h = L.head[r];
     const float* h_old = L.head_old[r];
-    float* h_prev = L.head_prev[r];
-    const float* hn = north ? L.head[r - 1] : nullptr;
     const float* hn_old = north ? L.head_old[r - 1] : nullptr;
-    const float* hs = south ? L.head[r + 1] : nullptr;
     const float* hs_old = south ? L.head_old[r + 1] : nullptr;
     const float* ref = g.reference[r];
-    const float* ref_n = north ? g.reference[r - 1] : nullptr;
-    const float* ref_s = south ? g.reference[r + 1] : nullptr;
     const float* tx = L.tx[r];
     const float* ty = L.ty[r];
     const float* ty_n = north ? L.ty[r - 1] : nullptr;
@@ -80,21 +97,26 @@ void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& 
     const float* s_first = in.first->storage[r];
     const float* leak = L.leakage[r];
     const float* leak_above = in.leak_above != nullptr ? in.leak_above[r] : nullptr;
-    const bool adaptive = in.sor <= 0.0;
-    for (int c = c0; c <= c1; ++c) {
-        if (!(ref[c] > nodata)) continue;
-        if (fixed_head[c] != nodata) {
-            h[c] = fixed_head[c];
+    double* k = constant_.data() + At(r);
+    double* d = denominator_.data() + At(r);
+    unsigned char* kind = kind_.data() + At(r);
+    for (int c = 1; c <= g.ncols; ++c) {
+        k[c] = d[c] = 0.0;
+        if (!(ref[c] > nodata)) {
+            kind[c] = outside;
             continue;
         }
-        const double h0 = h[c];
+        if (fixed_head[c] != nodata) {
+            kind[c] = fixed;
+            continue;
+        }
         const double ho = h_old[c];
         const double dx = g.Dx(r, c);
         const double dy = g.Dy(r, c);
-        const bool confined = ho >= top[c];
+        const bool is_confined = ho >= top[c];
         gw_cell_balance cell;
         cell.h_old = ho;
-        cell.storage = confined ? s_own[c] : s_first[c];
+        cell.storage = is_confined ? s_own[c] : s_first[c];
         double source = leak[c];
         if (leak_above != nullptr) source -= leak_above[c];
         if (fixed_flux[c] > nodata) source += fixed_flux[c];
@@ -102,17 +124,75 @@ void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& 
         cell.area = dx * dy;
         cell.dt_s = in.dt_s;
         cell.alpha = a;
+        // A neighbour outside the domain or beyond the edge has no
+        // transmissivity towards the cell.
         cell.cn = north ? dx / dy * ty_n[c] : 0.0;
         cell.cs = dx / dy * ty[c];
         cell.ce = dy / dx * tx[c];
         cell.cw = c > 1 ? dy / dx * tx[c - 1] : 0.0;
-        cell.hn = north && ref_n[c] > nodata ? b * hn_old[c] + a * hn[c] : h0;
-        cell.hs = south && ref_s[c] > nodata ? b * hs_old[c] + a * hs[c] : h0;
-        cell.he = c < g.ncols && ref[c + 1] > nodata ? b * h_old[c + 1] + a * h[c + 1] : h0;
-        cell.hw = c > 1 && ref[c - 1] > nodata ? b * h_old[c - 1] + a * h[c - 1] : h0;
-        const double h_gs = GaussSeidelHead(cell, h0);
+        const double sum = cell.cn + cell.ce + cell.cs + cell.cw;
+        const double denominator = cell.alpha * sum + cell.storage * cell.area / cell.dt_s;
+        if (denominator == 0.0 || !std::isfinite(denominator)) {
+            kind[c] = keep;
+            continue;
+        }
+        kind[c] = is_confined ? confined : unconfined;
+        d[c] = denominator;
+        const double q = cell.storage / cell.dt_s * cell.h_old + cell.source;
+        // The old heads' share of the time-weighted neighbour heads; none
+        // with alpha 1, so that the sum below is the cell balance's own.
+        double old_share = 0.0;
+        if (b != 0.0) {
+            if (cell.cn != 0.0) old_share += cell.cn * hn_old[c];
+            if (cell.ce != 0.0 && c < g.ncols) old_share += cell.ce * h_old[c + 1];
+            if (cell.cs != 0.0 && south) old_share += cell.cs * hs_old[c];
+            if (cell.cw != 0.0) old_share += cell.cw * h_old[c - 1];
+            k[c] = q * cell.area + b * old_share - b * ho * sum;
+        } else {
+            k[c] = q * cell.area;
+        }
+    }
+}
+
+void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int c0, int c1, gw_row_result& result) {
+    const gw_geometry& g = *in.geometry;
+    gw_layer& L = *in.layer;
+    const double a = in.alpha;
+    const bool north = r > 1;
+    const bool south = r < g.nrows;
+    float* h = L.head[r];
+    float* h_prev = L.head_prev[r];
+    const float* hn = north ? L.head[r - 1] : nullptr;
+    const float* hs = south ? L.head[r + 1] : nullptr;
+    const float* tx = L.tx[r];
+    const float* ty = L.ty[r];
+    const float* ty_n = north ? L.ty[r - 1] : nullptr;
+    const float* fixed_head = L.fixed_head[r];
+    const double* constant = plan.Constant(r);
+    const double* denominator = plan.Denominator(r);
+    const unsigned char* kind = plan.Kind(r);
+    const bool adaptive = in.sor <= 0.0;
+    for (int c = c0; c <= c1; ++c) {
+        const unsigned char k = kind[c];
+        if (k == gw_sweep_rows::outside) continue;
+        if (k == gw_sweep_rows::fixed) {
+            h[c] = fixed_head[c];
+            continue;
+        }
+        const double h0 = h[c];
+        double h_gs = h0;
+        if (k != gw_sweep_rows::keep) {
+            const double dx = g.Dx(r, c);
+            const double dy = g.Dy(r, c);
+            double n = constant[c];
+            if (north) n += dx / dy * ty_n[c] * (a * hn[c]);
+            if (c < g.ncols) n += dy / dx * tx[c] * (a * h[c + 1]);
+            if (south) n += dx / dy * ty[c] * (a * hs[c]);
+            if (c > 1) n += dy / dx * tx[c - 1] * (a * h[c - 1]);
+            h_gs = n / denominator[c];
+        }
         double d = std::fabs(h_gs - h0);
-        if (confined) d /= kConfinedWeight;
+        if (k == gw_sweep_rows::confined) d /= kConfinedWeight;
         result.max_change = std::max(result.max_change, d);
         const gw_relaxed next = RelaxHead(h0, h_gs, h_prev[c], in.sor);
         if (adaptive) {
@@ -124,8 +204,13 @@ void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& 
     }
 }
 
-void gw_sweep_rows::Prepare(int nrows) {
+void gw_sweep_rows::Prepare(int nrows, int ncols) {
     nrows_ = std::max(nrows, 0);
+    stride_ = static_cast<std::size_t>(std::max(ncols, 0)) + 2;
+    const std::size_t cells = stride_ * (static_cast<std::size_t>(nrows_) + 2);
+    constant_.assign(cells, 0.0);
+    denominator_.assign(cells, 0.0);
+    kind_.assign(cells, outside);
     rows_.assign(static_cast<std::size_t>(nrows_) + 1, gw_row_result{});
     progress_ = std::make_unique<row_progress[]>(static_cast<std::size_t>(nrows_) + 1);
 }
@@ -136,7 +221,7 @@ gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows) {
         gw_row_result& row = rows.Row(r);
         row = gw_row_result{};
         int first = 0, last = 0;
-        if (g.Columns(r, first, last)) RelaxCells(in, r, first, last, row);
+        if (g.Columns(r, first, last)) RelaxCells(in, rows, r, first, last, row);
     }
     return Combine(rows);
 }
@@ -145,11 +230,14 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
     const gw_geometry& g = *in.geometry;
     const int wanted = std::min(ThreadsForCells(static_cast<long>(g.nrows) * g.ncols), g.nrows);
     if (wanted <= 1) return SweepSerial(in, rows);
-    const int blocks = (g.ncols + kBlockColumns - 1) / kBlockColumns;
-    rows.Progress(0).store(blocks, std::memory_order_relaxed);
     for (int r = 1; r <= g.nrows; ++r) rows.Progress(r).store(0, std::memory_order_relaxed);
 #pragma omp parallel num_threads(wanted)
     {
+        // Sized by the team the runtime gave; every thread gets the same.
+        const int width = BlockColumns(g.ncols, omp_get_num_threads());
+        const int blocks = (g.ncols + width - 1) / width;
+#pragma omp single
+        rows.Progress(0).store(blocks, std::memory_order_relaxed);
         // Rows go to the threads in turn by the team the runtime gave; a
         // thread takes its rows top-down, so the row it waits for is always
         // one that another thread reaches first.
@@ -163,13 +251,11 @@ gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
             std::atomic<int>& above = rows.Progress(r - 1);
             std::atomic<int>& mine = rows.Progress(r);
             for (int k = 0; k < blocks; ++k) {
-                const int c0 = std::max(first, k * kBlockColumns + 1);
-                const int c1 = std::min(last, (k + 1) * kBlockColumns);
+                const int c0 = std::max(first, k * width + 1);
+                const int c1 = std::min(last, (k + 1) * width);
                 if (any && c0 <= c1) {
-                    int spins = 0;
-                    while (above.load(std::memory_order_acquire) <= k)
-                        if (++spins > 4096) std::this_thread::yield();
-                    RelaxCells(in, r, c0, c1, row);
+                    WaitFor(above, k);
+                    RelaxCells(in, rows, r, c0, c1, row);
                 }
                 mine.store(k + 1, std::memory_order_release);
             }

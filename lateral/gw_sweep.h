@@ -64,20 +64,34 @@ struct gw_sweep_result {
     double factor_count = 0.0;
 };
 
-// Columns c0..c1 of row r, in order.
-void RelaxCells(const gw_sweep_input& in, int r, int c0, int c1, gw_row_result& result);
-
-// Scratch of the sweeps, sized once for the grid.
+// Scratch of the sweeps, sized once for the grid, with the plan of the
+// layer being solved: what of each cell's balance stays fixed during the
+// step's sweeps (its old heads, storage, sources and conductances), so that
+// a sweep reads little more than the heads.
 class gw_sweep_rows {
 public:
-    void Prepare(int nrows);
+    enum cell_kind : unsigned char { outside, fixed, unconfined, confined, keep };
+
+    void Prepare(int nrows, int ncols);
     gw_row_result& Row(int r) { return rows_[static_cast<std::size_t>(r)]; }
     std::atomic<int>& Progress(int r) { return progress_[static_cast<std::size_t>(r)].done; }
     int Rows() const { return nrows_; }
 
+    // The plan of row r for the sweeps of in.layer.
+    void PlanRow(const gw_sweep_input& in, int r);
+    const double* Constant(int r) const { return constant_.data() + At(r); }
+    const double* Denominator(int r) const { return denominator_.data() + At(r); }
+    const unsigned char* Kind(int r) const { return kind_.data() + At(r); }
+
 private:
+    std::size_t At(int r) const { return static_cast<std::size_t>(r) * stride_; }
     int nrows_ = 0;
+    std::size_t stride_ = 0;
     std::vector<gw_row_result> rows_;
+    // Per cell: the numerator without the new neighbour heads, the
+    // denominator and the kind.
+    std::vector<double> constant_, denominator_;
+    std::vector<unsigned char> kind_;
     // Blocks done per row, one cache line each: the thread of a row writes
     // it while the thread of the next row polls it.
     struct alignas(64) row_progress {
@@ -85,6 +99,9 @@ private:
     };
     std::unique_ptr<row_progress[]> progress_;
 };
+
+// Columns c0..c1 of row r, in order, by the plan in rows.
+void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& rows, int r, int c0, int c1, gw_row_result& result);
 
 // One sweep in the serial order.
 gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows);

@@ -31,7 +31,7 @@ gwflowclass::gwflowclass(int& status, std::ostream& os, statistics_registry* reg
         fq::CloseControlFile(*this, control_file_path, {"error opening ", "Fehler beim schliessen ", "\n"});
         LookUpGrids();
         RegisterGrids();
-        sweep_rows_.Prepare(nrows);
+        sweep_rows_.Prepare(nrows, ncols);
         oscillation_rows_.assign(static_cast<std::size_t>(nrows) + 1, fq::gw_oscillations{});
         if (section.control_row > 0) CreateControlPointFile();
         SetState(0);

@@ -17,6 +17,7 @@
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
 #include "framework/zone_record.h"
+#include "lateral/gw_column_exchange.h"
 #include "lateral/gw_flows.h"
 #include "lateral/gw_grids.h"
 #include "lateral/gw_sweep.h"
@@ -131,6 +132,9 @@ public:
     int lake_initialization = 0;
     int ponds_in_use = 0;
     std::unique_ptr<control_point_ring> control_points;
+    // Layer 1's exchange with the soil columns above it.
+    fq::gw_soil_columns soil_columns;
+    fq::gw_column_exchange column_exchange;
 
     irrigation_type_class* irrigation_table = nullptr;
     runoff_array Qg = nullptr;
@@ -168,6 +172,9 @@ private:
     int next_entry_ = 1;
     std::vector<float**> owned_;
     fq::gw_sweep_rows sweep_rows_;
+    // The layer whose sweeps sweep_rows_ holds the plan of; 0 at a step start.
+    int planned_layer_ = 0;
+    void PlanLayer(int l);
     // Seconds per sweep of each order (smoothed; 0 until timed) and the
     // sweeps since the slower one was last tried.
     struct order_timing {

@@ -46,6 +46,13 @@ void gwflowclass::LookUpGrids() {
         g.fixed_flux = required(Numbered("gw_boundary_fix_q_", l));
         if (l < L) g.kolmation = required(Numbered("gw_kolmation_", l));
     }
+    // The soil columns, when the soil model runs: what they can give.
+    const int theta = FindGridIndex("theta");
+    const int level = FindGridIndex("groundwater_level");
+    if (theta > 0 && level > 0)
+        soil_columns.Build(soil_table, gridinfo[theta].stack, gridinfo[level].grid, shared.soil_types,
+                           gridinfo[theta].last_layer);
+    column_exchange.Prepare(geometry);
 }
 
 float** gwflowclass::OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code) {

@@ -35,6 +35,7 @@ void gwflowclass::Step(long hour, long day, long month, long year) {
 }
 
 void gwflowclass::PrepareStep() {
+    planned_layer_ = 0;
     const int L = section.layers;
     for (int l = 1; l < L; ++l) {
         fq::gw_layer& upper = layers[static_cast<std::size_t>(l)];
@@ -42,14 +43,18 @@ void gwflowclass::PrepareStep() {
         fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::LeakageRow(geometry, upper, lower, static_cast<int>(r)); });
     }
     const fq::gw_start_heads surface{shared.elevation, shared.distance, ponds_in_use == 1 ? shared.ponding : nullptr};
-    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * L, [&](long r) {
+    const double dt_s = StepSeconds();
+    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * L, [&](long row) {
+        const int r = static_cast<int>(row);
+        column_exchange.CarryShortfallRow(geometry, shared.baseflow, dt_s, r);
         for (int l = 1; l <= L; ++l)
-            fq::StartHeadsRow(geometry, layers[static_cast<std::size_t>(l)], l == 1 ? &surface : nullptr,
-                              static_cast<int>(r));
+            fq::StartHeadsRow(geometry, layers[static_cast<std::size_t>(l)], l == 1 ? &surface : nullptr, r);
+        column_exchange.LowerStartHeadsRow(geometry, layers[1], r);
     });
 }
 
 void gwflowclass::CalcTransmissivities() {
+    planned_layer_ = 0;  // the sweeps' plan holds the conductances
     for (int l = 1; l <= section.layers; ++l) {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
         fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::TransmissivityRow(geometry, g, static_cast<int>(r)); });
@@ -81,7 +86,14 @@ bool gwflowclass::PipelinedNext() {
     return !faster;
 }
 
+void gwflowclass::PlanLayer(int l) {
+    const fq::gw_sweep_input in = SweepInput(l);
+    fq::ParallelFor(1, nrows, ncols, [&](long r) { sweep_rows_.PlanRow(in, static_cast<int>(r)); });
+    planned_layer_ = l;
+}
+
 double gwflowclass::RelaxLayer(int l) {
+    if (planned_layer_ != l) PlanLayer(l);
     const fq::gw_sweep_input in = SweepInput(l);
     const bool pipelined = PipelinedNext();
     const double start = omp_get_wtime();
@@ -148,9 +160,7 @@ void gwflowclass::CalcFlows() {
 }
 
 void gwflowclass::WriteBaseflow() {
-    const double dt_s = StepSeconds();
-    fq::ParallelFor(1, nrows, ncols,
-                    [&](long r) { fq::BaseflowRow(geometry, layers[1], shared.baseflow, dt_s, static_cast<int>(r)); });
+    column_exchange.Exchange(geometry, layers[1], soil_columns, section.alpha, StepSeconds(), shared.baseflow);
 }
 
 void gwflowclass::RecordControlPoint() {

@@ -262,3 +262,29 @@ def neighbour_inflow():
 
 
 neighbour_inflow()
+
+
+# Groundwater flow: one aquifer layer of 20 m under the valley floor (the
+# loamy soil, 24 columns wide), conductivity 2e-6 m/s and storage
+# coefficient 0.1, none under the slopes (conductivity 0); its head is held
+# at the outlet, the lowest cell of the southern edge, 1.5 m below the
+# surface. The river bed leaks at 1e-5 /s into and out of the rivers' cells.
+def aquifer_under_valley(r, c):
+    return abs(c - 50.5) < 12
+
+
+def write_aquifer_grids():
+    rivers = river_network()
+    edge = [(r, c) for r in range(1, N + 1) for c in range(1, N + 1)
+            if inside(r, c) and not inside(r + 1, c) and aquifer_under_valley(r, c)]
+    outlet = min(edge, key=lambda cell: elevation(*cell))
+    at_outlet = lambda r, c: (r, c) == outlet
+    write_grid("aquifer_thickness.asc", lambda r, c: 20.0)
+    write_grid("aquifer_k.asc", lambda r, c: 2e-6 if aquifer_under_valley(r, c) else 0.0, "%g")
+    write_grid("aquifer_storage.asc", lambda r, c: 0.1, "%g")
+    write_grid("aquifer_fixed_head.asc", lambda r, c: elevation(r, c) - 1.5 if at_outlet(r, c) else NODATA, "%.2f")
+    write_grid("aquifer_fixed_flux.asc", lambda r, c: NODATA, "%d")
+    write_grid("kolmation.asc", lambda r, c: 1e-5 if (r, c) in rivers else 0.0, "%g")
+
+
+write_aquifer_grids()

@@ -63,15 +63,15 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const fqtest::ProgramResult r = RunDemo(dir);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("         temperature 1.4.2000 23. h \n"), std::string::npos) << r.output;
-    // The real evapotranspiration runs beside the groundwater flow, which is
-    // off and prints nothing: one line a day, on any number of threads.
-    std::size_t lines = 0;
-    for (std::size_t at = r.output.find("real evapotranspir."); at != std::string::npos;
-         at = r.output.find("real evapotranspir.", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 10u);
+    // The real evapotranspiration runs beside the groundwater flow: one
+    // line a day each, on any number of threads.
+    for (const char* name : {" real evapotranspir. ", " groundwater_flow "}) {
+        std::size_t lines = 0;
+        for (std::size_t at = r.output.find(name); at != std::string::npos; at = r.output.find(name, at + 1)) ++lines;
+        EXPECT_EQ(lines, 10u) << name;
+    }
     EXPECT_NE(r.output.find(" real evapotranspir. 10.4.2000 23. h (time of meteo data)\n"), std::string::npos);
-    EXPECT_EQ(r.output.find("groundwater_flow 1.4.2000"), std::string::npos);
+    EXPECT_NE(r.output.find(" groundwater_flow 10.4.2000 23. h (time of meteo data)\n"), std::string::npos);
 
     // Every result grid, pinned: temperature grids at the end of each day
     // and the day's means, minimum and maximum over the run, and the others.
@@ -131,15 +131,15 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // rain of days 3, 4 and 7 is taken up almost whole, less what the
         // vegetation intercepts, and so is most of the direct runoff that
         // runs on over the land without reaching a river.
-        {"sb2_20000401.023", 470.203f, 609.358f, 527.032f},
-        {"sb2_20000403.023", 482.208f, 628.268f, 544.537f},
-        {"sb2_20000410.023", 513.744f, 690.204f, 595.060f},
+        {"sb2_20000401.023", 470.322f, 619.125f, 527.111f},
+        {"sb2_20000403.023", 482.563f, 653.567f, 544.765f},
+        {"sb2_20000410.023", 514.579f, 771.984f, 595.344f},
         // Interflow and direct runoff of the soil over the run [mm] (the
         // melt of day 7 runs off the upper valley); the groundwater table at
         // the end about 1.2 m deep, where it started.
-        {"qi.sum", 0.4938f, 5.1128f, 1.8353f},
+        {"qi.sum", 0.4938f, 6.6983f, 1.8353f},
         {"qd.sum", 0.3367f, 16.7835f, 5.5747f},
-        {"gwdist.grd", -1.3984f, -0.8792f, -1.1958f},
+        {"gwdist.grd", -1.8999f, 0.0f, -1.1923f},
         // Interception [mm]: the vegetation holds at most 0.35 mm per unit
         // of leaf area index (the meadow's 2 in April), none under snow.
         {"tf.sum", 48.8367f, 102.1296f, 73.7987f},
@@ -187,18 +187,18 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
         // Hourly runoff of the basin's cells [mm], as it leaves the soil:
         // the surface routing concentrates it, not the soil model.
-        {"Qg.stat", {0.005166, 0.005161, 0.005313, 0.024499, 0.057937, 0.041045, 0.112998, 0.041847, 0.031356, 0.026508},
+        {"Qg.stat", {0.001431, 0.001790, 0.002215, 0.021720, 0.056043, 0.040118, 0.112534, 0.042880, 0.032447, 0.027123},
          1.5e-6},
-        {"QI.stat", {0.001056, 0.001051, 0.001203, 0.003840, 0.006313, 0.007677, 0.011536, 0.022920, 0.011974, 0.008848},
+        {"QI.stat", {0.001056, 0.001055, 0.001217, 0.003881, 0.006402, 0.007829, 0.011497, 0.022830, 0.011928, 0.008771},
          1.5e-6},
         // The same after the surface routing: only the direct runoff that
         // reaches a river cell within its step arrives, and the interflow
         // leaves its storage (20 and 30 h) slowly after each rain. Before
         // the first rain the total is the soil model's own concentrated one.
-        {"qgsr.stat", {0.004499, 0.004931, 0.005063, 0.006669, 0.011953, 0.011330, 0.015105, 0.021264, 0.021223, 0.017649},
+        {"qgsr.stat", {0.000763, 0.001557, 0.001958, 0.003868, 0.010020, 0.010357, 0.014746, 0.022373, 0.022311, 0.018238},
          1.5e-6},
         {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
-        {"qisr.stat", {0.00039, 0.00082, 0.00095, 0.00190, 0.00415, 0.00597, 0.00743, 0.01588, 0.01592, 0.01212}, 1.5e-5},
+        {"qisr.stat", {0.00039, 0.00082, 0.00095, 0.00192, 0.00420, 0.00608, 0.00749, 0.01586, 0.01587, 0.01206}, 1.5e-5},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -222,8 +222,9 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
 
     // The water balance of the soil and its surface over the run [mm]: the
-    // throughfall is stored or leaves as interflow, baseflow,
-    // evapotranspiration (the real evapotranspiration less the snow
+    // throughfall is stored or leaves as interflow, exfiltration into the
+    // rivers, baseflow to the aquifer (what the columns gave it less what
+    // it gave them), evapotranspiration (the real evapotranspiration less the snow
     // evaporation and the interception evaporation, given off before the
     // throughfall) and as the direct runoff that reached the rivers (the
     // surface routing's, less about 1e-3 mm left in its storage at the
@@ -233,27 +234,28 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string start = "mean soil water content for all cells at model-start: ";
     const std::string end = "mean soil water content for all cells at model-end: ";
     ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
-    ASSERT_NE(log.find(end + "0.595060 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.595344 m^3/m^2\n"), std::string::npos) << log;
     const auto daily_sum = [&](const char* file) {
         double total = 0.0;
         for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
         return total;
     };
-    const double stored = 1000.0 * (0.595060 - 0.527783);
+    const double stored = 1000.0 * (0.595344 - 0.527783);
     const double to_rivers = daily_sum("qdsr.stat");
     const double out = HeaderStatistics(dir / "qi.sum").mean + to_rivers + daily_sum("QB.stat") +
+                       HeaderStatistics(dir / "qb.sum").mean +
                        daily_sum("etr.stat") - HeaderStatistics(dir / "snowevap.sum").mean -
                        HeaderStatistics(dir / "ei.sum").mean;
     EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
     EXPECT_NEAR(to_rivers, 0.2645, 2e-3);
     EXPECT_NEAR(HeaderStatistics(dir / "qd.sum").mean - to_rivers, 5.310, 2e-3);
-    EXPECT_NEAR(daily_sum("etr.stat"), 5.903, 2e-3);
+    EXPECT_NEAR(daily_sum("etr.stat"), 5.914, 2e-3);
 
     // The restart file: the routing's section, then the soil's.
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n124912  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n125874  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -380,7 +382,7 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     // from its start volume, less after its spring period ends on 5 April;
     // the valley's runoff, mostly interflow through the surface routing,
     // and the neighbour's inflow of day 7's rain arrive damped.
-    const double outlet_days[] = {0.77519, 0.46819, 0.40415, 0.42423, 0.44519, 0.46147, 0.29489, 0.51095, 0.58320, 0.56371};
+    const double outlet_days[] = {0.75318, 0.43981, 0.36472, 0.37806, 0.39862, 0.42037, 0.26884, 0.47756, 0.58192, 0.57209};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0;
@@ -392,13 +394,13 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         EXPECT_NEAR(u * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // The valley's 2.794 mm routed to the outlet without reservoir and
+    // The valley's 2.471 mm routed to the outlet without reservoir and
     // inflow, the inflow's 202,783 m3 (2.863 mm over 70.84 km2) less what
-    // stays in its channel, and the 25,088 m3 the reservoir gave up.
-    EXPECT_NEAR(outlet_mm, 6.0143, 2e-3);
-    EXPECT_NEAR(2.7941 + 202782.6 / 70840.0 + 25088.0 / 70840.0, outlet_mm, 5e-3);
+    // stays in its channel, and the 24,126 m3 the reservoir gave up.
+    EXPECT_NEAR(outlet_mm, 5.6777, 2e-3);
+    EXPECT_NEAR(2.4711 + 202782.6 / 70840.0 + 24126.0 / 70840.0, outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
-    EXPECT_NEAR(*peak, 1.09141, 1e-4);
+    EXPECT_NEAR(*peak, 1.08982, 1e-4);
     EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume
 
     // The reservoir's balance file: three header lines and a row per step;
@@ -421,11 +423,11 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     }
     // To the file's six significant digits.
     EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
-    EXPECT_NEAR(last, 124912.0, 1.0);
+    EXPECT_NEAR(last, 125874.0, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.7000\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.7694\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.7437\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.7606\t-9999.0000\n"), std::string::npos);
 }

@@ -3,7 +3,8 @@
 // uniform size: the grid table with the zone grid in entry 1, the grids the
 // model looks up (every cell of a grid one value unless a test sets it),
 // its [groundwater_flow] section, and a soil model's part of each step:
-// the head of layer 1 written back into "groundwater_distance".
+// the head of layer 1 written back into "groundwater_distance" and the
+// baseflow given in full.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,15 +135,22 @@ public:
         return status;
     }
 
-    // One step, then layer 1's head back into the groundwater distance.
+    // One step, then the soil model's part for a column that gives all it
+    // is asked: layer 1's head back into the groundwater distance and the
+    // baseflow in mm per step.
     void Step(long hour = 1) {
         gw->Step(hour, 1, 1, 2000);
         float** d = Find("groundwater_distance");
         float** e = Find("[elevation_model]");
+        float** q = Find("baseflow");
         float** h = gw->layers[1].head;
+        const double mm_per_rate = static_cast<double>(gw->time_step) * 60.0 * 1000.0;
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c)
-                if (zone_grid[r][c] > kNodata) d[r][c] = h[r][c] - e[r][c];
+                if (zone_grid[r][c] > kNodata) {
+                    d[r][c] = h[r][c] - e[r][c];
+                    q[r][c] = static_cast<float>(static_cast<double>(q[r][c]) * mm_per_rate);
+                }
     }
 
     ScratchDir dir;

@@ -104,8 +104,9 @@ TEST(GroundwaterStep, AClosedDomainConservesStorageAndHandsLayerOnesLossOn) {
     const fq::gw_layer& first = m.gw->layers[1];
     float** baseflow = m.Find("baseflow");
     EXPECT_LT(baseflow[2][2], 0.0f);  // rising head: the column fills from below
+    // (h_old - h) * S / dt, which the column took in full: in mm per step.
     EXPECT_FLOAT_EQ(baseflow[2][2], static_cast<float>((static_cast<double>(first.head_old[2][2]) - first.head[2][2]) *
-                                                       1e-3 / dt));
+                                                       1e-3 * 1000.0));
     EXPECT_EQ(baseflow[3][3], 0.0f);  // outside the domain: left alone
 }
 
