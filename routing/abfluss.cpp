@@ -13,6 +13,7 @@
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "routing/abstraction_entry.h"
 
 abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                          int capacity, const std::string& name, const model_context& ctx,
@@ -38,6 +39,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
             if (st != 0) throw st;
             ReadLakeModel("[lake_model]");
             SecondPass();
+            for (auto& e : elements) e->ReadAbstractionRules(control_file);
             CheckTargetsEndAtAnOutlet();
             for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
             for (auto& e : elements) {
@@ -200,9 +202,9 @@ void abflussmodellklasse::SecondPass() {
 
 void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     const int tg = CheckedIndex(d.tg_code, "there is no subbasin with code ", "\n");
-    if (d.counts.al > 0 || d.counts.sp > 0) {
-        *out << "[" << object_name << "]: abstractions (AL) and reservoirs (SP), as in routing description "
-             << d.number << ", are not supported yet\n";
+    if (d.counts.sp > 0) {
+        *out << "[" << object_name << "]: reservoirs (SP), as in routing description " << d.number
+             << ", are not supported yet\n";
         throw fq::kNotSupportedYet;
     }
     routing_element_setup s;
@@ -233,6 +235,9 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
         else
             AddSubbasinChannel(e, d, ++k, c, tg);
     }
+    if (k == 0) e.n_subintervals = settings.n_subintervals;
+    for (const std::string& text : fq::AbstractionEntryTexts(d.text))
+        e.SetAblaufModus(++k, text, start_year, start_month, start_day, start_hour);
 }
 
 void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_description& d, int k,
@@ -248,7 +253,7 @@ void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_de
              << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
         throw 42;
     }
-    if (c.inflow_mode != fq::kInflowConstant) {
+    if (c.inflow_mode == fq::kInflowExtern) {
         *out << "[" << object_name << "]: " << c.inflow_word << " inflows (inflow " << n
              << ") are not supported yet\n";
         throw fq::kNotSupportedYet;
@@ -349,6 +354,7 @@ void abflussmodellklasse::OpenObserved() {
 
 void abflussmodellklasse::FlushStatistics() {
     if (method == 0) return;
+    for (auto& e : elements) e->FlushBuffers();
     if (routed_statistic) routed_statistic->Flush();
     if (tracer_records == nullptr) return;
     for (int l = 1; l <= tracer_count; ++l)

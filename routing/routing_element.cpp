@@ -41,12 +41,16 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
                 zl_values.assign(static_cast<std::size_t>(tracer_count + 1) * static_cast<std::size_t>(n_zl + 1),
                                  0.0f);
             }
+            outflow_values.assign(static_cast<std::size_t>(tracer_count) + 1, 0.0f);
+            abstractions.resize(n_al > 0 ? static_cast<std::size_t>(n_al) + 1 : 0);
         } catch (const std::bad_alloc&) {
             *out << "routing: memory allocation error 16 \n";
             throw 1;
         }
         channels[0].source = tg_code;
         channel_share[0] = area->area_share[zone_code_index[tg_code]];
+        abstraction_setup a{out, tracers, tracer_count, tg_code, tg_area, rel_area_factor, dt};
+        for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].Setup(a);
     });
     state = 0;
 }
@@ -103,6 +107,7 @@ void routingclass::CheckCatchmentArea() {
     const fq::catchment_shares shares = fq::ShareCatchment(*area, s, rel_area_factor);
     std::copy(shares.channel_share.begin(), shares.channel_share.end(), channel_share.begin());
     tg_area = fq::CheckedTgArea(area->area_share[0], shares.sum, tg_area, tg_code, *out);
+    for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].UpdateArea(tg_area);
 }
 
 void routingclass::WriteWQTables() {
@@ -215,6 +220,16 @@ void routingclass::Release() {
     if (n_zl > 0) {
         *out << "\n --> ZLs...";
         for (int i = 1; i <= n_zl; ++i) *out << " " << zl_number[static_cast<std::size_t>(i)] << ",";
+    }
+    if (n_al > 0) {
+        *out << "\n --> ALs...";
+        for (int i = 1; i <= n_al; ++i) {
+            AL_class& a = abstractions[static_cast<std::size_t>(i)];
+            a.FlushToDisk(1);
+            *out << " " << a.Code() << ",";
+            a.Release();
+        }
+        abstractions.clear();
     }
     *out << " Rest...";
     channels.clear();

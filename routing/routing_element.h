@@ -12,6 +12,7 @@
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/tracer_info.h"
+#include "routing/abstraction.h"
 #include "routing/channel_routing.h"
 #include "routing/observed_discharge.h"
 #include "routing/routing_description.h"
@@ -81,6 +82,14 @@ public:
     // constant (value in m3/s) and intern inflows.
     virtual void SetInflowMode(int entry, int n, int mode, float value);
     virtual void CheckCatchmentArea();
+    // AL entry number entry (counted after the channels); text follows its
+    // "AL". The date is the run's start.
+    virtual void SetAblaufModus(int entry, const std::string& text, long year, long month, long day, long hour);
+    // The rule tables of the abstractions with rules (34).
+    virtual void ReadAbstractionRules(std::FILE* control_file);
+    // The abstractions' buffered output rows to their files.
+    virtual void FlushBuffers();
+    double GetAbstractionSum() const { return abstraction_sum; }
     // One file per channel in the working directory.
     virtual void WriteWQTables();
     virtual int WQClassIndex(int k, float q);
@@ -142,6 +151,10 @@ public:
     irrigation_supply_array maxirrig_from_reservoirs = nullptr;
 
     routing_flow_arrays flow;
+    std::vector<AL_class> abstractions;  // 1..n_al
+    std::vector<float> outflow_values;   // [0] m3/s, [1..T] concentrations
+    double abstraction_sum = 0.0;        // of the step [mm]
+    float reservoir_available = 0.0f;    // water the abstractions may take [mm]
 
 private:
     std::string ChannelLabel(int k, int code) const;
@@ -152,6 +165,8 @@ private:
     void AddToTg(int k, int M, double weight_sum);
     void CollectTgOutflow(int tg);
     void WithdrawAtTg(int tg);
+    void TakeInternalInflow(int k, int M);
+    void RouteAbstractions(long year, long month, long day, long hour, int tg);
     float& Flow(int row, int s) {
         return channel_flow[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_subintervals + 1) +
                             static_cast<std::size_t>(s)];

@@ -169,7 +169,7 @@ void routingclass::WithdrawAtTg(int tg) {
     work_discharges[0][tg] = static_cast<float>(std::max(0.0, work_discharges[0][tg] - W));
 }
 
-void routingclass::RouteTimeStep(long, long month, long, long) {
+void routingclass::RouteTimeStep(long year, long month, long day, long hour) {
     const bool warmup = month < 1;
     const bool irrigating = withdrawal != nullptr && maxirrig != nullptr && !warmup;
     const subinterval_array& sub = flow.sub;
@@ -184,6 +184,8 @@ void routingclass::RouteTimeStep(long, long month, long, long) {
         const int M = SourceIndex(k);
         if (!IsZl(k) && riverflow != nullptr && !warmup) SubtractRiverInfiltration(c);
         const double weight_sum = IsSumtrib(k) ? MeanOfSumtrib(M, c) : 0.0;
+        if (IsZl(k) && zl_mode[static_cast<std::size_t>(k - n_ol - n_sumtrib)] == fq::kInflowIntern)
+            TakeInternalInflow(k, M);
         TakeChannelInput(M);
         fq::cascade_step step;
         step.table = &c.table;
@@ -200,4 +202,5 @@ void routingclass::RouteTimeStep(long, long month, long, long) {
     }
     CollectTgOutflow(tg);
     if (irrigating) WithdrawAtTg(tg);
+    RouteAbstractions(year, month, day, hour, tg);
 }
