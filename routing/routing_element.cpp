@@ -31,6 +31,14 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
     area = s.area;
     zone_code_index = const_cast<int*>(s.zone_code_index);
     largest_zone_code = s.largest_code;
+    gridinfo = s.gridinfo;
+    nrows = s.nrows;
+    ncols = s.ncols;
+    xllcorner = s.xllcorner;
+    yllcorner = s.yllcorner;
+    cellsize = s.cellsize;
+    nodata = s.nodata;
+    row_extents = s.row_extents;
     fq::CaptureStatus(status, [&] {
         try {
             channels.assign(static_cast<std::size_t>(ChannelCount()) + 1, routing_channel{});
@@ -225,7 +233,11 @@ void routingclass::Release() {
         *out << "\n --> ALs...";
         for (int i = 1; i <= n_al; ++i) {
             AL_class& a = abstractions[static_cast<std::size_t>(i)];
-            a.FlushToDisk(1);
+            // A file that cannot be written was reported; the release goes on.
+            try {
+                a.FlushToDisk(1);
+            } catch (int) {
+            }
             *out << " " << a.Code() << ",";
             a.Release();
         }

@@ -53,6 +53,11 @@ struct routing_element_setup {
     tracer_info* tracers = nullptr;
     int lake_flag = 0;
     int lake_readgrids = 0;
+    // The model's grid table and geometry, for the lakes.
+    gridinfo_entry* gridinfo = nullptr;
+    int nrows = 0, ncols = 0;
+    float xllcorner = 0.0f, yllcorner = 0.0f, cellsize = 0.0f, nodata = 0.0f;
+    row_extent* row_extents = nullptr;
 };
 
 struct routing_channel {
