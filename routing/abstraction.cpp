@@ -72,11 +72,10 @@ void AL_class::CreateOutputFile() {
     rows_used_ = 0;
 }
 
-void AL_class::ReadRuleTable(std::FILE* control_file) {
+void AL_class::ReadRuleTable(std::FILE* control_file, const std::string& control_path) {
     if (entry_.mode != fq::kAbstractionInternRule && entry_.mode != fq::kAbstractionExternRule) return;
     const std::string section = fq::AbstractionRuleSection(entry_.number);
-    fq::FindRuleSection(control_file, section, *setup_.log);
-    rules_ = fq::ReadAbstractionRuleTable(control_file, section, *setup_.log);
+    rules_ = fq::ReadAbstractionRuleTable(control_file, section, control_path, *setup_.log);
 }
 
 float AL_class::FileAmount(long year, long month, long day, long hour) {
@@ -130,9 +129,8 @@ double AL_class::RuleAbstraction(float** work, long year, long month, long day, 
     call_date_[1] = month;
     call_date_[2] = day;
     call_date_[3] = hour;
-    if (rules_.rows < 1) return 0.0;
-    const int k = fq::RulePeriod(rules_.day_limits, rules_.periods,
-                                 fq::RuleDayOfYear(static_cast<int>(month), static_cast<int>(day)));
+    if (rules_.rules.rows < 1) return 0.0;
+    const int k = fq::RulePeriod(rules_.rules, fq::DayOfYear(month, day));
     double a = fq::RuleAmount(rules_, k, q);
     if (target_index_ >= 1 && !rules_.target_cap.empty()) {
         const double t = fq::MmPerStepToM3s(work[0][target_index_], static_cast<double>(target_area_) / target_factor_,

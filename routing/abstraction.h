@@ -37,7 +37,7 @@ public:
     // created with its three header lines (37).
     void ReadParameters(const fq::abstraction_entry& e, long year, long month, long day, long hour);
     // Modes 6 and 7: the table of "[abstraction_rule_abstraction_<n>]" (34).
-    void ReadRuleTable(std::FILE* control_file);
+    void ReadRuleTable(std::FILE* control_file, const std::string& control_path);
     // The amount [mm per step] from available [mm per step], of which sum
     // is already taken by the element's earlier abstractions; adds it to sum.
     // A month below 1 marks a warm-up run, which reads no input row.

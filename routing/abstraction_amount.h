@@ -4,6 +4,8 @@
 // tables give flows and amounts in m3/s.
 #include <vector>
 
+#include "routing/reservoir_rules.h"
+
 namespace fq {
 
 // Q [m3/s] -> mm per step over area [km2], dt [min], and back.
@@ -21,27 +23,14 @@ struct abstraction_parameters {
 // residual, never leaving less than the residual, never above the maximum.
 double ParameterAbstraction(double available, double taken, const abstraction_parameters& p);
 
-// Amounts against the available flow for periods of the year.
+// Amounts against the available flow for periods of the year: a reservoir
+// rule with flows in place of volumes and amounts in place of outflows.
 struct abstraction_rule_table {
-    int rows = 0;                             // R
-    int periods = 0;                          // M
-    std::vector<int> day_limits;              // [1..M] last day of the year of each period
-    std::vector<float> flows;                 // [1..R] ascending [m3/s]
-    std::vector<std::vector<float>> amounts;  // [1..M][1..R] [m3/s]
-    std::vector<std::vector<float>> slopes;   // [1..M][1..R], 0 in row R
+    reservoir_rules rules;
     // [1..M] largest flow at the TG of the connected inflow [m3/s]; empty:
     // no cap (the table has no TargetCap line).
     std::vector<float> target_cap;
 };
-
-// The slopes from flows and amounts.
-void SetRuleSlopes(abstraction_rule_table& t);
-
-// Day of the year with February at 28 days (29 February and 1 March are
-// both day 60); month 0 or 1 adds no month.
-int RuleDayOfYear(int month, int day);
-// Period 1..M of day of the year d.
-int RulePeriod(const std::vector<int>& day_limits, int periods, int d);
 
 // The table's amount [m3/s] for flow q in period k: none at or below the
 // first flow, the last row's above the last, linear in between.

@@ -18,11 +18,7 @@ void routingclass::SetAblaufModus(int entry, const std::string& text, long year,
 }
 
 void routingclass::ReadAbstractionRules(std::FILE* control_file) {
-    for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].ReadRuleTable(control_file);
-}
-
-void routingclass::FlushBuffers() {
-    for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].FlushToDisk(1);
+    for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].ReadRuleTable(control_file, control_file_path);
 }
 
 void routingclass::TakeInternalInflow(int k, int M) {
@@ -38,16 +34,30 @@ void routingclass::RouteAbstractions(long year, long month, long day, long hour,
     if (n_al == 0) return;
     const bool warmup = month < 1;
     const float a_tg = tg_area / rel_area_factor;
-    reservoir_available = work_discharges[0][tg];
+    // With reservoirs the abstractions draw on the last one's volume, less
+    // what irrigation takes from it.
+    const SP_class* last = n_sp > 0 ? &reservoirs[static_cast<std::size_t>(n_sp)] : nullptr;
+    if (last != nullptr) {
+        double taken = 0.0;
+        if (withdrawal != nullptr && maxirrig_from_reservoirs != nullptr && !warmup)
+            taken = MmToM3s(maxirrig_from_reservoirs[0][tg], a_tg, dt) * 60.0 * dt;
+        reservoir_available = static_cast<float>(M3sToMm(static_cast<float>((last->content[0] - taken) / dt / 60.0), a_tg, dt));
+    } else {
+        reservoir_available = work_discharges[0][tg];
+    }
     for (int i = 1; i <= n_al; ++i) {
         AL_class& a = abstractions[static_cast<std::size_t>(i)];
         const float v = a.ComputeAbstraction(work_discharges, abstraction_sum, reservoir_available, year, month, day,
                                              hour);
         outflow_values[0] = static_cast<float>(MmToM3s(v, a_tg, dt));
-        for (int l = 1; l <= tracer_count; ++l) outflow_values[static_cast<std::size_t>(l)] = work_discharges[l][tg];
+        for (int l = 1; l <= tracer_count; ++l)
+            outflow_values[static_cast<std::size_t>(l)] =
+                last != nullptr ? static_cast<float>(last->content[static_cast<std::size_t>(l)]) : work_discharges[l][tg];
         if (!warmup) a.RecordOutput(year, month, day, hour, outflow_values.data());
-        work_discharges[0][tg] -= v;
-        for (int s = 1; s <= n_subintervals; ++s) flow.sub.at(0, s, tg) -= v;
+        if (last == nullptr) {
+            work_discharges[0][tg] -= v;
+            for (int s = 1; s <= n_subintervals; ++s) flow.sub.at(0, s, tg) -= v;
+        }
         if (!a.IsInternal()) continue;
         const int target = n_subbasins + a.Code();
         for (int s = 1; s <= n_subintervals; ++s) {

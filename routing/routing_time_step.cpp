@@ -203,4 +203,5 @@ void routingclass::RouteTimeStep(long year, long month, long day, long hour) {
     CollectTgOutflow(tg);
     if (irrigating) WithdrawAtTg(tg);
     RouteAbstractions(year, month, day, hour, tg);
+    if (n_sp > 0) RouteThroughReservoirs(year, month, day, hour, tg);
 }

@@ -85,27 +85,17 @@ TEST_F(abstraction_fixture, ResidualAndMaximumInM3sAreConverted) {
     EXPECT_NEAR(b.ComputeAbstraction(nullptr, sum, 5.0f, 2000, 1, 1, 0), 0.2, 1e-6);
 }
 
-TEST(AbstractionRules, AmountAndPeriod) {
-    fq::abstraction_rule_table t;
-    t.rows = 3;
-    t.periods = 1;
-    t.day_limits = {0, 1};
-    t.flows = {0, 1, 2, 4};
-    t.amounts = {{}, {0, 0.1f, 0.5f, 1.0f}};
-    fq::SetRuleSlopes(t);
+TEST_F(abstraction_fixture, RuleAmountOverTheAvailableFlow) {
+    dir.Write("c.cntrl", "[abstraction_rule_abstraction_1]\n3\n1 0.1\n2 0.5\n4 1\n");
+    std::FILE* f = std::fopen("c.cntrl", "r");
+    const fq::abstraction_rule_table t = fq::ReadAbstractionRuleTable(f, "[abstraction_rule_abstraction_1]", "c", os);
+    std::fclose(f);
     struct rule_case {
         double q, amount;
     };
+    // Above the last flow the last amount, at or below the first none.
     for (const rule_case c : {rule_case{5, 1.0}, {4, 1.0}, {3, 0.75}, {1.5, 0.3}, {1, 0}, {0.2, 0}})
         EXPECT_NEAR(fq::RuleAmount(t, 1, c.q), c.amount, 1e-6) << c.q;
-
-    const std::vector<int> limits{0, 59, 181, 365};
-    struct period_case {
-        int month, day, period;
-    };
-    for (const period_case c : {period_case{2, 28, 1}, {2, 29, 2}, {3, 1, 2}, {6, 30, 2}, {7, 1, 3}, {0, 0, 1}})
-        EXPECT_EQ(fq::RulePeriod(limits, 3, fq::RuleDayOfYear(c.month, c.day)), c.period) << c.month << "." << c.day;
-    EXPECT_EQ(fq::RulePeriod({0, 1}, 1, 200), 1);
     EXPECT_DOUBLE_EQ(fq::CappedAmount(3, 4, 5), 1);
     EXPECT_DOUBLE_EQ(fq::CappedAmount(3, 6, 5), 0);
 }
@@ -115,14 +105,15 @@ TEST_F(abstraction_fixture, RuleTableAndTargetCap) {
               "[abstraction_rule_abstraction_4]\n2 59 365\n1 0 0\n3 2 4\nTargetCap = 5 6\n"
               "[abstraction_rule_abstraction_5]\n2\n1 0\n3 2\n[other]\n"
               "[abstraction_rule_abstraction_6]\n2\n1 0\n3 x2\n"
-              "[abstraction_rule_abstraction_7]\n2\n1 0\n");
+              "[abstraction_rule_abstraction_7]\n2 59 365\n1 0 0\n3 2 4\nTargetCap = 5\n"
+              "[abstraction_rule_abstraction_9]\n2\n1 0\n");
     std::FILE* f = std::fopen("c.cntrl", "r");
     AL_class capped = Make("4 = intern_with_rule");
-    capped.ReadRuleTable(f);
-    EXPECT_EQ(capped.Rules().periods, 2);
+    capped.ReadRuleTable(f, "c.cntrl");
+    EXPECT_EQ(capped.Rules().rules.periods, 2);
     EXPECT_EQ(capped.Rules().target_cap, (std::vector<float>{0, 5, 6}));
     AL_class open = Make("5 = intern_with_rule");
-    open.ReadRuleTable(f);
+    open.ReadRuleTable(f, "c.cntrl");
     EXPECT_TRUE(open.Rules().target_cap.empty());
     // 40 mm over 36 km2 is 400 m3/s, above the last flow: the last amount.
     float work_values[2] = {0, 0};
@@ -139,11 +130,19 @@ TEST_F(abstraction_fixture, RuleTableAndTargetCap) {
     EXPECT_NEAR(open.ComputeAbstraction(work, sum, 40, 2000, 1, 10, 0), 0.2, 1e-6);
     sum = 0.0;
     EXPECT_NEAR(open.ComputeAbstraction(work, sum, 0.1f, 2000, 1, 10, 0), 0.0, 1e-9);  // 1 m3/s: the first flow
-    for (int n : {6, 7, 8})
-        EXPECT_EQ(Code([&] { Make(std::to_string(n) + " = extern_with_rule o" + std::to_string(n)).ReadRuleTable(f); }),
+    // A letter in the table, a TargetCap short of a period, the end of the
+    // file inside the table, no section.
+    for (int n : {6, 7, 9, 8})
+        EXPECT_EQ(Code([&] {
+                      Make(std::to_string(n) + " = extern_with_rule o" + std::to_string(n)).ReadRuleTable(f, "c.cntrl");
+                  }),
                   34)
             << n;
     std::fclose(f);
+    EXPECT_NE(os.str().find("line 4 after [abstraction_rule_abstraction_7] in c.cntrl: \"TargetCap = 5\" needs one "
+                            "cap per period"),
+              std::string::npos)
+        << os.str();
     EXPECT_NE(os.str().find("section [abstraction_rule_abstraction_8] not found in control file"), std::string::npos);
 }
 

@@ -253,11 +253,10 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "inflow 1 of routing description 1 is used twice"},
         {"unknown inflow mode", fqtest::RoutingSection(tg2 + ol1 + zl("1", "sometimes 1")), 42,
          "the modus \"sometimes\" is not supported for inflow 1\n"},
-        {"extern inflow", fqtest::RoutingSection(tg2 + ol1 + zl("1", "extern q.dat 1 5")), 104,
-         "[routing_model]: extern inflows (inflow 1) are not supported yet\n"},
         {"abstraction mode", fqtest::RoutingSection(tg2 + ol1 + " AL 1 (mode = a)\n"), 44,
          "the modus \"a\" is not supported for abstraction 1\n"},
-        {"reservoir", fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = a)\n"), 104, "are not supported yet\n"},
+        {"reservoir without V0", fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = a)\n"), 35,
+         "for reservoir 1: no \"V0 =\" found!\n"},
         {"no output interval", fqtest::RoutingSection(tg2 + ol1).substr(0, fqtest::RoutingSection(tg2 + ol1).find("[output")), 17,
          "error in control file, [output_interval](EOF)not found!\n"},
     };
