@@ -9,7 +9,6 @@
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/goodness_of_fit.h"
-#include "framework/module_not_supported.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -203,11 +202,6 @@ void abflussmodellklasse::SecondPass() {
 
 void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     const int tg = CheckedIndex(d.tg_code, "there is no subbasin with code ", "\n");
-    if (d.counts.sp > 0 && lake_flag != 0) {
-        *out << "[" << object_name << "]: reservoirs (SP) as lakes ([lake_model] on), as in routing description "
-             << d.number << ", are not supported yet\n";
-        throw fq::kNotSupportedYet;
-    }
     routing_element_setup s;
     s.n_subbasins = number_of_zones;
     s.dt = time_step;

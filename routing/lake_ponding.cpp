@@ -84,12 +84,13 @@ double LakeContentFromPonding(const lake_grids& g, const lake_cells& lake, doubl
 
 void SetPondingFromLake(const lake_grids& g, const lake_cells& lake, const lake_volume_table& t, double volume,
                         const std::vector<double>& content) {
-    const auto level = static_cast<float>(LevelFromVolume(t, volume));
+    const double level = LevelFromVolume(t, volume);
     const std::size_t tracers = content.size();
     for (const lake_cell& c : lake.cells) {
         const float dem = g.dem[c.row][c.col];
-        const bool wet = level > dem;
-        g.ponding[c.row][c.col] = wet ? (level - dem) * 1000.0f : 0.0f;
+        const bool wet = static_cast<float>(level) > dem;
+        // The depth in double: a float level would round it to centimetres' tenths.
+        g.ponding[c.row][c.col] = wet ? static_cast<float>((level - dem) * 1000.0) : 0.0f;
         for (std::size_t k = 1; k < tracers; ++k)
             g.tracers[k][c.row][c.col][0] = wet ? static_cast<float>(content[k]) : 0.0f;
     }

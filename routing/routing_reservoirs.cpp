@@ -16,7 +16,13 @@ void routingclass::SetSpeicherParams(int entry, const std::string& text, int nsu
     sp_code.at(i) = code;
     SP_class& r = reservoirs.at(i);
     r.ReadParameters(code, text);
+    r.BuildLakeTable();
     r.CreateOutputFile();
+    // A lake starts from the soil model's ponds, or they from its volume.
+    if (lake_readgrids != 0)
+        r.LakeVolumeFromPonding();
+    else
+        r.SetPondingFromLake(r.content[0]);
 }
 
 void routingclass::ReadReservoirRules(std::FILE* control) {
