@@ -10,10 +10,10 @@
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/goodness_of_fit.h"
-#include "framework/module_not_supported.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "routing/abstraction_entry.h"
 
 abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                          int capacity, const std::string& name, const model_context& ctx,
@@ -39,6 +39,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
             if (st != 0) throw st;
             ReadLakeModel("[lake_model]");
             SecondPass();
+            for (auto& e : elements) e->ReadAbstractionRules(control_file);
             CheckTargetsEndAtAnOutlet();
             for (auto& e : elements) e->ReadReservoirRules(control_file);
             for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
@@ -205,16 +206,6 @@ void abflussmodellklasse::SecondPass() {
 
 void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     const int tg = CheckedIndex(d.tg_code, "there is no subbasin with code ", "\n");
-    if (d.counts.al > 0) {
-        *out << "[" << object_name << "]: abstractions (AL), as in routing description " << d.number
-             << ", are not supported yet\n";
-        throw fq::kNotSupportedYet;
-    }
-    if (d.counts.sp > 0 && lake_flag != 0) {
-        *out << "[" << object_name << "]: reservoirs (SP) as lakes ([lake_model] on), as in routing description "
-             << d.number << ", are not supported yet\n";
-        throw fq::kNotSupportedYet;
-    }
     routing_element_setup s;
     s.n_subbasins = number_of_zones;
     s.dt = time_step;
@@ -229,6 +220,14 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     s.tracers = tracer_info_table;
     s.lake_flag = lake_flag;
     s.lake_readgrids = lake_readgrids;
+    s.gridinfo = gridinfo;
+    s.nrows = nrows;
+    s.ncols = ncols;
+    s.xllcorner = xllcorner;
+    s.yllcorner = yllcorner;
+    s.cellsize = cellsize;
+    s.nodata = nodata;
+    s.row_extents = row_extents;
     int st = 0;
     elements.push_back(std::make_unique<routingclass>(st, *out, control_file_path, s));
     routingclass& e = *elements.back();
@@ -243,7 +242,10 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
         else
             AddSubbasinChannel(e, d, ++k, c, tg);
     }
-    for (const std::string& text : d.reservoirs) e.SetSpeicherParams(++k + d.counts.al, text, settings.n_subintervals);
+    if (k == 0) e.n_subintervals = settings.n_subintervals;
+    for (const std::string& text : fq::AbstractionEntryTexts(d.text))
+        e.SetAblaufModus(++k, text, start_year, start_month, start_day, start_hour);
+    for (const std::string& text : d.reservoirs) e.SetSpeicherParams(++k, text, settings.n_subintervals);
 }
 
 void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_description& d, int k,
@@ -258,11 +260,6 @@ void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_de
         *out << "inflow " << n << " of routing description " << d.number << (n < 1 ? " is below 1" : " is used twice")
              << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
         throw 42;
-    }
-    if (c.inflow_mode == fq::kInflowIntern) {
-        *out << "[" << object_name << "]: " << c.inflow_word << " inflows (inflow " << n
-             << ") are not supported yet\n";
-        throw fq::kNotSupportedYet;
     }
     inflow_used_[static_cast<std::size_t>(n)] = d.number;
     e.SetInflowMode(k, n, c.inflow_mode, c.inflow_file, c.start_row, c.inflow_value, c.column, start_year,

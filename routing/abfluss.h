@@ -120,6 +120,9 @@ private:
     void FreeShared();
     int CheckedIndex(int code, const char* message_head, const char* message_tail);
     void CopyIntoSubintervals();
+    // Every internal inflow to the one internal abstraction of its number
+    // (300 to 303).
+    void ConnectInternalAbstractions();
     void PrepareIrrigationDemand();
     void AdvanceObservedRing();
     void PropagateIrrigationDemand();

@@ -144,7 +144,10 @@ void SP_class::ComputeBalance(float** work, const float* values, long year, long
     const int k = fq::RulePeriod(rules, fq::DayOfYear(month, day));
     outflow = fq::TabledOutflow(rules, k, content[0], real ? 0.0 : balance.qin.m3, values[0]);
     if (content[0] < outflow * S) outflow = content[0] / S;
-    if (real) content[0] = std::max(0.0, content[0] - outflow * S);
+    if (real) {
+        content[0] = std::max(0.0, content[0] - outflow * S);
+        SetPondingFromLake(content[0]);
+    }
     balance.qout.m3 = outflow * S;
     FinishBalance(S);
 }
@@ -156,8 +159,6 @@ void SP_class::FinishBalance(double S) {
         x->m3s = x->m3 / S;
     }
 }
-
-double SP_class::LevelFromVolume(double) { return 0.0; }
 
 void SP_class::RecordOutput(long year, long month, long day, long hour) {
     if (rows_used >= capacity) FlushToDisk(1);

@@ -4,11 +4,13 @@
 // and a balance file gets one row per step. Several reservoirs of one
 // element form a chain in text order.
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "framework/tracer_info.h"
+#include "routing/lake_link.h"
 #include "routing/reservoir_rules.h"
 
 // One quantity of the balance in m3, in mm over the lake area and in m3/s.
@@ -53,7 +55,18 @@ public:
     virtual void RecordOutput(long year, long month, long day, long hour);
     // With a flag above 0, appends the buffered rows to the balance file (61).
     virtual void FlushToDisk(int flag);
+    // A lake's level [m a.s.l.] for a volume and back; 0 for a reservoir.
     virtual double LevelFromVolume(double volume);
+    virtual double VolumeFromLevel(double level);
+    // Lakes only: the soil model's grids of the lake (33 for one missing),
+    // then its cells and waterlevel-volume table (213, 224, 225, 35).
+    void LinkLake(modelobject& element);
+    void BuildLakeTable();
+    // The ponds of the lake's cells at the level of volume, with the
+    // concentrations content[1..T].
+    void SetPondingFromLake(double volume);
+    // content from the ponds at set-up: the level of the first wet cell.
+    void LakeVolumeFromPonding();
     static double WeightedMean(double a, double b, double wa, double wb);
     void Release();
 
@@ -79,12 +92,13 @@ public:
     std::vector<double> buffer;  // capacity rows of RowValues()
     int capacity = 0;
     int rows_used = 0;
+    std::shared_ptr<fq::lake_state> lake;  // null for a reservoir
 
 private:
     // The parts of a step that only a lake has: its surface inputs and the
     // ponding update, and its error term. Nothing for a reservoir.
-    virtual void LakeInputs(double seconds) { (void)seconds; }
-    virtual void LakeError() {}
+    virtual void LakeInputs(double seconds);
+    virtual void LakeError();
     void TakeWithdrawals(double irrigation, double abstraction);
     void FinishBalance(double seconds);
     std::string Header() const;

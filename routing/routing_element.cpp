@@ -31,6 +31,14 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
     area = s.area;
     zone_code_index = const_cast<int*>(s.zone_code_index);
     largest_zone_code = s.largest_code;
+    gridinfo = s.gridinfo;
+    nrows = s.nrows;
+    ncols = s.ncols;
+    xllcorner = s.xllcorner;
+    yllcorner = s.yllcorner;
+    cellsize = s.cellsize;
+    nodata = s.nodata;
+    row_extents = s.row_extents;
     fq::CaptureStatus(status, [&] {
         try {
             channels.assign(static_cast<std::size_t>(ChannelCount()) + 1, routing_channel{});
@@ -45,6 +53,7 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
                                  0.0f);
             }
             outflow_values.assign(static_cast<std::size_t>(tracer_count) + 1, 0.0f);
+            abstractions.resize(n_al > 0 ? static_cast<std::size_t>(n_al) + 1 : 0);
             if (n_sp > 0) {
                 sp_code.assign(static_cast<std::size_t>(n_sp) + 1, 0);
                 reservoirs.resize(static_cast<std::size_t>(n_sp) + 1);
@@ -63,6 +72,11 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
         }
         channels[0].source = tg_code;
         channel_share[0] = area->area_share[zone_code_index[tg_code]];
+        abstraction_setup a{out, tracers, tracer_count, tg_code, tg_area, rel_area_factor, dt};
+        for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].Setup(a);
+        // Every reservoir is a lake while lake modelling is on.
+        if (lake_flag != 0)
+            for (int j = 1; j <= n_sp; ++j) reservoirs[static_cast<std::size_t>(j)].LinkLake(*this);
     });
     state = 0;
 }
@@ -112,6 +126,7 @@ void routingclass::CheckCatchmentArea() {
     const fq::catchment_shares shares = fq::ShareCatchment(*area, s, rel_area_factor);
     std::copy(shares.channel_share.begin(), shares.channel_share.end(), channel_share.begin());
     tg_area = fq::CheckedTgArea(area->area_share[0], shares.sum, tg_area, tg_code, *out);
+    for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].UpdateArea(tg_area);
 }
 
 void routingclass::WriteWQTables() {
@@ -224,6 +239,20 @@ void routingclass::Release() {
     if (n_zl > 0) {
         *out << "\n --> ZLs...";
         for (int i = 1; i <= n_zl; ++i) *out << " " << zl_number[static_cast<std::size_t>(i)] << ",";
+    }
+    if (n_al > 0) {
+        *out << "\n --> ALs...";
+        for (int i = 1; i <= n_al; ++i) {
+            AL_class& a = abstractions[static_cast<std::size_t>(i)];
+            // A file that cannot be written was reported; the release goes on.
+            try {
+                a.FlushToDisk(1);
+            } catch (int) {
+            }
+            *out << " " << a.Code() << ",";
+            a.Release();
+        }
+        abstractions.clear();
     }
     if (n_sp > 0) {
         *out << "\n --> SPs...";

@@ -13,6 +13,7 @@
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/tracer_info.h"
+#include "routing/abstraction.h"
 #include "routing/channel_routing.h"
 #include "routing/extern_inflow.h"
 #include "routing/observed_discharge.h"
@@ -55,6 +56,11 @@ struct routing_element_setup {
     tracer_info* tracers = nullptr;
     int lake_flag = 0;
     int lake_readgrids = 0;
+    // The model's grid table and geometry, for the lakes.
+    gridinfo_entry* gridinfo = nullptr;
+    int nrows = 0, ncols = 0;
+    float xllcorner = 0.0f, yllcorner = 0.0f, cellsize = 0.0f, nodata = 0.0f;
+    row_extent* row_extents = nullptr;
 };
 
 struct routing_channel {
@@ -93,9 +99,16 @@ public:
     virtual void SetSpeicherParams(int entry, const std::string& text, int nsub);
     // The rule table of every reservoir, and its outflow at the start.
     virtual void ReadReservoirRules(std::FILE* control);
-    // The reservoirs' buffered balance rows to their files.
+    // The buffered rows of the abstractions, then of the reservoirs, to
+    // their files.
     virtual void FlushBuffers();
     virtual void CheckCatchmentArea();
+    // AL entry number entry (counted after the channels); text follows its
+    // "AL". The date is the run's start.
+    virtual void SetAblaufModus(int entry, const std::string& text, long year, long month, long day, long hour);
+    // The rule tables of the abstractions with rules (34).
+    virtual void ReadAbstractionRules(std::FILE* control_file);
+    double GetAbstractionSum() const { return abstraction_sum; }
     // One file per channel in the working directory.
     virtual void WriteWQTables();
     virtual int WQClassIndex(int k, float q);
@@ -156,7 +169,9 @@ public:
     std::vector<float> channel_flow;
     std::vector<int> sp_code;         // 1..n_sp
     std::vector<SP_class> reservoirs; // 1..n_sp
-    std::vector<float> outflow_values;  // [0] a reservoir's inflow [m3/s], [1..T] its concentrations
+    // [0] an abstraction amount or a reservoir's inflow [m3/s], [1..T] the
+    // concentrations that go with it.
+    std::vector<float> outflow_values;
     abfrel* area = nullptr;
     float** work_discharges = nullptr;
     irrigation_withdrawal_table withdrawal = nullptr;
@@ -164,6 +179,9 @@ public:
     irrigation_supply_array maxirrig_from_reservoirs = nullptr;
 
     routing_flow_arrays flow;
+    std::vector<AL_class> abstractions;  // 1..n_al
+    double abstraction_sum = 0.0;        // of the step [mm]
+    float reservoir_available = 0.0f;    // water the abstractions may take [mm]
 
 private:
     std::string ChannelLabel(int k, int code) const;
@@ -174,6 +192,8 @@ private:
     void AddToTg(int k, int M, double weight_sum);
     void CollectTgOutflow(int tg);
     void WithdrawAtTg(int tg);
+    void TakeInternalInflow(int k, int M);
+    void RouteAbstractions(long year, long month, long day, long hour, int tg);
     void RouteThroughReservoirs(long year, long month, long day, long hour, int tg);
     float& Flow(int row, int s) {
         return channel_flow[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_subintervals + 1) +

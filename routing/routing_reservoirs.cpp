@@ -16,7 +16,13 @@ void routingclass::SetSpeicherParams(int entry, const std::string& text, int nsu
     sp_code.at(i) = code;
     SP_class& r = reservoirs.at(i);
     r.ReadParameters(code, text);
+    r.BuildLakeTable();
     r.CreateOutputFile();
+    // A lake starts from the soil model's ponds, or they from its volume.
+    if (lake_readgrids != 0)
+        r.LakeVolumeFromPonding();
+    else
+        r.SetPondingFromLake(r.content[0]);
 }
 
 void routingclass::ReadReservoirRules(std::FILE* control) {
@@ -29,6 +35,7 @@ void routingclass::ReadReservoirRules(std::FILE* control) {
 }
 
 void routingclass::FlushBuffers() {
+    for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].FlushToDisk(1);
     for (int j = 1; j <= n_sp; ++j) reservoirs[static_cast<std::size_t>(j)].FlushToDisk(1);
 }
 
@@ -36,8 +43,7 @@ void routingclass::RouteThroughReservoirs(long year, long month, long day, long 
     const bool warmup = month < 1;
     const float own_area = tg_area / rel_area_factor;
     const double S = 60.0 * dt;
-    // Abstractions come before the reservoirs; this element has none.
-    const double abstraction_sum = 0.0;
+    // The abstractions, computed before, are taken from the last reservoir.
     std::vector<float>& values = outflow_values;
     for (int j = 1; j <= n_sp; ++j) {
         SP_class& r = reservoirs[static_cast<std::size_t>(j)];

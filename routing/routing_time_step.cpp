@@ -184,6 +184,8 @@ void routingclass::RouteTimeStep(long year, long month, long day, long hour) {
         const int M = SourceIndex(k);
         if (!IsZl(k) && riverflow != nullptr && !warmup) SubtractRiverInfiltration(c);
         const double weight_sum = IsSumtrib(k) ? MeanOfSumtrib(M, c) : 0.0;
+        if (IsZl(k) && zl_mode[static_cast<std::size_t>(k - n_ol - n_sumtrib)] == fq::kInflowIntern)
+            TakeInternalInflow(k, M);
         TakeChannelInput(M);
         fq::cascade_step step;
         step.table = &c.table;
@@ -200,5 +202,6 @@ void routingclass::RouteTimeStep(long year, long month, long day, long hour) {
     }
     CollectTgOutflow(tg);
     if (irrigating) WithdrawAtTg(tg);
+    RouteAbstractions(year, month, day, hour, tg);
     if (n_sp > 0) RouteThroughReservoirs(year, month, day, hour, tg);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "routing/abfluss.h"
+#include "routing/internal_connections.h"
 
 namespace fq {
 
@@ -35,6 +36,7 @@ void abflussmodellklasse::InitRouting() {
     subinterval_discharges = arrays.sub;
     for (auto& e : elements) e->LinkFlowArrays(arrays);
     CopyIntoSubintervals();
+    ConnectInternalAbstractions();
     for (auto& e : elements) e->InitSubchannelStorages();
 
     long hours = 0;
@@ -62,4 +64,23 @@ void abflussmodellklasse::CopyIntoSubintervals() {
     for (int l = 0; l <= tracer_count; ++l)
         for (int s = 1; s <= sub.nsub; ++s)
             for (int j = 1; j < sub.n; ++j) sub.at(l, s, j) = work_discharges[l][j];
+}
+
+void abflussmodellklasse::ConnectInternalAbstractions() {
+    std::vector<fq::internal_link_element> links;
+    for (std::size_t d = 0; d < elements.size(); ++d) {
+        routingclass& e = *elements[d];
+        fq::internal_link_element l;
+        l.description = static_cast<int>(d) + 1;
+        l.tg_code = e.tg_code;
+        l.tg_index = zone_code_index[e.tg_code];
+        l.tg_area = e.tg_area;
+        l.rel_area_factor = e.rel_area_factor;
+        for (int i = 1; i <= e.n_zl; ++i)
+            if (e.zl_mode[static_cast<std::size_t>(i)] == fq::kInflowIntern)
+                l.intern_inflows.push_back(e.zl_number[static_cast<std::size_t>(i)]);
+        for (int i = 1; i <= e.n_al; ++i) l.abstractions.push_back(&e.abstractions[static_cast<std::size_t>(i)]);
+        links.push_back(std::move(l));
+    }
+    fq::ConnectInternalInflows(links, *out);
 }

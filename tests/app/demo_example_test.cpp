@@ -255,7 +255,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n125874  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n116348  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -378,27 +378,51 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         runoff_upper.push_back(v[5]);
     }
     ASSERT_EQ(runoff_upper.size(), 10u);
+    // The water supply of the upper valley: its abstraction per hour [m3/s].
+    const std::vector<std::string> ws = Lines(dir.Read("water_supply.txt"));
+    ASSERT_EQ(ws.size(), 243u);
+    EXPECT_EQ(ws[0], "abstraction_1");
+    EXPECT_EQ(ws[1], "YY\tMM\tDD\tHH\tm^3/s");
+    EXPECT_EQ(ws[2], "YY\tMM\tDD\tHH\t----------");
+    std::vector<double> supply;
+    for (std::size_t i = 3; i < ws.size(); ++i) {
+        std::istringstream in(ws[i]);
+        double v[5];
+        for (double& x : v) in >> x;
+        supply.push_back(v[4]);
+    }
+    // Half the flow above 0.05 m3/s, which stays just below its maximum.
+    EXPECT_NEAR(*std::max_element(supply.begin(), supply.end()), 0.14839, 1e-5);
+    EXPECT_LE(*std::max_element(supply.begin(), supply.end()), 0.15);
+    double supplied = 0.0;
     // Daily means of the outlet [m3/s], reviewed: the reservoir releases
     // from its start volume, less after its spring period ends on 5 April;
     // the valley's runoff, mostly interflow through the surface routing,
-    // and the neighbour's inflow of day 7's rain arrive damped.
-    const double outlet_days[] = {0.75318, 0.43981, 0.36472, 0.37806, 0.39862, 0.42037, 0.26884, 0.47756, 0.58192, 0.57209};
+    // and the neighbour's inflow of day 7's rain arrive damped; from day 4
+    // on the upper valley's water supply takes its share.
+    const double outlet_days[] = {0.75318, 0.43981, 0.36472, 0.37804, 0.39757, 0.40965, 0.25580, 0.41121, 0.48971, 0.47825};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
-        double o = 0.0, u = 0.0;
+        double o = 0.0, u = 0.0, w = 0.0;
         for (int h = 0; h < 24; ++h) {
             o += outlet[static_cast<std::size_t>(24 * d + h)] / 24.0;
             u += upper[static_cast<std::size_t>(24 * d + h)] / 24.0;
+            w += supply[static_cast<std::size_t>(24 * d + h)] / 24.0;
         }
+        supplied += w * 24.0 * 3600.0;
         EXPECT_NEAR(o, outlet_days[d], 2e-5) << "day " << d + 1;
-        EXPECT_NEAR(u * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
+        // What leaves the upper valley and what its supply takes are its runoff.
+        EXPECT_NEAR((u + w) * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // The valley's 2.471 mm routed to the outlet without reservoir and
-    // inflow, the inflow's 202,783 m3 (2.863 mm over 70.84 km2) less what
-    // stays in its channel, and the 24,126 m3 the reservoir gave up.
-    EXPECT_NEAR(outlet_mm, 5.6777, 2e-3);
-    EXPECT_NEAR(2.4711 + 202782.6 / 70840.0 + 24126.0 / 70840.0, outlet_mm, 5e-3);
+    // The valley's 2.471 mm routed to the outlet without reservoir, inflow
+    // and supply, less the supply's 35,538 m3, the inflow's 202,783 m3
+    // (2.863 mm over 70.84 km2) less what stays in its channel, and the
+    // 33,652 m3 the reservoir gave up; the supply of the last hours has not
+    // yet lowered the outlet (0.03 mm).
+    EXPECT_NEAR(supplied, 35537.9, 1.0);
+    EXPECT_NEAR(outlet_mm, 5.3396, 2e-3);
+    EXPECT_NEAR(2.4711 - supplied / 70840.0 + 202782.6 / 70840.0 + 33652.0 / 70840.0, outlet_mm - 0.0331, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
     EXPECT_NEAR(*peak, 1.08982, 1e-4);
     EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume
@@ -423,11 +447,11 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     }
     // To the file's six significant digits.
     EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
-    EXPECT_NEAR(last, 125874.0, 1.0);
+    EXPECT_NEAR(last, 116348.0, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.7437\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.7606\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.6281\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.6701\t-9999.0000\n"), std::string::npos);
 }

@@ -347,7 +347,7 @@ TEST_F(OutletReservoirs, ReservoirBalanceOverARunAndTheRestart) {
     EXPECT_NEAR(Rows("sp1.txt").back()[6], continuous, 1e-5 * continuous);
 }
 
-TEST_F(OutletReservoirs, ReservoirsAsLakesAreNotSupportedYet) {
+TEST_F(OutletReservoirs, LakesNeedTheSoilModelsGrids) {
     const std::string sp = " SP 1 (file = " + Path("sp1.txt") + ", V0 = 100000, C0 = 0)\n";
     const std::string text = WithRules(Descriptions(sp), 1) + "[lake_model]\n1  flow control\na\nb\nc\n0  readgrids\n";
     dir.Write("run.$$$", text);
@@ -358,9 +358,8 @@ TEST_F(OutletReservoirs, ReservoirsAsLakesAreNotSupportedYet) {
     model->ctx.number_of_zones = 2;
     model->ctx.largest_zone_code = 2;
     routing = std::make_unique<abflussmodellklasse>(status, os, &registry, 100, "routing_model", model->ctx, 0, nullptr);
-    EXPECT_EQ(status, 104) << os.str();
-    EXPECT_NE(os.str().find("reservoirs (SP) as lakes ([lake_model] on), as in routing description 1, are not supported yet"),
-              std::string::npos);
+    EXPECT_EQ(status, 33) << os.str();
+    EXPECT_NE(os.str().find("ponding_storage_top not found in memory"), std::string::npos) << os.str();
 }
 
 }  // namespace
