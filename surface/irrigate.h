@@ -99,6 +99,8 @@ private:
     void DeliveryPass();
     void TracerCell(int r, int c, int z, double a, double P, int origin);
     double Weight(int r, int c) const;
+    // Reference area of a TG's reservoirs over the subbasin's own area.
+    double ReservoirAreaRatio(int z) const;
     float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
     bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
     std::size_t At(int r, int c) const {

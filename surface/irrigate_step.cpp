@@ -82,7 +82,22 @@ void irrigationclass::SupplyPass() {
     in.riverflow = riverflow;
     in.dt = time_step;
     if (in.maxirrig == nullptr || in.from_reservoirs == nullptr || in.target == nullptr) in.n = 0;
+    // The routing gives a reservoir's water in mm over its TG's reference
+    // area (the catchment over its area factor) and takes the share used
+    // back in that unit; the demand is mm over the subbasin's own area.
+    for (int z = 1; z <= in.n; ++z)
+        in.from_reservoirs[z] = static_cast<float>(in.from_reservoirs[z] * ReservoirAreaRatio(z));
     fq::LimitSurfaceSupply(in, supply);
+    for (int z = 1; z <= in.n; ++z)
+        in.from_reservoirs[z] = static_cast<float>(in.from_reservoirs[z] / ReservoirAreaRatio(z));
+}
+
+double irrigationclass::ReservoirAreaRatio(int z) const {
+    if (area == nullptr || area->area_share == nullptr || area->area_factor == nullptr) return 1.0;
+    const double own = withdrawal[static_cast<std::size_t>(z)].rel;
+    const double factor = area->area_factor[z];
+    const double ratio = area->area_share[z] / factor / own;
+    return own > 0.0 && factor > 0.0 && ratio > 0.0 ? ratio : 1.0;
 }
 
 // A limited step scales the surface-water amounts of each subbasin to what

@@ -31,16 +31,27 @@ std::vector<std::vector<double>> Columns(const std::string& text) {
 struct demo_run {
     fqtest::ExampleCopy demo{"demo", "demo.cntrl"};
 
-    explicit demo_run(bool irrigated) {
+    demo_run(bool irrigated, bool reservoir) {
         EXPECT_TRUE(demo.Replace("demo.cntrl", "10 end day", "3 end day"));
+        if (!reservoir) {
+            EXPECT_TRUE(demo.Replace("demo.cntrl",
+                                     " SP 1 (file = reservoir_outlet.txt, V0 = 150000, C0 = 0) a small reservoir at "
+                                     "the outlet\n",
+                                     ""));
+        }
         if (!irrigated) return;
         EXPECT_TRUE(demo.Replace("demo.cntrl", "[irrigation]\n0 method (off)\n60 time step in minutes\n",
                                  "[irrigation]\n1 on\n60 time step in minutes\n"
                                  "irr_gw.stat 2001 groundwater irrigation\n"
                                  "irr_sw.stat 2001 surface-water irrigation\n"
                                  "[irrigation_table]\n1 type\n1 field 1 2 0 0 1 4 2 24\n"));
-        EXPECT_TRUE(demo.Replace("demo.cntrl", "6 standard grids\n",
-                                 "7 standard grids\nirrigation.asc irrigation_codes 0\n"));
+        // One more standard grid, whatever the demo lists.
+        std::string text = demo.dir.Read("demo.cntrl");
+        const std::size_t at = text.find("[standard_grids]\n") + 17;
+        const std::size_t end = text.find('\n', at);
+        const int count = std::stoi(text.substr(at, end - at));
+        text.replace(at, end - at, std::to_string(count + 1) + " standard grids\nirrigation.asc irrigation_codes 0");
+        demo.dir.Write("demo.cntrl", text);
         // The fields (land use 5) are type 1, the meadows (3) are not irrigated.
         std::istringstream in(demo.dir.Read("landuse.asc"));
         std::string out;
@@ -57,8 +68,8 @@ struct demo_run {
     }
 };
 
-TEST(IrrigationRun, TheOutletLosesWhatTheFieldsReceive) {
-    demo_run base(false), irrigated(true);
+TEST(IrrigationRun, WithoutReservoirTheOutletLosesWhatTheFieldsReceive) {
+    demo_run base(false, false), irrigated(true, false);
     const fqtest::ProgramResult b = base.demo.Run();
     ASSERT_EQ(b.status, 0) << b.output;
     const fqtest::ProgramResult r = irrigated.demo.Run();
@@ -87,6 +98,42 @@ TEST(IrrigationRun, TheOutletLosesWhatTheFieldsReceive) {
     }
     EXPECT_GT(withdrawn, 0.0);
     EXPECT_NEAR(withdrawn, received, 0.01 * received);
+}
+
+// The outlet's reservoir gives first: the fields get their whole 1 mm per
+// hour (on 1296 of the subbasin's 3082 cells), all of it out of the
+// reservoir, until its 150000 m3 are spent after some seven hours; then
+// the river gives what it has.
+TEST(IrrigationRun, TheOutletReservoirGivesWhatTheFieldsReceive) {
+    demo_run irrigated(true, true);
+    const fqtest::ProgramResult r = irrigated.demo.Run();
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto sw = Columns(irrigated.demo.dir.Read("irr_sw.stat"));
+    // Reservoir balance lines: date, ..., the irrigation taken [m3] in column 13.
+    std::vector<double> taken;
+    std::istringstream in(irrigated.demo.dir.Read("reservoir_outlet.txt"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<double> v;
+        for (double x; fields >> x;) v.push_back(x);
+        if (v.size() > 13 && v[0] > 1000.0) taken.push_back(v[13]);
+    }
+    ASSERT_EQ(sw.size(), 72u);
+    ASSERT_GE(taken.size(), 72u);
+    const std::size_t first = taken.size() - 72;  // the warm-up lines come first
+    for (std::size_t h = 24; h < 29; ++h) {
+        SCOPED_TRACE(h);
+        EXPECT_NEAR(sw[h][4], 1296.0 / 3082.0, 1e-4);
+        EXPECT_NEAR(taken[first + h], sw[h][4] * 30.82e3, 0.01 * taken[first + h]);  // mm over km2 to m3
+    }
+    for (std::size_t h = 32; h < 48; ++h) {
+        SCOPED_TRACE(h);
+        EXPECT_LT(taken[first + h], 0.01 * 12960.0);  // what flows in meanwhile
+        EXPECT_GT(sw[h][4], 0.0);
+        EXPECT_LT(sw[h][4], 0.1);
+    }
+    EXPECT_EQ(taken[first + 23], 0.0);
+    EXPECT_EQ(taken[first + 48], 0.0);
 }
 
 }  // namespace

@@ -137,6 +137,20 @@ TEST_F(IrrigationFixture, EnoughWaterLeavesTheStepUnlimitedAndHandsTheReservoirS
     EXPECT_FLOAT_EQ(river[1], 1.0f);
 }
 
+TEST_F(IrrigationFixture, ReservoirWaterIsCountedOverItsTgsCatchment) {
+    // Subbasin 2 as the TG of the whole basin (8 km2, its own 3 km2): 3 mm
+    // over the catchment are 8 mm over the subbasin, enough for its 6 mm.
+    codes[1][3] = codes[2][3] = codes[3][3] = 1.0f;
+    share[2] = 1.0f;
+    reservoir = {0.0f, 0.0f, 3.0f};
+    ASSERT_EQ(Build(), 0) << os.str();
+    irr->Step(6, 1, 5, 2000);
+    EXPECT_NEAR(irr->supply.reservoir_share[2], 6.0, 1e-6);
+    EXPECT_FLOAT_EQ(amounts[2][3], 6.0f);
+    // The routing takes 6 mm over 3 km2 out of the reservoir: 2.25 mm over 8 km2.
+    EXPECT_NEAR(reservoir[2], 6.0f * 3.0f / 8.0f, 1e-6);
+}
+
 TEST_F(IrrigationFixture, ALimitedStepScalesOnlyTheSurfaceFedCellsAndTheTable) {
     river = {0.0f, 1.5f, 100.0f};  // subbasin 1 asks 6 mm, its river gives 1.5
     ASSERT_EQ(Build(), 0) << os.str();
