@@ -132,19 +132,19 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // vegetation intercepts, and so is most of the direct runoff that
         // runs on over the land without reaching a river.
         {"sb2_20000401.023", 470.203f, 609.358f, 527.032f},
-        {"sb2_20000403.023", 482.208f, 628.268f, 544.537f},
-        {"sb2_20000410.023", 513.744f, 690.204f, 595.060f},
+        {"sb2_20000403.023", 482.208f, 629.598f, 544.890f},
+        {"sb2_20000410.023", 513.744f, 690.204f, 595.738f},
         // Interflow and direct runoff of the soil over the run [mm] (the
         // melt of day 7 runs off the upper valley); the groundwater table at
         // the end about 1.2 m deep, where it started.
-        {"qi.sum", 0.4938f, 5.1128f, 1.8353f},
+        {"qi.sum", 0.4938f, 5.1128f, 1.8595f},
         {"qd.sum", 0.3367f, 16.7835f, 5.5747f},
-        {"gwdist.grd", -1.3984f, -0.8792f, -1.1958f},
+        {"gwdist.grd", -1.3984f, -0.8792f, -1.1912f},
         // Interception [mm]: the vegetation holds at most 0.35 mm per unit
         // of leaf area index (the meadow's 2 in April), none under snow.
-        {"tf.sum", 48.8367f, 102.1296f, 73.7987f},
-        {"ei.sum", 0.0f, 1.4078f, 0.4817f},
-        {"si.grd", 0.0f, 0.7000f, 0.2555f},
+        {"tf.sum", 48.8367f, 102.1296f, 74.5028f},
+        {"ei.sum", 0.0f, 1.4078f, 0.4873f},
+        {"si.grd", 0.0f, 0.7000f, 0.2662f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -187,18 +187,18 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
         // Hourly runoff of the basin's cells [mm], as it leaves the soil:
         // the surface routing concentrates it, not the soil model.
-        {"Qg.stat", {0.005166, 0.005161, 0.005313, 0.024499, 0.057937, 0.041045, 0.112998, 0.041847, 0.031356, 0.026508},
+        {"Qg.stat", {0.005166, 0.005166, 0.005381, 0.024624, 0.058056, 0.041163, 0.113099, 0.041974, 0.031483, 0.026804},
          1.5e-6},
-        {"QI.stat", {0.001056, 0.001051, 0.001203, 0.003840, 0.006313, 0.007677, 0.011536, 0.022920, 0.011974, 0.008848},
+        {"QI.stat", {0.001056, 0.001056, 0.001271, 0.003964, 0.006432, 0.007793, 0.011625, 0.023030, 0.012080, 0.009119},
          1.5e-6},
         // The same after the surface routing: only the direct runoff that
         // reaches a river cell within its step arrives, and the interflow
         // leaves its storage (20 and 30 h) slowly after each rain. Before
         // the first rain the total is the soil model's own concentrated one.
-        {"qgsr.stat", {0.004499, 0.004931, 0.005063, 0.006669, 0.011953, 0.011330, 0.015105, 0.021264, 0.021223, 0.017649},
+        {"qgsr.stat", {0.004499, 0.004931, 0.005080, 0.006734, 0.012050, 0.011442, 0.015221, 0.021388, 0.021339, 0.017832},
          1.5e-6},
         {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
-        {"qisr.stat", {0.00039, 0.00082, 0.00095, 0.00190, 0.00415, 0.00597, 0.00743, 0.01588, 0.01592, 0.01212}, 1.5e-5},
+        {"qisr.stat", {0.00039, 0.00082, 0.00097, 0.00196, 0.00425, 0.00608, 0.00753, 0.01598, 0.01601, 0.01227}, 1.5e-5},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -233,13 +233,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string start = "mean soil water content for all cells at model-start: ";
     const std::string end = "mean soil water content for all cells at model-end: ";
     ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
-    ASSERT_NE(log.find(end + "0.595060 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.595738 m^3/m^2\n"), std::string::npos) << log;
     const auto daily_sum = [&](const char* file) {
         double total = 0.0;
         for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
         return total;
     };
-    const double stored = 1000.0 * (0.595060 - 0.527783);
+    const double stored = 1000.0 * (0.595738 - 0.527783);
     const double to_rivers = daily_sum("qdsr.stat");
     const double out = HeaderStatistics(dir / "qi.sum").mean + to_rivers + daily_sum("QB.stat") +
                        daily_sum("etr.stat") - HeaderStatistics(dir / "snowevap.sum").mean -
@@ -247,13 +247,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
     EXPECT_NEAR(to_rivers, 0.2645, 2e-3);
     EXPECT_NEAR(HeaderStatistics(dir / "qd.sum").mean - to_rivers, 5.310, 2e-3);
-    EXPECT_NEAR(daily_sum("etr.stat"), 5.903, 2e-3);
+    EXPECT_NEAR(daily_sum("etr.stat"), 5.922, 2e-3);
 
     // The restart file: the routing's section, then the soil's.
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n124912  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n117024  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -297,12 +297,12 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
     } daily[] = {
         // Daily basin sums [mm]: the front's snow, and its melt water with
         // the rain through the cover.
-        {"snowfall.stat", {0.000, 0.000, 1.796, 9.916, 23.593, 0.000, 4.270, 0.000, 0.000, 0.000}},
-        {"rain.stat", {0.000, 0.000, 17.723, 2.905, 0.512, 0.000, 22.495, 0.000, 0.000, 0.000}},
-        {"snowoutflow.stat", {0.0000, 0.0000, 19.2688, 10.0885, 6.1446, 6.2690, 26.2755, 2.6800, 2.0559, 1.7535}, 1.5e-4},
-        {"snowmelt.stat", {0.0000, 0.0000, 7.6565, 9.9121, 6.1435, 6.2674, 17.0581, 2.6790, 2.0550, 1.7528}, 1.5e-4},
+        {"snowfall.stat", {0.000, 0.086, 1.796, 9.916, 23.593, 0.000, 4.270, 0.000, 0.100, 0.000}},
+        {"rain.stat", {0.000, 0.279, 17.723, 2.905, 0.512, 0.000, 22.495, 0.000, 0.265, 0.000}},
+        {"snowoutflow.stat", {0.0000, 0.3621, 19.2688, 10.0885, 6.1446, 6.2690, 26.2755, 2.6800, 2.4142, 1.7535}, 1.5e-4},
+        {"snowmelt.stat", {0.0000, 0.1256, 7.6565, 9.9121, 6.1435, 6.2674, 17.0581, 2.6790, 2.1902, 1.7528}, 1.5e-4},
         // Daily mean storage [mm]: highest after the front, then melting.
-        {"snowstorage.stat", {0.000, 0.000, 0.381, 4.887, 19.579, 17.359, 12.312, 12.523, 9.897, 7.802}},
+        {"snowstorage.stat", {0.000, 0.010, 0.381, 4.887, 19.579, 17.359, 12.312, 12.523, 9.912, 7.802}},
     };
     for (const auto& d : daily) {
         SCOPED_TRACE(d.file);
@@ -314,11 +314,11 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
         const char* file;
         float minimum, maximum, mean;
     } grids[] = {
-        {"snowfall.sum", 10.8211f, 88.1655f, 39.5756f},
-        {"snowoutflow.sum", 49.1376f, 102.8731f, 74.5359f},
+        {"snowfall.sum", 11.2352f, 88.1655f, 39.7626f},
+        {"snowoutflow.sum", 49.5367f, 102.8731f, 75.2564f},
         {"snowdays.sum", 0.375f, 7.625f, 3.5873f},  // days of more than 5 mm,
         {"ssto.grd", 0.0f, 74.8610f, 6.6386f},  // the valley floor bare again,
-        {"snowevap.sum", 0.2217f, 3.8888f, 2.0373f},
+        {"snowevap.sum", 0.2248f, 3.8888f, 2.0486f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -329,13 +329,18 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
     }
     // Every drop is snow or rain; what fell left the cover, evaporated from
     // it or lies in it at the end (less the snow evaporation of the last,
-    // nightly step, taken after the storage grid was written).
-    const float precipitation = HeaderStatistics(dir / "precipitation.sum").mean;
-    EXPECT_NEAR(HeaderStatistics(dir / "snowfall.sum").mean + HeaderStatistics(dir / "rain.sum").mean, precipitation,
-                2e-3);
+    // nightly step, taken after the storage grid was written). The
+    // irrigation of the fields (0.73 mm over the basin, hourly means per day
+    // in its statistics) joins the precipitation before the snow model.
+    double irrigated = 0.0;
+    for (const char* f : {"irrigation_sw.stat", "irrigation_gw.stat"})
+        for (double v : TotalColumn(dir.Read(f))) irrigated += 24.0 * v;
+    EXPECT_NEAR(irrigated, 0.7296, 1e-4);
+    const double water = HeaderStatistics(dir / "precipitation.sum").mean + irrigated;
+    EXPECT_NEAR(HeaderStatistics(dir / "snowfall.sum").mean + HeaderStatistics(dir / "rain.sum").mean, water, 3e-3);
     EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean + HeaderStatistics(dir / "ssto.grd").mean +
                     HeaderStatistics(dir / "snowevap.sum").mean,
-                precipitation, 1e-2);
+                water, 1e-2);
 }
 
 }  // namespace
@@ -380,7 +385,7 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     // from its start volume, less after its spring period ends on 5 April;
     // the valley's runoff, mostly interflow through the surface routing,
     // and the neighbour's inflow of day 7's rain arrive damped.
-    const double outlet_days[] = {0.77519, 0.46819, 0.40415, 0.42423, 0.44519, 0.46147, 0.29489, 0.51095, 0.58320, 0.56371};
+    const double outlet_days[] = {0.77519, 0.40829, 0.31935, 0.36970, 0.41052, 0.43978, 0.28367, 0.49796, 0.48256, 0.45177};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0;
@@ -394,9 +399,10 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     }
     // The valley's 2.794 mm routed to the outlet without reservoir and
     // inflow, the inflow's 202,783 m3 (2.863 mm over 70.84 km2) less what
-    // stays in its channel, and the 25,088 m3 the reservoir gave up.
-    EXPECT_NEAR(outlet_mm, 6.0143, 2e-3);
-    EXPECT_NEAR(2.7941 + 202782.6 / 70840.0 + 25088.0 / 70840.0, outlet_mm, 5e-3);
+    // stays in its channel, and the 32,976 m3 the reservoir gave up less the
+    // 51,840 m3 it gave the fields; 0.023 mm of that irrigation come back.
+    EXPECT_NEAR(outlet_mm, 5.4138, 2e-3);
+    EXPECT_NEAR(2.7941 + 202782.6 / 70840.0 + (32976.0 - 51840.0) / 70840.0 + 0.023, outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
     EXPECT_NEAR(*peak, 1.09141, 1e-4);
     EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume
@@ -408,24 +414,27 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     ASSERT_EQ(sp.size(), 243u);
     EXPECT_EQ(sp[1], "reservoir_1");
     EXPECT_EQ(sp[0], sp[2]);
-    double volume = 150000.0, turnover = 0.0, last = 0.0;
+    double volume = 150000.0, turnover = 0.0, last = 0.0, irrigation = 0.0;
     for (std::size_t i = 3; i < sp.size(); ++i) {
         std::istringstream in(sp[i]);
         std::vector<double> v;
         for (double x; in >> x;) v.push_back(x);
         ASSERT_EQ(v.size(), 34u) << sp[i];
-        volume += v[7] - v[10];
-        turnover += v[7] + v[10];
+        volume += v[7] - v[10] - v[13];  // in, out and the irrigation taken
+        turnover += v[7] + v[10] + v[13];
+        irrigation += v[13];
         EXPECT_NEAR(v[12], outlet[i - 3], 2e-5) << sp[i];
         last = v[6];
     }
     // To the file's six significant digits.
     EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
-    EXPECT_NEAR(last, 124912.0, 1.0);
+    EXPECT_NEAR(last, 117024.0, 1.0);
+    // The fields' 2 mm of 2 and 9 April (on 1296 ha) come all from the reservoir.
+    EXPECT_NEAR(irrigation, 2.0 * 2e-3 * 1296e4, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.7000\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.7694\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.5699\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.6040\t-9999.0000\n"), std::string::npos);
 }

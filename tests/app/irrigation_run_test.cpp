@@ -39,32 +39,13 @@ struct demo_run {
                                      "the outlet\n",
                                      ""));
         }
-        if (!irrigated) return;
-        EXPECT_TRUE(demo.Replace("demo.cntrl", "[irrigation]\n0 method (off)\n60 time step in minutes\n",
-                                 "[irrigation]\n1 on\n60 time step in minutes\n"
-                                 "irr_gw.stat 2001 groundwater irrigation\n"
-                                 "irr_sw.stat 2001 surface-water irrigation\n"
-                                 "[irrigation_table]\n1 type\n1 field 1 2 0 0 1 4 2 24\n"));
-        // One more standard grid, whatever the demo lists.
-        std::string text = demo.dir.Read("demo.cntrl");
-        const std::size_t at = text.find("[standard_grids]\n") + 17;
-        const std::size_t end = text.find('\n', at);
-        const int count = std::stoi(text.substr(at, end - at));
-        text.replace(at, end - at, std::to_string(count + 1) + " standard grids\nirrigation.asc irrigation_codes 0");
-        demo.dir.Write("demo.cntrl", text);
-        // The fields (land use 5) are type 1, the meadows (3) are not irrigated.
-        std::istringstream in(demo.dir.Read("landuse.asc"));
-        std::string out;
-        int k = 0;
-        for (std::string line; std::getline(in, line); out += "\n") {
-            if (++k <= 6) {
-                out += line;
-                continue;
-            }
-            std::istringstream cells(line);
-            for (std::string v; cells >> v;) out += (v == "5" ? "1" : v == "3" ? "0" : v) + " ";
+        // A line per hour, the fields irrigated with 24 mm on 2 April.
+        EXPECT_TRUE(demo.Replace("demo.cntrl", "irrigation_gw.stat 2024", "irrigation_gw.stat 2001"));
+        EXPECT_TRUE(demo.Replace("demo.cntrl", "irrigation_sw.stat 2024", "irrigation_sw.stat 2001"));
+        EXPECT_TRUE(demo.Replace("demo.cntrl", "1 fields 1 2 0 0 2 4 2 2 4 9 2", "1 fields 1 2 0 0 1 4 2 24"));
+        if (!irrigated) {
+            EXPECT_TRUE(demo.Replace("demo.cntrl", "[irrigation]\n1 method: on", "[irrigation]\n0 method: off"));
         }
-        demo.dir.Write("irrigation.asc", out);
     }
 };
 
@@ -76,8 +57,8 @@ TEST(IrrigationRun, WithoutReservoirTheOutletLosesWhatTheFieldsReceive) {
     ASSERT_EQ(r.status, 0) << r.output;
     const auto q0 = Columns(base.demo.dir.Read("discharge.stat"));
     const auto q = Columns(irrigated.demo.dir.Read("discharge.stat"));
-    const auto sw = Columns(irrigated.demo.dir.Read("irr_sw.stat"));
-    const auto gw = Columns(irrigated.demo.dir.Read("irr_gw.stat"));
+    const auto sw = Columns(irrigated.demo.dir.Read("irrigation_sw.stat"));
+    const auto gw = Columns(irrigated.demo.dir.Read("irrigation_gw.stat"));
     ASSERT_EQ(q.size(), 72u);
     ASSERT_EQ(sw.size(), 72u);
     // Subbasin 1 holds 3082 of the basin's 7084 cells of 1 ha.
@@ -108,7 +89,7 @@ TEST(IrrigationRun, TheOutletReservoirGivesWhatTheFieldsReceive) {
     demo_run irrigated(true, true);
     const fqtest::ProgramResult r = irrigated.demo.Run();
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto sw = Columns(irrigated.demo.dir.Read("irr_sw.stat"));
+    const auto sw = Columns(irrigated.demo.dir.Read("irrigation_sw.stat"));
     // Reservoir balance lines: date, ..., the irrigation taken [m3] in column 13.
     std::vector<double> taken;
     std::istringstream in(irrigated.demo.dir.Read("reservoir_outlet.txt"));
