@@ -29,8 +29,14 @@ void abflussmodellklasse::PrepareIrrigationDemand() {
         zone_record& r = withdrawal[i];
         r.sx = r.RelCellSum > 0.0 ? r.sx / r.RelCellSum : 0.0;
     }
-    for (int i = 1; i <= n; ++i)
-        withdrawal[i].sx = std::max(0.0, withdrawal[i].sx - maxirrig_from_reservoirs[0][i]);
+    // The reservoir share is mm over the TG's reference area (its catchment
+    // over its area factor), the demand mm over the subbasin's own area.
+    for (int i = 1; i <= n; ++i) {
+        const double own = withdrawal[i].rel;
+        const double factor = area.area_factor[i];
+        const double ratio = own > 0.0 && factor > 0.0 ? area.area_share[i] / factor / own : 1.0;
+        withdrawal[i].sx = std::max(0.0, withdrawal[i].sx - maxirrig_from_reservoirs[0][i] * ratio);
+    }
 }
 
 void abflussmodellklasse::AdvanceObservedRing() {

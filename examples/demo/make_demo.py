@@ -288,3 +288,12 @@ def write_aquifer_grids():
 
 
 write_aquifer_grids()
+
+
+# Irrigation: the fields on the floor of the lower valley (land use 5) are
+# watered from the river on two dry days; the meadows are not irrigated (0).
+def irrigation_codes():
+    write_grid("irrigation_codes.asc", lambda r, c: 1 if r > 55 and abs(c - 50.5) < 15 else 0, "%d")
+
+
+irrigation_codes()

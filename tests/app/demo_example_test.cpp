@@ -132,19 +132,19 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // vegetation intercepts, and so is most of the direct runoff that
         // runs on over the land without reaching a river.
         {"sb2_20000401.023", 470.322f, 619.125f, 527.111f},
-        {"sb2_20000403.023", 482.563f, 653.567f, 544.765f},
-        {"sb2_20000410.023", 514.579f, 771.984f, 595.344f},
+        {"sb2_20000403.023", 482.563f, 653.617f, 545.119f},
+        {"sb2_20000410.023", 514.579f, 771.984f, 596.013f},
         // Interflow and direct runoff of the soil over the run [mm] (the
         // melt of day 7 runs off the upper valley); the groundwater table at
         // the end about 1.2 m deep, where it started.
-        {"qi.sum", 0.4938f, 6.6983f, 1.8353f},
+        {"qi.sum", 0.4938f, 6.6983f, 1.8601f},
         {"qd.sum", 0.3367f, 16.7835f, 5.5747f},
-        {"gwdist.grd", -1.8999f, 0.0f, -1.1923f},
+        {"gwdist.grd", -1.8999f, 0.0f, -1.1881f},
         // Interception [mm]: the vegetation holds at most 0.35 mm per unit
         // of leaf area index (the meadow's 2 in April), none under snow.
-        {"tf.sum", 48.8367f, 102.1296f, 73.7987f},
-        {"ei.sum", 0.0f, 1.4078f, 0.4817f},
-        {"si.grd", 0.0f, 0.7000f, 0.2555f},
+        {"tf.sum", 48.8367f, 102.1296f, 74.5028f},
+        {"ei.sum", 0.0f, 1.4078f, 0.4873f},
+        {"si.grd", 0.0f, 0.7000f, 0.2662f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -187,18 +187,18 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
         // Hourly runoff of the basin's cells [mm], as it leaves the soil:
         // the surface routing concentrates it, not the soil model.
-        {"Qg.stat", {0.001431, 0.001790, 0.002215, 0.021720, 0.056043, 0.040118, 0.112534, 0.042880, 0.032447, 0.027123},
+        {"Qg.stat", {0.001431, 0.001795, 0.002285, 0.021887, 0.056222, 0.040254, 0.112676, 0.043084, 0.032617, 0.027488},
          1.5e-6},
-        {"QI.stat", {0.001056, 0.001055, 0.001217, 0.003881, 0.006402, 0.007829, 0.011497, 0.022830, 0.011928, 0.008771},
+        {"QI.stat", {0.001056, 0.001060, 0.001285, 0.004006, 0.006523, 0.007944, 0.011572, 0.022938, 0.012031, 0.009036},
          1.5e-6},
         // The same after the surface routing: only the direct runoff that
         // reaches a river cell within its step arrives, and the interflow
         // leaves its storage (20 and 30 h) slowly after each rain. Before
         // the first rain the total is the soil model's own concentrated one.
-        {"qgsr.stat", {0.000763, 0.001557, 0.001958, 0.003868, 0.010020, 0.010357, 0.014746, 0.022373, 0.022311, 0.018238},
+        {"qgsr.stat", {0.000763, 0.001557, 0.001977, 0.003974, 0.010175, 0.010491, 0.014910, 0.022572, 0.022469, 0.018491},
          1.5e-6},
         {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
-        {"qisr.stat", {0.00039, 0.00082, 0.00095, 0.00192, 0.00420, 0.00608, 0.00749, 0.01586, 0.01587, 0.01206}, 1.5e-5},
+        {"qisr.stat", {0.00039, 0.00082, 0.00098, 0.00198, 0.00430, 0.00619, 0.00759, 0.01597, 0.01596, 0.01221}, 1.5e-5},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -234,13 +234,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string start = "mean soil water content for all cells at model-start: ";
     const std::string end = "mean soil water content for all cells at model-end: ";
     ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
-    ASSERT_NE(log.find(end + "0.595344 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.596013 m^3/m^2\n"), std::string::npos) << log;
     const auto daily_sum = [&](const char* file) {
         double total = 0.0;
         for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
         return total;
     };
-    const double stored = 1000.0 * (0.595344 - 0.527783);
+    const double stored = 1000.0 * (0.596013 - 0.527783);
     const double to_rivers = daily_sum("qdsr.stat");
     const double out = HeaderStatistics(dir / "qi.sum").mean + to_rivers + daily_sum("QB.stat") +
                        HeaderStatistics(dir / "qb.sum").mean +
@@ -249,13 +249,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
     EXPECT_NEAR(to_rivers, 0.2645, 2e-3);
     EXPECT_NEAR(HeaderStatistics(dir / "qd.sum").mean - to_rivers, 5.310, 2e-3);
-    EXPECT_NEAR(daily_sum("etr.stat"), 5.914, 2e-3);
+    EXPECT_NEAR(daily_sum("etr.stat"), 5.930, 2e-3);
 
     // The restart file: the routing's section, then the soil's.
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n116348  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n108570  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -299,12 +299,12 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
     } daily[] = {
         // Daily basin sums [mm]: the front's snow, and its melt water with
         // the rain through the cover.
-        {"snowfall.stat", {0.000, 0.000, 1.796, 9.916, 23.593, 0.000, 4.270, 0.000, 0.000, 0.000}},
-        {"rain.stat", {0.000, 0.000, 17.723, 2.905, 0.512, 0.000, 22.495, 0.000, 0.000, 0.000}},
-        {"snowoutflow.stat", {0.0000, 0.0000, 19.2688, 10.0885, 6.1446, 6.2690, 26.2755, 2.6800, 2.0559, 1.7535}, 1.5e-4},
-        {"snowmelt.stat", {0.0000, 0.0000, 7.6565, 9.9121, 6.1435, 6.2674, 17.0581, 2.6790, 2.0550, 1.7528}, 1.5e-4},
+        {"snowfall.stat", {0.000, 0.086, 1.796, 9.916, 23.593, 0.000, 4.270, 0.000, 0.100, 0.000}},
+        {"rain.stat", {0.000, 0.279, 17.723, 2.905, 0.512, 0.000, 22.495, 0.000, 0.265, 0.000}},
+        {"snowoutflow.stat", {0.0000, 0.3621, 19.2688, 10.0885, 6.1446, 6.2690, 26.2755, 2.6800, 2.4142, 1.7535}, 1.5e-4},
+        {"snowmelt.stat", {0.0000, 0.1256, 7.6565, 9.9121, 6.1435, 6.2674, 17.0581, 2.6790, 2.1902, 1.7528}, 1.5e-4},
         // Daily mean storage [mm]: highest after the front, then melting.
-        {"snowstorage.stat", {0.000, 0.000, 0.381, 4.887, 19.579, 17.359, 12.312, 12.523, 9.897, 7.802}},
+        {"snowstorage.stat", {0.000, 0.010, 0.381, 4.887, 19.579, 17.359, 12.312, 12.523, 9.912, 7.802}},
     };
     for (const auto& d : daily) {
         SCOPED_TRACE(d.file);
@@ -316,11 +316,11 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
         const char* file;
         float minimum, maximum, mean;
     } grids[] = {
-        {"snowfall.sum", 10.8211f, 88.1655f, 39.5756f},
-        {"snowoutflow.sum", 49.1376f, 102.8731f, 74.5359f},
+        {"snowfall.sum", 11.2352f, 88.1655f, 39.7626f},
+        {"snowoutflow.sum", 49.5367f, 102.8731f, 75.2564f},
         {"snowdays.sum", 0.375f, 7.625f, 3.5873f},  // days of more than 5 mm,
         {"ssto.grd", 0.0f, 74.8610f, 6.6386f},  // the valley floor bare again,
-        {"snowevap.sum", 0.2217f, 3.8888f, 2.0373f},
+        {"snowevap.sum", 0.2248f, 3.8888f, 2.0486f},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.file);
@@ -331,13 +331,18 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
     }
     // Every drop is snow or rain; what fell left the cover, evaporated from
     // it or lies in it at the end (less the snow evaporation of the last,
-    // nightly step, taken after the storage grid was written).
-    const float precipitation = HeaderStatistics(dir / "precipitation.sum").mean;
-    EXPECT_NEAR(HeaderStatistics(dir / "snowfall.sum").mean + HeaderStatistics(dir / "rain.sum").mean, precipitation,
-                2e-3);
+    // nightly step, taken after the storage grid was written). The
+    // irrigation of the fields (0.73 mm over the basin, hourly means per day
+    // in its statistics) joins the precipitation before the snow model.
+    double irrigated = 0.0;
+    for (const char* f : {"irrigation_sw.stat", "irrigation_gw.stat"})
+        for (double v : TotalColumn(dir.Read(f))) irrigated += 24.0 * v;
+    EXPECT_NEAR(irrigated, 0.7296, 1e-4);
+    const double water = HeaderStatistics(dir / "precipitation.sum").mean + irrigated;
+    EXPECT_NEAR(HeaderStatistics(dir / "snowfall.sum").mean + HeaderStatistics(dir / "rain.sum").mean, water, 3e-3);
     EXPECT_NEAR(HeaderStatistics(dir / "snowoutflow.sum").mean + HeaderStatistics(dir / "ssto.grd").mean +
                     HeaderStatistics(dir / "snowevap.sum").mean,
-                precipitation, 1e-2);
+                water, 1e-2);
 }
 
 }  // namespace
@@ -400,7 +405,7 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     // the valley's runoff, mostly interflow through the surface routing,
     // and the neighbour's inflow of day 7's rain arrive damped; from day 4
     // on the upper valley's water supply takes its share.
-    const double outlet_days[] = {0.75318, 0.43981, 0.36472, 0.37804, 0.39757, 0.40965, 0.25580, 0.41121, 0.48971, 0.47825};
+    const double outlet_days[] = {0.75318, 0.38077, 0.27963, 0.32344, 0.36328, 0.38845, 0.24755, 0.39851, 0.38950, 0.36705};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0, w = 0.0;
@@ -415,14 +420,17 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         EXPECT_NEAR((u + w) * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // The valley's 2.471 mm routed to the outlet without reservoir, inflow
-    // and supply, less the supply's 35,538 m3, the inflow's 202,783 m3
-    // (2.863 mm over 70.84 km2) less what stays in its channel, and the
-    // 33,652 m3 the reservoir gave up; the supply of the last hours has not
-    // yet lowered the outlet (0.03 mm).
+    // The valley's 2.471 mm routed to the outlet without reservoir, inflow,
+    // supply and irrigation, less the supply's 35,538 m3, the inflow's
+    // 202,783 m3 (2.863 mm over 70.84 km2) less what stays in its channel,
+    // and the 41,430 m3 the reservoir gave up less the 51,840 m3 it gave the
+    // fields. What this leaves open (0.06 mm) is the irrigation water that
+    // comes back as runoff and the supply of the last hours, which has not
+    // yet lowered the outlet.
     EXPECT_NEAR(supplied, 35537.9, 1.0);
-    EXPECT_NEAR(outlet_mm, 5.3396, 2e-3);
-    EXPECT_NEAR(2.4711 - supplied / 70840.0 + 202782.6 / 70840.0 + 33652.0 / 70840.0, outlet_mm - 0.0331, 5e-3);
+    EXPECT_NEAR(outlet_mm, 4.7461, 2e-3);
+    EXPECT_NEAR(2.4711 - supplied / 70840.0 + 202782.6 / 70840.0 + (41430.0 - 51840.0) / 70840.0 + 0.0613,
+                outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
     EXPECT_NEAR(*peak, 1.08982, 1e-4);
     EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume
@@ -434,24 +442,27 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     ASSERT_EQ(sp.size(), 243u);
     EXPECT_EQ(sp[1], "reservoir_1");
     EXPECT_EQ(sp[0], sp[2]);
-    double volume = 150000.0, turnover = 0.0, last = 0.0;
+    double volume = 150000.0, turnover = 0.0, last = 0.0, irrigation = 0.0;
     for (std::size_t i = 3; i < sp.size(); ++i) {
         std::istringstream in(sp[i]);
         std::vector<double> v;
         for (double x; in >> x;) v.push_back(x);
         ASSERT_EQ(v.size(), 34u) << sp[i];
-        volume += v[7] - v[10];
-        turnover += v[7] + v[10];
+        volume += v[7] - v[10] - v[13];  // in, out and the irrigation taken
+        turnover += v[7] + v[10] + v[13];
+        irrigation += v[13];
         EXPECT_NEAR(v[12], outlet[i - 3], 2e-5) << sp[i];
         last = v[6];
     }
     // To the file's six significant digits.
     EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
-    EXPECT_NEAR(last, 116348.0, 1.0);
+    EXPECT_NEAR(last, 108570.0, 1.0);
+    // The fields' 2 mm of 2 and 9 April (on 1296 ha) come all from the reservoir.
+    EXPECT_NEAR(irrigation, 2.0 * 2e-3 * 1296e4, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.6281\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.6701\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.5599\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.5217\t-9999.0000\n"), std::string::npos);
 }

@@ -11,38 +11,7 @@
 
 namespace {
 
-using Make = std::function<std::unique_ptr<teilmodellklasse>(int&, std::ostream&, const model_context&)>;
-
-struct Case {
-    const char* section;
-    const char* what;
-    Make make;
-};
-
-const Case kCases[] = {
-    {"irrigation", "irrigation model",
-     [](int& s, std::ostream& os, const model_context& c) {
-         return std::make_unique<irrigationclass>(s, os, nullptr, 100, "irrigation", c, nullptr);
-     }},
-};
-
 using SurfaceFixture = fqtest::submodel_fixture;
-
-TEST_F(SurfaceFixture, SwitchedOnModulesAreRefusedNamingTheirSection) {
-    Use(1);
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.section);
-        os.str("");
-        int status = -1;
-        auto m = c.make(status, os, model->ctx);
-        EXPECT_EQ(status, 104);
-        EXPECT_NE(os.str().find(std::string("[") + c.section + "]: the " + c.what +
-                                " (method 1) is not supported yet\n"),
-                  std::string::npos)
-            << os.str();
-        EXPECT_EQ(m->control_file, nullptr);
-    }
-}
 
 TEST_F(SurfaceFixture, OffGettersAndSettersHandNothingOn) {
     Use(0);
