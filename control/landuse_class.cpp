@@ -87,9 +87,14 @@ landuse_class::landuse_class(int c) : code(c) {}
 // ---- reading ----
 
 void landuse_class::SetOldFormatSurfaceDefaults() {
-    // The one-line format holds no surface-routing parameters; the series and
-    // roughness coefficients get the values a block without them gets, so
-    // every getter answers.
+    // The one-line format holds no surface-routing parameters; they get the
+    // values a block without them gets, so every getter answers. A
+    // cultivation type 0 with a Strickler value of 0 would hold the surface
+    // water of such a land use still.
+    SR_cultivation = 3;
+    SR_CropDistX = SR_CropDistY = 0.3f;
+    SR_K_ST = 10.0f;
+    SR_C_WR = 1.5f;
     const std::size_t n1 = static_cast<std::size_t>(sample_day_count) + 1;
     SR_StemDiameter.assign(n1, 0.01f);
     SR_ResidCovrg.assign(n1, 0.01f);

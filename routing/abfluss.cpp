@@ -39,6 +39,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
             ReadLakeModel("[lake_model]");
             SecondPass();
             CheckTargetsEndAtAnOutlet();
+            for (auto& e : elements) e->ReadReservoirRules(control_file);
             for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
             for (auto& e : elements) {
                 e->CheckCatchmentArea();
@@ -200,8 +201,13 @@ void abflussmodellklasse::SecondPass() {
 
 void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     const int tg = CheckedIndex(d.tg_code, "there is no subbasin with code ", "\n");
-    if (d.counts.al > 0 || d.counts.sp > 0) {
-        *out << "[" << object_name << "]: abstractions (AL) and reservoirs (SP), as in routing description "
+    if (d.counts.al > 0) {
+        *out << "[" << object_name << "]: abstractions (AL), as in routing description " << d.number
+             << ", are not supported yet\n";
+        throw fq::kNotSupportedYet;
+    }
+    if (d.counts.sp > 0 && lake_flag != 0) {
+        *out << "[" << object_name << "]: reservoirs (SP) as lakes ([lake_model] on), as in routing description "
              << d.number << ", are not supported yet\n";
         throw fq::kNotSupportedYet;
     }
@@ -233,6 +239,7 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
         else
             AddSubbasinChannel(e, d, ++k, c, tg);
     }
+    for (const std::string& text : d.reservoirs) e.SetSpeicherParams(++k + d.counts.al, text, settings.n_subintervals);
 }
 
 void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_description& d, int k,
@@ -248,13 +255,14 @@ void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_de
              << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
         throw 42;
     }
-    if (c.inflow_mode != fq::kInflowConstant) {
+    if (c.inflow_mode == fq::kInflowIntern) {
         *out << "[" << object_name << "]: " << c.inflow_word << " inflows (inflow " << n
              << ") are not supported yet\n";
         throw fq::kNotSupportedYet;
     }
     inflow_used_[static_cast<std::size_t>(n)] = d.number;
-    e.SetInflowMode(k, n, c.inflow_mode, c.inflow_value);
+    e.SetInflowMode(k, n, c.inflow_mode, c.inflow_file, c.start_row, c.inflow_value, c.column, start_year,
+                    start_month, start_day, start_hour);
     e.BuildWQTable(k, n, {}, settings.n_subintervals, observed_inflow_mode, c.values, settings.classes);
 }
 
@@ -350,9 +358,9 @@ void abflussmodellklasse::OpenObserved() {
 void abflussmodellklasse::FlushStatistics() {
     if (method == 0) return;
     if (routed_statistic) routed_statistic->Flush();
-    if (tracer_records == nullptr) return;
-    for (int l = 1; l <= tracer_count; ++l)
+    for (int l = 1; l <= tracer_count && tracer_records != nullptr; ++l)
         if (tracer_records[l].statistics) tracer_records[l].statistics->Flush();
+    for (auto& e : elements) e->FlushBuffers();
 }
 
 void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,

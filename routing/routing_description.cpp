@@ -65,6 +65,9 @@ public:
         const std::size_t at = text_.find('=', pos_);
         if (at == std::string::npos) Missing(what);
         pos_ = at + 1;
+        return Word(what);
+    }
+    std::string Word(const char* what) {
         while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
         const std::size_t start = pos_;
         while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
@@ -213,6 +216,10 @@ routing_description ParseDescription(const std::string& text, int number, std::o
             e.inflow_value = c.Float("constant inflow");
         } else if (e.inflow_word == "extern") {
             e.inflow_mode = kInflowExtern;
+            e.inflow_file = c.Word("file name of the extern inflow");
+            const int row = c.Int("start row of the extern inflow");
+            e.start_row = row;
+            e.column = c.Int("column of the extern inflow");
         } else if (e.inflow_word == "intern") {
             e.inflow_mode = kInflowIntern;
         } else {
@@ -221,6 +228,11 @@ routing_description ParseDescription(const std::string& text, int number, std::o
         }
         e.values = TenValues(c);
         d.channels.push_back(e);
+    }
+    c.MoveTo(0);
+    for (int k = 0; k < d.counts.sp; ++k) {
+        c.MoveAfterKeyword("SP");
+        d.reservoirs.push_back(text.substr(c.Position()));
     }
     return d;
 }

@@ -40,6 +40,9 @@ struct channel_entry {
     int inflow_mode = 0;       // ZL only
     std::string inflow_word;   // ZL only: the mode as written
     float inflow_value = 0.0f; // ZL constant [m3/s]
+    std::string inflow_file;   // ZL extern: the series, its start row and discharge column
+    long start_row = 0;
+    int column = 0;
     channel_values values;
 };
 
@@ -50,6 +53,7 @@ struct routing_description {
     float rel_factor = 0.0f;
     keyword_counts counts;
     std::vector<channel_entry> channels;  // OL, then SUMTRIB, then ZL, each in text order
+    std::vector<std::string> reservoirs;  // per SP entry in text order, the text after its "SP"
     std::string text;
 };
 

@@ -38,8 +38,24 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
             if (n_zl > 0) {
                 zl_number.assign(static_cast<std::size_t>(n_zl) + 1, 0);
                 zl_mode.assign(static_cast<std::size_t>(n_zl) + 1, 0);
+                zl_reader.resize(static_cast<std::size_t>(n_zl) + 1);
+                zl_file.assign(static_cast<std::size_t>(n_zl) + 1, std::string());
+                zl_column.assign(static_cast<std::size_t>(n_zl) + 1, 0);
                 zl_values.assign(static_cast<std::size_t>(tracer_count + 1) * static_cast<std::size_t>(n_zl + 1),
                                  0.0f);
+            }
+            outflow_values.assign(static_cast<std::size_t>(tracer_count) + 1, 0.0f);
+            if (n_sp > 0) {
+                sp_code.assign(static_cast<std::size_t>(n_sp) + 1, 0);
+                reservoirs.resize(static_cast<std::size_t>(n_sp) + 1);
+                reservoir_setup r;
+                r.out = out;
+                r.tracers = tracers;
+                r.tracer_count = tracer_count;
+                r.tg_code = tg_code;
+                r.tg_index = zone_code_index[tg_code];
+                r.lake_flag = lake_flag;
+                for (int j = 1; j <= n_sp; ++j) reservoirs[static_cast<std::size_t>(j)].Setup(r);
             }
         } catch (const std::bad_alloc&) {
             *out << "routing: memory allocation error 16 \n";
@@ -81,13 +97,6 @@ int routingclass::BuildWQTable(int k, int code, const std::vector<int>& members,
     c.af = static_cast<float>(std::exp(-1.0 / c.geometry.kv));
     c.built = true;
     return c.table.n_storage_elements;
-}
-
-void routingclass::SetInflowMode(int entry, int n, int mode, float value) {
-    const int i = entry - n_ol - n_sumtrib;
-    zl_number.at(static_cast<std::size_t>(i)) = n;
-    zl_mode.at(static_cast<std::size_t>(i)) = mode;
-    zl_values.at(static_cast<std::size_t>(i)) = mode == fq::kInflowConstant ? value : 0.0f;
 }
 
 void routingclass::CheckCatchmentArea() {
@@ -216,12 +225,30 @@ void routingclass::Release() {
         *out << "\n --> ZLs...";
         for (int i = 1; i <= n_zl; ++i) *out << " " << zl_number[static_cast<std::size_t>(i)] << ",";
     }
+    if (n_sp > 0) {
+        *out << "\n --> SPs...";
+        for (int j = 1; j <= n_sp; ++j) {
+            SP_class& r = reservoirs[static_cast<std::size_t>(j)];
+            // A file that cannot be written was reported; the release goes on.
+            try {
+                r.FlushToDisk(1);
+            } catch (int) {
+            }
+            *out << " " << j << " \n";
+            r.Release();
+        }
+        sp_code.clear();
+        reservoirs.clear();
+    }
     *out << " Rest...";
     channels.clear();
     channel_share.clear();
     zl_number.clear();
     zl_mode.clear();
     zl_values.clear();
+    zl_reader.clear();
+    zl_file.clear();
+    zl_column.clear();
     tg_outflow.clear();
     channel_flow.clear();
     riverflow = nullptr;

@@ -4,6 +4,7 @@
 // itself; channels 1..n_ol are the OL entries, then the SUMTRIB entries,
 // then the ZL entries, each kind in text order.
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "framework/runoff_arrays.h"
 #include "framework/tracer_info.h"
 #include "routing/channel_routing.h"
+#include "routing/extern_inflow.h"
 #include "routing/observed_discharge.h"
+#include "routing/reservoir.h"
 #include "routing/routing_description.h"
 #include "routing/wq_table.h"
 
@@ -77,9 +80,21 @@ public:
     // The table of channel k (1..nch); returns its storage elements.
     virtual int BuildWQTable(int k, int code, const std::vector<int>& members, int nsub, int observed_inflow_mode,
                              const fq::channel_values& values, const fq::discharge_classes& classes);
-    // Inflow number n for entry number entry (counted over all channels);
-    // constant (value in m3/s) and intern inflows.
-    virtual void SetInflowMode(int entry, int n, int mode, float value);
+    // Inflow number n for entry number entry (counted over all channels):
+    // constant (value in m3/s), intern, or extern from a series whose row of
+    // the start date is searched from the start row on (37, 38).
+    virtual void SetInflowMode(int entry, int n, int mode, const std::string& file, long start_row, float value,
+                               int column, long year, long month, long day, long hour);
+    // The step's row of every extern inflow into work at N + n: the end of a
+    // series is error 35, a row of another date 36.
+    virtual void ReadExternalInflows(float** work, long year, long month, long day, long hour);
+    // SP entry number entry (counted over all entries; SP entries come
+    // last), text the entry after its "SP": code, balance file, V0, C0.
+    virtual void SetSpeicherParams(int entry, const std::string& text, int nsub);
+    // The rule table of every reservoir, and its outflow at the start.
+    virtual void ReadReservoirRules(std::FILE* control);
+    // The reservoirs' buffered balance rows to their files.
+    virtual void FlushBuffers();
     virtual void CheckCatchmentArea();
     // One file per channel in the working directory.
     virtual void WriteWQTables();
@@ -132,9 +147,16 @@ public:
     std::vector<int> zl_number;             // 1..n_zl
     std::vector<int> zl_mode;
     std::vector<float> zl_values;           // [tracer 0..T][entry 0..n_zl]
+    std::vector<std::unique_ptr<tablefileclass>> zl_reader;  // extern entries only
+    std::vector<std::string> zl_file;
+    std::vector<int> zl_column;
+    fq::inflow_date zl_date;  // of the row last read
     // [tracer 0..T][sub-interval 0..nsub], made with the first channel.
     std::vector<float> tg_outflow;
     std::vector<float> channel_flow;
+    std::vector<int> sp_code;         // 1..n_sp
+    std::vector<SP_class> reservoirs; // 1..n_sp
+    std::vector<float> outflow_values;  // [0] a reservoir's inflow [m3/s], [1..T] its concentrations
     abfrel* area = nullptr;
     float** work_discharges = nullptr;
     irrigation_withdrawal_table withdrawal = nullptr;
@@ -152,6 +174,7 @@ private:
     void AddToTg(int k, int M, double weight_sum);
     void CollectTgOutflow(int tg);
     void WithdrawAtTg(int tg);
+    void RouteThroughReservoirs(long year, long month, long day, long hour, int tg);
     float& Flow(int row, int s) {
         return channel_flow[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_subintervals + 1) +
                             static_cast<std::size_t>(s)];

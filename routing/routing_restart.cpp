@@ -98,6 +98,10 @@ void routingclass::WriteStorageContent(std::FILE* f) {
         write_storages(k, n);
     }
     std::fprintf(f, "%d (number of reservoirs)\n", n_sp);
+    for (int m = 1; m <= n_sp; ++m) {
+        for (double c : reservoirs[static_cast<std::size_t>(m)].content) std::fprintf(f, "%lg ", c);
+        std::fprintf(f, " (reservoir %d)\n", m);
+    }
     std::fputs("\n\n", f);
 }
 
@@ -147,6 +151,10 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
     }
     if (r.Int("reservoir code", r.position + 1) != n_sp) r.Fail("reservoir code", r.position + 1);
     r.SkipLine();
+    for (int m = 1; m <= n_sp; ++m) {
+        for (double& c : reservoirs[static_cast<std::size_t>(m)].content) c = r.Double();
+        r.SkipLine();
+    }
 }
 
 void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter) {

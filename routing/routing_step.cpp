@@ -138,6 +138,7 @@ void abflussmodellklasse::Step(long hour, long day, long month, long year) {
     if (observed.reader) AdvanceObservedRing();
     for (int l = 0; l <= tracer_count; ++l)
         for (int i = 1; i <= n; ++i) work_discharges[l][i] = input_discharges[l][i];
+    for (auto& e : elements) e->ReadExternalInflows(work_discharges, year, month, day, hour);
     CopyIntoSubintervals();
     for (auto& e : elements) {
         e->RouteTimeStep(year, month, day, hour);

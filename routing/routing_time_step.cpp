@@ -169,7 +169,7 @@ void routingclass::WithdrawAtTg(int tg) {
     work_discharges[0][tg] = static_cast<float>(std::max(0.0, work_discharges[0][tg] - W));
 }
 
-void routingclass::RouteTimeStep(long, long month, long, long) {
+void routingclass::RouteTimeStep(long year, long month, long day, long hour) {
     const bool warmup = month < 1;
     const bool irrigating = withdrawal != nullptr && maxirrig != nullptr && !warmup;
     const subinterval_array& sub = flow.sub;
@@ -200,4 +200,5 @@ void routingclass::RouteTimeStep(long, long month, long, long) {
     }
     CollectTgOutflow(tg);
     if (irrigating) WithdrawAtTg(tg);
+    if (n_sp > 0) RouteThroughReservoirs(year, month, day, hour, tg);
 }

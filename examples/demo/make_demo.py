@@ -184,3 +184,81 @@ def observed_discharge():
 
 
 observed_discharge()
+
+
+# Surface routing: the rivers of the valley, traced down the elevation
+# model by the steepest drop to one of the eight neighbours. The main river
+# runs along the valley axis from its head to the outlet; eight tributaries
+# drain the slopes of both subbasins, from three cells below the ridge to
+# the main river. "river_depth" and "river_width" in m are 0 off the
+# rivers; "river_links" holds the subbasin code of the reach (the routing's
+# TG code) and nodata off the rivers. The groundwater model's surface water
+# interaction reads the same grids.
+def steepest_neighbour(r, c):
+    best, drop = None, 0.0
+    for dr, dc in ((-1, 0), (-1, 1), (0, 1), (1, 1), (1, 0), (1, -1), (0, -1), (-1, -1)):
+        if not inside(r + dr, c + dc):
+            continue
+        d = (elevation(r, c) - elevation(r + dr, c + dc)) / (math.sqrt(2.0) if dr and dc else 1.0)
+        if d > drop:
+            best, drop = (r + dr, c + dc), d
+    return best
+
+
+def river_network():
+    """Maps each river cell (row, column) to its depth and width in m."""
+    head_row = 4
+    cell = (head_row, min((c for c in range(1, N + 1) if inside(head_row, c)), key=lambda c: elevation(head_row, c)))
+    main = []
+    while cell is not None:
+        main.append(cell)
+        cell = steepest_neighbour(*cell)
+    # The main river widens from 2 m at its head to 8 m at the outlet and
+    # deepens from 0.5 to 1.5 m; the tributaries are 1.5 m wide, 0.4 m deep.
+    rivers = {}
+    for i, cell in enumerate(main):
+        share = i / (len(main) - 1.0)
+        rivers[cell] = (0.5 + 1.0 * share, 2.0 + 6.0 * share)
+    on_main = set(main)
+    near_main = lambda r, c: any((r + dr, c + dc) in on_main for dr in (-1, 0, 1) for dc in (-1, 0, 1))
+    for r in (20, 42, 72, 88):
+        columns = [c for c in range(1, N + 1) if inside(r, c)]
+        for c in (columns[0] + 3, columns[-1] - 3):
+            tributary = (r, c)
+            while tributary is not None and tributary not in on_main:
+                rivers[tributary] = (0.4, 1.5)
+                tributary = None if near_main(*tributary) else steepest_neighbour(*tributary)
+    return rivers
+
+
+def write_river_grids():
+    rivers = river_network()
+    write_grid("river_depth.asc", lambda r, c: rivers.get((r, c), (0.0, 0.0))[0], "%.2f")
+    write_grid("river_width.asc", lambda r, c: rivers.get((r, c), (0.0, 0.0))[1], "%.2f")
+    write_grid("river_links.asc", lambda r, c: (1 if r > 55 else 2) if (r, c) in rivers else NODATA, "%d")
+
+
+write_river_grids()
+
+
+# Extern inflow: a neighbouring catchment of 12 km2 that drains into the
+# outlet subbasin, in m3/s: a baseflow of 0.15 m3/s and the valley's mean
+# rain through a linear storage of 10 h with a runoff share of 0.1. One row
+# per step of the run, from its start date on.
+def neighbour_inflow():
+    area, share, k, base = 12.0, 0.1, 10.0, 0.15
+    a = math.exp(-1.0 / k)
+    q = 0.0
+    rows = []
+    for day in range(1, DAYS + 1):
+        for hour in range(24):
+            rain = sum(precipitation(z, day, hour) for z, _, _ in STATIONS) / len(STATIONS)
+            q = a * q + (1.0 - a) * share * rain * area / 3.6
+            rows.append("2000 4 %d %d %.4f\n" % (day, hour, base + q))
+    with open(os.path.join(HERE, "neighbour_inflow.txt"), "w") as f:
+        f.write("inflow from the neighbouring catchment in m3/s\n")
+        f.write("YY MM DD HH Q\n")
+        f.writelines(rows)
+
+
+neighbour_inflow()

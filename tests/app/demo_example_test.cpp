@@ -129,16 +129,17 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // Soil water of the profile [mm] at the end of the first and last
         // day: the loamy valley floor holds more than the sandy slopes; the
         // rain of days 3, 4 and 7 is taken up almost whole, less what the
-        // vegetation intercepts.
+        // vegetation intercepts, and so is most of the direct runoff that
+        // runs on over the land without reaching a river.
         {"sb2_20000401.023", 470.203f, 609.358f, 527.032f},
         {"sb2_20000403.023", 482.208f, 628.268f, 544.537f},
-        {"sb2_20000410.023", 512.472f, 686.537f, 590.853f},
-        // Interflow and direct runoff over the run [mm] (the melt of day 7
-        // runs off the upper valley); the groundwater table at the end about
-        // 1.22 m deep, having started at 1.2 m.
-        {"qi.sum", 0.4837f, 4.6171f, 1.7043f},
-        {"qd.sum", 0.3295f, 13.1916f, 4.6114f},
-        {"gwdist.grd", -1.3999f, -0.9222f, -1.2166f},
+        {"sb2_20000410.023", 513.744f, 690.204f, 595.060f},
+        // Interflow and direct runoff of the soil over the run [mm] (the
+        // melt of day 7 runs off the upper valley); the groundwater table at
+        // the end about 1.2 m deep, where it started.
+        {"qi.sum", 0.4938f, 5.1128f, 1.8353f},
+        {"qd.sum", 0.3367f, 16.7835f, 5.5747f},
+        {"gwdist.grd", -1.3984f, -0.8792f, -1.1958f},
         // Interception [mm]: the vegetation holds at most 0.35 mm per unit
         // of leaf area index (the meadow's 2 in April), none under snow.
         {"tf.sum", 48.8367f, 102.1296f, 73.7987f},
@@ -161,6 +162,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     } stats[] = {{"temperature.stat", 13}, {"precipitation.stat", 13}, {"humidity.stat", 13}, {"sunshine.stat", 13},
                  {"etp.stat", 13}, {"eip.stat", 13}, {"evap.stat", 13}, {"rgex.stat", 13}, {"wind_speed.stat", 243},
                  {"QD.stat", 13}, {"QI.stat", 13}, {"QB.stat", 13}, {"Qg.stat", 13},
+                 {"qdsr.stat", 13}, {"qisr.stat", 13}, {"qgsr.stat", 13},
                  {"tf.stat", 13}, {"ei.stat", 13}, {"si.stat", 13}, {"sdisp.stat", 13}, {"qdsu.stat", 13}};
     for (const auto& s : stats) {
         const std::vector<std::string> lines = Lines(dir.Read(s.file));
@@ -183,12 +185,20 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"etp.stat", {0.04903, 0.05000, 0.02179, 0.03216, 0.01494, 0.01719, 0.01293, 0.03488, 0.04401, 0.04674}, 1.5e-5},
         {"evap.stat", {0.03960, 0.04010, 0.01811, 0.02453, 0.01117, 0.01374, 0.01045, 0.02803, 0.03553, 0.03753}, 1.5e-5},
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
-        // Hourly runoff of the basin [mm]: the interflow leaves its storage
-        // (20 and 30 h) slowly after each rain; the baseflow is the rest.
-        {"Qg.stat", {0.004499, 0.004931, 0.005063, 0.019584, 0.044290, 0.035947, 0.081464, 0.040775, 0.031471, 0.026769},
+        // Hourly runoff of the basin's cells [mm], as it leaves the soil:
+        // the surface routing concentrates it, not the soil model.
+        {"Qg.stat", {0.005166, 0.005161, 0.005313, 0.024499, 0.057937, 0.041045, 0.112998, 0.041847, 0.031356, 0.026508},
          1.5e-6},
-        {"QI.stat", {0.000389, 0.000822, 0.000953, 0.001896, 0.004083, 0.005696, 0.006901, 0.014156, 0.014622, 0.011277},
+        {"QI.stat", {0.001056, 0.001051, 0.001203, 0.003840, 0.006313, 0.007677, 0.011536, 0.022920, 0.011974, 0.008848},
          1.5e-6},
+        // The same after the surface routing: only the direct runoff that
+        // reaches a river cell within its step arrives, and the interflow
+        // leaves its storage (20 and 30 h) slowly after each rain. Before
+        // the first rain the total is the soil model's own concentrated one.
+        {"qgsr.stat", {0.004499, 0.004931, 0.005063, 0.006669, 0.011953, 0.011330, 0.015105, 0.021264, 0.021223, 0.017649},
+         1.5e-6},
+        {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
+        {"qisr.stat", {0.00039, 0.00082, 0.00095, 0.00190, 0.00415, 0.00597, 0.00743, 0.01588, 0.01592, 0.01212}, 1.5e-5},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -211,31 +221,39 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     for (double p : TotalColumn(dir.Read("precipitation.stat"))) rain += p;
     EXPECT_NEAR(HeaderStatistics(dir / "precipitation.sum").mean, rain, 2e-3);
 
-    // The soil's water balance over the run [mm]: the throughfall is stored
-    // or leaves as direct runoff, interflow, baseflow and evapotranspiration
-    // (the real evapotranspiration less the snow evaporation and the
-    // interception evaporation, given off before the throughfall).
+    // The water balance of the soil and its surface over the run [mm]: the
+    // throughfall is stored or leaves as interflow, baseflow,
+    // evapotranspiration (the real evapotranspiration less the snow
+    // evaporation and the interception evaporation, given off before the
+    // throughfall) and as the direct runoff that reached the rivers (the
+    // surface routing's, less about 1e-3 mm left in its storage at the
+    // end). The rest of the soil's direct runoff ran on over the land and
+    // entered the soil again, so the soil alone took in that much more.
     const std::string log = dir.Read("modell.log");
     const std::string start = "mean soil water content for all cells at model-start: ";
     const std::string end = "mean soil water content for all cells at model-end: ";
     ASSERT_NE(log.find(start + "0.527783 m^3/m^2\n"), std::string::npos) << log;
-    ASSERT_NE(log.find(end + "0.590852 m^3/m^2\n"), std::string::npos) << log;
+    ASSERT_NE(log.find(end + "0.595060 m^3/m^2\n"), std::string::npos) << log;
     const auto daily_sum = [&](const char* file) {
         double total = 0.0;
         for (double v : TotalColumn(dir.Read(file))) total += 24.0 * v;  // hourly means of each day
         return total;
     };
-    const double stored = 1000.0 * (0.590852 - 0.527783);
-    const double out = HeaderStatistics(dir / "qi.sum").mean + HeaderStatistics(dir / "qd.sum").mean +
-                       daily_sum("QB.stat") + daily_sum("etr.stat") -
-                       HeaderStatistics(dir / "snowevap.sum").mean - HeaderStatistics(dir / "ei.sum").mean;
+    const double stored = 1000.0 * (0.595060 - 0.527783);
+    const double to_rivers = daily_sum("qdsr.stat");
+    const double out = HeaderStatistics(dir / "qi.sum").mean + to_rivers + daily_sum("QB.stat") +
+                       daily_sum("etr.stat") - HeaderStatistics(dir / "snowevap.sum").mean -
+                       HeaderStatistics(dir / "ei.sum").mean;
     EXPECT_NEAR(HeaderStatistics(dir / "tf.sum").mean - out, stored, 0.02);
+    EXPECT_NEAR(to_rivers, 0.2645, 2e-3);
+    EXPECT_NEAR(HeaderStatistics(dir / "qd.sum").mean - to_rivers, 5.310, 2e-3);
     EXPECT_NEAR(daily_sum("etr.stat"), 5.903, 2e-3);
 
     // The restart file: the routing's section, then the soil's.
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n124912  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -323,8 +341,9 @@ TEST(DemoExample, SnowOfTheColdFrontMeltsInTheFollowingDays) {
 }  // namespace
 
 // The discharge routing of the demo: the upper valley (TG 2) is routed
-// first and flows through its channel into the lower one, whose outlet
-// (TG 1) carries the whole valley, compared with the observed series.
+// first and flows through its channel into the lower one; the outlet (TG 1)
+// also takes the neighbouring catchment's inflow, and its outflow passes a
+// small reservoir before it is compared with the observed series.
 TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     fqtest::ScratchDir dir;
     const fqtest::ProgramResult r = RunDemo(dir);
@@ -346,10 +365,10 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         outlet.push_back(v[4]);
         upper.push_back(v[5]);
     }
-    // The upper valley's own runoff in m3/s: its 40.02 km2 at the soil
-    // model's runoff of subbasin 2.
+    // The upper valley's own runoff in m3/s: its 40.02 km2 at the surface
+    // routing's runoff of subbasin 2.
     std::vector<double> runoff_upper;
-    const std::vector<std::string> qg = Lines(dir.Read("Qg.stat"));
+    const std::vector<std::string> qg = Lines(dir.Read("qgsr.stat"));
     for (std::size_t i = 3; i < qg.size(); ++i) {
         std::istringstream in(qg[i]);
         double v[6];
@@ -357,9 +376,11 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         runoff_upper.push_back(v[5]);
     }
     ASSERT_EQ(runoff_upper.size(), 10u);
-    // Daily means of the outlet [m3/s], reviewed: the rain of days 3 and 4
-    // mostly fills the soil; the snow of day 5 melts by day; day 7's rain.
-    const double outlet_days[] = {0.08622, 0.09608, 0.09930, 0.26495, 0.78072, 0.74557, 1.17864, 1.26280, 0.63005, 0.54319};
+    // Daily means of the outlet [m3/s], reviewed: the reservoir releases
+    // from its start volume, less after its spring period ends on 5 April;
+    // the valley's runoff, mostly interflow through the surface routing,
+    // and the neighbour's inflow of day 7's rain arrive damped.
+    const double outlet_days[] = {0.77519, 0.46819, 0.40415, 0.42423, 0.44519, 0.46147, 0.29489, 0.51095, 0.58320, 0.56371};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0;
@@ -371,15 +392,40 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         EXPECT_NEAR(u * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // Of the valley's 7.075 mm of runoff, 0.14 mm are still in the channel.
-    EXPECT_NEAR(outlet_mm, 6.9368, 2e-3);
+    // The valley's 2.794 mm routed to the outlet without reservoir and
+    // inflow, the inflow's 202,783 m3 (2.863 mm over 70.84 km2) less what
+    // stays in its channel, and the 25,088 m3 the reservoir gave up.
+    EXPECT_NEAR(outlet_mm, 6.0143, 2e-3);
+    EXPECT_NEAR(2.7941 + 202782.6 / 70840.0 + 25088.0 / 70840.0, outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
-    EXPECT_NEAR(*peak, 3.87493, 1e-4);
-    EXPECT_EQ(peak - outlet.begin(), 167);  // 7.4. 23 h
+    EXPECT_NEAR(*peak, 1.09141, 1e-4);
+    EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume
+
+    // The reservoir's balance file: three header lines and a row per step;
+    // its volume changes by inflow less outflow, and its outflow is the
+    // outlet's discharge.
+    const std::vector<std::string> sp = Lines(dir.Read("reservoir_outlet.txt"));
+    ASSERT_EQ(sp.size(), 243u);
+    EXPECT_EQ(sp[1], "reservoir_1");
+    EXPECT_EQ(sp[0], sp[2]);
+    double volume = 150000.0, turnover = 0.0, last = 0.0;
+    for (std::size_t i = 3; i < sp.size(); ++i) {
+        std::istringstream in(sp[i]);
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 34u) << sp[i];
+        volume += v[7] - v[10];
+        turnover += v[7] + v[10];
+        EXPECT_NEAR(v[12], outlet[i - 3], 2e-5) << sp[i];
+        last = v[6];
+    }
+    // To the file's six significant digits.
+    EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
+    EXPECT_NEAR(last, 124912.0, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-2.8142\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.3800\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.7000\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.7694\t-9999.0000\n"), std::string::npos);
 }

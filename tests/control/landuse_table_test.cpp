@@ -98,6 +98,13 @@ TEST(LanduseTable, ReadsEveryFormat) {
     EXPECT_EQ(old.GetIntercepCap(), -1.0f);
     EXPECT_EQ(old.GetStopVegetationPeriod(), 1000);
     EXPECT_EQ(old.GetVegetationResetDay(), 1);
+    // Surface routing takes a block's defaults: "other" with the Strickler
+    // value 10, so its surface water flows.
+    EXPECT_EQ(old.GetCultivation(), 3);
+    EXPECT_FLOAT_EQ(old.GetK_ST(), 10.0f);
+    EXPECT_FLOAT_EQ(old.GetC_WR(), 1.5f);
+    EXPECT_FLOAT_EQ(old.GetCropDistX(), 0.3f);
+    EXPECT_FLOAT_EQ(old.GetCropDistY(), 0.3f);
     int tillage_count = -1;
     const int* tillage = nullptr;
     old.GetSoilTillage(tillage_count, tillage);

@@ -55,6 +55,7 @@ struct routing_fixture : ::testing::Test {
     zone_record subbasins[4];
     statistics_registry registry;
     int status = -1;
+    long start_year = 2000;  // of the run, at 1 h of 1 January
 
     void SetUp() override {
         subbasins[0].zonenwert = 1;
@@ -81,7 +82,7 @@ struct routing_fixture : ::testing::Test {
         model->ctx.end_hour = 1;
         model->ctx.end_day = 1;
         model->ctx.end_month = 1;
-        model->ctx.end_year = 2000;
+        model->ctx.end_year = start_year;
         const std::filesystem::path here = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
         routing = std::make_unique<abflussmodellklasse>(status, os, &registry, 100, "routing_model", model->ctx,

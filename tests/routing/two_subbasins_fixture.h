@@ -32,6 +32,13 @@ struct two_subbasins : routing_fixture {
         subbasins[2].rel = 0.6;
     }
     std::string Path(const std::string& name) { return (dir / name).string(); }
+    // Tracer 1 of a table of two, its statistics in the scratch folder.
+    void OneTracer(tracer_info* table) {
+        table[1].name = "tri";
+        table[1].path = (dir.path() / "").string();
+        table[1].statext = "sta";
+        table[1].statcode = 2001;
+    }
     std::string Section(int unit, const std::string& descriptions) {
         return "[routing_model]\n1 flow control\n60 time step\n" + line3 + " qmin qmax classes sub-intervals\n" +
                Path("qgko.sta") + " 2001 routed discharges\n" + Path("obs.dat") +
@@ -61,7 +68,7 @@ struct two_subbasins : routing_fixture {
     }
     void Steps(abflussmodellklasse& r, int n) {
         for (int k = 0; k < n; ++k) {
-            r.Step(hour, day, 1, 2000);
+            r.Step(hour, day, 1, start_year);
             if (++hour == 24) hour = 0, ++day;
         }
     }

@@ -1,0 +1,48 @@
+#include "routing/extern_inflow.h"
+
+namespace fq {
+
+inflow_date RowDate(tablefileclass& reader) {
+    int y = 0, m = 0, d = 0, h = 0;
+    reader.GetDate(y, m, d, h);
+    return {y < 1000 ? y + 1900L : y, m, d, h};
+}
+
+std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r, std::ostream& os) {
+    auto reader = std::make_unique<tablefileclass>();
+    reader->out = &os;
+    const int header = reader->Open(r.file, 0, 100000);
+    if (reader->state == tablefileclass::kNoFile) {
+        os << "error opening " << r.file << " for inflow " << r.position << "\n";
+        throw 37;
+    }
+    long advanced = 0;
+    while (advanced + header < r.start_row - 1) {
+        reader->Next();
+        if (reader->state == tablefileclass::kEnd) {
+            os << "error searching in " << r.file << " for row " << r.start_row
+               << "\nactual reached row: " << header + advanced << "\n";
+            throw 38;
+        }
+        ++advanced;
+    }
+    while (!(RowDate(*reader) == r.start)) {
+        reader->Next();
+        if (reader->state == tablefileclass::kEnd) {
+            os << "starting date " << r.start.day << "." << r.start.month << "." << r.start.year << ", "
+               << r.start.hour << ". h in " << r.file << " not found (search started at row " << r.start_row
+               << ")\n";
+            throw 38;
+        }
+    }
+    // The discharge sits in file column `column` and the tracers follow it.
+    if (reader->value_columns < r.column + r.tracer_count - 4 || r.column < 5) {
+        os << " there is not the required number of columns in " << r.file << " for reading ZL[" << r.position
+           << "] and the follwoing " << r.tracer_count << " tracer values starting from column " << r.column
+           << "\n";
+        throw 38;
+    }
+    return reader;
+}
+
+}  // namespace fq

@@ -1,0 +1,36 @@
+#pragma once
+// Discharge series of an extern inflow: rows of year, month, day, hour, then
+// the discharge [m3/s] and the tracer concentrations, one row per model
+// step from the start date on. A year below 1000 is read as year + 1900.
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "framework/tablefileclass.h"
+
+namespace fq {
+
+struct inflow_date {
+    long year = 0, month = 0, day = 0, hour = 0;
+    bool operator==(const inflow_date&) const = default;
+};
+
+struct extern_inflow_request {
+    std::string file;
+    long start_row = 0;  // file line the search starts at, header included
+    int column = 5;      // file column of the discharge, the date's four counted
+    int tracer_count = 0;
+    int position = 0;    // of the entry within its element, for messages
+    inflow_date start;
+};
+
+// The reader standing on the row of the start date. A file that cannot be
+// opened is error 37; a start row beyond the data, a start date not found
+// and too few value columns (also a column before the first value column)
+// are error 38.
+std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r, std::ostream& os);
+
+// Date of the current row.
+inflow_date RowDate(tablefileclass& reader);
+
+}  // namespace fq
