@@ -199,6 +199,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
          1.5e-6},
         {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
         {"qisr.stat", {0.00039, 0.00082, 0.00095, 0.00190, 0.00415, 0.00597, 0.00743, 0.01588, 0.01592, 0.01212}, 1.5e-5},
+        // Chloride at 2 mg/l in rain, soil and groundwater: the soil's runoff
+        // keeps it, raised a little where evapotranspiration leaves it
+        // behind, lowered while snowmelt brings the snow's weaker water; at
+        // the outlet it rises from the reservoir's start without chloride.
+        {"chlunsat.sta", {2.0, 2.0, 2.00002, 2.00188, 2.043, 2.02598, 1.99353, 2.0317, 2.03619, 2.041}, 1.5e-5},
+        {"chlrouti.sta", {1.19198, 1.3381, 1.50426, 1.66496, 1.7308, 1.86282, 1.87098, 1.95325, 1.98652, 1.99861},
+         1.5e-5},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -253,7 +260,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n124912  (reservoir 1)\n"), std::string::npos) << storage;
+    // The reservoir's volume with the chloride it holds.
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n124912 1.96682  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -413,7 +421,7 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         std::istringstream in(sp[i]);
         std::vector<double> v;
         for (double x; in >> x;) v.push_back(x);
-        ASSERT_EQ(v.size(), 34u) << sp[i];
+        ASSERT_EQ(v.size(), 35u) << sp[i];  // with the chloride's column
         volume += v[7] - v[10];
         turnover += v[7] + v[10];
         EXPECT_NEAR(v[12], outlet[i - 3], 2e-5) << sp[i];
