@@ -1,6 +1,7 @@
 // The soil step of a generated 500 x 500 basin of 10 layers: every cell's
 // column by one hourly step, rows in parallel, on 1 thread and on all of
-// them. Reported as cell-steps per second.
+// them, without and with one conservative tracer carried along. Reported
+// as cell-steps per second.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -33,6 +34,7 @@ struct Basin {
     Basin(const Basin& other) = default;
     std::vector<float> g, theta, heads, q;
     std::vector<float> level, distance, theta_u;
+    std::vector<float> tracer;  // levels 0..n per cell, amounts at concentration 1
 
     explicit Basin() {
         const std::size_t cells = static_cast<std::size_t>(kSize) * kSize;
@@ -43,6 +45,7 @@ struct Basin {
         level.resize(cells);
         distance.resize(cells);
         theta_u.resize(cells);
+        tracer.resize(cells * kLevels);
         for (std::size_t i = 0; i < cells; ++i) {
             // Tables from 0.6 to 1.8 m deep and a surface sloping across.
             const int G = 4 + static_cast<int>(i % 6);
@@ -60,6 +63,9 @@ struct Basin {
             level[i] = static_cast<float>(G);
             distance[i] = gi[G - 1] - gi[0];
             theta_u[i] = static_cast<float>(soil.ThetaFromSuction(G, 0.2));
+            float* ci = &tracer[i * kLevels];
+            ci[0] = 0.0f;
+            for (int k = 1; k <= kLayers; ++k) ci[k] = ti[k] * 200.0f;
         }
     }
 };
@@ -67,6 +73,7 @@ struct Basin {
 void SoilStep(benchmark::State& state) {
     static Basin basin;
     const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
+    const bool with_tracer = state.range(1) != 0;
     omp_set_num_threads(threads);
     fq::step_settings set;
     set.methode = 2;
@@ -74,6 +81,7 @@ void SoilStep(benchmark::State& state) {
     std::vector<fq::soil_column> columns;
     std::vector<fq::soil_cell_input> inputs;
     std::vector<std::vector<float>> transpiration;
+    std::vector<fq::cell_tracers> tracers(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
         columns.emplace_back(kLayers, 1);
         inputs.emplace_back(1);
@@ -87,6 +95,9 @@ void SoilStep(benchmark::State& state) {
         in.channel_density = 0.5f;
         in.tan_beta = 0.1f;
         transpiration.emplace_back(2, 0.0f);
+        fq::cell_tracers& ct = tracers[static_cast<std::size_t>(t)];
+        ct.Resize(with_tracer ? 1 : 0, kLayers);
+        if (with_tracer) ct.tracers[0].c_in = 1.0;
     }
     static const Basin start = basin;  // the generated state, for every run
     for (auto _ : state) {
@@ -97,6 +108,7 @@ void SoilStep(benchmark::State& state) {
         basin.level = start.level;
         basin.distance = start.distance;
         basin.theta_u = start.theta_u;
+        basin.tracer = start.tracer;
         state.ResumeTiming();
         fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
             const auto t = static_cast<std::size_t>(omp_get_thread_num());
@@ -110,9 +122,14 @@ void SoilStep(benchmark::State& state) {
                 st.groundwater_level = basin.level[i];
                 st.groundwater_distance = basin.distance[i];
                 st.theta_u = basin.theta_u[i];
+                if (with_tracer) {
+                    tracers[t].tracers[0].stack = &basin.tracer[i * kLevels];
+                    st.tracers = &tracers[t];
+                }
                 const fq::soil_cell_result r =
                     fq::StepSoilCell(columns[t], basin.constants, set, inputs[t], st, transpiration[t].data(), nullptr);
                 benchmark::DoNotOptimize(r);
+                if (with_tracer) benchmark::DoNotOptimize(fq::CellTracerRunoff(tracers[t].tracers[0], false));
                 basin.level[i] = st.groundwater_level;
                 basin.distance[i] = st.groundwater_distance;
                 basin.theta_u[i] = st.theta_u;
@@ -123,8 +140,16 @@ void SoilStep(benchmark::State& state) {
     state.counters["threads"] = threads;
 }
 
-// 1 thread, then every core of the machine (0).
-BENCHMARK(SoilStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// 1 thread, then every core of the machine (0); without and with a tracer.
+BENCHMARK(SoilStep)
+    ->ArgNames({"threads", "tracer"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
 

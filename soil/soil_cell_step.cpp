@@ -117,6 +117,8 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     c.substeps = substeps;
     c.dt = 60.0 * set.dt_minutes / substeps;
     c.F = 60000.0 * set.dt_minutes / substeps;
+    cell_tracers* tracers = st.tracers != nullptr && st.tracers->count > 0 ? st.tracers : nullptr;
+    if (tracers != nullptr) StartCellTracers(*tracers, n, substeps);
 
     groundwater_cell gw;
     gw.baseflow = st.baseflow;
@@ -148,6 +150,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         double P = in.water_input / static_cast<double>(substeps);
         double U = set.siltingup != siltingup_water::none ? in.siltingup / static_cast<double>(substeps) : 0.0;
         c.StartSubstep();
+        if (tracers != nullptr) TracersIntoSubstep(*tracers, c, s.dz);
         double Rs = 0.0;
         if (in.has_snow && in.snow_solid > 10.0f && P > 0.0) {
             Rs = P * in.snow_runoff_fraction;
@@ -161,9 +164,13 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
                 c.real_transpiration[j] += static_cast<float>(TakeTranspirationFromPond(c.pond, demand));
                 c.pot_transpiration[j] = static_cast<float>(demand);
             }
+            if (tracers != nullptr) TracersSurfaceInput(*tracers, P + Rs + U, c.pond);
             c.pond += P + Rs + U;
             P = c.pond;
             U = Rs = 0.0;
+        } else if (tracers != nullptr) {
+            const double stored = set.siltingup == siltingup_water::water_input ? U : 0.0;
+            TracersSurfaceInput(*tracers, P + Rs + stored, 0.0);
         }
         if (set.siltingup == siltingup_water::water_input) {
             P += U;
@@ -189,19 +196,29 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         const double I = q0 < 0.0 ? -q0 * c.F : 0.0;
         double X = 0.0;
         double surface_runoff = 0.0;  // [mm]
+        tracer_substep ts;
+        ts.interflow_rate = g.interflow_rate;
+        ts.ponds = set.ponds;
         if (set.ponds) {
+            ts.surface_runoff_rate = std::max(c.input_rate + c.gw_inflow_per_layer[0] + q0, 0.0);
             // What the soil did not take stays in the pond with the
             // groundwater that reached the surface; only the overflow runs off.
             const pond_outflow p = PondOverflow((c.input_rate + c.gw_inflow_per_layer[0] + q0) * c.F, in.max_pond);
             c.pond = p.pond;
             surface_runoff = p.runoff;
+            ts.pond_overflow_mm = p.runoff;
         } else {
             // Water pushed up through the surface runs off with the input
             // the soil did not take.
             X = std::max((q0 + c.input_rate + Rs / c.F) * c.F, 0.0);
             surface_runoff = X + c.gw_inflow_per_layer[0] * c.F;
-            if (set.siltingup == siltingup_water::direct_runoff) surface_runoff += U;
+            ts.surface_runoff_rate = surface_runoff / c.F;
+            if (set.siltingup == siltingup_water::direct_runoff) {
+                surface_runoff += U;
+                ts.siltingup_mm = U;
+            }
         }
+        if (tracers != nullptr) TransportCellTracers(*tracers, c, s.dz, ts);
 
         drainage += g.drainage_rate * c.F;
         directflow += surface_runoff;
@@ -246,6 +263,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     // What the sub-steps supplied, not the last rate times their number.
     st.baseflow = static_cast<float>(baseflow_supplied);
     if (set.ponds) st.pond = static_cast<float>(c.pond);
+    if (tracers != nullptr) EndCellTracers(*tracers, n);
 
     const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata};
     out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "soil/soil_cell_tracers.h"
 #include "soil/soil_column.h"
 
 namespace fq {
@@ -53,6 +54,8 @@ struct soil_cell_state {
     float theta_u = 0.0f;
     float baseflow = 0.0f;  // in: rate [m/s]; out: mm supplied in the step
     float pond = 0.0f;      // "ponding_storage" [mm], with ponds
+    // The cell's substances, filled by the caller; null without tracers.
+    cell_tracers* tracers = nullptr;
 };
 
 // Sums over the step [mm].

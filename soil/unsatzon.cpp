@@ -283,7 +283,7 @@ void unsatzonmodellklasse::Release() {
     };
     if (output) keep([&] { WriteStorageContent(); });
     if (output) WriteEndLines();
-    ReleaseTracers();
+    keep([&] { ReleaseTracers(); });
     if (output) keep([&] { WriteControlRings(); });
     control_rings.clear();
     for (std::unique_ptr<zonalstatistic>& s : statistics.series)

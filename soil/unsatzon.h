@@ -35,6 +35,7 @@
 #include "soil/soil_column.h"
 #include "soil/soil_section.h"
 #include "soil/subbasin_table.h"
+#include "soil/soil_tracer_record.h"
 
 class irrigation_type_class;
 
@@ -139,9 +140,10 @@ public:
     unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                          const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);
 
-    // Without tracers: the travel-time zones, the river-exchange grids and
-    // table (groundwater model on), the runoff arrays and the baseflow each
-    // subbasin starts from. Tracers are not supported yet (104).
+    // The travel-time zones, per tracer its stack, statistics, runoff grids
+    // and control-cell file, the river-exchange grids and table
+    // (groundwater model on), the runoff arrays and the baseflow each
+    // subbasin starts from: errors 12, 13, 33, 61 and the statistics'.
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;
@@ -325,6 +327,9 @@ private:
     float** OwnLineGrid(const std::string& label, fq::soil_grid line);
     float** OwnLabelGrid(const std::string& label) { return OwnGrid(label, label, 0, 0.0f); }
     float*** OwnStack(const std::string& label, fq::soil_grid line, bool read);
+    // Registers a stack of n levels with a 2-D grid of its own (returned);
+    // the stack is freed when that fails.
+    float** RegisterStack(const std::string& label, const std::string& file_name, float*** s, int write_code);
     float** ReadLineGrid(const std::string& label, fq::soil_grid line);
     void Register(const std::string& label, const std::string& file_name, float** grid, float*** stack,
                   int levels, int write_code);
@@ -370,7 +375,7 @@ private:
     void CheckLanduseCodes();
     fq::step_settings StepSettings() const;
     void StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col, fq::soil_cell_input& in,
-                  float* transpiration);
+                  float* transpiration, fq::cell_tracers* tracers);
     void ClearGlacierCell(int r, int c);
     // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
     fq::siltingup_water SiltingUpWater() const;
@@ -384,6 +389,28 @@ private:
     std::vector<fq::soil_column> columns_;
     std::vector<fq::soil_cell_input> cell_inputs_;
     std::vector<std::vector<float>> transpiration_;
+
+    // Substances (unsatzon_tracer_records.cpp, unsatzon_tracer_step.cpp).
+    void SetupSoilTracers();
+    void SetupSoilTracer(int j);
+    void StartTracerStack(soil_tracer_record& t, const tracer_info& info, const std::string& label);
+    void LinkGroundwaterTracers();
+    // Level 1 as a concentration, also the groundwater's top layer.
+    void StartTracerMaps();
+    void ReleaseSoilTracers();
+    // Tracer j in layer k as a concentration; dry_value at θ ≤ dry.
+    float LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const;
+    void PrepareCellTracers(std::size_t threads);
+    void FillCellTracers(int r, int c, const fq::soil_cell_input& in, fq::cell_tracers& ct);
+    void StoreCellTracers(int r, int c, fq::cell_tracers& ct);
+    void StartTracerStep();
+    void CollectTracerCell(int r, int c, int i, int z, double w);
+    void EndTracerStep();
+    void AppendTracerControlRecords();
+    void WriteTracerRings(bool full_only);
+    void FlushTracerStatistics();
+    std::vector<soil_tracer_record> tracers_;      // 1..T
+    std::vector<fq::cell_tracers> cell_tracers_;   // per thread
 
     std::vector<owned_grid> owned_;
     int next_entry_ = 1;

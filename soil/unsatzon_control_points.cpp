@@ -103,8 +103,10 @@ void unsatzonmodellklasse::AppendControlCellRecords() {
         float* v = control_rings[which].Append(current_year, current_month, current_day, current_hour);
         for (int k = 1; k <= layers; ++k) v[k] = stack[r][c][k];
     }
+    AppendTracerControlRecords();
     for (int k = 0; k < fq::kControlCellFiles; ++k)
         if (control_rings[static_cast<std::size_t>(k)].Full()) WriteControlRing(k);
+    WriteTracerRings(true);
 }
 
 void unsatzonmodellklasse::WriteControlRing(int which) {
@@ -120,8 +122,10 @@ void unsatzonmodellklasse::WriteControlRings() {
 void unsatzonmodellklasse::FlushStatistics() {
     if (method == 0) return;
     WriteControlRings();
+    WriteTracerRings(false);
     for (auto& s : statistics.series)
         if (s) s->Flush();
+    FlushTracerStatistics();
 }
 
 void unsatzonmodellklasse::WriteEndLines() {

@@ -265,6 +265,12 @@ float*** unsatzonmodellklasse::OwnStack(const std::string& label, fq::soil_grid 
             for (int c = 1; c <= ncols; ++c)
                 for (int k = 0; k <= layers; ++k) s[r][c][k] = InDomain(r, c) ? 0.0f : nodata;
     }
+    RegisterStack(label, l.file_name, s, l.write_code);
+    return s;
+}
+
+float** unsatzonmodellklasse::RegisterStack(const std::string& label, const std::string& file_name, float*** s,
+                                            int write_code) {
     float** companion = nullptr;
     try {
         companion = matrix<float>(1, nrows, 1, ncols);
@@ -274,8 +280,8 @@ float*** unsatzonmodellklasse::OwnStack(const std::string& label, fq::soil_grid 
     }
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) companion[r][c] = InDomain(r, c) ? 0.0f : nodata;
-    Register(label, l.file_name, companion, s, layers, l.write_code);
-    return s;
+    Register(label, file_name, companion, s, layers, write_code);
+    return companion;
 }
 
 void unsatzonmodellklasse::RegisterStateGrids() {

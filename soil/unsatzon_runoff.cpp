@@ -71,6 +71,7 @@ void unsatzonmodellklasse::Step(long hour, long day, long month, long year) {
     zoneFZT_QI.Shift();
     for (auto& s : statistics.series)
         if (s) s->StartStep();
+    StartTracerStep();
 
     StepRows();
     CollectCells();
@@ -80,6 +81,7 @@ void unsatzonmodellklasse::Step(long hour, long day, long month, long year) {
     for (auto& s : statistics.series)
         if (s) s->EndStep(year, month, day, hour);
     WriteStepGrids();
+    EndTracerStep();
 }
 
 void unsatzonmodellklasse::CollectCells() {
@@ -118,6 +120,7 @@ void unsatzonmodellklasse::CollectCells() {
                 AddToStatistic(fq::kSB_2, r, c, i, grids.sb_2);
                 AddToStatistic(fq::kGWSTAND, r, c, i, grids.groundwater_distance);
                 AddToStatistic(fq::kQB, r, c, i, q);
+                CollectTracerCell(r, c, i, z, w);
             }
             AddToStatistic(fq::kROOT, r, c, i, grids.root);
             AddToStatistic(fq::kINFEX, r, c, i, grids.infiltration_excess);

@@ -90,6 +90,7 @@ void unsatzonmodellklasse::PrepareColumns() {
         cell_inputs_.emplace_back(nveg);
         transpiration_.emplace_back(static_cast<std::size_t>(nveg) + 1, 0.0f);
     }
+    PrepareCellTracers(threads);
 }
 
 void unsatzonmodellklasse::ClearGlacierCell(int r, int c) {
@@ -118,13 +119,14 @@ void unsatzonmodellklasse::StepRows() {
                 ClearGlacierCell(r, c);
                 continue;
             }
-            StepCell(r, c, set, columns_[t], cell_inputs_[t], transpiration_[t].data());
+            StepCell(r, c, set, columns_[t], cell_inputs_[t], transpiration_[t].data(),
+                     tracer_count > 0 ? &cell_tracers_[t] : nullptr);
         }
     });
 }
 
 void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col,
-                                    fq::soil_cell_input& in, float* transpiration) {
+                                    fq::soil_cell_input& in, float* transpiration, fq::cell_tracers* tracers) {
     for (float** g : {grids.drainage_flow, grids.river_exfiltration, grids.river_infiltration,
                       grids.macropore_infiltration, grids.irrigation_amounts})
         if (g != nullptr) g[r][c] = 0.0f;
@@ -171,9 +173,14 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
     st.theta_u = grids.theta_in_gw_level[r][c];
     st.baseflow = grids.baseflow[r][c];
     FillCellExchanges(r, c, in, st);
+    if (tracers != nullptr) {
+        FillCellTracers(r, c, in, *tracers);
+        st.tracers = tracers;
+    }
 
     const fq::soil_cell_result res = fq::StepSoilCell(col, soil, set, in, st, transpiration, out);
     StoreCellExchanges(r, c, res, st);
+    if (tracers != nullptr) StoreCellTracers(r, c, *tracers);
 
     grids.groundwater_level[r][c] = st.groundwater_level;
     grids.groundwater_distance[r][c] = st.groundwater_distance;

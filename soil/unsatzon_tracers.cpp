@@ -1,5 +1,6 @@
-// The soil model's set-up after its constructor: travel-time zones, river
-// exchange, runoff arrays and the baseflow the routing starts from.
+// The soil model's set-up after its constructor: travel-time zones, the
+// tracers, river exchange, runoff arrays and the baseflow the routing
+// starts from.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,15 +13,11 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
     status = 0;
     if (method == 0) return;
     try {
-        tracer_count = count;
+        tracer_count = std::max(count, 0);
         tracer_info_table = table;
-        if (count > 0) {
-            *out << "[" << object_name << "]: substances in the soil model (" << count
-                 << " tracers) are not supported yet\n";
-            status = fq::kNotSupportedYet;
-            return;
-        }
+        if (tracer_count > 0 && table == nullptr) throw fq::kUnexpectedFailure;
         InitFlowTimeZones();
+        if (tracer_count > 0) SetupSoilTracers();
         if (groundwater_switch == 1) {
             if (surface_water_interaction > 0) {
                 grids.river_depth = RequiredGrid("river_depth");
@@ -36,14 +33,16 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
             grids.river_exfiltration = OwnLineGrid("_river_exfiltration_", fq::kRiverExfiltration);
             grids.aquifer_thickness_1 = RequiredGrid("aquifer_thickness_1");
             grids.gw_storage_coeff_1 = RequiredGrid("gw_storage_coeff_1");
+            if (tracer_count > 0) LinkGroundwaterTracers();
             riverflow_records_.assign(static_cast<std::size_t>(number_of_zones) + 1, riverflow_record{});
             riverflow = riverflow_records_.data();
         }
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c)
                 if (InDomain(r, c)) grids.old_delta_gw[r][c] = grids.baseflow[r][c];
+        if (tracer_count > 0) StartTracerMaps();
         for (runoff_rows* a : {&QD_rows_, &QDd_rows_, &QI_rows_, &QIi_rows_, &QBb_rows_, &Qg_rows_})
-            a->Allocate(count, number_of_zones);
+            a->Allocate(tracer_count, number_of_zones);
         QD = QD_rows_.Rows();
         QDd = QDd_rows_.Rows();
         QI = QI_rows_.Rows();
@@ -55,6 +54,9 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         if (readgrid == 1) ReadStorageContent();
     } catch (int code) {
         status = code;
+    } catch (const std::bad_alloc&) {
+        *out << "Speicherbelegungsfehler in " << object_name << "\n";
+        status = fq::kOutOfMemory;
     } catch (...) {
         status = 103;
     }
@@ -80,11 +82,22 @@ void unsatzonmodellklasse::StartBaseflow() {
             zone_table[i].sx += w * mm;
             zone_table[i].n += 1.0;
             zone_table[i].RelCellSum += w;
+            for (int j = 1; j <= tracer_count; ++j) {
+                zone_record& z = tracers_[static_cast<std::size_t>(j)].zones[static_cast<std::size_t>(i)];
+                z.sx += w * mm * tracers_[static_cast<std::size_t>(j)].map[r][c];
+                z.n += mm;
+                z.RelCellSum += w * mm;
+            }
         }
     for (int i = 1; i <= number_of_zones; ++i) {
         zone_record& z = zone_table[i];
         Qg[0][i] = z.RelCellSum > 0.0 ? static_cast<float>(z.sx / z.RelCellSum) : 0.0f;
         z.n = z.sx = z.RelCellSum = 0.0;
+        for (int j = 1; j <= tracer_count; ++j) {
+            zone_record& t = tracers_[static_cast<std::size_t>(j)].zones[static_cast<std::size_t>(i)];
+            Qg[j][i] = t.RelCellSum > 0.0 ? static_cast<float>(t.sx / t.RelCellSum) : 0.0f;
+            t.n = t.sx = t.RelCellSum = 0.0;
+        }
     }
 }
 
@@ -184,4 +197,5 @@ void unsatzonmodellklasse::ReleaseTracers() {
     QD = QDd = QI = QIi = QBb = Qg = nullptr;
     riverflow_records_ = {};
     riverflow = nullptr;
+    ReleaseSoilTracers();  // last: a control-cell file that fails is raised
 }

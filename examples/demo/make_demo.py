@@ -254,10 +254,11 @@ def neighbour_inflow():
         for hour in range(24):
             rain = sum(precipitation(z, day, hour) for z, _, _ in STATIONS) / len(STATIONS)
             q = a * q + (1.0 - a) * share * rain * area / 3.6
-            rows.append("2000 4 %d %d %.4f\n" % (day, hour, base + q))
+            # The chloride of the demo's substance at the rain's 2 mg/l.
+            rows.append("2000 4 %d %d %.4f 2.0\n" % (day, hour, base + q))
     with open(os.path.join(HERE, "neighbour_inflow.txt"), "w") as f:
         f.write("inflow from the neighbouring catchment in m3/s\n")
-        f.write("YY MM DD HH Q\n")
+        f.write("YY MM DD HH Q chloride\n")
         f.writelines(rows)
 
 
@@ -297,3 +298,14 @@ def irrigation_codes():
 
 
 irrigation_codes()
+
+
+# One conservative substance: chloride at 2 mg/l in the precipitation,
+# the grid "concflux_tracer_1_input" of the control file, which the snow
+# model passes to interception, interception to the soil, the soil to
+# the surface routing and the routing to the outlet.
+def chloride_input():
+    write_grid("chloride.asc", lambda r, c: 2.0, "%.1f")
+
+
+chloride_input()

@@ -199,6 +199,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
          1.5e-6},
         {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
         {"qisr.stat", {0.00039, 0.00082, 0.00098, 0.00198, 0.00430, 0.00619, 0.00759, 0.01597, 0.01596, 0.01221}, 1.5e-5},
+        // Chloride at 2 mg/l in rain, soil and groundwater: the soil's runoff
+        // keeps it, raised a little where evapotranspiration leaves it
+        // behind, lowered while snowmelt brings the snow's weaker water; at
+        // the outlet it rises from the reservoir's start without chloride.
+        {"chlunsat.sta", {2.0, 2.0, 2.00006, 2.00078, 2.04365, 2.02592, 1.99412, 2.03072, 2.03434, 2.03249}, 1.5e-5},
+        {"chlrouti.sta", {1.17691, 1.29809, 1.48793, 1.66209, 1.73777, 1.87963, 1.88400, 1.96217, 1.99154, 2.00054},
+         1.5e-5},
     };
     for (const auto& d : daily) {
         const std::vector<double> column = TotalColumn(dir.Read(d.file));
@@ -255,7 +262,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     const std::string storage = dir.Read("storage.ftz");
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n108570  (reservoir 1)\n"), std::string::npos) << storage;
+    // The reservoir's volume with the chloride it holds.
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n108570 1.97397  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -387,8 +395,8 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     const std::vector<std::string> ws = Lines(dir.Read("water_supply.txt"));
     ASSERT_EQ(ws.size(), 243u);
     EXPECT_EQ(ws[0], "abstraction_1");
-    EXPECT_EQ(ws[1], "YY\tMM\tDD\tHH\tm^3/s");
-    EXPECT_EQ(ws[2], "YY\tMM\tDD\tHH\t----------");
+    EXPECT_EQ(ws[1], "YY\tMM\tDD\tHH\tm^3/s\tchl");
+    EXPECT_EQ(ws[2], "YY\tMM\tDD\tHH\t----------\t----------");
     std::vector<double> supply;
     for (std::size_t i = 3; i < ws.size(); ++i) {
         std::istringstream in(ws[i]);
@@ -447,7 +455,7 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         std::istringstream in(sp[i]);
         std::vector<double> v;
         for (double x; in >> x;) v.push_back(x);
-        ASSERT_EQ(v.size(), 34u) << sp[i];
+        ASSERT_EQ(v.size(), 35u) << sp[i];  // with the chloride's column
         volume += v[7] - v[10] - v[13];  // in, out and the irrigation taken
         turnover += v[7] + v[10] + v[13];
         irrigation += v[13];

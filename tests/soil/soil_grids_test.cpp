@@ -460,11 +460,4 @@ TEST_F(SoilGrids, FullGridTableIsError12WithTheModelsOwnText) {
         if (model->table[k].label == "taken") model->table[k].label.reset();
 }
 
-TEST_F(SoilGrids, TracersAreNotSupportedYet) {
-    ASSERT_EQ(Build(soil_section_text{}), 0) << os.str();
-    EXPECT_EQ(SetupTracers(1), 104);
-    EXPECT_NE(os.str().find("[unsatzon_model]: substances in the soil model (1 tracers) are not supported yet\n"),
-              std::string::npos);
-}
-
 }  // namespace

@@ -1,0 +1,174 @@
+// The soil model's substances: per tracer its stack, statistics, runoff
+// grids, input grids, the control cell's file, the links to the
+// groundwater model and the values it starts from; their release.
+#include <algorithm>
+#include <cstdio>
+
+#include "framework/tracer_decay.h"
+#include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
+#include "soil/unsatzon.h"
+
+namespace {
+
+std::string Label(const char* stem, int j, const std::string& module) {
+    return stem + std::to_string(j) + "_" + module;
+}
+
+}  // namespace
+
+void unsatzonmodellklasse::SetupSoilTracers() {
+    tracers_.clear();
+    tracers_.resize(static_cast<std::size_t>(tracer_count) + 1);
+    for (int j = 1; j <= tracer_count; ++j) SetupSoilTracer(j);
+}
+
+void unsatzonmodellklasse::SetupSoilTracer(int j) {
+    tracer_info& info = tracer_info_table[j];
+    soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
+    if (info.radioactive) info.decay_per_step = fq::DecayFactorPerStep(time_step, info.half_time);
+
+    t.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
+    for (int i = 0; i <= number_of_zones; ++i) {
+        t.zones[static_cast<std::size_t>(i)].zonenwert = zone_table[i].zonenwert;
+        t.zones[static_cast<std::size_t>(i)].rel = zone_table[i].rel;
+    }
+    t.statistics_file = fq::TracerFileName(info.path, info.name, object_name, info.statext);
+    t.title = "tracer concentration for tracer " + std::to_string(j) + " (" + info.name + ") ";
+    int status = 0;
+    zone_record* records = t.zones.data();
+    t.statistics = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
+                                                    &records, number_of_zones, info.statcode, 99, t.statistics_file,
+                                                    output_list_count, output_list);
+    if (status != 0) throw status;
+    t.statistics->WriteHeader(t.title, object_name, registry_, capacity_);
+
+    const std::string n = std::to_string(j);
+    t.input_flux = gridinfo[GetGridIndex("concflux_tracer_" + n + "_interception_model",
+                                         "concflux_tracer_" + n + "_snow_model", "concflux_tracer_" + n + "_irrigation",
+                                         "concflux_tracer_" + n + "_input")]
+                       .grid;
+
+    if (control_row > 0) {
+        const int n_layers = layers;
+        t.ring = std::make_unique<control_point_ring>(fq::ControlPointCapacity((n_layers + 1) * 4 + 32), n_layers + 1,
+                                                      n_layers * 4 + 32);
+        t.point_file = fq::TracerFileName(info.path, info.name, "point", info.statext);
+        std::FILE* f = std::fopen(t.point_file.c_str(), "wt");
+        if (f == nullptr) {
+            *out << "error opening tracer concentration file " << t.point_file << "\n";
+            throw 61;
+        }
+        std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", t.title.c_str(), control_row, control_column);
+        for (int k = 1; k <= n_layers; ++k) std::fprintf(f, "[%d]\t", k);
+        std::fputs("\n", f);
+        if (std::fclose(f) != 0) {
+            *out << "error opening tracer concentration file " << t.point_file << "\n";
+            throw 61;
+        }
+    }
+
+    full_table_ = &fq::kNoFreeGridGerman;
+    t.grid_file = fq::TracerFileName(info.path, info.name, object_name, info.gridext);
+    StartTracerStack(t, info, Label("concstor_tracer_", j, object_name));
+
+    const int silting = FindGridIndex("concflux_tracer_" + n + "_SiltingUpModel");
+    t.siltingup_flux = silting > 0 ? gridinfo[silting].grid : nullptr;
+    t.conc_qd = OwnLabelGrid("_CONC_QD_" + n + "_");
+    t.conc_qi = OwnLabelGrid("_CONC_QI_" + n + "_");
+    t.conc_baseflow.assign(static_cast<std::size_t>(nrows + 1) * static_cast<std::size_t>(ncols + 1), 0.0f);
+    t.baseflow_mass.assign(static_cast<std::size_t>(number_of_zones) + 1, 0.0);
+    t.baseflow_water.assign(static_cast<std::size_t>(number_of_zones) + 1, 0.0);
+}
+
+void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_info& info, const std::string& label) {
+    const int n = layers;
+    float*** s = nullptr;
+    if (readgrid == 1) {
+        const int count = ReadStackGrid(t.grid_file, &s);
+        if (count != n) {
+            FreeMatrix3D(s, 1, nrows, 1, ncols, count);
+            *out << "wrong number of levels in stack " << t.grid_file << " (there are " << count
+                 << " levels, it must be " << n << "\n";
+            throw 13;
+        }
+    } else {
+        s = AllocMatrix3D(1, nrows, 1, ncols, n);
+        const bool amount = info.evaporating == 0;
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                float* v = s[r][c];
+                if (!InDomain(r, c)) {
+                    for (int k = 0; k <= n; ++k) v[k] = nodata;
+                    continue;
+                }
+                const soil_class& soil = SoilOf(r, c);
+                const int G = static_cast<int>(grids.groundwater_level[r][c]);
+                v[0] = 0.0f;
+                for (int k = 1; k <= n; ++k) {
+                    const double conc = k < G ? info.soilini : info.gwini;
+                    const double water = stacks.theta[r][c][k] * 1000.0 * soil.thickness[k];
+                    v[k] = static_cast<float>(amount ? conc * water : conc);
+                }
+            }
+    }
+    t.map = RegisterStack(label, t.grid_file, s, info.gridcode);
+    t.stack = s;
+    t.stack_index = owned_.back().index;
+}
+
+void unsatzonmodellklasse::LinkGroundwaterTracers() {
+    for (int j = 1; j <= tracer_count; ++j)
+        tracers_[static_cast<std::size_t>(j)].gw_top =
+            RequiredGrid("concstor_tracer_" + std::to_string(j) + "_layer_1_groundwater_flow");
+}
+
+float unsatzonmodellklasse::LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const {
+    const float v = tracers_[static_cast<std::size_t>(j)].stack[r][c][k];
+    if (tracer_info_table[j].evaporating != 0) return v;
+    const double theta = stacks.theta[r][c][k];
+    return theta > dry ? static_cast<float>(v / (theta * 1000.0 * SoilOf(r, c).thickness[k])) : dry_value;
+}
+
+void unsatzonmodellklasse::StartTracerMaps() {
+    for (int j = 1; j <= tracer_count; ++j) {
+        soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
+        const double cap = tracer_info_table[j].max_conc;
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c) {
+                if (!InDomain(r, c)) continue;
+                const int G = std::clamp(static_cast<int>(grids.groundwater_level[r][c]), 1, layers);
+                const float* v = t.stack[r][c];
+                double conc = v[G];
+                if (tracer_info_table[j].evaporating == 0) {
+                    const double water = stacks.theta[r][c][G] * 1000.0 * SoilOf(r, c).thickness[G];
+                    conc = water > 0.0 ? conc / water : 0.0;
+                    if (cap > 0.0) conc = std::min(conc, cap);
+                }
+                t.map[r][c] = static_cast<float>(conc);
+                if (t.gw_top != nullptr) t.gw_top[r][c] = static_cast<float>(conc);
+            }
+    }
+}
+
+void unsatzonmodellklasse::ReleaseSoilTracers() {
+    const bool output = state != 0;
+    int failure = 0;
+    for (soil_tracer_record& t : tracers_) {
+        if (t.ring && output) {
+            try {
+                WriteControlPointFile(t.point_file, *t.ring, 1, layers);
+            } catch (int code) {
+                if (failure == 0) failure = code;
+            }
+        }
+        if (t.statistics) {
+            t.statistics->Destroy();  // writes its pending lines
+            t.statistics.reset();
+        }
+    }
+    // The stacks and grids are the model's own and go with them at release.
+    tracers_.clear();
+    cell_tracers_.clear();
+    if (failure != 0) throw failure;
+}
