@@ -64,7 +64,7 @@ TEST(ConstructionDiscard, AFailedSetUpWritesNoOutputAndFreesWhatItBuilt) {
         {"first variable's regression file missing",
          {{"temperature_regression.txt regression file", "missing.txt regression file"}}, 49},
         {"last variable's mesh missing", {{"sunshine.txt mesh points", "missing.txt mesh points"}}, 49},
-        {"tracer count unreadable", {{"0 tracers", "x tracers"}}, 17},
+        {"tracer count unreadable", {{"1 tracers:", "x tracers:"}}, 17},
         {"precipitation correction unreadable", {{"1.05 rain constant", "x rain constant"}}, 17},
         {"radiation correction unreadable", {{"2 spread factor", "x spread factor"}}, 17},
         {"evapotranspiration statistics unwritable", {{"etr.stat 2024", "nodir/etr.stat 2024"}}, 15},
@@ -76,9 +76,7 @@ TEST(ConstructionDiscard, AFailedSetUpWritesNoOutputAndFreesWhatItBuilt) {
          {{"0 readgrid: start from ini_gw_level", "1 readgrid: start from ini_gw_level"}}, 26},
         // The tracers are set up in the submodels after all were built.
         {"tracer without an input of its own",
-         {{"[substance_transport]\n0 tracers",
-           "[substance_transport]\n1 tracers\nCl non_radioactive non_evaporating min_conc = 0.1 max_conc = 50 mg/l "
-           "soilini = 1.5 gwini = 2 statcode = 2001 gridcode = 5 path = ./ statext = stat gridext = grd"}},
+         {{"18 standard grids", "17 standard grids"}, {"chloride.asc concflux_tracer_1_input 0\n", ""}},
          33},
         {"surface routing method unreadable", {{"[SurfaceRoutingModel]\n", "[SurfaceRoutingModel]\nx method\n"}}, 17},
         {"irrigation method unreadable", {{"[irrigation]\n", "[irrigation]\nx method\n"}}, 17},

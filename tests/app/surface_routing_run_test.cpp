@@ -56,8 +56,10 @@ TEST(SurfaceRoutingRun, WithoutRiverCellsNoDirectRunoffArrives) {
 TEST(SurfaceRoutingRun, SoilSubbasinsThatAreNotItsZonesAreRefused) {
     const fqtest::ExampleCopy demo("demo", "demo.cntrl");
     demo.dir.Write("subbasins.asc", DomainGrid(demo.dir.Read("zones.asc"), "1"));
-    // The channels name subbasin 2, which no longer exists.
+    // The channels name subbasin 2, which no longer exists; the groundwater
+    // model would refuse the zone grid's code 2 before the surface routing.
     ASSERT_TRUE(demo.Replace("demo.cntrl", "[routing_model]\n1 method: on\n", "[routing_model]\n0 method: off\n"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "[groundwater_flow]\n1 method: on", "[groundwater_flow]\n0 method: off"));
     const fqtest::ProgramResult r = demo.Run();
     EXPECT_EQ(r.status, 17) << r.output;
     EXPECT_NE(r.output.find("both zone grids must hold the same codes"), std::string::npos) << r.output;
