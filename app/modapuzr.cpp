@@ -395,8 +395,16 @@ void ModellApplication::RunParallelSections() {
     // A second thread pays only when both sections have work; run in turn,
     // the submodels print their own progress lines.
     const bool both_work = evapotranspiration->GetMethod() != 0 && groundwater->GetMethod() != 0;
+    // Side by side only while the head solver works on one thread: a team
+    // nested in a section gets new threads from the runtime for every
+    // parallel region (about 1.3 ms each, against 5 us for the program's
+    // team), which left the solver slower than on one thread. In turn, both
+    // get the program's team; neither reads what the other writes, so the
+    // results are the same.
+    const bool side_by_side =
+        both_work && fq::ThreadsForCells(static_cast<long>(groundwater->nrows) * groundwater->ncols) <= 1;
     fq::parallel_errors errors;
-#pragma omp parallel sections if (both_work)
+#pragma omp parallel sections if (side_by_side)
     {
 #pragma omp section
         errors.Capture([&] {
