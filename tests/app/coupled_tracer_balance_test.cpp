@@ -15,10 +15,11 @@
 // aquifer's concentration, the saturated zone mixes with a nominal aquifer
 // term and overwrites the aquifer's top layer, the aquifer cell stores
 // with its old storage coefficient (the concentration cap, which would
-// remove mass, is not reached); none of these has an output of its own. The aquifer
-// stands at the 2 mg/l of rain and soil, so they move mass only as far as
-// evaporation has concentrated the soil: measured 7.7e-5 of the mass held
-// (0.07 % of the rain's chloride), held below 2e-4.
+// remove mass, is not reached); none of these has an output of its own,
+// nor has the aquifer's water, so its own mass stays out of the sum. It
+// stands at the 2 mg/l of rain and soil, so the exchanges move mass only
+// as far as evaporation has concentrated the soil: measured 7.7e-5 of the
+// mass held (0.07 % of the rain's chloride), held below 2e-4.
 #include <gtest/gtest.h>
 
 #include <algorithm>
