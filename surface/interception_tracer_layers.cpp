@@ -18,15 +18,13 @@ double InterceptTracerLayers(const interception_tracer_input& in, const vegetati
 
 interception_tracer_statistic LayeredTracerStatistic(bool evaporating, const interception_layer_state* states,
                                                      const double* stored, int n) {
-    if (n == 1) return {states[1].storage, stored[1]};
+    if (n == 1) return {states[1].storage, stored[1]};  // untouched by the rounding of a mixture
     interception_tracer_statistic s;
     double held = 0.0;  // evaporating: concentration times water; else mass
     for (int j = 1; j <= n; ++j) {
         s.storage += states[j].storage;
         held += evaporating ? stored[j] * states[j].storage : stored[j];
     }
-    // A mass is the cell's whatever layer holds it; a concentration is the
-    // mixture of the water held.
     if (!evaporating) s.value = held;
     else s.value = s.storage > 0.0 ? held / s.storage : 0.0;
     return s;

@@ -27,7 +27,10 @@ struct interception_tracer_statistic {
 // Over layers 1..n with their storages after the step: the water of all
 // layers; an evaporating tracer's concentration of that water (the layers'
 // concentrations weighted by their water, 0 without any), any other's mass
-// held by all layers. A single layer gives its own storage and value.
+// held by all layers. Masses add up: a mean of the layers' masses would
+// count two full layers as one, and weighted by water it would drop the
+// mass a layer keeps after its water evaporated. A single layer gives its
+// own storage and value.
 interception_tracer_statistic LayeredTracerStatistic(bool evaporating, const interception_layer_state* states,
                                                      const double* stored, int n);
 
