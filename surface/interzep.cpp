@@ -6,11 +6,11 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
-#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "framework/tracer_storage_start.h"
 #include "surface/layer_file_name.h"
 
 namespace {
@@ -44,6 +44,7 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
         vegetation_.assign(n, fq::vegetation_layer{});
         states_.assign(n, fq::interception_layer_state{});
         results_.assign(n, fq::interception_layer_result{});
+        stored_.assign(n, 0.0);
     });
     fq::CloseControlFileQuietly(*this);
 }
@@ -169,14 +170,6 @@ void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info
                                              statistics_registry* registry, int capacity) {
     status = 0;
     if (method == 0) return;
-    if (count > 0 && N > 1) {
-        // Substances are carried through one layer only; through several
-        // they would leave the cell without their water.
-        *out << "[" << object_name << "]: substances with " << N
-             << " vegetation layers are not supported yet (a single layer carries them)\n";
-        status = fq::kNotSupportedYet;
-        return;
-    }
     teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
     if (status != 0) return;
     fq::CaptureStatus(status, [&] {
@@ -185,10 +178,45 @@ void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info
                                        fq::TracerFluxLabel(j, "input"));
             tracer_records[j].input_flux_grid = gridinfo[k].grid;
         }
+        tracer_stores.resize(static_cast<std::size_t>(tracer_count) + 1);
+        for (int j = 1; j <= tracer_count; ++j) RegisterTracerStores(j);
     });
 }
 
-void interzeptionsmodellklasse::ReleaseTracers() { teilmodellklasse::ReleaseTracers(); }
+void interzeptionsmodellklasse::RegisterTracerStores(int j) {
+    interception_tracer_stores& s = tracer_stores[static_cast<std::size_t>(j)];
+    const tracer_record& rec = tracer_records[j];
+    s.grid.assign(static_cast<std::size_t>(N) + 1, nullptr);
+    s.index.assign(static_cast<std::size_t>(N) + 1, 0);
+    s.grid[1] = rec.storage_grid;
+    for (int i = 2; i <= N; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const int k = fq::TakeFreeGridEntry(*out, gridinfo, 1);
+        const std::string file = fq::LayerFileName(rec.storage_file, i);
+        if (readgrid == 1) {
+            ReadGrid(file, &s.grid[at], 1, true, true);
+        } else {
+            s.grid[at] = matrix<float>(1, nrows, 1, ncols);
+            fq::StartTracerStorage(s.grid[at], reference_grid, nrows, ncols, nodata);
+        }
+        // The index first: a registration that fails half-way is undone by the release.
+        s.index[at] = k;
+        RegisterGrid(k, file, s.grid[at], nullptr, 1,
+                     fq::TracerStorageLabel(j, object_name) + "_layer_" + std::to_string(i),
+                     tracer_info_table[j].gridcode);
+    }
+}
+
+void interzeptionsmodellklasse::ReleaseTracers() {
+    for (interception_tracer_stores& s : tracer_stores)
+        for (std::size_t i = 2; i < s.grid.size(); ++i) {
+            if (s.index[i] > 0 && gridinfo != nullptr && gridinfo[s.index[i]].grid == s.grid[i])
+                UnregisterGrid(s.index[i]);
+            if (s.grid[i] != nullptr) FreeMatrix(s.grid[i], 1, nrows, 1, ncols);
+        }
+    tracer_stores.clear();
+    teilmodellklasse::ReleaseTracers();
+}
 
 // ---- end of run ----
 

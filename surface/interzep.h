@@ -4,8 +4,8 @@
 // within the layer's potential, which it takes off the layer's potential
 // transpiration. Layer 0 holds the cell's totals: its throughfall is the
 // water that reaches the ground. The water comes from the snow model, or is
-// the precipitation without one. Substances are carried with a single
-// vegetation layer.
+// the precipitation without one. Substances go down the layers with the
+// water.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,6 +16,13 @@
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
 #include "surface/interception_layer.h"
+
+// A tracer's stored values of layers 1..N: layer 1 keeps the tracer's
+// storage grid of the base, layers 2..N have grids of their own.
+struct interception_tracer_stores {
+    std::vector<float**> grid;  // 1..N
+    std::vector<int> index;     // gridinfo entries of layers 2..N; 0 while not registered
+};
 
 // A grid of every layer and its statistics: the names of layer 0, the write
 // code and the statistics code of all layers.
@@ -70,7 +77,8 @@ public:
     void Release() override;
     // Per tracer the concentration arriving with the water, from the snow
     // model, the irrigation or an input grid, in this order: 33 without one.
-    // Substances need a single vegetation layer: 104 with several.
+    // With several layers, each layer below the first keeps its stored
+    // values in a grid of its own.
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;
@@ -80,6 +88,7 @@ public:
 
     interception_section section;
     std::vector<interception_layer_grids> layers;  // 0..N
+    std::vector<interception_tracer_stores> tracer_stores;  // per tracer 1..T
     float** water_input = nullptr;  // "snowcover_outflow" or "precipitation"
     float** elevation = nullptr;
     float** ice_firn = nullptr;     // glacier cells; null without glaciers
@@ -105,7 +114,9 @@ private:
     void OutsideCell(int r, int c);
     void GlacierCell(int r, int c, int z);
     void VegetationCell(int r, int c, int z);
-    void TracerCell(int r, int c, int z, double storage, const fq::interception_layer_result* water);
+    void RegisterTracerStores(int j);
+    // Without water results (glaciers) the inflow passes unchanged.
+    void TracerCell(int r, int c, int z, const fq::interception_layer_result* water);
     void StartStatistics();
     void EndStatistics(long hour, long day, long month, long year);
 
@@ -114,6 +125,7 @@ private:
     std::vector<fq::vegetation_layer> vegetation_;
     std::vector<fq::interception_layer_state> states_;
     std::vector<fq::interception_layer_result> results_;
+    std::vector<double> stored_;  // a tracer's stored values
     int next_entry_ = 1;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;

@@ -2,7 +2,7 @@
 #include "control/landuse_parameter_grids.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
-#include "surface/interception_tracer.h"
+#include "surface/interception_tracer_layers.h"
 #include "surface/interzep.h"
 
 void interzeptionsmodellklasse::Step(long hour, long day, long month, long year) {
@@ -37,6 +37,8 @@ void interzeptionsmodellklasse::EndStatistics(long hour, long day, long month, l
     for (int j = 1; j <= tracer_count; ++j) {
         tracer_records[j].statistics->EndStep(year, month, day, hour);
         WriteGridsByCode(tracer_records[j].storage_index);
+        const interception_tracer_stores& s = tracer_stores[static_cast<std::size_t>(j)];
+        for (std::size_t i = 2; i < s.index.size(); ++i) WriteGridsByCode(s.index[i]);
     }
 }
 
@@ -55,7 +57,10 @@ void interzeptionsmodellklasse::GlacierCell(int r, int c, int z) {
     interception_layer_grids& total = layers[0];
     const double throughfall = water_input[r][c] + held;
     total.throughfall.grid[r][c] = static_cast<float>(throughfall);
-    if (tracer_count > 0) TracerCell(r, c, z, 0.0, nullptr);
+    if (tracer_count > 0) {
+        for (fq::interception_layer_state& s : states_) s.storage = 0.0;
+        TracerCell(r, c, z, nullptr);
+    }
     total.evaporation.statistics.series->AddCell(r, c, z, 0.0);
     total.storage.statistics.series->AddCell(r, c, z, 0.0);
     total.throughfall.statistics.series->AddCell(r, c, z, total.throughfall.grid[r][c]);
@@ -93,7 +98,7 @@ void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
     total.storage.grid[r][c] = static_cast<float>(t.storage);
     total.throughfall.grid[r][c] = static_cast<float>(t.throughfall);
     total.pot_transpiration[r][c] = static_cast<float>(total.pot_transpiration[r][c] - t.transpiration_taken);
-    if (tracer_count > 0) TracerCell(r, c, z, t.storage, &results_[1]);
+    if (tracer_count > 0) TracerCell(r, c, z, results_.data());
     // Layers 1..N, then layer 0 with their totals.
     for (int j = 1; j <= N + 1; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j % (N + 1))];
@@ -103,16 +108,16 @@ void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
     }
 }
 
-void interzeptionsmodellklasse::TracerCell(int r, int c, int z, double storage,
-                                           const fq::interception_layer_result* water) {
+void interzeptionsmodellklasse::TracerCell(int r, int c, int z, const fq::interception_layer_result* water) {
     // Weighted as the series weigh their cells.
     const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
                          ? cell_weights[r][c] : 1.0;
     for (int j = 1; j <= tracer_count; ++j) {
         const tracer_info& t = tracer_info_table[j];
         tracer_record& rec = tracer_records[j];
+        float** const* stores = tracer_stores[static_cast<std::size_t>(j)].grid.data();
         const float inflow = rec.input_flux_grid[r][c];
-        double stored = rec.storage_grid[r][c];
+        for (int i = 1; i <= N; ++i) stored_[static_cast<std::size_t>(i)] = stores[i][r][c];
         if (water != nullptr) {
             fq::interception_tracer_input in;
             in.inflow = inflow;
@@ -120,22 +125,29 @@ void interzeptionsmodellklasse::TracerCell(int r, int c, int z, double storage,
             in.radioactive = t.radioactive != 0;
             in.decay_per_step = t.decay_per_step;
             in.max_conc = t.max_conc;
-            rec.flux_grid[r][c] = static_cast<float>(fq::InterceptTracer(in, *water, stored));
-            rec.storage_grid[r][c] = static_cast<float>(stored);
-            stored = rec.storage_grid[r][c];
+            rec.flux_grid[r][c] =
+                static_cast<float>(fq::InterceptTracerLayers(in, vegetation_.data(), water, stored_.data(), N));
+            for (int i = 1; i <= N; ++i) {
+                float& g = stores[i][r][c];
+                g = static_cast<float>(stored_[static_cast<std::size_t>(i)]);
+                stored_[static_cast<std::size_t>(i)] = g;
+            }
         } else {
             // The water passes unchanged, and so does what it carries.
             rec.flux_grid[r][c] = inflow;
         }
         if (!rec.statistics->IsOn()) continue;
+        // From the storage of all layers, as the water's statistics of layer 0.
+        const fq::interception_tracer_statistic s =
+            fq::LayeredTracerStatistic(t.evaporating != 0, states_.data(), stored_.data(), N);
         zone_record& e = rec.zones[static_cast<std::size_t>(z)];
         if (t.evaporating != 0) {
-            e.n += storage;
-            e.sx += w * stored * storage;
-            e.RelCellSum += w * storage;
+            e.n += s.storage;
+            e.sx += w * s.value * s.storage;
+            e.RelCellSum += w * s.storage;
         } else {
             e.n += 1.0;
-            e.sx += w * stored;
+            e.sx += w * s.value;
             e.RelCellSum += w;
         }
     }

@@ -7,6 +7,7 @@
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "interception_fixture.h"
+#include "surface/layer_file_name.h"
 
 namespace {
 
@@ -139,15 +140,53 @@ TEST_F(InterceptionTracers, InflowComesFromSnowIrrigationOrInputInThisOrder) {
     EXPECT_GT(EntryOf("concstor_tracer_1_interception_model"), 0);
 }
 
-TEST_F(InterceptionTracers, SeveralLayersCarryNoSubstance) {
+TEST_F(InterceptionTracers, EveryLayerBelowTheFirstKeepsAStoreOfItsOwn) {
+    AddLayer();
     AddLayer();
     ASSERT_EQ(Build(), 0);
     Grid("concflux_tracer_1_input", 1.0f);
-    EXPECT_EQ(Setup(1), 104);
-    EXPECT_NE(os.str().find("[interception_model]: substances with 2 vegetation layers are not supported yet"),
-              std::string::npos)
-        << os.str();
-    EXPECT_EQ(Setup(0), 0);
+    Grid("concflux_tracer_2_input", 1.0f);
+    ASSERT_EQ(Setup(2), 0) << os.str();
+    EXPECT_EQ(os.str().find("not supported yet"), std::string::npos) << os.str();
+    for (int j : {1, 2}) {
+        const std::string label = "concstor_tracer_" + std::to_string(j) + "_interception_model";
+        EXPECT_EQ(EntryOf(label + "_layer_1"), 0);
+        for (int i : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "tracer " << j << ", layer " << i);
+            const int k = EntryOf(label + "_layer_" + std::to_string(i));
+            ASSERT_GT(k, 0);
+            EXPECT_EQ(model->table[k].file_name, fq::LayerFileName(ic->tracer_records[j].storage_file, i));
+            float** g = model->table[k].grid;
+            EXPECT_EQ(g[1][1], kNodata);
+            EXPECT_EQ(g[2][2], 0.0f);
+            EXPECT_NE(g, ic->tracer_records[j].storage_grid);
+        }
+    }
+    ic->ReleaseTracers();
+    EXPECT_EQ(EntryOf("concstor_tracer_2_interception_model_layer_3"), 0);
+    EXPECT_EQ(EntryOf("concstor_tracer_1_interception_model"), 0);
+    ASSERT_EQ(Setup(1), 0) << os.str();  // set up again after the release
+    EXPECT_GT(EntryOf("concstor_tracer_1_interception_model_layer_3"), 0);
+}
+
+TEST_F(InterceptionTracers, ReadsTheStoresOfEveryLayerWhenAsked) {
+    AddLayer();
+    const std::string header = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    for (const char* f : {"si.asc", "si_Layer_1.asc", "si_Layer_2.asc"}) dir.Write(f, header + "-9999 0 0\n0 0 0\n0 0 0\n");
+    tracers[1].gridext = "asc";
+    dir.Write("coninter.asc", header + "-9999 1 1\n1 1 1\n1 1 1\n");
+    fqtest::interception_section_text s;
+    s.storage = "si.asc";
+    s.readgrid = "1";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    Grid("concflux_tracer_1_input", 1.0f);
+    EXPECT_NE(Setup(1), 0);  // the lower layer's file is missing
+    EXPECT_NE(os.str().find("coninter_Layer_2.asc"), std::string::npos) << os.str();
+    ic->ReleaseTracers();
+    dir.Write("coninter_Layer_2.asc", header + "-9999 2 2\n2 2 2\n2 2 2\n");
+    ASSERT_EQ(Setup(1), 0) << os.str();
+    EXPECT_EQ(ic->tracer_records[1].storage_grid[2][2], 1.0f);
+    EXPECT_EQ(Registered("concstor_tracer_1_interception_model_layer_2")[3][1], 2.0f);
 }
 
 }  // namespace
