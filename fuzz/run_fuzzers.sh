@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in their own build folder and runs each for a
-# bounded time on a copy of its seed corpus in tests/fuzz_corpus/<target>/.
+# bounded time (or number of executions, whichever ends first) on a copy of
+# its seed corpus in tests/fuzz_corpus/<target>/.
 #
-#   fuzz/run_fuzzers.sh [-t seconds] [-j parallel] [-b build-folder] [target...]
+#   fuzz/run_fuzzers.sh [-t seconds] [-r runs] [-j parallel] [-b build-folder] [target...]
 #
 # Prints per target the executions, the time and the findings (crash, leak,
 # timeout and out-of-memory inputs, kept under <build>/artifacts/<target>/).
@@ -13,14 +14,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=60
+runs=-1
 parallel=4
 build=build-fuzz
-while getopts "t:j:b:" opt; do
+while getopts "t:r:j:b:" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
+    r) runs=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) echo "usage: $0 [-t seconds] [-j parallel] [-b build-folder] [target...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-t seconds] [-r runs] [-j parallel] [-b build-folder] [target...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -52,7 +55,7 @@ run_one() {
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   # A leak, a sanitizer report, a hang of 10 s or 2 GiB of memory counts.
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
-    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$here/tests/fuzz_corpus/$t" >"$log" 2>&1 || true
 }
 

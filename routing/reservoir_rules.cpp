@@ -80,7 +80,13 @@ reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::s
     if (r.periods == 1)
         r.day_limits[1] = 1;
     else
-        for (int k = 1; k <= r.periods; ++k) r.day_limits[static_cast<std::size_t>(k)] = static_cast<int>(head[static_cast<std::size_t>(k)]);
+        for (int k = 1; k <= r.periods; ++k) {
+            // Truncated to a whole day; a number past the range of days would not convert.
+            const double limit = head[static_cast<std::size_t>(k)];
+            if (!(std::fabs(limit) < 1e9))
+                in.Fail("the day limit of period " + std::to_string(k) + " lies beyond any day of the year");
+            r.day_limits[static_cast<std::size_t>(k)] = static_cast<int>(limit);
+        }
     std::vector<std::vector<double>> rows;
     for (int j = 1; j <= r.rows; ++j) {
         std::vector<double> v = in.Numbers();

@@ -31,8 +31,8 @@ struct reservoir_rules {
 void FindRuleSection(std::FILE* f, const std::string& section, std::ostream& os);
 // The table after the section line. A line that holds anything but
 // numbers, a row with fewer numbers than the periods need, fewer than one
-// row and an end of file inside the table are error 34, naming the section
-// and the line.
+// row, a day limit of 10^9 or more days and an end of file inside the table
+// are error 34, naming the section and the line.
 reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::string& control_file,
                           std::ostream& os);
 

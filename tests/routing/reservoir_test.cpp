@@ -94,6 +94,7 @@ TEST_F(Reservoir, RulePeriodsFollowTheDayOfTheYear) {
         {"R alone: one period", "2", 8, 15, 1},
         {"date 0 of the warm-up runs", "2 59 365", 0, 0, 1},
         {"three periods", "2 31 181 273", 7, 1, 3},
+        {"a fractional limit is cut to its day", "2 59.9 365", 3, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +199,10 @@ TEST_F(Reservoir, SetUpErrorsHaveTheirCodes) {
          "line 4 after [abstraction_rule_reservoir_1] in run.$$$: the end of the file inside the rule table\n"},
         {"a row short of a period", "", "2 100 365\n0 0 0\n1e6 2\n", 34, "line 3 after [abstraction_rule_reservoir_1]"},
         {"no rows", "", "0\n", 34, "line 1 after [abstraction_rule_reservoir_1]"},
+        // Found by the fuzzer: a day limit past the range of int did not convert.
+        {"a day limit past any day", "", "2 96 33333333333333333333333365\n0 0 0\n1e6 2 3\n", 34,
+         "line 1 after [abstraction_rule_reservoir_1] in run.$$$: the day limit of period 2 lies beyond any day "
+         "of the year\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
