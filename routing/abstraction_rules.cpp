@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "routing/routing_description.h"
@@ -20,7 +21,8 @@ bool Numbers(const std::string& text, std::vector<double>& out) {
         if (*p == '\0') return true;
         char* end = nullptr;
         const double v = std::strtod(p, &end);
-        if (end == p || !std::isfinite(v) || !(*end == '\0' || std::isspace(static_cast<unsigned char>(*end))))
+        // Caps are kept in single precision: past its range they would be infinite.
+        if (end == p || !(std::fabs(v) <= std::numeric_limits<float>::max()) || !(*end == '\0' || std::isspace(static_cast<unsigned char>(*end))))
             return false;
         out.push_back(v);
         p = end;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "routing/routing_description.h"
 
@@ -40,7 +41,9 @@ struct rule_reader {
             const double x = std::strtod(p, &end);
             const bool separated = end != p && (*end == '\0' || *end == ' ' || *end == '\t' || *end == '\r' ||
                                                 *end == '\n');
-            if (!separated || errno == ERANGE || !std::isfinite(x)) {
+            // The table is kept in single precision: a number past its range
+            // would turn into an infinite outflow or slope.
+            if (!separated || errno == ERANGE || !(std::fabs(x) <= std::numeric_limits<float>::max())) {
                 while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
                 Fail("\"" + line + "\" holds something other than numbers");
             }

@@ -106,7 +106,8 @@ TEST_F(abstraction_fixture, RuleTableAndTargetCap) {
               "[abstraction_rule_abstraction_5]\n2\n1 0\n3 2\n[other]\n"
               "[abstraction_rule_abstraction_6]\n2\n1 0\n3 x2\n"
               "[abstraction_rule_abstraction_7]\n2 59 365\n1 0 0\n3 2 4\nTargetCap = 5\n"
-              "[abstraction_rule_abstraction_9]\n2\n1 0\n");
+              "[abstraction_rule_abstraction_9]\n2\n1 0\n"
+              "[abstraction_rule_abstraction_10]\n2\n1 0\n3 2\nTargetCap = 1e39\n");
     std::FILE* f = std::fopen("c.cntrl", "r");
     AL_class capped = Make("4 = intern_with_rule");
     capped.ReadRuleTable(f, "c.cntrl");
@@ -131,8 +132,8 @@ TEST_F(abstraction_fixture, RuleTableAndTargetCap) {
     sum = 0.0;
     EXPECT_NEAR(open.ComputeAbstraction(work, sum, 0.1f, 2000, 1, 10, 0), 0.0, 1e-9);  // 1 m3/s: the first flow
     // A letter in the table, a TargetCap short of a period, the end of the
-    // file inside the table, no section.
-    for (int n : {6, 7, 9, 8})
+    // file inside the table, no section, a cap past single precision.
+    for (int n : {6, 7, 9, 8, 10})
         EXPECT_EQ(Code([&] {
                       Make(std::to_string(n) + " = extern_with_rule o" + std::to_string(n)).ReadRuleTable(f, "c.cntrl");
                   }),

@@ -195,6 +195,8 @@ TEST_F(Reservoir, SetUpErrorsHaveTheirCodes) {
          kLinear, 37, "error opening " + (dir / "no" / "sp.txt").string() + " for reservoir 1\n"},
         {"a word in the table", "", "2\n0 0\n1e6 fast\n", 34,
          "line 3 after [abstraction_rule_reservoir_1] in run.$$$: \"1e6 fast\" holds something other than numbers\n"},
+        {"an outflow past single precision", "", "2\n0 0\n1e6 1e39\n", 34,
+         "line 3 after [abstraction_rule_reservoir_1] in run.$$$: \"1e6 1e39\" holds something other than numbers\n"},
         {"end of file inside the table", "", "3\n0 0\n1e6 2\n", 34,
          "line 4 after [abstraction_rule_reservoir_1] in run.$$$: the end of the file inside the rule table\n"},
         {"a row short of a period", "", "2 100 365\n0 0 0\n1e6 2\n", 34, "line 3 after [abstraction_rule_reservoir_1]"},
