@@ -7,6 +7,7 @@
 #include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
@@ -139,15 +140,9 @@ void surfaceroutingclass::ReadSection() {
 }
 
 void surfaceroutingclass::ReadStorageStatisticLine() {
-    // Older control files end the section here: the next section's header
-    // or the end of the file leaves the statistic off.
-    std::FILE* f = control_file;
-    const long at = std::ftell(f);
-    int ch = std::fgetc(f);
-    while (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') ch = std::fgetc(f);
-    if (at >= 0) std::fseek(f, at, SEEK_SET);
-    if (ch == EOF || ch == '[') return;
-    ReadPair(f, storage_statistic.file_name, storage_statistic.code,
+    // Older control files end the section before it: the statistic is off.
+    if (!fq::SectionContinues(control_file)) return;
+    ReadPair(control_file, storage_statistic.file_name, storage_statistic.code,
              "name of the statistics for the water stored by surface routing (STORSR) ", line_buffer);
 }
 
