@@ -163,6 +163,14 @@ void ReadRestOfLine(std::FILE* f, std::string& rest) {
     }
 }
 
+bool SectionContinues(std::FILE* f) {
+    const long here = std::ftell(f);
+    int c = std::getc(f);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n') c = std::getc(f);
+    if (here >= 0) std::fseek(f, here, SEEK_SET);
+    return c != EOF && c != '[';
+}
+
 long LinesLeft(std::FILE* f) {
     const long here = std::ftell(f);
     if (here < 0) return LONG_MAX;  // cannot tell: no limit

@@ -23,6 +23,11 @@ int ScanWord(std::FILE* f, std::string& word);
 // library's line reader keeps it); any length.
 void ReadRestOfLine(std::FILE* f, std::string& rest);
 
+// True when a further line of the current section follows: the next
+// character that is not white space is neither a section's '[' nor the
+// end of the file. The position is kept. For optional last lines.
+bool SectionContinues(std::FILE* f);
+
 // Lines from the current position to the end of the file (a last line
 // without line end counts); the position is kept.
 long LinesLeft(std::FILE* f);

@@ -59,6 +59,7 @@ void gw_column_exchange::Prepare(const gw_geometry& g) {
     const std::size_t size = stride_ * (static_cast<std::size_t>(g.nrows) + 2);
     asked_.assign(size, 0.0f);
     carried_.assign(size, 0.0);
+    boundary_.assign(size, 0.0);
     flow_x_.assign(size, 0.0);
     flow_y_.assign(size, 0.0);
     factor_x_.assign(size, 1.0);
@@ -176,15 +177,21 @@ void gw_column_exchange::Exchange(const gw_geometry& g, const gw_layer& L, const
         for (int c = 1; c <= g.ncols; ++c) {
             if (!g.Inside(r, c)) continue;
             const double area = g.Dx(r, c) * g.Dy(r, c);
+            const std::size_t i = At(r, c);
+            const bool fixed = L.fixed_head[r][c] != g.nodata;
             // A fixed head is the boundary: the flows cut on its faces
             // leave or enter there, not through its column.
-            const double need = L.fixed_head[r][c] != g.nodata
+            const double need = fixed
                                     ? ((static_cast<double>(L.head_old[r][c]) - L.head[r][c]) * L.storage[r][c] +
-                                       carried_[At(r, c)]) * area
+                                       carried_[i]) * area
                                     : Need(g, L, r, c);
+            // What its column gives leaves there too: no other cell takes it.
+            boundary_[i] = fixed ? need + flow_x_[i - 1] * factor_x_[i - 1] - flow_x_[i] * factor_x_[i] +
+                                       flow_y_[i - stride_] * factor_y_[i - stride_] - flow_y_[i] * factor_y_[i]
+                                 : 0.0;
             const float q = static_cast<float>(need / (area * dt_s));
             baseflow[r][c] = q;
-            asked_[At(r, c)] = q;
+            asked_[i] = q;
         }
     });
     asked_valid_ = true;

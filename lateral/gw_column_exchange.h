@@ -53,6 +53,10 @@ public:
 
     // Water layer 1 holds back below the columns' tables [m], per cell.
     double Carried(int r, int c) const { return carried_[At(r, c)]; }
+    // What left the aquifer through a fixed-head cell in the last step
+    // [m3]: the flows into it over its faces as cut and what its column
+    // was asked to give (negative: entered).
+    double BoundaryOutflow(int r, int c) const { return boundary_[At(r, c)]; }
     // Passes of the last step's cut; 0 when no flow was cut.
     int CutPasses() const { return cut_passes_; }
 
@@ -68,6 +72,7 @@ private:
     int cut_passes_ = 0;
     std::vector<float> asked_;       // the rate written last step [m/s]
     std::vector<double> carried_;    // [m]
+    std::vector<double> boundary_;   // [m3 in the step], fixed-head cells
     std::vector<double> flow_x_, flow_y_;      // east and south faces [m3 in the step]
     std::vector<double> factor_x_, factor_y_;  // share of a face's flow that is kept
     std::vector<double> scale_;      // per cell, of its outflows in a pass

@@ -75,6 +75,9 @@ void gwflowclass::ReadSection() {
         ReadValue(f, o.y_file, "name of grid with y-transmissivities in ", rest);
         ReadValue(f, o.y_code, "Writegrid y-transmissivities in ", rest);
     }
+    if (fq::SectionContinues(f))
+        ReadPair(f, boundary_file, boundary_code, "name of the statistics for the outflow across the fixed heads in ",
+                 rest);
 }
 
 void gwflowclass::CheckControlCell() {
@@ -188,6 +191,7 @@ void gwflowclass::WriteControlPointFile() {
 
 void gwflowclass::FlushStatistics() {
     if (method != 0 && section.control_row > 0) WriteControlPointFile();
+    if (boundary_statistic) boundary_statistic->Flush();
     for (gw_tracer& tr : tracers_)
         for (gw_tracer_layer& tl : tr.layers)
             if (tl.statistics) tl.statistics->Flush();
@@ -205,6 +209,8 @@ void gwflowclass::Release() {
         }
     }
     control_points.reset();
+    if (boundary_statistic) boundary_statistic->Destroy();  // writes its pending lines
+    boundary_statistic.reset();
     ReleaseTracers();
     if (gridinfo != nullptr)
         for (int k = 1; k < gridmaxanzahl; ++k)

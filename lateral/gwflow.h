@@ -139,10 +139,18 @@ public:
     irrigation_type_class* irrigation_table = nullptr;
     runoff_array Qg = nullptr;
     riverflow_record* riverflow = nullptr;
+    // What left the aquifer through its fixed heads in a step [mm per
+    // zone]: the statistic of the optional line after the layers' lines.
+    std::string boundary_file;
+    int boundary_code = 0;
+    std::vector<zone_record> boundary_zones;  // 0..number of subbasins
+    std::unique_ptr<zonalstatistic> boundary_statistic;
 
 private:
     void ReadSection();
     void ReadPondFlag();
+    void CreateBoundaryStatistic();
+    void CollectBoundaryOutflow();
     void CheckControlCell();
     void LookUpGrids();
     void RegisterGrids();

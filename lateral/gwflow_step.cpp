@@ -172,7 +172,43 @@ void gwflowclass::RecordControlPoint() {
     if (control_points->Full()) WriteControlPointFile();
 }
 
+void gwflowclass::CreateBoundaryStatistic() {
+    if (boundary_statistic || boundary_file.empty()) return;
+    boundary_zones.assign(static_cast<std::size_t>(std::max(number_of_zones, 0)) + 1, zone_record{});
+    if (zone_table != nullptr)
+        for (int z = 0; z <= number_of_zones; ++z) {
+            boundary_zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
+            boundary_zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
+        }
+    int status = 0;
+    zone_record* zones = boundary_zones.data();
+    boundary_statistic = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows,
+                                                          ncols, &zones, number_of_zones, boundary_code, 6,
+                                                          boundary_file, output_list_count, output_list);
+    if (status != 0) throw status;
+    boundary_statistic->WriteHeader("outflow across the fixed heads [mm per zone] ", object_name, registry_,
+                                    capacity_);
+}
+
+void gwflowclass::CollectBoundaryOutflow() {
+    if (!boundary_statistic || !boundary_statistic->IsOn()) return;
+    boundary_statistic->StartStep();
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!geometry.Inside(r, c)) continue;
+            // Compared as floats: a code outside the map has no zone.
+            const float code = reference_grid[r][c];
+            if (!(code >= 0.0f && code <= static_cast<float>(largest_zone_code))) continue;
+            const int z = zone_code_index[static_cast<int>(code)];
+            if (z < 0 || z > number_of_zones) continue;
+            const double area = geometry.Dx(r, c) * geometry.Dy(r, c);
+            boundary_statistic->AddCell(r, c, z, 1000.0 * column_exchange.BoundaryOutflow(r, c) / area);
+        }
+    boundary_statistic->EndStep(current_year, current_month, current_day, current_hour);
+}
+
 void gwflowclass::WriteOutput() {
+    CollectBoundaryOutflow();
     for (int l = 1; l <= section.layers; ++l) {
         const gw_layer_entries& e = entries[static_cast<std::size_t>(l)];
         WriteGridsByCode(e.head);

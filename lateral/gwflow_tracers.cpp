@@ -29,6 +29,7 @@ void gwflowclass::SetupTracers(int& status, int count, tracer_info* table, stati
     fq::CaptureStatus(status, [&] {
         tracer_count = count;
         tracer_info_table = table;
+        CreateBoundaryStatistic();
         if (count <= 0) return;
         if (table == nullptr) throw fq::kUnexpectedFailure;
         // The statistics index their zones by the code map: the codes of

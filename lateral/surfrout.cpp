@@ -7,6 +7,7 @@
 #include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
@@ -55,6 +56,7 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
             "Total_Runoff_Surface_Routing"};
         for (int s = 0; s < kSurfroutStatistics; ++s)
             CreateStatistic(statistics[static_cast<std::size_t>(s)], kEntities[s], s == kQGSR ? 6 : 5);
+        CreateStatistic(storage_statistic, "Storage_Surface_Routing", 5);
         inputs.directflow = gridinfo[GetGridIndex("directflow")].grid;
         inputs.interflow = gridinfo[GetGridIndex("interflow")].grid;
         inputs.river_depth = gridinfo[GetGridIndex("river_depth")].grid;
@@ -128,12 +130,20 @@ void surfaceroutingclass::ReadSection() {
               rest);
     ReadValue(f, s.concentration_factor, "Concentration factor [1/1] in ", rest);
     ReadValue(f, readgrid, "read control parameter for storage grids for ", rest);
+    ReadStorageStatisticLine();
     // A sub-step of no length would never end a step.
     if (!(s.max_substep > 0.0)) {
         *out << control_file_path << ", section [" << object_name << "]: the maximum sub time step must be above 0 s, not "
              << s.max_substep << "\n";
         throw fq::kControlFileError;
     }
+}
+
+void surfaceroutingclass::ReadStorageStatisticLine() {
+    // Older control files end the section before it: the statistic is off.
+    if (!fq::SectionContinues(control_file)) return;
+    ReadPair(control_file, storage_statistic.file_name, storage_statistic.code,
+             "name of the statistics for the water stored by surface routing (STORSR) ", line_buffer);
 }
 
 surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label, float domain_value) {
@@ -380,6 +390,7 @@ void surfaceroutingclass::FlushStatistics() {
     if (method == 0) return;
     for (surfrout_statistic& s : statistics)
         if (s.series) s.series->Flush();
+    if (storage_statistic.series) storage_statistic.series->Flush();
     if (tracer_records != nullptr)
         for (int t = 1; t <= tracer_count; ++t)
             if (tracer_records[t].statistics) tracer_records[t].statistics->Flush();
@@ -425,6 +436,9 @@ void surfaceroutingclass::Release() {
             s.series.reset();
             s.zones.clear();
         }
+        if (storage_statistic.series) storage_statistic.series->Destroy();
+        storage_statistic.series.reset();
+        storage_statistic.zones.clear();
         maxzeit.clear();
         zoneFZT_QD = travel_time_zones{};
         zoneFZT_QI = travel_time_zones{};

@@ -136,6 +136,10 @@ public:
     surfrout_grid outflow;         // "SurfaceRoutingQOut"
     surfrout_grid critical_shear;  // "CriticalShearStress" [N/m2]
     std::array<surfrout_statistic, kSurfroutStatistics> statistics;
+    // The water the model holds at the end of a step [mm per zone]: on the
+    // land cells, waiting in the travel-time zones and in the two linear
+    // storages. Its line is optional, after the readgrid line.
+    surfrout_statistic storage_statistic;
     std::vector<surfrout_tracer_grids> tracer_grids;  // tracers 1..T
     // The per-step tracer mass flowing into each cell, per tracer 1..T.
     std::vector<float**> tracer_inflow;
@@ -157,6 +161,7 @@ private:
     void LookUpInputs();
     void CheckLanduseIndices();
     void ReadSection();
+    void ReadStorageStatisticLine();
     void RegisterGrids();
     surfrout_grid UseOrMake(int& next, const std::string& label, float domain_value);
     void CreateStatistic(surfrout_statistic& s, const char* entity, int precision);
@@ -177,6 +182,7 @@ private:
     void CollectIntoQueues();
     void ConcentrateRunoff();
     void CloseSteps(long hour, long day, long month, long year);
+    void CollectStorage();
     fq::roughness_params CellRoughness(int r, int c, int u, std::ostream& row_out) const;
 
     bool River(int r, int c) const {

@@ -4,6 +4,7 @@
 // storages of every zone.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "control/landuse_class.h"
 #include "framework/parallel_rows.h"
@@ -24,6 +25,7 @@ void surfaceroutingclass::Step(long hour, long day, long month, long year) {
     if (method == 0) return;
     CheckWiring();
     for (surfrout_statistic& s : statistics) s.series->StartStep();
+    storage_statistic.series->StartStep();
     for (int t = 1; t <= tracer_count; ++t) tracer_records[t].statistics->StartStep();
     zoneFZT_QD.Shift();
     zoneFZT_QI.Shift();
@@ -31,6 +33,7 @@ void surfaceroutingclass::Step(long hour, long day, long month, long year) {
     RouteSubsteps();
     CollectIntoQueues();
     ConcentrateRunoff();
+    CollectStorage();
     CloseSteps(hour, day, month, year);
 }
 
@@ -349,8 +352,41 @@ void surfaceroutingclass::ConcentrateRunoff() {
     }
 }
 
+void surfaceroutingclass::CollectStorage() {
+    if (!storage_statistic.series->IsOn()) return;
+    const std::size_t size = static_cast<std::size_t>(number_of_zones) + 1;
+    std::vector<double> held(size, 0.0), weight(size, 0.0);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!(reference_grid[r][c] > nodata)) continue;
+            const auto z = static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])]);
+            held[z] += Weight(r, c) * inputs.surface_storage[r][c];
+            weight[z] += Weight(r, c);
+        }
+    // What waits in the later entries of a zone reaches its outlet as a
+    // mean over the weight of its first entry.
+    const auto waiting = [](const travel_time_zones& q, int z) {
+        const zone_record* e = q.Entries(0, z);
+        if (!(e[1].RelCellSum > 0.0)) return 0.0;
+        double sum = 0.0;
+        for (int m = 2; m <= q.Intervals(z); ++m) sum += e[m].sx;
+        return sum / e[1].RelCellSum;
+    };
+    // A linear storage whose outflow is out holds out h / (1 - h).
+    const auto stored = [](float out, float h) { return h < 1.0f ? static_cast<double>(out) * h / (1.0f - h) : 0.0; };
+    for (int z = 1; z <= number_of_zones; ++z) {
+        const auto at = static_cast<std::size_t>(z);
+        zone_record& rec = storage_statistic.zones[at];
+        rec.n = rec.RelCellSum = 1.0;
+        rec.sx = (weight[at] > 0.0 ? held[at] / weight[at] : 0.0) + waiting(zoneFZT_QD, z) + waiting(zoneFZT_QI, z) +
+                 stored(QDd[0][z], fq::RecessionFactor(time_step, kelsqd[z])) +
+                 stored(QIi[0][z], fq::RecessionFactor(time_step, kelsqi[z]));
+    }
+}
+
 void surfaceroutingclass::CloseSteps(long hour, long day, long month, long year) {
     for (int s : {kQDSR, kQISR, kQGSR, kQBSR}) statistics[static_cast<std::size_t>(s)].series->EndStep(year, month, day, hour);
+    storage_statistic.series->EndStep(year, month, day, hour);
     for (int t = 1; t <= tracer_count; ++t) {
         for (int z = 1; z <= number_of_zones; ++z) {
             const float sum = QBb[0][z] + QIi[0][z] + QDd[0][z];

@@ -51,6 +51,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
             CreateStatistics();
             OpenObserved();
             fq::CloseControlFile(*this, control_file_path);
+            OpenWaterFile();
         } catch (const std::bad_alloc&) {
             *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
             throw 1;
@@ -202,6 +203,9 @@ void abflussmodellklasse::SecondPass() {
              << " begin with a line without TG\n";
         throw 35;
     }
+    if (fq::SectionContinues(control_file))
+        ReadPair(control_file, water_file, water_code, "name of the balance file of the routing's water in ",
+                 line_buffer);
 }
 
 void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
@@ -362,6 +366,7 @@ void abflussmodellklasse::FlushStatistics() {
     for (int l = 1; l <= tracer_count && tracer_records != nullptr; ++l)
         if (tracer_records[l].statistics) tracer_records[l].statistics->Flush();
     for (auto& e : elements) e->FlushBuffers();
+    if (water_out != nullptr) std::fflush(water_out);
 }
 
 void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
@@ -477,6 +482,7 @@ void abflussmodellklasse::Release() {
         WriteStorageContent();
         if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
     }
+    CloseWaterFile();
     for (auto& e : elements) e->Release();
     elements.clear();
     if (routed_statistic) {

@@ -5,6 +5,7 @@
 // channels. Each step routes the subbasins' runoff through the elements in
 // description order to the outlet. The storage content file's name is kept
 // whether on or off.
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -102,8 +103,18 @@ public:
     // Goodness-of-fit sums: per shift row 0..20 six sums per subbasin 0..N.
     std::vector<double*> rsquare_sums, rsquare_log_sums;
     int observed_steps = 0;
+    // The balance file of the water in every element's channels and
+    // reservoirs: the optional line after the descriptions names it and
+    // its code (0: off); the start state heads its rows (routing_water.cpp).
+    std::string water_file;
+    int water_code = 0;
+    std::FILE* water_out = nullptr;
+    bool water_started = false;
 
 private:
+    void OpenWaterFile();
+    void WriteWaterRow(long hour, long day, long month, long year);
+    void CloseWaterFile();
     void ReadSettings();
     void FirstPass();
     void SecondPass();

@@ -136,6 +136,11 @@ public:
     void SetWorkDischarges(float** work) { work_discharges = work; }
     void Release() override;
 
+    // The water in the element's channels and reservoirs at the end of the
+    // step [m3] (routing_water.cpp); its channels count from their first
+    // routing on.
+    double RoutingWater() const;
+
     int ChannelCount() const { return n_ol + n_sumtrib + n_zl; }
     bool IsZl(int k) const { return k > n_ol + n_sumtrib; }
     bool IsSumtrib(int k) const { return k > n_ol && k <= n_ol + n_sumtrib; }
@@ -181,6 +186,9 @@ public:
     routing_flow_arrays flow;
     std::vector<AL_class> abstractions;  // 1..n_al
     double abstraction_sum = 0.0;        // of the step [mm]
+    // Per channel 1..nch: the factor that turns its water into the TG's,
+    // as its last routing weighted it.
+    std::vector<double> channel_to_tg;
     float reservoir_available = 0.0f;    // water the abstractions may take [mm]
 
 private:

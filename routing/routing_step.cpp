@@ -146,6 +146,7 @@ void abflussmodellklasse::Step(long hour, long day, long month, long year) {
         for (int i = 1; i <= n; ++i) work_discharges[l][i] = input_discharges[l][i];
     for (auto& e : elements) e->ReadExternalInflows(work_discharges, year, month, day, hour);
     CopyIntoSubintervals();
+    if (!water_started) WriteWaterRow(0, 0, 0, 0);  // the start state
     for (auto& e : elements) {
         e->RouteTimeStep(year, month, day, hour);
         if (riverflow != nullptr) e->UpdateRiverflowTable();
@@ -153,4 +154,5 @@ void abflussmodellklasse::Step(long hour, long day, long month, long year) {
     if (irrigating) PropagateIrrigationDemand();
     if (observed.HasData()) AddFitSums();
     WriteStepStatistics(hour, day, month, year);
+    WriteWaterRow(hour, day, month, year);
 }

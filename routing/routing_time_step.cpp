@@ -19,6 +19,7 @@ double WeightedMean(double a, double b, double c, double d) {
 void routingclass::LinkFlowArrays(const routing_flow_arrays& arrays) {
     flow = arrays;
     work_discharges = arrays.work;
+    channel_to_tg.assign(static_cast<std::size_t>(ChannelCount()) + 1, 0.0);
     n_subintervals = arrays.sub.nsub;
     const auto n = static_cast<std::size_t>(tracer_count + 1) * static_cast<std::size_t>(n_subintervals + 1);
     if (tg_outflow.size() != n) {
@@ -125,6 +126,10 @@ void routingclass::TakeChannelInput(int M) {
 void routingclass::AddToTg(int k, int M, double weight_sum) {
     const routing_channel& c = channels[static_cast<std::size_t>(k)];
     const int tg = zone_code_index[tg_code];
+    channel_to_tg[static_cast<std::size_t>(k)] =
+        IsZl(k) ? c.geometry.area / tg_area * rel_area_factor
+        : IsSumtrib(k) ? rel_area_factor / area->area_share[tg] * weight_sum
+                       : channel_share[static_cast<std::size_t>(k)] / area->area_factor[M];
     for (int s = 1; s <= n_subintervals; ++s) {
         const double x = Flow(0, s);
         double w;

@@ -78,6 +78,10 @@ struct wq_table {
         return Qaus[static_cast<std::size_t>(subchannel) * static_cast<std::size_t>(qaus_stride) +
                     static_cast<std::size_t>(subinterval)];
     }
+    float Qout(int subchannel, int subinterval) const {
+        return Qaus[static_cast<std::size_t>(subchannel) * static_cast<std::size_t>(qaus_stride) +
+                    static_cast<std::size_t>(subinterval)];
+    }
 };
 
 // Builds the table of a channel for a time step of dt minutes split into

@@ -45,7 +45,7 @@ bool HasDatedLine(const std::string& text) {
 // control file, the derived grids (zones.$cx), the land-use parameter grids
 // and start stacks (no extension), the channels' tables and the headers of
 // the statistics series, of the reservoir's balance file and of the water
-// supply's abstraction file. Not the
+// supply's abstraction file, and the routing's water balance file. Not the
 // restart file, grids with the control file's names (.grd, .stack) or their
 // sums and means, the end stacks of the dynamic phenology or the control
 // cell files.
@@ -54,7 +54,7 @@ bool WrittenBySetUp(const std::string& name) {
     if (dot == std::string::npos) return name.size() < 4 || name.compare(name.size() - 4, 4, "_End") != 0;
     const std::string ext = name.substr(dot + 1);
     return name == "modell.log" || ext == "stat" || ext == "sta" || ext[0] == '$' || name.rfind("wq_tab", 0) == 0 ||
-           name == "reservoir_outlet.txt" || name == "water_supply.txt";
+           name == "reservoir_outlet.txt" || name == "water_supply.txt" || name == "routing_water.txt";
 }
 
 TEST(ConstructionDiscard, AFailedSetUpWritesNoOutputAndFreesWhatItBuilt) {

@@ -428,17 +428,11 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
         EXPECT_NEAR((u + w) * 3.6 / 40.02, runoff_upper[static_cast<std::size_t>(d)], 2e-6) << "day " << d + 1;
         outlet_mm += o * 24.0 * 3.6 / 70.84;
     }
-    // The valley's 2.471 mm routed to the outlet without reservoir, inflow,
-    // supply and irrigation, less the supply's 35,538 m3, the inflow's
-    // 202,783 m3 (2.863 mm over 70.84 km2) less what stays in its channel,
-    // and the 41,430 m3 the reservoir gave up less the 51,840 m3 it gave the
-    // fields. What this leaves open (0.06 mm) is the irrigation water that
-    // comes back as runoff and the supply of the last hours, which has not
-    // yet lowered the outlet.
+    // The supply's 35,538 m3 and the outlet's 4.746 mm over 70.84 km2; the
+    // outlet's water closes with every other term of the basin, step by
+    // step, in DemoBasinBalance.ClosesInEveryStep.
     EXPECT_NEAR(supplied, 35537.9, 1.0);
     EXPECT_NEAR(outlet_mm, 4.7461, 2e-3);
-    EXPECT_NEAR(2.4711 - supplied / 70840.0 + 202782.6 / 70840.0 + (41430.0 - 51840.0) / 70840.0 + 0.0613,
-                outlet_mm, 5e-3);
     const auto peak = std::max_element(outlet.begin(), outlet.end());
     EXPECT_NEAR(*peak, 1.08982, 1e-4);
     EXPECT_EQ(peak - outlet.begin(), 0);  // the release from the start volume

@@ -217,6 +217,25 @@ TEST_F(Access, PairOfNameAndCode) {
     EXPECT_EQ(os.str(), "error in control file, name of statfile for snow_modelnot found!\n");
 }
 
+// An optional last line of a section: present unless the next section or
+// the end of the file follows, blank lines between; the position is kept.
+TEST(ControlFileScanners, SectionContinuesUntilTheNextSection) {
+    const struct {
+        const char* text;
+        bool continues;
+    } cases[] = {{"extra.stat 2024 x\n[next]\n", true}, {"\n  \t\r\n extra.stat\n", true},
+                 {"[next]\n1 x\n", false}, {"\n\n  [next]\n", false}, {"  \n", false}, {"", false}};
+    for (const auto& c : cases) {
+        TextFile t(std::string("0 readgrid\n") + c.text);
+        EXPECT_EQ(t.Rest(), "0 readgrid\n");
+        EXPECT_EQ(fq::SectionContinues(t.f), c.continues) << c.text;
+        std::string word;
+        const int status = fq::ScanWord(t.f, word);
+        if (c.continues) EXPECT_EQ(word, "extra.stat");
+        else EXPECT_TRUE(status == EOF || word == "[next]") << c.text;
+    }
+}
+
 TEST(StringHelpers, FindAndCut) {
     EXPECT_EQ(FindSubstring("abc", "a"), 0);
     EXPECT_EQ(FindSubstring("abc", "x"), 0);

@@ -22,6 +22,7 @@ constexpr int kSteps = 36;
 struct SoilOverAquifer : SoilModelFixture {
     std::vector<landuse_class> landuse{landuse_class(1), landuse_class(1)};
     std::unique_ptr<gwflowclass> gw;
+    double boundary = 0.0;  // over the run [mm]
 
     ~SoilOverAquifer() override {
         if (gw) gw->Release();
@@ -30,7 +31,7 @@ struct SoilOverAquifer : SoilModelFixture {
     // Columns of 4 x 0.1 m falling 2 m per grid column, so that an upper
     // column's bottom lies above the next one's surface; aquifer
     // conductivity k [m/s].
-    void Build(float k, bool glacier) {
+    void Build(float k, bool glacier, bool fixed_head) {
         if (glacier) Grid("ice_firn", submodel_model::kNodata)[2][1] = 1.0f;
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c) elevation[r][c] = 20.0f - 2.0f * static_cast<float>(c - 1);
@@ -44,7 +45,9 @@ struct SoilOverAquifer : SoilModelFixture {
         Grid("gw_k_x_1", k);
         Grid("gw_k_y_1", k);
         Grid("gw_storage_coeff_1", 0.1f);
-        Grid("gw_boundary_fix_h_1", submodel_model::kNodata);
+        // At the foot of the slope, within the lowest columns.
+        if (fixed_head) Grid("gw_boundary_fix_h_1", submodel_model::kNodata)[2][3] = 15.75f;
+        else Grid("gw_boundary_fix_h_1", submodel_model::kNodata);
         Grid("gw_boundary_fix_q_1", submodel_model::kNodata);
         gw_section_text gw_text;
         gw_text.maxerror = 1e-10;
@@ -82,15 +85,23 @@ struct SoilOverAquifer : SoilModelFixture {
             return static_cast<double>(soil->grids.directflow[r][c]) + soil->grids.interflow[r][c];
         });
     }
+    // What left through the fixed head [mm over one cell].
+    double Boundary() const {
+        return Sum([&](int r, int c) {
+            return 1000.0 * gw->column_exchange.BoundaryOutflow(r, c) / (gw->geometry.Dx(r, c) * gw->geometry.Dy(r, c));
+        });
+    }
     double Exchanged() const {
         return Sum([&](int r, int c) { return std::fabs(static_cast<double>(soil->grids.baseflow[r][c])); });
     }
 
     // Runs the two models in turn and checks the balance of every step.
-    void RunInBalance(bool glacier) {
-        Build(0.05f, glacier);
+    void RunInBalance(bool glacier, bool fixed_head = false) {
+        Build(0.05f, glacier, fixed_head);
         double before = Stored();
         double exchanged = 0.0;
+        boundary = 0.0;
+        double last_boundary = 0.0;
         int cut_steps = 0;
         for (long t = 1; t <= kSteps; ++t) {
             soil->Step(t, 1, 1, 2000);
@@ -98,7 +109,11 @@ struct SoilOverAquifer : SoilModelFixture {
             gw->Step(t, 1, 1, 2000);
             const double after = Stored();
             // Rounding of float water contents and heads against mm of baseflow.
-            EXPECT_NEAR(after - before, -Runoff(), 1e-3 + 1e-5 * moved) << "step " << t;
+            // The columns give in a step what the aquifer moved in the one
+            // before, through the fixed head too.
+            EXPECT_NEAR(after - before, -Runoff() - last_boundary, 1e-3 + 1e-5 * moved) << "step " << t;
+            last_boundary = Boundary();
+            boundary += last_boundary;
             exchanged += moved;
             before = after;
             if (gw->column_exchange.CutPasses() > 0) ++cut_steps;
@@ -119,6 +134,13 @@ TEST_F(SoilOverAquifer, KeepsTheWaterBalanceWhereColumnsRunDry) { RunInBalance(f
 TEST_F(SoilOverAquifer, KeepsTheWaterBalanceWhereAColumnGivesNothing) {
     RunInBalance(true);
     EXPECT_GT(gw->column_exchange.Carried(2, 1), 0.0);
+}
+
+// A fixed head at the foot of the slope: what the aquifer carries there
+// leaves the basin, and so does what that cell's column gives.
+TEST_F(SoilOverAquifer, KeepsTheWaterBalanceWithAFixedHead) {
+    RunInBalance(false, true);
+    EXPECT_GT(boundary, 10.0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "routing/channel_routing.h"
+#include "routing/channel_content.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,42 @@ struct Channel {
         return out;
     }
 };
+
+// What a channel holds changes by its input less its outflow in every
+// step while its discharge class and flood share stay: lags of 2
+// sub-intervals in three sub-channels, main channel and flood plains.
+// A rise to a shorter lag overwrites waiting values: that water is lost.
+TEST(ChannelRouting, ContentKeepsTheBalanceWhileTheClassStays) {
+    const struct {
+        std::vector<int> delta;
+        int nsub;
+        std::vector<float> series;
+        bool loses;
+    } cases[] = {{{2}, 1, {0.0f, 3.0f, 5.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, false},
+                 {{2}, 3, {0.0f, 3.0f, 5.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, false},
+                 {{4, 1}, 1, {0.5f, 0.5f, 0.5f, 8.0f, 8.0f}, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "nsub " << k.nsub << " classes " << k.delta.size());
+        const float am = static_cast<float>(std::exp(-1.0 / 2.0)), af = static_cast<float>(std::exp(-1.0 / 10.0));
+        Channel c(Table(k.delta, 3, k.nsub, 0.3f), k.nsub, am, af);
+        double before = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af), lost = 0.0;
+        EXPECT_EQ(before, 0.0);
+        for (float x : k.series) {
+            double out = 0.0;
+            for (float q : c.Push(std::vector<float>(static_cast<std::size_t>(k.nsub), x))) out += q / k.nsub;
+            const double after = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af);
+            const double error = before + x - out - after;
+            if (!k.loses) {
+                EXPECT_NEAR(error, 0.0, 1e-5);
+            }
+            lost += error;
+            before = after;
+        }
+        if (k.loses) {
+            EXPECT_GT(lost, 0.4);  // the waiting values of 0.5 that the rise overwrote
+        }
+    }
+}
 
 TEST(ChannelRouting, SteadyInputPassesUnchanged) {
     for (int nsub : {1, 3}) {
