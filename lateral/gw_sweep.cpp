@@ -230,31 +230,34 @@ gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows) {
     return rows.Sum();
 }
 
+gw_solve_result SolveSerial(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits) {
+    if (limits.plan)
+        for (int r = 1; r <= in.geometry->nrows; ++r) rows.PlanRow(in, r);
+    gw_solve_result result;
+    const double start = omp_get_wtime();
+    do {
+        ++result.sweeps;
+        result.last = SweepSerial(in, rows);
+    } while (result.sweeps < limits.maxiter && result.last.max_change > limits.maxerror);
+    result.seconds = omp_get_wtime() - start;
+    return result;
+}
+
 gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
     return SolvePipelined(in, rows, gw_solve_limits{}).last;
 }
 
 gw_solve_result SolvePipelined(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits) {
     const gw_geometry& g = *in.geometry;
-    gw_solve_result result;
     const int wanted = std::min(ThreadsForCells(static_cast<long>(g.nrows) * g.ncols), g.nrows);
-    if (wanted <= 1) {
-        if (limits.plan)
-            for (int r = 1; r <= g.nrows; ++r) rows.PlanRow(in, r);
-        const double start = omp_get_wtime();
-        do {
-            ++result.sweeps;
-            result.last = SweepSerial(in, rows);
-        } while (result.sweeps < limits.maxiter && result.last.max_change > limits.maxerror);
-        result.seconds = omp_get_wtime() - start;
-        return result;
-    }
+    if (wanted <= 1) return SolveSerial(in, rows, limits);
     // The blocks count on over the sweeps, so that no sweep has to set
     // them back while the team is at work; the row above the first is
     // always done.
     for (int r = 1; r <= g.nrows; ++r) rows.Progress(r).store(0, std::memory_order_relaxed);
     rows.Progress(0).store(std::numeric_limits<long long>::max(), std::memory_order_relaxed);
     parallel_errors errors;
+    gw_solve_result result;
     int last_set = 0;
 #pragma omp parallel num_threads(wanted)
     {

@@ -133,6 +133,9 @@ struct gw_solve_result {
     double seconds = 0.0;
 };
 
+// The plan and the sweeps of a layer in the serial order.
+gw_solve_result SolveSerial(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits);
+
 // The plan and the sweeps of a layer in the pipelined order, all in one
 // parallel region: the team waits at a barrier only between sweeps, where
 // every thread reads the same sums and so makes the same choice to stop.

@@ -139,30 +139,23 @@ bool gwflowclass::ProgressDue() const {
 
 void gwflowclass::SolveLayer(int l) {
     iteration = gw_iteration{};
-    if (PipelinedNext()) {
+    const bool pipelined = PipelinedNext();
+    fq::gw_solve_limits limits;
+    limits.maxiter = section.maxiter;
+    limits.maxerror = section.maxerror_allowed;
+    fq::gw_solve_result solved;
+    if (pipelined) {
         // The plan and every sweep in one parallel region.
-        fq::gw_solve_limits limits;
-        limits.maxiter = section.maxiter;
-        limits.maxerror = section.maxerror_allowed;
         limits.plan = planned_layer_ != l;
-        const fq::gw_solve_result s = fq::SolvePipelined(SweepInput(l), sweep_rows_, limits);
+        solved = fq::SolvePipelined(SweepInput(l), sweep_rows_, limits);
         planned_layer_ = l;
-        iteration.sweeps = s.sweeps;
-        TimeSweeps(true, s.seconds, s.sweeps);
-        KeepSweepSums(s.last);
     } else {
         if (planned_layer_ != l) PlanLayer(l);
-        const fq::gw_sweep_input in = SweepInput(l);
-        const double start = omp_get_wtime();
-        double err = 0.0;
-        do {
-            ++iteration.sweeps;
-            const fq::gw_sweep_result s = fq::SweepSerial(in, sweep_rows_);
-            KeepSweepSums(s);
-            err = s.max_change;
-        } while (iteration.sweeps < section.maxiter && err > section.maxerror_allowed);
-        TimeSweeps(false, omp_get_wtime() - start, iteration.sweeps);
+        solved = fq::SolveSerial(SweepInput(l), sweep_rows_, limits);
     }
+    iteration.sweeps = solved.sweeps;
+    TimeSweeps(pipelined, solved.seconds, solved.sweeps);
+    KeepSweepSums(solved.last);
     iteration.oscillations = static_cast<long long>(CountOscillations(l));
     if (!ProgressDue()) return;
     const bool adaptive = section.sor <= 0.0;
