@@ -95,6 +95,8 @@ public:
         float** q = m.shared.baseflow;
         // The column gives all it is asked, in mm per step.
         const double mm_per_rate = static_cast<double>(m.time_step) * 60.0 * 1000.0;
+        // On the team, as the soil model's own row loops do.
+#pragma omp parallel for schedule(static)
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kCols; ++c)
                 if (zone_[r][c] > kNodata) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "framework/parallel_errors.h"
@@ -25,7 +26,7 @@ constexpr int kBlocksPerThread = 3;
 // microseconds: spin that long, then give the core up, and on a busy
 // machine sleep, so that the waiting threads do not keep the thread they
 // wait for off the cores.
-void WaitFor(const std::atomic<int>& above, int k) {
+void WaitFor(const std::atomic<long long>& above, long long k) {
     constexpr int kSpins = 2048;
     constexpr int kYields = 64;
     for (int tries = 0; above.load(std::memory_order_acquire) <= k; ++tries) {
@@ -42,17 +43,6 @@ int BlockColumns(int ncols, int threads) {
 // A cell at or above its layer top is confined: its head reacts to little
 // water, so its change weighs less in the convergence test.
 constexpr double kConfinedWeight = 50.0;
-
-gw_sweep_result Combine(gw_sweep_rows& rows) {
-    gw_sweep_result s;
-    for (int r = 1; r <= rows.Rows(); ++r) {
-        const gw_row_result& row = rows.Row(r);
-        s.max_change = std::max(s.max_change, row.max_change);
-        s.factor_sum += row.factor_sum;
-        s.factor_count += row.factor_count;
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -172,6 +162,8 @@ void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int 
     const double* denominator = plan.Denominator(r);
     const unsigned char* kind = plan.Kind(r);
     const bool adaptive = in.sor <= 0.0;
+    // Summed in registers: the heads written below could alias result.
+    gw_row_result sum = result;
     for (int c = c0; c <= c1; ++c) {
         const unsigned char k = kind[c];
         if (k == gw_sweep_rows::outside) continue;
@@ -193,15 +185,27 @@ void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int 
         }
         double d = std::fabs(h_gs - h0);
         if (k == gw_sweep_rows::confined) d /= kConfinedWeight;
-        result.max_change = std::max(result.max_change, d);
+        sum.max_change = std::max(sum.max_change, d);
         const gw_relaxed next = RelaxHead(h0, h_gs, h_prev[c], in.sor);
         if (adaptive) {
             h_prev[c] = static_cast<float>(h0);
-            result.factor_sum += next.factor;
-            result.factor_count += 1.0;
+            sum.factor_sum += next.factor;
+            sum.factor_count += 1.0;
         }
         h[c] = static_cast<float>(next.head);
     }
+    result = sum;
+}
+
+gw_sweep_result gw_sweep_rows::Sum(int set) const {
+    gw_sweep_result s;
+    const gw_row_result* row = rows_.data() + static_cast<std::size_t>(set * (nrows_ + 1));
+    for (int r = 1; r <= nrows_; ++r) {
+        s.max_change = std::max(s.max_change, row[r].max_change);
+        s.factor_sum += row[r].factor_sum;
+        s.factor_count += row[r].factor_count;
+    }
+    return s;
 }
 
 void gw_sweep_rows::Prepare(int nrows, int ncols) {
@@ -211,7 +215,7 @@ void gw_sweep_rows::Prepare(int nrows, int ncols) {
     constant_.assign(cells, 0.0);
     denominator_.assign(cells, 0.0);
     kind_.assign(cells, outside);
-    rows_.assign(static_cast<std::size_t>(nrows_) + 1, gw_row_result{});
+    rows_.assign(2 * (static_cast<std::size_t>(nrows_) + 1), gw_row_result{});
     progress_ = std::make_unique<row_progress[]>(static_cast<std::size_t>(nrows_) + 1);
 }
 
@@ -223,46 +227,92 @@ gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows) {
         int first = 0, last = 0;
         if (g.Columns(r, first, last)) RelaxCells(in, rows, r, first, last, row);
     }
-    return Combine(rows);
+    return rows.Sum();
+}
+
+gw_solve_result SolveSerial(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits) {
+    if (limits.plan)
+        for (int r = 1; r <= in.geometry->nrows; ++r) rows.PlanRow(in, r);
+    gw_solve_result result;
+    const double start = omp_get_wtime();
+    do {
+        ++result.sweeps;
+        result.last = SweepSerial(in, rows);
+    } while (result.sweeps < limits.maxiter && result.last.max_change > limits.maxerror);
+    result.seconds = omp_get_wtime() - start;
+    return result;
 }
 
 gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows) {
+    return SolvePipelined(in, rows, gw_solve_limits{}).last;
+}
+
+gw_solve_result SolvePipelined(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits) {
     const gw_geometry& g = *in.geometry;
     const int wanted = std::min(ThreadsForCells(static_cast<long>(g.nrows) * g.ncols), g.nrows);
-    if (wanted <= 1) return SweepSerial(in, rows);
+    if (wanted <= 1) return SolveSerial(in, rows, limits);
+    // The blocks count on over the sweeps, so that no sweep has to set
+    // them back while the team is at work; the row above the first is
+    // always done.
     for (int r = 1; r <= g.nrows; ++r) rows.Progress(r).store(0, std::memory_order_relaxed);
+    rows.Progress(0).store(std::numeric_limits<long long>::max(), std::memory_order_relaxed);
+    parallel_errors errors;
+    gw_solve_result result;
+    int last_set = 0;
 #pragma omp parallel num_threads(wanted)
     {
+        if (limits.plan) {
+#pragma omp for schedule(static)
+            for (int r = 1; r <= g.nrows; ++r) errors.Capture([&] { rows.PlanRow(in, r); });
+        }
         // Sized by the team the runtime gave; every thread gets the same.
-        const int width = BlockColumns(g.ncols, omp_get_num_threads());
-        const int blocks = (g.ncols + width - 1) / width;
-#pragma omp single
-        rows.Progress(0).store(blocks, std::memory_order_relaxed);
-        // Rows go to the threads in turn by the team the runtime gave; a
-        // thread takes its rows top-down, so the row it waits for is always
-        // one that another thread reaches first.
+        // Rows go to the threads in turn; a thread takes its rows
+        // top-down, so the row it waits for is always one that another
+        // thread reaches first.
         const int team = omp_get_num_threads();
-        for (int r = 1 + omp_get_thread_num(); r <= g.nrows; r += team) {
-            // Summed here and stored once: neighbouring rows' sums share
-            // cache lines with other threads.
-            gw_row_result row;
-            int first = 0, last = -1;
-            const bool any = g.Columns(r, first, last);
-            std::atomic<int>& above = rows.Progress(r - 1);
-            std::atomic<int>& mine = rows.Progress(r);
-            for (int k = 0; k < blocks; ++k) {
-                const int c0 = std::max(first, k * width + 1);
-                const int c1 = std::min(last, (k + 1) * width);
-                if (any && c0 <= c1) {
-                    WaitFor(above, k);
-                    RelaxCells(in, rows, r, c0, c1, row);
+        const int width = BlockColumns(g.ncols, team);
+        const int blocks = (g.ncols + width - 1) / width;
+        const double start = omp_get_wtime();
+        for (int sweep = 0;; ++sweep) {
+            const int set = sweep & 1;
+            const long long done_before = static_cast<long long>(sweep) * blocks;
+            for (int r = 1 + omp_get_thread_num(); r <= g.nrows; r += team) {
+                // Summed here and stored once: neighbouring rows' sums
+                // share cache lines with other threads.
+                gw_row_result row;
+                int first = 0, last = -1;
+                const bool any = g.Columns(r, first, last);
+                std::atomic<long long>& above = rows.Progress(r - 1);
+                std::atomic<long long>& mine = rows.Progress(r);
+                for (int k = 0; k < blocks; ++k) {
+                    const int c0 = std::max(first, k * width + 1);
+                    const int c1 = std::min(last, (k + 1) * width);
+                    if (any && c0 <= c1) {
+                        WaitFor(above, done_before + k);
+                        errors.Capture([&] { RelaxCells(in, rows, r, c0, c1, row); });
+                    }
+                    mine.store(done_before + k + 1, std::memory_order_release);
                 }
-                mine.store(k + 1, std::memory_order_release);
+                rows.Row(r, set) = row;
             }
-            rows.Row(r) = row;
+            // Every row of this sweep is done before the next reads the
+            // heads south of it or writes those north of it.
+#pragma omp barrier
+            const double change = rows.Sum(set).max_change;
+            if (sweep + 1 >= limits.maxiter || !(change > limits.maxerror) || errors.Failed()) {
+#pragma omp master
+                {
+                    result.sweeps = sweep + 1;
+                    result.seconds = omp_get_wtime() - start;
+                    last_set = set;
+                }
+                break;
+            }
         }
     }
-    return Combine(rows);
+    errors.Rethrow();
+    result.last = rows.Sum(last_set);
+    return result;
 }
 
 }  // namespace fq

@@ -73,8 +73,14 @@ public:
     enum cell_kind : unsigned char { outside, fixed, unconfined, confined, keep };
 
     void Prepare(int nrows, int ncols);
-    gw_row_result& Row(int r) { return rows_[static_cast<std::size_t>(r)]; }
-    std::atomic<int>& Progress(int r) { return progress_[static_cast<std::size_t>(r)].done; }
+    // Row sums in two sets, so that the sweeps of one parallel region can
+    // alternate: one sweep writes a set while the team still reads the
+    // other to decide whether to go on.
+    gw_row_result& Row(int r, int set = 0) { return rows_[static_cast<std::size_t>(set * (nrows_ + 1) + r)]; }
+    // The rows' sums of a set, added in row order.
+    gw_sweep_result Sum(int set = 0) const;
+    // Blocks row r has finished, counted on over the sweeps of a region.
+    std::atomic<long long>& Progress(int r) { return progress_[static_cast<std::size_t>(r)].done; }
     int Rows() const { return nrows_; }
 
     // The plan of row r for the sweeps of in.layer.
@@ -95,7 +101,7 @@ private:
     // Blocks done per row, one cache line each: the thread of a row writes
     // it while the thread of the next row polls it.
     struct alignas(64) row_progress {
-        std::atomic<int> done{0};
+        std::atomic<long long> done{0};
     };
     std::unique_ptr<row_progress[]> progress_;
 };
@@ -111,5 +117,29 @@ gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows);
 // block, so every cell sees the new heads north and west of it and the old
 // ones south and east, as in the serial order.
 gw_sweep_result SweepPipelined(const gw_sweep_input& in, gw_sweep_rows& rows);
+
+// When the sweeps of a layer stop, and whether its plan is still to make.
+struct gw_solve_limits {
+    int maxiter = 1;
+    double maxerror = 0.0;  // go on while a sweep changes a head by more
+    bool plan = false;
+};
+
+// What the sweeps of a layer left: the last sweep's sums, the sweeps run
+// and the seconds they took (without the plan).
+struct gw_solve_result {
+    gw_sweep_result last;
+    int sweeps = 0;
+    double seconds = 0.0;
+};
+
+// The plan and the sweeps of a layer in the serial order.
+gw_solve_result SolveSerial(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits);
+
+// The plan and the sweeps of a layer in the pipelined order, all in one
+// parallel region: the team waits at a barrier only between sweeps, where
+// every thread reads the same sums and so makes the same choice to stop.
+// The heads are those of SweepSerial run as often.
+gw_solve_result SolvePipelined(const gw_sweep_input& in, gw_sweep_rows& rows, const gw_solve_limits& limits);
 
 }  // namespace fq

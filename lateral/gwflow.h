@@ -191,5 +191,8 @@ private:
         long since_trial = 0;
     } timing_;
     bool PipelinedNext();
+    // Seconds of count sweeps in the given order, for the choice.
+    void TimeSweeps(bool pipelined, double seconds, int count);
+    void KeepSweepSums(const fq::gw_sweep_result& s);
     std::vector<fq::gw_oscillations> oscillation_rows_;
 };

@@ -37,15 +37,14 @@ void gwflowclass::Step(long hour, long day, long month, long year) {
 void gwflowclass::PrepareStep() {
     planned_layer_ = 0;
     const int L = section.layers;
-    for (int l = 1; l < L; ++l) {
-        fq::gw_layer& upper = layers[static_cast<std::size_t>(l)];
-        const fq::gw_layer& lower = layers[static_cast<std::size_t>(l) + 1];
-        fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::LeakageRow(geometry, upper, lower, static_cast<int>(r)); });
-    }
     const fq::gw_start_heads surface{shared.elevation, shared.distance, ponds_in_use == 1 ? shared.ponding : nullptr};
     const double dt_s = StepSeconds();
+    // Everything here reads and writes row r only: one pass over the rows.
     fq::ParallelFor(1, nrows, static_cast<long>(ncols) * L, [&](long row) {
         const int r = static_cast<int>(row);
+        // The leakage from the heads the last step left.
+        for (int l = 1; l < L; ++l)
+            fq::LeakageRow(geometry, layers[static_cast<std::size_t>(l)], layers[static_cast<std::size_t>(l) + 1], r);
         column_exchange.CarryShortfallRow(geometry, shared.baseflow, dt_s, r);
         for (int l = 1; l <= L; ++l)
             fq::StartHeadsRow(geometry, layers[static_cast<std::size_t>(l)], l == 1 ? &surface : nullptr, r);
@@ -55,10 +54,10 @@ void gwflowclass::PrepareStep() {
 
 void gwflowclass::CalcTransmissivities() {
     planned_layer_ = 0;  // the sweeps' plan holds the conductances
-    for (int l = 1; l <= section.layers; ++l) {
-        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::TransmissivityRow(geometry, g, static_cast<int>(r)); });
-    }
+    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * section.layers, [&](long r) {
+        for (int l = 1; l <= section.layers; ++l)
+            fq::TransmissivityRow(geometry, layers[static_cast<std::size_t>(l)], static_cast<int>(r));
+    });
 }
 
 fq::gw_sweep_input gwflowclass::SweepInput(int l) const {
@@ -76,7 +75,7 @@ fq::gw_sweep_input gwflowclass::SweepInput(int l) const {
 bool gwflowclass::PipelinedNext() {
     if (sweeps != sweep_order::fastest) return sweeps == sweep_order::pipelined;
     // Untimed orders first; then the faster, the slower again every 50th
-    // sweep, since the load of the machine changes.
+    // choice, since the load of the machine changes.
     constexpr long kTrialEvery = 50;
     if (timing_.pipelined == 0.0) return true;
     if (timing_.serial == 0.0) return false;
@@ -84,6 +83,13 @@ bool gwflowclass::PipelinedNext() {
     if (++timing_.since_trial < kTrialEvery) return faster;
     timing_.since_trial = 0;
     return !faster;
+}
+
+void gwflowclass::TimeSweeps(bool pipelined, double seconds, int count) {
+    if (sweeps != sweep_order::fastest || count < 1) return;
+    const double per_sweep = std::max(seconds / count, 1e-9);
+    double& t = pipelined ? timing_.pipelined : timing_.serial;
+    t = t == 0.0 ? per_sweep : 0.7 * t + 0.3 * per_sweep;
 }
 
 void gwflowclass::PlanLayer(int l) {
@@ -98,15 +104,15 @@ double gwflowclass::RelaxLayer(int l) {
     const bool pipelined = PipelinedNext();
     const double start = omp_get_wtime();
     const fq::gw_sweep_result s = pipelined ? fq::SweepPipelined(in, sweep_rows_) : fq::SweepSerial(in, sweep_rows_);
-    if (sweeps == sweep_order::fastest) {
-        const double seconds = std::max(omp_get_wtime() - start, 1e-9);
-        double& t = pipelined ? timing_.pipelined : timing_.serial;
-        t = t == 0.0 ? seconds : 0.7 * t + 0.3 * seconds;
-    }
+    TimeSweeps(pipelined, omp_get_wtime() - start, 1);
+    KeepSweepSums(s);
+    return s.max_change;
+}
+
+void gwflowclass::KeepSweepSums(const fq::gw_sweep_result& s) {
     iteration.factor_sum = s.factor_sum;
     iteration.factor_count = s.factor_count;
     iteration.max_change = s.max_change;
-    return s.max_change;
 }
 
 double gwflowclass::CountOscillations(int l) {
@@ -133,11 +139,23 @@ bool gwflowclass::ProgressDue() const {
 
 void gwflowclass::SolveLayer(int l) {
     iteration = gw_iteration{};
-    double err = 0.0;
-    do {
-        ++iteration.sweeps;
-        err = RelaxLayer(l);
-    } while (iteration.sweeps < section.maxiter && err > section.maxerror_allowed);
+    const bool pipelined = PipelinedNext();
+    fq::gw_solve_limits limits;
+    limits.maxiter = section.maxiter;
+    limits.maxerror = section.maxerror_allowed;
+    fq::gw_solve_result solved;
+    if (pipelined) {
+        // The plan and every sweep in one parallel region.
+        limits.plan = planned_layer_ != l;
+        solved = fq::SolvePipelined(SweepInput(l), sweep_rows_, limits);
+        planned_layer_ = l;
+    } else {
+        if (planned_layer_ != l) PlanLayer(l);
+        solved = fq::SolveSerial(SweepInput(l), sweep_rows_, limits);
+    }
+    iteration.sweeps = solved.sweeps;
+    TimeSweeps(pipelined, solved.seconds, solved.sweeps);
+    KeepSweepSums(solved.last);
     iteration.oscillations = static_cast<long long>(CountOscillations(l));
     if (!ProgressDue()) return;
     const bool adaptive = section.sor <= 0.0;
@@ -153,10 +171,10 @@ void gwflowclass::SolveLayer(int l) {
 }
 
 void gwflowclass::CalcFlows() {
-    for (int l = 1; l <= section.layers; ++l) {
-        fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        fq::ParallelFor(1, nrows, ncols, [&](long r) { fq::FlowRow(geometry, g, static_cast<int>(r)); });
-    }
+    fq::ParallelFor(1, nrows, static_cast<long>(ncols) * section.layers, [&](long r) {
+        for (int l = 1; l <= section.layers; ++l)
+            fq::FlowRow(geometry, layers[static_cast<std::size_t>(l)], static_cast<int>(r));
+    });
 }
 
 void gwflowclass::WriteBaseflow() {

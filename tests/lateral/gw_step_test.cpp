@@ -211,46 +211,60 @@ TEST(GroundwaterKernels, FaceTransmissivityAndAnIsolatedCell) {
 }
 
 TEST(GroundwaterStep, PipelinedSweepsGiveTheHeadsOfTheSerialOrder) {
-    auto run = [](gw_model& m, bool pipelined) {
-        m.Aquifer(2, 100.0f, -3.0f, 20.0f, 1e-4f, 0.05f, 1e-6f);
-        float** kx = m.Find("gw_k_x_1");
-        float** fix = m.Find("gw_boundary_fix_h_2");
-        float** q = m.Find("gw_boundary_fix_q_1");
-        float** d = m.Find("groundwater_distance");
-        for (int r = 1; r <= m.nrows; ++r) {
-            fix[r][1] = 90.0f;
-            for (int c = 1; c <= m.ncols; ++c) {
-                kx[r][c] = 1e-4f * (1.0f + static_cast<float>((r * 7 + c * 13) % 10));
-                d[r][c] = -3.0f - 0.01f * static_cast<float>((r * c) % 50);
-                if ((r + c) % 97 == 0) m.Hole(r, c);
-                if ((r * 3 + c) % 211 == 0) q[r][c] = 2e-7f;
-            }
-        }
-        gw_section_text s;
-        s.layers = 2;
-        s.maxiter = 15;
-        s.sor = 0.0;
-        s.alpha = 0.8;
-        EXPECT_EQ(m.Build(s), 0) << m.os.str();
-        m.gw->sweeps = pipelined ? gwflowclass::sweep_order::pipelined : gwflowclass::sweep_order::serial;
-        for (int k = 0; k < 3; ++k) m.Step();
+    // The sweep limit, and a tolerance that stops the sweeps of a layer
+    // before it, at a sweep count every thread of the team must agree on.
+    struct limit_case {
+        int maxiter;
+        double maxerror;
+        bool stops_early;
     };
-    gw_model serial(200, 210, 100.0), pipelined(200, 210, 100.0), fastest(200, 210, 100.0);
-    run(serial, false);
-    run(pipelined, true);
-    run(fastest, true);
-    fastest.gw->sweeps = gwflowclass::sweep_order::fastest;
-    for (int k = 0; k < 2; ++k) {
-        fastest.Step();
-        serial.Step();
-        pipelined.Step();
+    for (const limit_case lc : {limit_case{15, 1e-7, false}, limit_case{1000, 2e-4, true}}) {
+        SCOPED_TRACE(lc.maxiter);
+        auto run = [&lc](gw_model& m, bool pipelined) {
+            m.Aquifer(2, 100.0f, -3.0f, 20.0f, 1e-4f, 0.05f, 1e-6f);
+            float** kx = m.Find("gw_k_x_1");
+            float** fix = m.Find("gw_boundary_fix_h_2");
+            float** q = m.Find("gw_boundary_fix_q_1");
+            float** d = m.Find("groundwater_distance");
+            for (int r = 1; r <= m.nrows; ++r) {
+                fix[r][1] = 90.0f;
+                for (int c = 1; c <= m.ncols; ++c) {
+                    kx[r][c] = 1e-4f * (1.0f + static_cast<float>((r * 7 + c * 13) % 10));
+                    d[r][c] = -3.0f - 0.01f * static_cast<float>((r * c) % 50);
+                    if ((r + c) % 97 == 0) m.Hole(r, c);
+                    if ((r * 3 + c) % 211 == 0) q[r][c] = 2e-7f;
+                }
+            }
+            gw_section_text s;
+            s.layers = 2;
+            s.maxiter = lc.maxiter;
+            s.maxerror = lc.maxerror;
+            s.sor = 0.0;
+            s.alpha = 0.8;
+            EXPECT_EQ(m.Build(s), 0) << m.os.str();
+            m.gw->sweeps = pipelined ? gwflowclass::sweep_order::pipelined : gwflowclass::sweep_order::serial;
+            for (int k = 0; k < 3; ++k) m.Step();
+        };
+        gw_model serial(200, 210, 100.0), pipelined(200, 210, 100.0), fastest(200, 210, 100.0);
+        run(serial, false);
+        run(pipelined, true);
+        run(fastest, true);
+        fastest.gw->sweeps = gwflowclass::sweep_order::fastest;
+        for (int k = 0; k < 2; ++k) {
+            fastest.Step();
+            serial.Step();
+            pipelined.Step();
+        }
+        for (int l = 1; l <= 2; ++l)
+            for (int r = 1; r <= 200; ++r)
+                for (int c = 1; c <= 210; ++c)
+                    for (const gw_model* m : {&pipelined, &fastest})
+                        ASSERT_EQ(m->gw->layers[l].head[r][c], serial.gw->layers[l].head[r][c])
+                            << l << " " << r << " " << c;
+        EXPECT_EQ(pipelined.gw->iteration.factor_sum, serial.gw->iteration.factor_sum);
+        EXPECT_EQ(pipelined.gw->iteration.sweeps, serial.gw->iteration.sweeps);
+        EXPECT_EQ(serial.gw->iteration.sweeps < lc.maxiter, lc.stops_early) << serial.gw->iteration.sweeps;
     }
-    for (int l = 1; l <= 2; ++l)
-        for (int r = 1; r <= 200; ++r)
-            for (int c = 1; c <= 210; ++c)
-                for (const gw_model* m : {&pipelined, &fastest})
-                    ASSERT_EQ(m->gw->layers[l].head[r][c], serial.gw->layers[l].head[r][c]) << l << " " << r << " " << c;
-    EXPECT_EQ(pipelined.gw->iteration.factor_sum, serial.gw->iteration.factor_sum);
 }
 
 }  // namespace
