@@ -103,17 +103,28 @@ private:
     // nodata value is undefined.
     bool Glacier(int r, int c) const { return ice_firn != nullptr && ice_firn[r][c] != nodata; }
     void OutsideCell(int r, int c);
-    void GlacierCell(int r, int c, int z);
-    void VegetationCell(int r, int c, int z);
-    void TracerCell(int r, int c, int z, double storage, const fq::interception_layer_result* water);
+    // Scratch of one cell, layers 0..N; one per thread.
+    struct cell_scratch {
+        std::vector<fq::vegetation_layer> vegetation;
+        std::vector<fq::interception_layer_state> states;
+        std::vector<fq::interception_layer_result> results;
+    };
+    // The cells' water in parallel rows; their statistics afterwards in the
+    // order of one thread, so that the zone sums stay the same.
+    void GlacierWater(int r, int c);
+    void VegetationWater(int r, int c, cell_scratch& s);
+    void TracerWater(int r, int c, const fq::interception_layer_result* water);
+    void GlacierStatistics(int r, int c, int z);
+    void VegetationStatistics(int r, int c, int z);
+    void TracerStatistics(int r, int c, int z, double storage);
     void StartStatistics();
     void EndStatistics(long hour, long day, long month, long year);
 
     std::vector<float> intercep_caps_;  // per land-use entry 1..count
-    // Scratch of one cell, layers 0..N.
-    std::vector<fq::vegetation_layer> vegetation_;
-    std::vector<fq::interception_layer_state> states_;
-    std::vector<fq::interception_layer_result> results_;
+    std::vector<cell_scratch> scratch_;
+    // The total storage of each cell in double, which weighs an evaporating
+    // tracer's statistics (rows 1..nrows of ncols + 1 columns).
+    std::vector<double> cell_storage_;
     int next_entry_ = 1;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;

@@ -1,5 +1,10 @@
 // The interception model's time step.
+#include <omp.h>
+
+#include <algorithm>
+
 #include "control/landuse_parameter_grids.h"
+#include "framework/parallel_errors.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "surface/interception_tracer.h"
@@ -9,15 +14,25 @@ void interzeptionsmodellklasse::Step(long hour, long day, long month, long year)
     if (method == 0) return;
     teilmodellklasse::Step(hour, day, month, year);
     StartStatistics();
+    const auto threads = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    if (scratch_.size() < threads) scratch_.resize(threads, scratch_.front());
+    if (tracer_count > 0) cell_storage_.resize((static_cast<std::size_t>(nrows) + 1) * (static_cast<std::size_t>(ncols) + 1));
+    fq::ParallelFor(1, nrows, ncols, [&](long row) {
+        const int r = static_cast<int>(row);
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        if (t >= scratch_.size()) throw 103;
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!InDomain(r, c)) OutsideCell(r, c);
+            else if (Glacier(r, c)) GlacierWater(r, c);
+            else VegetationWater(r, c, scratch_[t]);
+        }
+    });
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) {
-                OutsideCell(r, c);
-                continue;
-            }
+            if (!InDomain(r, c)) continue;
             const int z = ZoneOf(r, c);
-            if (Glacier(r, c)) GlacierCell(r, c, z);
-            else VegetationCell(r, c, z);
+            if (Glacier(r, c)) GlacierStatistics(r, c, z);
+            else VegetationStatistics(r, c, z);
         }
     EndStatistics(hour, day, month, year);
 }
@@ -45,7 +60,7 @@ void interzeptionsmodellklasse::OutsideCell(int r, int c) {
     for (interception_layer_grids& l : layers) l.evaporation.grid[r][c] = l.throughfall.grid[r][c] = nodata;
 }
 
-void interzeptionsmodellklasse::GlacierCell(int r, int c, int z) {
+void interzeptionsmodellklasse::GlacierWater(int r, int c) {
     // No interception on ice: the water reaches the ground, with whatever a
     // storage read at the start still held. The throughfall of layers 1..N
     // is not the cell's and keeps its value.
@@ -55,17 +70,22 @@ void interzeptionsmodellklasse::GlacierCell(int r, int c, int z) {
     interception_layer_grids& total = layers[0];
     const double throughfall = water_input[r][c] + held;
     total.throughfall.grid[r][c] = static_cast<float>(throughfall);
-    if (tracer_count > 0) TracerCell(r, c, z, 0.0, nullptr);
+    if (tracer_count > 0) TracerWater(r, c, nullptr);
+}
+
+void interzeptionsmodellklasse::GlacierStatistics(int r, int c, int z) {
+    if (tracer_count > 0) TracerStatistics(r, c, z, 0.0);
+    interception_layer_grids& total = layers[0];
     total.evaporation.statistics.series->AddCell(r, c, z, 0.0);
     total.storage.statistics.series->AddCell(r, c, z, 0.0);
     total.throughfall.statistics.series->AddCell(r, c, z, total.throughfall.grid[r][c]);
 }
 
-void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
+void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
     const int count = static_cast<int>(intercep_caps_.size()) - 1;
     for (int j = 1; j <= N; ++j) {
         const interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
-        fq::vegetation_layer& v = vegetation_[static_cast<std::size_t>(j)];
+        fq::vegetation_layer& v = s.vegetation[static_cast<std::size_t>(j)];
         const float code = l.landuse[r][c];
         // Checked at set-up; a grid changed since then is bare where it holds no entry.
         const int entry = code > nodata ? fq::LandusePosition(code, count) : 0;
@@ -76,24 +96,35 @@ void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
             v.cover = l.coverage[r][c];
             v.pot_interception = l.pot_interception[r][c];
         }
-        states_[static_cast<std::size_t>(j)] = {l.storage.grid[r][c], l.pot_transpiration[r][c]};
+        s.states[static_cast<std::size_t>(j)] = {l.storage.grid[r][c], l.pot_transpiration[r][c]};
     }
     const fq::interception_totals t =
-        fq::InterceptLayers(water_input[r][c], section.method, vegetation_.data(), states_.data(), results_.data(), N);
+        fq::InterceptLayers(water_input[r][c], section.method, s.vegetation.data(), s.states.data(), s.results.data(), N);
     for (int j = 1; j <= N; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
         const auto at = static_cast<std::size_t>(j);
-        l.storage.grid[r][c] = static_cast<float>(states_[at].storage);
-        l.pot_transpiration[r][c] = static_cast<float>(states_[at].pot_transpiration);
-        l.evaporation.grid[r][c] = static_cast<float>(results_[at].evaporation);
-        l.throughfall.grid[r][c] = static_cast<float>(results_[at].throughfall);
+        l.storage.grid[r][c] = static_cast<float>(s.states[at].storage);
+        l.pot_transpiration[r][c] = static_cast<float>(s.states[at].pot_transpiration);
+        l.evaporation.grid[r][c] = static_cast<float>(s.results[at].evaporation);
+        l.throughfall.grid[r][c] = static_cast<float>(s.results[at].throughfall);
     }
     interception_layer_grids& total = layers[0];
     total.evaporation.grid[r][c] = static_cast<float>(t.evaporation);
     total.storage.grid[r][c] = static_cast<float>(t.storage);
     total.throughfall.grid[r][c] = static_cast<float>(t.throughfall);
     total.pot_transpiration[r][c] = static_cast<float>(total.pot_transpiration[r][c] - t.transpiration_taken);
-    if (tracer_count > 0) TracerCell(r, c, z, t.storage, &results_[1]);
+    if (tracer_count > 0) {
+        cell_storage_[static_cast<std::size_t>(r) * (static_cast<std::size_t>(ncols) + 1) + static_cast<std::size_t>(c)] =
+            t.storage;
+        TracerWater(r, c, &s.results[1]);
+    }
+}
+
+void interzeptionsmodellklasse::VegetationStatistics(int r, int c, int z) {
+    if (tracer_count > 0)
+        TracerStatistics(r, c, z,
+                         cell_storage_[static_cast<std::size_t>(r) * (static_cast<std::size_t>(ncols) + 1) +
+                                       static_cast<std::size_t>(c)]);
     // Layers 1..N, then layer 0 with their totals.
     for (int j = 1; j <= N + 1; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j % (N + 1))];
@@ -103,17 +134,13 @@ void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
     }
 }
 
-void interzeptionsmodellklasse::TracerCell(int r, int c, int z, double storage,
-                                           const fq::interception_layer_result* water) {
-    // Weighted as the series weigh their cells.
-    const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
-                         ? cell_weights[r][c] : 1.0;
+void interzeptionsmodellklasse::TracerWater(int r, int c, const fq::interception_layer_result* water) {
     for (int j = 1; j <= tracer_count; ++j) {
         const tracer_info& t = tracer_info_table[j];
         tracer_record& rec = tracer_records[j];
         const float inflow = rec.input_flux_grid[r][c];
-        double stored = rec.storage_grid[r][c];
         if (water != nullptr) {
+            double stored = rec.storage_grid[r][c];
             fq::interception_tracer_input in;
             in.inflow = inflow;
             in.evaporating = t.evaporating != 0;
@@ -122,12 +149,22 @@ void interzeptionsmodellklasse::TracerCell(int r, int c, int z, double storage,
             in.max_conc = t.max_conc;
             rec.flux_grid[r][c] = static_cast<float>(fq::InterceptTracer(in, *water, stored));
             rec.storage_grid[r][c] = static_cast<float>(stored);
-            stored = rec.storage_grid[r][c];
         } else {
             // The water passes unchanged, and so does what it carries.
             rec.flux_grid[r][c] = inflow;
         }
+    }
+}
+
+void interzeptionsmodellklasse::TracerStatistics(int r, int c, int z, double storage) {
+    // Weighted as the series weigh their cells.
+    const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
+                         ? cell_weights[r][c] : 1.0;
+    for (int j = 1; j <= tracer_count; ++j) {
+        const tracer_info& t = tracer_info_table[j];
+        tracer_record& rec = tracer_records[j];
         if (!rec.statistics->IsOn()) continue;
+        const double stored = rec.storage_grid[r][c];
         zone_record& e = rec.zones[static_cast<std::size_t>(z)];
         if (t.evaporating != 0) {
             e.n += storage;
