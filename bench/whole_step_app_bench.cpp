@@ -3,11 +3,12 @@
 // Penman-Monteith, irrigation, snow, interception, silting-up, soil of 10
 // layers, groundwater, surface routing, discharge routing with abstraction,
 // extern inflow and reservoir, one tracer), as the driver runs it: on 1
-// thread and on all threads. items_per_second is cell-steps per second,
-// speedup that of all threads over the 1-thread run before it,
-// peak_rss_per_cell the process's peak resident memory in bytes per cell
-// of the domain. WholeStepShares times the parts of the step one by one
-// (in the driver's order) and reports each part's share of the step.
+// thread and on all threads (OMP_NUM_THREADS if set, else every core).
+// items_per_second is cell-steps per second, speedup that of all threads
+// over the 1-thread run before it, peak_rss_per_cell the process's peak
+// resident memory in bytes per cell of the domain. WholeStepShares times
+// the parts of the step one by one (in the driver's order) and reports
+// each part's share of the step.
 //
 // FQ_BENCH_SIZE=1000 makes the grid 1000 x 1000 (default 100, the
 // example's own size, for a quick run), FQ_BENCH_STEPS the steps timed
@@ -119,8 +120,12 @@ private:
     bool failed_ = false;
 };
 
+// All threads: OMP_NUM_THREADS if set, else every core; read before a
+// benchmark sets its own.
+const int kAllThreads = omp_get_max_threads();
+
 int Threads(benchmark::State& state) {
-    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : kAllThreads;
     omp_set_num_threads(threads);
     return threads;
 }
