@@ -55,6 +55,8 @@ public:
     // Tells the external model that the grids of an exchange are written.
     void WriteSemaphoreFile(const std::string& target, const std::string& content);
 
+    // One time step of every submodel (public for the whole-step benchmark).
+    void Step();
     void RunParallelSections();
     void CheckEndOfData();
     // The menu of a pending Ctrl-C; answers come from menu_input.
@@ -107,7 +109,6 @@ private:
     void CreateSubmodels();
     void SetupSubmodelTracers();
     void Wire();
-    void Step();
     void ImportCouplingGrids();
     void ExportCouplingGrids();
     void WaitMenu(const std::string& path);

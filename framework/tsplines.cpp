@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/parallel_errors.h"
+
 namespace {
 
 constexpr double kHalfPi = 1.570796326795;
@@ -300,7 +302,9 @@ void TSplines::MarkNeededNodes() {
 }
 
 void TSplines::InterpolateToGrid(float** grid) {
-    for (int r = 1; r <= nrows; ++r)
+    // Each cell reads the finished raster and writes only itself.
+    fq::ParallelFor(1, nrows, ncols, [&](long row) {
+        const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c) {
             int k = 0, e = 0;
             if (IsDomainCell(r, c) && RasterIndex(cell_x[r][c], cell_y[r][c], k, e) && InWindow(k, e))
@@ -308,4 +312,5 @@ void TSplines::InterpolateToGrid(float** grid) {
             else
                 grid[r][c] = grid_nodata;
         }
+    });
 }

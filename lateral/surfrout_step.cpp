@@ -204,9 +204,12 @@ void surfaceroutingclass::CalcVelocities(int r, int c, int k, const fq::surface_
 }
 
 float surfaceroutingclass::CalcStableTimeStep() {
-    float T = 1e36f;
     const float L = cellsize;
-    for (int r = 1; r <= nrows; ++r)
+    // The minimum is exact in any order: rows in parallel, then their minima.
+    std::vector<float> row_min(static_cast<std::size_t>(nrows) + 1, 1e36f);
+    fq::ParallelFor(1, nrows, ncols, [&](long row) {
+        const int r = static_cast<int>(row);
+        float T = 1e36f;
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
             if (!(reference_grid[r][c] > nodata)) continue;
             const float* w = stacks[kWeights].levels[r][c];
@@ -214,7 +217,9 @@ float surfaceroutingclass::CalcStableTimeStep() {
             for (int d = 1; d <= 8; ++d)
                 if (w[d] > 1e-4f && v[d] > 1e-5f) T = std::min(T, L / v[d]);
         }
-    return T;
+        row_min[static_cast<std::size_t>(r)] = T;
+    });
+    return *std::min_element(row_min.begin(), row_min.end());
 }
 
 void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {

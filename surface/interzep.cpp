@@ -41,10 +41,8 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
         const int ice = FindGridIndex("ice_firn");
         ice_firn = ice > 0 ? gridinfo[ice].grid : nullptr;
         const auto n = static_cast<std::size_t>(N) + 1;
-        vegetation_.assign(n, fq::vegetation_layer{});
-        states_.assign(n, fq::interception_layer_state{});
-        results_.assign(n, fq::interception_layer_result{});
-        stored_.assign(n, 0.0);
+        scratch_.assign(1, cell_scratch{std::vector<fq::vegetation_layer>(n), std::vector<fq::interception_layer_state>(n),
+                                        std::vector<fq::interception_layer_result>(n), std::vector<double>(n, 0.0)});
     });
     fq::CloseControlFileQuietly(*this);
 }

@@ -16,6 +16,7 @@
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
 #include "surface/interception_layer.h"
+#include "surface/interception_tracer_layers.h"
 
 // A tracer's stored values of layers 1..N: layer 1 keeps the tracer's
 // storage grid of the base, layers 2..N have grids of their own.
@@ -112,20 +113,32 @@ private:
     // nodata value is undefined.
     bool Glacier(int r, int c) const { return ice_firn != nullptr && ice_firn[r][c] != nodata; }
     void OutsideCell(int r, int c);
-    void GlacierCell(int r, int c, int z);
-    void VegetationCell(int r, int c, int z);
+    // Scratch of one cell, layers 0..N; one per thread.
+    struct cell_scratch {
+        std::vector<fq::vegetation_layer> vegetation;
+        std::vector<fq::interception_layer_state> states;
+        std::vector<fq::interception_layer_result> results;
+        std::vector<double> stored;  // a tracer's stored values
+    };
+    // The cells' water in parallel rows; their statistics afterwards in the
+    // order of one thread, so that the zone sums stay the same.
+    void GlacierWater(int r, int c, cell_scratch& s);
+    void VegetationWater(int r, int c, cell_scratch& s);
     void RegisterTracerStores(int j);
     // Without water results (glaciers) the inflow passes unchanged.
-    void TracerCell(int r, int c, int z, const fq::interception_layer_result* water);
+    void TracerWater(int r, int c, cell_scratch& s, const fq::interception_layer_result* water);
+    void GlacierStatistics(int r, int c, int z);
+    void VegetationStatistics(int r, int c, int z);
+    void TracerStatistics(int r, int c, int z);
     void StartStatistics();
     void EndStatistics(long hour, long day, long month, long year);
 
     std::vector<float> intercep_caps_;  // per land-use entry 1..count
-    // Scratch of one cell, layers 0..N.
-    std::vector<fq::vegetation_layer> vegetation_;
-    std::vector<fq::interception_layer_state> states_;
-    std::vector<fq::interception_layer_result> results_;
-    std::vector<double> stored_;  // a tracer's stored values
+    std::vector<cell_scratch> scratch_;
+    // What each cell's stores add to each tracer's zone statistics, kept
+    // from the parallel pass for the ordered one (cell by cell, tracer by
+    // tracer; rows 1..nrows of ncols + 1 columns).
+    std::vector<fq::interception_tracer_statistic> tracer_cell_statistics_;
     int next_entry_ = 1;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;

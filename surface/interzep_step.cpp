@@ -1,5 +1,10 @@
 // The interception model's time step.
+#include <omp.h>
+
+#include <algorithm>
+
 #include "control/landuse_parameter_grids.h"
+#include "framework/parallel_errors.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "surface/interception_tracer_layers.h"
@@ -9,15 +14,27 @@ void interzeptionsmodellklasse::Step(long hour, long day, long month, long year)
     if (method == 0) return;
     teilmodellklasse::Step(hour, day, month, year);
     StartStatistics();
+    const auto threads = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    if (scratch_.size() < threads) scratch_.resize(threads, scratch_.front());
+    if (tracer_count > 0)
+        tracer_cell_statistics_.resize((static_cast<std::size_t>(nrows) + 1) * (static_cast<std::size_t>(ncols) + 1) *
+                                       static_cast<std::size_t>(tracer_count));
+    fq::ParallelFor(1, nrows, ncols, [&](long row) {
+        const int r = static_cast<int>(row);
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        if (t >= scratch_.size()) throw 103;
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (!InDomain(r, c)) OutsideCell(r, c);
+            else if (Glacier(r, c)) GlacierWater(r, c, scratch_[t]);
+            else VegetationWater(r, c, scratch_[t]);
+        }
+    });
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) {
-                OutsideCell(r, c);
-                continue;
-            }
+            if (!InDomain(r, c)) continue;
             const int z = ZoneOf(r, c);
-            if (Glacier(r, c)) GlacierCell(r, c, z);
-            else VegetationCell(r, c, z);
+            if (Glacier(r, c)) GlacierStatistics(r, c, z);
+            else VegetationStatistics(r, c, z);
         }
     EndStatistics(hour, day, month, year);
 }
@@ -47,7 +64,7 @@ void interzeptionsmodellklasse::OutsideCell(int r, int c) {
     for (interception_layer_grids& l : layers) l.evaporation.grid[r][c] = l.throughfall.grid[r][c] = nodata;
 }
 
-void interzeptionsmodellklasse::GlacierCell(int r, int c, int z) {
+void interzeptionsmodellklasse::GlacierWater(int r, int c, cell_scratch& s) {
     // No interception on ice: the water reaches the ground, with whatever a
     // storage read at the start still held. The throughfall of layers 1..N
     // is not the cell's and keeps its value.
@@ -58,19 +75,24 @@ void interzeptionsmodellklasse::GlacierCell(int r, int c, int z) {
     const double throughfall = water_input[r][c] + held;
     total.throughfall.grid[r][c] = static_cast<float>(throughfall);
     if (tracer_count > 0) {
-        for (fq::interception_layer_state& s : states_) s.storage = 0.0;
-        TracerCell(r, c, z, nullptr);
+        for (fq::interception_layer_state& st : s.states) st.storage = 0.0;
+        TracerWater(r, c, s, nullptr);
     }
+}
+
+void interzeptionsmodellklasse::GlacierStatistics(int r, int c, int z) {
+    if (tracer_count > 0) TracerStatistics(r, c, z);
+    interception_layer_grids& total = layers[0];
     total.evaporation.statistics.series->AddCell(r, c, z, 0.0);
     total.storage.statistics.series->AddCell(r, c, z, 0.0);
     total.throughfall.statistics.series->AddCell(r, c, z, total.throughfall.grid[r][c]);
 }
 
-void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
+void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
     const int count = static_cast<int>(intercep_caps_.size()) - 1;
     for (int j = 1; j <= N; ++j) {
         const interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
-        fq::vegetation_layer& v = vegetation_[static_cast<std::size_t>(j)];
+        fq::vegetation_layer& v = s.vegetation[static_cast<std::size_t>(j)];
         const float code = l.landuse[r][c];
         // Checked at set-up; a grid changed since then is bare where it holds no entry.
         const int entry = code > nodata ? fq::LandusePosition(code, count) : 0;
@@ -81,24 +103,28 @@ void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
             v.cover = l.coverage[r][c];
             v.pot_interception = l.pot_interception[r][c];
         }
-        states_[static_cast<std::size_t>(j)] = {l.storage.grid[r][c], l.pot_transpiration[r][c]};
+        s.states[static_cast<std::size_t>(j)] = {l.storage.grid[r][c], l.pot_transpiration[r][c]};
     }
     const fq::interception_totals t =
-        fq::InterceptLayers(water_input[r][c], section.method, vegetation_.data(), states_.data(), results_.data(), N);
+        fq::InterceptLayers(water_input[r][c], section.method, s.vegetation.data(), s.states.data(), s.results.data(), N);
     for (int j = 1; j <= N; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
         const auto at = static_cast<std::size_t>(j);
-        l.storage.grid[r][c] = static_cast<float>(states_[at].storage);
-        l.pot_transpiration[r][c] = static_cast<float>(states_[at].pot_transpiration);
-        l.evaporation.grid[r][c] = static_cast<float>(results_[at].evaporation);
-        l.throughfall.grid[r][c] = static_cast<float>(results_[at].throughfall);
+        l.storage.grid[r][c] = static_cast<float>(s.states[at].storage);
+        l.pot_transpiration[r][c] = static_cast<float>(s.states[at].pot_transpiration);
+        l.evaporation.grid[r][c] = static_cast<float>(s.results[at].evaporation);
+        l.throughfall.grid[r][c] = static_cast<float>(s.results[at].throughfall);
     }
     interception_layer_grids& total = layers[0];
     total.evaporation.grid[r][c] = static_cast<float>(t.evaporation);
     total.storage.grid[r][c] = static_cast<float>(t.storage);
     total.throughfall.grid[r][c] = static_cast<float>(t.throughfall);
     total.pot_transpiration[r][c] = static_cast<float>(total.pot_transpiration[r][c] - t.transpiration_taken);
-    if (tracer_count > 0) TracerCell(r, c, z, results_.data());
+    if (tracer_count > 0) TracerWater(r, c, s, s.results.data());
+}
+
+void interzeptionsmodellklasse::VegetationStatistics(int r, int c, int z) {
+    if (tracer_count > 0) TracerStatistics(r, c, z);
     // Layers 1..N, then layer 0 with their totals.
     for (int j = 1; j <= N + 1; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j % (N + 1))];
@@ -108,16 +134,17 @@ void interzeptionsmodellklasse::VegetationCell(int r, int c, int z) {
     }
 }
 
-void interzeptionsmodellklasse::TracerCell(int r, int c, int z, const fq::interception_layer_result* water) {
-    // Weighted as the series weigh their cells.
-    const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
-                         ? cell_weights[r][c] : 1.0;
+void interzeptionsmodellklasse::TracerWater(int r, int c, cell_scratch& s, const fq::interception_layer_result* water) {
+    fq::interception_tracer_statistic* cell =
+        &tracer_cell_statistics_[((static_cast<std::size_t>(r) * (static_cast<std::size_t>(ncols) + 1)) +
+                                  static_cast<std::size_t>(c)) * static_cast<std::size_t>(tracer_count)];
+    double* stored = s.stored.data();
     for (int j = 1; j <= tracer_count; ++j) {
         const tracer_info& t = tracer_info_table[j];
         tracer_record& rec = tracer_records[j];
         float** const* stores = tracer_stores[static_cast<std::size_t>(j)].grid.data();
         const float inflow = rec.input_flux_grid[r][c];
-        for (int i = 1; i <= N; ++i) stored_[static_cast<std::size_t>(i)] = stores[i][r][c];
+        for (int i = 1; i <= N; ++i) stored[i] = stores[i][r][c];
         if (water != nullptr) {
             fq::interception_tracer_input in;
             in.inflow = inflow;
@@ -126,20 +153,33 @@ void interzeptionsmodellklasse::TracerCell(int r, int c, int z, const fq::interc
             in.decay_per_step = t.decay_per_step;
             in.max_conc = t.max_conc;
             rec.flux_grid[r][c] =
-                static_cast<float>(fq::InterceptTracerLayers(in, vegetation_.data(), water, stored_.data(), N));
+                static_cast<float>(fq::InterceptTracerLayers(in, s.vegetation.data(), water, stored, N));
             for (int i = 1; i <= N; ++i) {
                 float& g = stores[i][r][c];
-                g = static_cast<float>(stored_[static_cast<std::size_t>(i)]);
-                stored_[static_cast<std::size_t>(i)] = g;
+                g = static_cast<float>(stored[i]);
+                stored[i] = g;
             }
         } else {
             // The water passes unchanged, and so does what it carries.
             rec.flux_grid[r][c] = inflow;
         }
-        if (!rec.statistics->IsOn()) continue;
         // From the storage of all layers, as the water's statistics of layer 0.
-        const fq::interception_tracer_statistic s =
-            fq::LayeredTracerStatistic(t.evaporating != 0, states_.data(), stored_.data(), N);
+        cell[j - 1] = fq::LayeredTracerStatistic(t.evaporating != 0, s.states.data(), stored, N);
+    }
+}
+
+void interzeptionsmodellklasse::TracerStatistics(int r, int c, int z) {
+    // Weighted as the series weigh their cells.
+    const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
+                         ? cell_weights[r][c] : 1.0;
+    const fq::interception_tracer_statistic* cell =
+        &tracer_cell_statistics_[((static_cast<std::size_t>(r) * (static_cast<std::size_t>(ncols) + 1)) +
+                                  static_cast<std::size_t>(c)) * static_cast<std::size_t>(tracer_count)];
+    for (int j = 1; j <= tracer_count; ++j) {
+        const tracer_info& t = tracer_info_table[j];
+        tracer_record& rec = tracer_records[j];
+        if (!rec.statistics->IsOn()) continue;
+        const fq::interception_tracer_statistic& s = cell[j - 1];
         zone_record& e = rec.zones[static_cast<std::size_t>(z)];
         if (t.evaporating != 0) {
             e.n += s.storage;

@@ -1,0 +1,448 @@
+#pragma once
+// A generated basin for timing the whole time step: the example basin's
+// valley stretched over n x n cells of 100 m (n / 100 times its extent, its
+// relief the same), with the same grids, stations, rivers, aquifer, fields
+// and tracer, and the example's control file with its distances, areas,
+// volumes and discharges scaled to the larger valley. The station series
+// repeat the example's ten days over the whole of April 2000; no grid is
+// written during the run (every write code 0), the statistics are.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fqbench {
+
+class whole_step_basin {
+public:
+    struct start_date {
+        int day = 3, hour = 6;  // of April 2000
+    };
+
+    // Writes the basin into dir from the example's control file; throws
+    // std::runtime_error when that file has not the lines it edits.
+    whole_step_basin(std::filesystem::path dir, int n, const std::filesystem::path& example_control, start_date start)
+        : dir_(std::move(dir)), n_(n), s_(n / 100.0) {
+        std::filesystem::create_directories(dir_);
+        Terrain();
+        WriteGrids();
+        WriteStations();
+        WriteControl(example_control, start);
+        // The model's memory alone counts in the peak.
+        inside_ = {};
+        elevation_ = {};
+        depth_ = {};
+        width_ = {};
+    }
+
+    std::filesystem::path dir() const { return dir_; }
+    std::string control() const { return (dir_ / "demo.cntrl").string(); }
+    long cells = 0;  // in the domain
+
+private:
+    static constexpr double kCell = 100.0;
+    static constexpr double kXll = 3500000.0, kYll = 5200000.0;
+    static constexpr int kNodata = -9999;
+    static constexpr int kDays = 30;
+
+    // Coordinates of the 100 x 100 example for a cell (also a fraction) of this grid.
+    double R(double r) const { return (r - 0.5) / s_ + 0.5; }
+    double C(double c) const { return (c - 0.5) / s_ + 0.5; }
+    int Row(double example_row) const { return std::clamp(static_cast<int>(std::lround((example_row - 0.5) * s_ + 0.5)), 1, n_); }
+    std::size_t At(int r, int c) const { return static_cast<std::size_t>(r - 1) * n_ + static_cast<std::size_t>(c - 1); }
+
+    static bool ExampleInside(double R, double C) {
+        const double dx = (C - 50.5) / 46.0, dy = (R - 50.5) / 49.0;
+        return dx * dx + dy * dy <= 1.0;
+    }
+    static double ExampleElevation(double R, double C) {
+        const double north = (100.0 - R + 0.5) * kCell;
+        const double across = std::abs((C - 50.5) * kCell);
+        return 450.0 + 0.035 * north + 0.28 * across + 30.0 * std::sin(C / 7.0) * std::sin(R / 9.0);
+    }
+    bool Inside(int r, int c) const { return r >= 1 && r <= n_ && c >= 1 && c <= n_ && inside_[At(r, c)]; }
+    double Elevation(int r, int c) const { return elevation_[At(r, c)]; }
+    bool Lower(int r) const { return R(r) > 55.0; }
+    bool Floor(int c, double half_width) const { return std::abs(C(c) - 50.5) < half_width; }
+
+    void Terrain() {
+        const std::size_t all = static_cast<std::size_t>(n_) * n_;
+        inside_.assign(all, 0);
+        elevation_.assign(all, 0.0);
+        for (int r = 1; r <= n_; ++r)
+            for (int c = 1; c <= n_; ++c) {
+                inside_[At(r, c)] = ExampleInside(R(r), C(c));
+                elevation_[At(r, c)] = ExampleElevation(R(r), C(c));
+                if (inside_[At(r, c)]) {
+                    ++cells;
+                    if (!Lower(r)) ++upper_cells_;
+                }
+            }
+        TraceRivers();
+    }
+
+    // The lower of the eight neighbours with the steepest drop; false at a pit.
+    bool Steepest(int& r, int& c) const {
+        static constexpr int kDr[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, kDc[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+        int best = -1;
+        double drop = 0.0;
+        for (int k = 0; k < 8; ++k) {
+            if (!Inside(r + kDr[k], c + kDc[k])) continue;
+            const double d = (Elevation(r, c) - Elevation(r + kDr[k], c + kDc[k])) / (kDr[k] && kDc[k] ? std::sqrt(2.0) : 1.0);
+            if (d > drop) best = k, drop = d;
+        }
+        if (best < 0) return false;
+        r += kDr[best];
+        c += kDc[best];
+        return true;
+    }
+
+    // The main river from the valley's head to its outlet, widening and
+    // deepening on its way, and eight tributaries from below the ridges.
+    void TraceRivers() {
+        const std::size_t all = static_cast<std::size_t>(n_) * n_;
+        depth_.assign(all, 0.0f);
+        width_.assign(all, 0.0f);
+        std::vector<char> main(all, 0);
+        std::vector<std::size_t> path;
+        int r = Row(4), c = 0;
+        for (int k = 1; k <= n_; ++k)
+            if (Inside(r, k) && (c == 0 || Elevation(r, k) < Elevation(r, c))) c = k;
+        do {
+            path.push_back(At(r, c));
+            main[At(r, c)] = 1;
+        } while (Steepest(r, c));
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const double share = path.size() > 1 ? static_cast<double>(i) / static_cast<double>(path.size() - 1) : 0.0;
+            depth_[path[i]] = static_cast<float>(0.5 + share);
+            width_[path[i]] = static_cast<float>(2.0 + 6.0 * share);
+        }
+        auto near_main = [&](int rr, int cc) {
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc)
+                    if (Inside(rr + dr, cc + dc) && main[At(rr + dr, cc + dc)]) return true;
+            return false;
+        };
+        const int below_ridge = static_cast<int>(std::lround(3 * s_));
+        for (double example_row : {20.0, 42.0, 72.0, 88.0}) {
+            const int tr = Row(example_row);
+            int first = 0, last = 0;
+            for (int k = 1; k <= n_; ++k)
+                if (Inside(tr, k)) last = k, first = first == 0 ? k : first;
+            for (int tc : {first + below_ridge, last - below_ridge}) {
+                int rr = tr, cc = tc;
+                bool more = Inside(rr, cc);
+                while (more && !main[At(rr, cc)]) {
+                    depth_[At(rr, cc)] = 0.4f;
+                    width_[At(rr, cc)] = 1.5f;
+                    more = !near_main(rr, cc) && Steepest(rr, cc);
+                }
+            }
+        }
+    }
+    bool River(int r, int c) const { return width_[At(r, c)] > 0.0f; }
+
+    template <class F>
+    void Grid(const std::string& name, const char* format, F value) const {
+        std::FILE* f = std::fopen((dir_ / name).string().c_str(), "w");
+        if (f == nullptr) throw std::runtime_error("cannot write " + (dir_ / name).string());
+        std::fprintf(f, "ncols %d\nnrows %d\nxllcorner %.0f\nyllcorner %.0f\ncellsize %.0f\nNODATA_value %d\n", n_, n_,
+                     kXll, kYll, kCell, kNodata);
+        std::string line;
+        char number[32];
+        for (int r = 1; r <= n_; ++r) {
+            line.clear();
+            for (int c = 1; c <= n_; ++c) {
+                if (Inside(r, c)) std::snprintf(number, sizeof number, format, static_cast<double>(value(r, c)));
+                else std::snprintf(number, sizeof number, "%d", kNodata);
+                line += number;
+                line += c < n_ ? ' ' : '\n';
+            }
+            std::fputs(line.c_str(), f);
+        }
+        std::fclose(f);
+    }
+
+    void WriteGrids() {
+        const auto code = [](bool one) { return one ? 1 : 2; };
+        Grid("zones.asc", "%.0f", [&](int r, int) { return code(Lower(r)); });
+        Grid("dem.asc", "%.1f", [&](int r, int c) { return Elevation(r, c); });
+        Grid("landuse.asc", "%.0f", [&](int r, int c) { return Lower(r) && Floor(c, 15) ? 5 : 3; });
+        Grid("albedo.asc", "%.2f", [&](int r, int c) { return Elevation(r, c) < 1100 ? 0.2 : 0.25; });
+        Grid("soil_types.asc", "%.0f", [&](int, int c) { return code(Floor(c, 15)); });
+        Grid("subbasins.asc", "%.0f", [&](int r, int) { return code(Lower(r)); });
+        // Travel time to the subbasin's outlet along the valley and across it at 0.5 m/s.
+        Grid("flow_times.asc", "%.0f", [&](int r, int c) {
+            const double outlet = Lower(r) ? 97.0 : 56.0;
+            return (std::abs(outlet - R(r)) + std::abs(C(c) - 50.5)) * kCell * s_ / 0.5;
+        });
+        Grid("surfstor.asc", "%.0f", [](int, int) { return 0; });
+        Grid("river_depth.asc", "%.2f", [&](int r, int c) { return depth_[At(r, c)]; });
+        Grid("river_width.asc", "%.2f", [&](int r, int c) { return width_[At(r, c)]; });
+        Grid("river_links.asc", "%.0f", [&](int r, int c) { return River(r, c) ? code(Lower(r)) : kNodata; });
+        // One aquifer under the valley floor, its head held at the lowest cell of its southern edge.
+        int outlet_r = 0, outlet_c = 0;
+        for (int r = 1; r <= n_; ++r)
+            for (int c = 1; c <= n_; ++c)
+                if (Inside(r, c) && !Inside(r + 1, c) && Floor(c, 12) &&
+                    (outlet_r == 0 || Elevation(r, c) < Elevation(outlet_r, outlet_c)))
+                    outlet_r = r, outlet_c = c;
+        Grid("aquifer_thickness.asc", "%.1f", [](int, int) { return 20.0; });
+        Grid("aquifer_k.asc", "%g", [&](int, int c) { return Floor(c, 12) ? 2e-6 : 0.0; });
+        Grid("aquifer_storage.asc", "%g", [](int, int) { return 0.1; });
+        Grid("aquifer_fixed_head.asc", "%.2f", [&](int r, int c) {
+            return r == outlet_r && c == outlet_c ? Elevation(r, c) - 1.5 : kNodata;
+        });
+        Grid("aquifer_fixed_flux.asc", "%.0f", [](int, int) { return kNodata; });
+        Grid("kolmation.asc", "%g", [&](int r, int c) { return River(r, c) ? 1e-5 : 0.0; });
+        Grid("irrigation_codes.asc", "%.0f", [&](int r, int c) { return Lower(r) && Floor(c, 15) ? 1 : 0; });
+        Grid("chloride.asc", "%.1f", [](int, int) { return 2.0; });
+    }
+
+    // ---- the example's weather, its ten days repeated ----
+    static int Day(int day) { return (day - 1) % 10 + 1; }
+    static double Temperature(double z, int day, int hour) {
+        day = Day(day);
+        const double front = day >= 5 ? -4.0 + 0.4 * (day - 5) : 0.0;
+        return 6.0 + 0.6 * std::min(day, 5) + front + 6.0 * std::sin(2 * std::numbers::pi * (hour - 9) / 24.0) - 0.0065 * (z - 460.0);
+    }
+    static double Precipitation(double z, int day, int hour) {
+        int start = 0, stop = 0;
+        double rate = 0.0;
+        switch (Day(day)) {
+            case 3: start = 6, stop = 20, rate = 1.2; break;
+            case 4: start = 0, stop = 10, rate = 0.8; break;
+            case 5: start = 0, stop = 9, rate = 1.5; break;
+            case 7: start = 12, stop = 23, rate = 2.0; break;
+            default: return 0.0;
+        }
+        if (hour < start || hour > stop) return 0.0;
+        const double shape = std::sin(std::numbers::pi * (hour - start + 0.5) / (stop - start + 1));
+        return std::round(100.0 * rate * shape * (1.0 + 0.0008 * (z - 460.0))) / 100.0;
+    }
+    static double Wind(double z, int day, int hour) {
+        const double w = std::sin(2 * std::numbers::pi * (hour - 14) / 24.0);
+        return 1.5 + 0.002 * (z - 460.0) + 1.5 * w * w + (Day(day) == 4 || Day(day) == 5 ? 2.0 : 0.0);
+    }
+    static double Humidity(double z, int day, int hour) {
+        const double h = Precipitation(z, day, hour) > 0 ? 95.0 : 85.0 - 2.5 * (Temperature(z, day, hour) - 5.0);
+        return std::clamp(h, 30.0, 100.0);
+    }
+    static double Sunshine(int i, int j, int day, int hour) {
+        day = Day(day);
+        double cloud = day == 3 ? 0.75 : day == 4 ? 0.6 : day == 7 ? 0.8 : 0.15 + 0.05 * (day % 3);
+        if (day == 5 && hour < 12) cloud = 0.7;
+        return std::clamp(0.95 - cloud + 0.03 * i - 0.02 * j + 0.02 * std::sin(hour / 3.0), 0.0, 1.0);
+    }
+
+    struct point {
+        double z, x, y;
+        std::string name;
+    };
+
+    void StationFile(const std::string& name, const std::string& title, const std::vector<point>& at,
+                     double (*value)(const point&, int, int), const char* format) const {
+        std::ofstream f(dir_ / name);
+        f << title << "\nYY MM DD HH";
+        for (const point& p : at) f << ' ' << std::lround(p.z);
+        f << "\nYY MM DD HH";
+        for (const point& p : at) f << ' ' << std::lround(p.x);
+        f << "\nYY MM DD HH";
+        for (const point& p : at) f << ' ' << std::lround(p.y);
+        f << "\nYY MM DD HH";
+        for (const point& p : at) f << ' ' << p.name;
+        f << '\n';
+        char number[32];
+        for (int day = 1; day <= kDays; ++day)
+            for (int hour = 0; hour < 24; ++hour) {
+                f << "2000 4 " << day << ' ' << hour;
+                for (const point& p : at) {
+                    std::snprintf(number, sizeof number, format, value(p, day, hour));
+                    f << ' ' << number;
+                }
+                f << '\n';
+            }
+    }
+
+    // Mean rain of the stations through a linear storage of k hours.
+    static std::vector<double> Recession(const std::vector<point>& stations, double share, double k, int days) {
+        const double a = std::exp(-1.0 / k);
+        double q = 0.0;
+        std::vector<double> out;
+        for (int day = 1; day <= days; ++day)
+            for (int hour = 0; hour < 24; ++hour) {
+                double rain = 0.0;
+                if (day <= kDays)
+                    for (const point& p : stations) rain += Precipitation(p.z, day, hour);
+                q = a * q + (1.0 - a) * share * rain / static_cast<double>(stations.size());
+                out.push_back(q);
+            }
+        return out;
+    }
+
+    void WriteStations() {
+        std::vector<point> stations;
+        const int cell[5][2] = {{97, 50}, {70, 48}, {20, 52}, {45, 80}, {35, 12}};
+        const char* names[5] = {"outlet", "lower", "upper", "slope", "ridge"};
+        for (int k = 0; k < 5; ++k) {
+            const int r = Row(cell[k][0]), c = Row(cell[k][1]);
+            stations.push_back({std::round(Elevation(r, c)), kXll + (c - 0.5) * kCell, kYll + (n_ - r + 0.5) * kCell, names[k]});
+        }
+        StationFile("temperature.txt", "air temperature in deg C", stations,
+                    [](const point& p, int d, int h) { return Temperature(p.z, d, h); }, "%.2f");
+        StationFile("precipitation.txt", "precipitation in mm/h", stations,
+                    [](const point& p, int d, int h) { return Precipitation(p.z, d, h); }, "%.2f");
+        StationFile("wind_speed.txt", "wind speed in m/s", stations,
+                    [](const point& p, int d, int h) { return Wind(p.z, d, h); }, "%.2f");
+        StationFile("humidity.txt", "relative humidity in %", stations,
+                    [](const point& p, int d, int h) { return Humidity(p.z, d, h); }, "%.1f");
+
+        // The stations' lapse rate per hour, the same in all three segments.
+        {
+            std::ofstream f(dir_ / "temperature_regression.txt");
+            f << "jr mo dd hh c1 s1 z1 c2 s2 z2 c3 s3 a bx by\n";
+            char line[256];
+            for (int day = 1; day <= kDays; ++day)
+                for (int hour = 0; hour < 24; ++hour) {
+                    double mz = 0.0, mt = 0.0, szt = 0.0, szz = 0.0;
+                    for (const point& p : stations) mz += p.z / 5.0, mt += Temperature(p.z, day, hour) / 5.0;
+                    for (const point& p : stations)
+                        szt += (p.z - mz) * (Temperature(p.z, day, hour) - mt), szz += (p.z - mz) * (p.z - mz);
+                    const double slope = szt / szz, c = mt - slope * mz;
+                    std::snprintf(line, sizeof line, "2000 4 %d %d %.4f %.6f 800 %.4f %.6f 1400 %.4f %.6f -10000 0 0\n",
+                                  day, hour, c, slope, c, slope, c, slope);
+                    f << line;
+                }
+        }
+
+        // Relative sunshine duration on a regular 4 x 4 mesh.
+        std::vector<point> mesh;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const double x = kXll + (500.0 + 3000.0 * i) * s_, y = kYll + (500.0 + 3000.0 * j) * s_;
+                const double z = ExampleElevation(R(n_ - (y - kYll) / kCell + 0.5), C((x - kXll) / kCell + 0.5));
+                mesh.push_back({std::round(z), x, y, "p" + std::to_string(i) + std::to_string(j)});
+            }
+        StationFile("sunshine.txt", "relative sunshine duration of a satellite product", mesh,
+                    [](const point& p, int d, int h) { return Sunshine(p.name[1] - '0', p.name[2] - '0', d, h); }, "%.3f");
+
+        // Observed discharge in mm per hour, two days beyond the data.
+        {
+            const std::vector<double> q = Recession(stations, 0.06, 18.0, kDays + 2);
+            std::ofstream f(dir_ / "observed_discharge.txt");
+            f << "observed discharge at the outlet in mm per hour\nYY MM DD HH outlet\n";
+            char line[64];
+            for (std::size_t k = 0; k < q.size(); ++k) {
+                std::snprintf(line, sizeof line, "2000 4 %zu %zu %.4f\n", k / 24 + 1, k % 24, 0.004 + q[k]);
+                f << line;
+            }
+        }
+        // A neighbouring catchment of 12 km2 of the example, scaled like the valley.
+        {
+            const double area = 12.0 * s_ * s_;
+            const std::vector<double> q = Recession(stations, 0.1, 10.0, kDays);
+            std::ofstream f(dir_ / "neighbour_inflow.txt");
+            f << "inflow from the neighbouring catchment in m3/s\nYY MM DD HH Q chloride\n";
+            char line[64];
+            for (std::size_t k = 0; k < q.size(); ++k) {
+                std::snprintf(line, sizeof line, "2000 4 %zu %zu %.4f 2.0\n", k / 24 + 1, k % 24,
+                              0.15 * s_ * s_ + q[k] * area / 3.6);
+                f << line;
+            }
+        }
+    }
+
+    // ---- the control file ----
+    static std::string Number(double v) {
+        std::ostringstream o;
+        o.precision(10);
+        o << v;
+        return o.str();
+    }
+
+    // Every match of pattern in text, its first group scaled by factor(match).
+    template <class F>
+    static int ScaleAll(std::string& text, const std::regex& pattern, F factor) {
+        std::string out;
+        int found = 0;
+        auto from = text.cbegin();
+        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it, ++found) {
+            const std::smatch& m = *it;
+            out.append(from, m[1].first);
+            out += Number(std::stod(m[1].str()) * factor(m));
+            from = m[1].second;
+        }
+        out.append(from, text.cend());
+        text = out;
+        return found;
+    }
+
+    void WriteControl(const std::filesystem::path& example_control, start_date start) const {
+        std::ifstream in(example_control);
+        if (!in) throw std::runtime_error("cannot read " + example_control.string());
+        std::stringstream whole;
+        whole << in.rdbuf();
+        std::string text = whole.str();
+        const double area = s_ * s_;
+        const double upper_km2 = static_cast<double>(upper_cells_) * kCell * kCell / 1e6;
+        const double all_km2 = static_cast<double>(cells) * kCell * kCell / 1e6;
+        auto need = [&](int found, int wanted, const char* what) {
+            if (found != wanted)
+                throw std::runtime_error(example_control.string() + ": " + what + " found " + std::to_string(found) +
+                                         " times, not " + std::to_string(wanted));
+        };
+        // The run from the start date to the data's end, no grid written.
+        const std::regex time(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
+        need(static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), time), std::sregex_iterator())),
+             1, "[model_time]");
+        text = std::regex_replace(text, time,
+                                  "[model_time]\n" + std::to_string(start.hour) + "\n" + std::to_string(start.day) +
+                                      "\n4\n2000\n23\n" + std::to_string(kDays) + "\n4\n2000\n");
+        if (ScaleAll(text, std::regex(R"(\n(\d+) [^\n]*write code)"), [](const std::smatch&) { return 0.0; }) == 0)
+            need(0, 1, "a grid's write code");
+        need(ScaleAll(text, std::regex(R"(\n(\d+) maximum distance in m)"), [&](const std::smatch&) { return s_; }), 5,
+             "maximum distances");
+        // Areas of the routed subbasins from the zone grid; lengths, volumes and discharges scaled.
+        need(ScaleAll(text, std::regex(R"(TG 2 \(AE = ([0-9.]+))"), [&](const std::smatch& m) {
+                 return upper_km2 / std::stod(m[1].str());
+             }), 1, "TG 2");
+        need(ScaleAll(text, std::regex(R"(TG 1 \(AE = ([0-9.]+))"), [&](const std::smatch& m) {
+                 return all_km2 / std::stod(m[1].str());
+             }), 1, "TG 1");
+        need(ScaleAll(text, std::regex(R"(OL 2 \(.*AE = ([0-9.]+))"), [&](const std::smatch& m) {
+                 return upper_km2 / std::stod(m[1].str());
+             }), 1, "OL 2");
+        need(ScaleAll(text, std::regex(R"(ZL 1 \(.*AE = ([0-9.]+))"), [&](const std::smatch&) { return area; }), 1, "ZL 1");
+        need(ScaleAll(text, std::regex(R"([ ,]L = ([0-9.]+))"), [&](const std::smatch&) { return s_; }), 2, "channel lengths");
+        need(ScaleAll(text, std::regex(R"(V0 = ([0-9.]+))"), [&](const std::smatch&) { return area; }), 1, "V0");
+        need(ScaleAll(text, std::regex(R"(water_supply\.txt ([0-9.]+))"), [&](const std::smatch&) { return area; }), 1,
+             "AL threshold");
+        need(ScaleAll(text, std::regex(R"(water_supply\.txt [0-9.]+ [0-9.]+ ([0-9.]+))"),
+                      [&](const std::smatch&) { return area; }), 1, "AL maximum");
+        // The reservoir's rule: volumes and outflows.
+        const std::regex rule(R"((\[abstraction_rule_reservoir_1\]\n[^\n]*\n)((?:[0-9.]+ [0-9.]+ [0-9.]+\n)+))");
+        std::smatch m;
+        if (!std::regex_search(text, m, rule)) need(0, 1, "[abstraction_rule_reservoir_1]");
+        std::string rows = m[2].str();
+        ScaleAll(rows, std::regex(R"(([0-9.]+))"), [&](const std::smatch&) { return area; });
+        text = m.prefix().str() + m[1].str() + rows + m.suffix().str();
+        std::ofstream(control()) << text;
+    }
+
+    std::filesystem::path dir_;
+    int n_;
+    double s_;
+    long upper_cells_ = 0;
+    std::vector<char> inside_;
+    std::vector<double> elevation_;
+    std::vector<float> depth_, width_;
+};
+
+}  // namespace fqbench
