@@ -23,12 +23,13 @@ constexpr int kMinBlockColumns = 32;
 constexpr int kBlocksPerThread = 3;
 
 // Waits until the row above has finished block k. A block takes a few
-// microseconds: spin that long, then give the core up, and on a busy
-// machine sleep, so that the waiting threads do not keep the thread they
-// wait for off the cores.
+// microseconds: spin that long, then give the core up by yielding, which
+// costs nothing on an idle machine and lets the thread waited for run on a
+// busy one. Only a long wait sleeps: a sleep lasts far longer than a block
+// (the timer's slack), and a sleeping thread held up every row below it.
 void WaitFor(const std::atomic<long long>& above, long long k) {
     constexpr int kSpins = 2048;
-    constexpr int kYields = 64;
+    constexpr int kYields = 1 << 16;
     for (int tries = 0; above.load(std::memory_order_acquire) <= k; ++tries) {
         if (tries < kSpins) continue;
         if (tries < kSpins + kYields) std::this_thread::yield();
