@@ -360,7 +360,11 @@ void surfaceroutingclass::ConcentrateRunoff() {
 void surfaceroutingclass::CollectStorage() {
     if (!storage_statistic.series->IsOn()) return;
     const std::size_t size = static_cast<std::size_t>(number_of_zones) + 1;
-    std::vector<double> held(size, 0.0), weight(size, 0.0);
+    // Kept between steps: assigning allocates only the first time.
+    std::vector<double>& held = storage_held_;
+    std::vector<double>& weight = storage_weight_;
+    held.assign(size, 0.0);
+    weight.assign(size, 0.0);
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
             if (!(reference_grid[r][c] > nodata)) continue;

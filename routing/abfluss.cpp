@@ -482,7 +482,8 @@ void abflussmodellklasse::Release() {
         WriteStorageContent();
         if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
     }
-    CloseWaterFile();
+    // A balance file that lost rows fails the release once everything is freed.
+    const bool water_written = CloseWaterFile();
     for (auto& e : elements) e->Release();
     elements.clear();
     if (routed_statistic) {
@@ -497,4 +498,5 @@ void abflussmodellklasse::Release() {
     riverflow = nullptr;
     storage_file_name.reset();
     teilmodellklasse::Release();
+    if (!water_written) throw 61;
 }

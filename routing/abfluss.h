@@ -114,7 +114,8 @@ public:
 private:
     void OpenWaterFile();
     void WriteWaterRow(long hour, long day, long month, long year);
-    void CloseWaterFile();
+    // False (with a message) when a row or the close failed.
+    bool CloseWaterFile();
     void ReadSettings();
     void FirstPass();
     void SecondPass();

@@ -53,8 +53,13 @@ void abflussmodellklasse::WriteWaterRow(long hour, long day, long month, long ye
     std::fprintf(f, "\t%.3f\n", total);
 }
 
-void abflussmodellklasse::CloseWaterFile() {
-    if (water_out == nullptr) return;
-    std::fclose(water_out);
+bool abflussmodellklasse::CloseWaterFile() {
+    if (water_out == nullptr) return true;
+    const bool written = !std::ferror(water_out);
+    const bool closed = std::fclose(water_out) == 0;
     water_out = nullptr;
+    if (written && closed) return true;
+    *out << "[" << object_name << "] of " << control_file_path << ": the balance file \"" << water_file
+         << "\" of the routing's water could not be written completely (check user rights or disk space)\n";
+    return false;
 }

@@ -65,4 +65,17 @@ TEST(RunEnd, ARadiusWithoutStationsIsNotedOncePerVariable) {
               std::string::npos);
 }
 
+// A balance file that loses rows (a full disk) fails the run with 61
+// instead of ending as a normal run.
+TEST(RunEnd, ARoutingWaterFileThatCannotBeWrittenFailsTheRun) {
+    const fqtest::ExampleCopy example("demo", "demo.cntrl");
+    ASSERT_TRUE(example.Replace("demo.cntrl", "10 end day", "1 end day"));
+    ASSERT_TRUE(example.Replace("demo.cntrl", "routing_water.txt 1 balance file", "/dev/full 1 balance file"));
+    const fqtest::ProgramResult r = example.Run();
+    EXPECT_EQ(r.status, 61) << r.output;
+    EXPECT_NE(r.output.find("the balance file \"/dev/full\" of the routing's water could not be written completely"),
+              std::string::npos)
+        << r.output;
+}
+
 }  // namespace
