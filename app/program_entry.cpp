@@ -52,7 +52,15 @@ int RunControlFiles(int argc, char** argv) {
             exit_code = 0;
             InstallSignalHandlers();
             exit_code = app->run();
-            app->ClearMemory();
+            // A release that fails has freed everything else: the
+            // application goes too before its code leaves.
+            try {
+                app->ClearMemory();
+            } catch (...) {
+                current_application.store(nullptr);
+                delete app;
+                throw;
+            }
             current_application.store(nullptr);
             delete app;
         }
