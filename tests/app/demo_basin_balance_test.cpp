@@ -30,16 +30,13 @@
 //   runs). Snow, interception and surface routing start empty, the soil
 //   as "modell.log" gives it.
 //
-// Not kept by the routing, and so left in the residual: when a channel's
-// discharge class rises, its shorter lag overwrites values still waiting
-// (that water is lost); when it falls, the gap is filled with the smaller
-// of the last waiting and the first new value (water is made); a change of
-// the flood plains' share reweighs the water already stored. With them the
-// routing's part measured at most 0.022 mm in a step.
-//
 // Measured over the basin: at most 0.036 mm in a step (day 4, 11 h, while
 // the surface routing's travel-time zones take the rain's direct runoff),
-// -0.0005 mm over the run, below 0.001 % of its 83.2 mm of precipitation.
+// 0.0031 mm over the run, 0.004 % of its 83.2 mm of precipitation. The
+// routing alone (the surface routing's runoff and the extern inflow in;
+// the outlet, the abstraction and the reservoir's irrigation out; its
+// channels and reservoir holding the rest) closes to the files' rounding
+// in every step, through the channels' changes of discharge class.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,7 +84,7 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
     // One line per step with the basin's mean.
     for (const char* series : {"precipitation.stat 4024", "irrigation_gw.stat 2024", "irrigation_sw.stat 2024",
                                "etr.stat 2024", "snowstorage.stat 2024", "si.stat 2024", "sb2.stat 0",
-                               "surfstorage.stat 2024", "gwboundary.stat 4024"}) {
+                               "surfstorage.stat 2024", "gwboundary.stat 4024", "qgsr.stat 2024"}) {
         std::string to = series;
         to.replace(to.rfind(' ') + 1, std::string::npos, "3001");
         ASSERT_TRUE(demo.Replace("demo.cntrl", series, to)) << series;
@@ -105,6 +102,8 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
     const std::vector<double> outlet = Column(dir.Read("discharge.stat"), 4);
     const std::vector<double> supply = Column(dir.Read("water_supply.txt"), 4);
     const std::vector<double> inflow = Column(dir.Read("neighbour_inflow.txt"), 4, 2);
+    const std::vector<double> to_routing = stat("qgsr.stat");
+    const std::vector<double> reservoir_irrigation = Column(dir.Read("reservoir_outlet.txt"), 13);  // m3
     // The state after the warm-up runs heads the routing's rows.
     const std::string routing = dir.Read("routing_water.txt");
     const std::vector<double> routed = Column(routing, -1);
@@ -113,7 +112,7 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
     for (int k = 0; k < 3; ++k) std::getline(lines, start);
     ASSERT_EQ(start.rfind("--\t--\t--\t--\t", 0), 0u) << start;
     for (const auto* s : {&precipitation, &etr, &snow, &interception, &soil, &surface, &aquifer_out, &pumped,
-                          &irrigated, &outlet, &supply, &routed})
+                          &irrigated, &outlet, &supply, &routed, &to_routing, &reservoir_irrigation})
         ASSERT_EQ(s->size(), kSteps);
     ASSERT_GE(inflow.size(), kSteps);
 
@@ -121,7 +120,7 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
     ASSERT_GT(soil_before, 0.0);
     double routed_before = std::stod(start.substr(start.rfind('\t') + 1));
     double snow_before = 0.0, interception_before = 0.0, surface_before = 0.0, aquifer_lag = 0.0;
-    double total = 0.0, rain = 0.0, largest = 0.0, irrigation = 0.0;
+    double total = 0.0, rain = 0.0, largest = 0.0, irrigation = 0.0, routing_total = 0.0;
     for (std::size_t t = 0; t < kSteps; ++t) {
         const double in = precipitation[t] + kMmPerM3s * inflow[t];
         const double out = etr[t] + kMmPerM3s * (outlet[t] + supply[t]) + aquifer_lag;
@@ -129,6 +128,10 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
                               (soil[t] - soil_before) + (surface[t] - surface_before) +
                               (routed[t] - routed_before) / 70840.0;
         const double residual = in - out - stored;
+        const double routing_residual = to_routing[t] + kMmPerM3s * (inflow[t] - outlet[t] - supply[t]) -
+                                        (reservoir_irrigation[t] + routed[t] - routed_before) / 70840.0;
+        EXPECT_LT(std::abs(routing_residual), 1e-5) << "routing, step " << t + 1;
+        routing_total += routing_residual;
         EXPECT_LT(std::abs(residual), 0.05) << "step " << t + 1;
         EXPECT_EQ(pumped[t], 0.0) << "step " << t + 1;
         largest = std::max(largest, std::abs(residual));
@@ -140,7 +143,8 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
     }
     EXPECT_NEAR(rain, 83.211, 2e-3);
     EXPECT_NEAR(irrigation, 0.7296, 1e-4);  // the fields' 2 mm of 2 and 9 April, from the reservoir
-    EXPECT_LT(std::abs(total), 0.005 * rain) << "largest in a step: " << largest;
+    EXPECT_LT(std::abs(total), 1e-4 * rain) << "largest in a step: " << largest;
+    EXPECT_LT(std::abs(routing_total), 1e-5);
 }
 
 }  // namespace

@@ -203,8 +203,8 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // keeps it, raised a little where evapotranspiration leaves it
         // behind, lowered while snowmelt brings the snow's weaker water; at
         // the outlet it rises from the reservoir's start without chloride.
-        {"chlunsat.sta", {2.0, 2.0, 2.00006, 2.00078, 2.04365, 2.02592, 1.99412, 2.03072, 2.03434, 2.03249}, 1.5e-5},
-        {"chlrouti.sta", {1.17691, 1.29809, 1.48793, 1.66209, 1.73777, 1.87963, 1.88400, 1.96217, 1.99154, 2.00054},
+        {"chlunsat.sta", {2.0, 2.0, 2.00006, 2.00466, 2.01590, 2.00946, 1.98572, 2.02737, 2.03020, 2.02794}, 1.5e-5},
+        {"chlrouti.sta", {1.17691, 1.29809, 1.49411, 1.66610, 1.73611, 1.87428, 1.88056, 1.96026, 1.98884, 1.99770},
          1.5e-5},
     };
     for (const auto& d : daily) {
@@ -263,7 +263,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
     // The reservoir's volume with the chloride it holds.
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n108570 1.97397  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n108361 1.97241  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);
@@ -413,7 +413,7 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     // the valley's runoff, mostly interflow through the surface routing,
     // and the neighbour's inflow of day 7's rain arrive damped; from day 4
     // on the upper valley's water supply takes its share.
-    const double outlet_days[] = {0.75318, 0.38077, 0.27963, 0.32344, 0.36328, 0.38845, 0.24755, 0.39851, 0.38950, 0.36705};
+    const double outlet_days[] = {0.75318, 0.38077, 0.28344, 0.32798, 0.36592, 0.38450, 0.24715, 0.40070, 0.38308, 0.36414};
     double outlet_mm = 0.0;
     for (int d = 0; d < 10; ++d) {
         double o = 0.0, u = 0.0, w = 0.0;
@@ -458,13 +458,13 @@ TEST(DemoExample, RoutesTheUpperValleyThroughTheLowerToTheOutlet) {
     }
     // To the file's six significant digits.
     EXPECT_NEAR(last, volume, 5e-6 * (turnover + 2 * last));
-    EXPECT_NEAR(last, 108570.0, 1.0);
+    EXPECT_NEAR(last, 108361.0, 1.0);
     // The fields' 2 mm of 2 and 9 April (on 1296 ha) come all from the reservoir.
     EXPECT_NEAR(irrigation, 2.0 * 2e-3 * 1296e4, 1.0);
 
     // The goodness of fit in mm per hour against the observed series; the
     // upper valley has no observations.
     const std::string text = dir.Read("discharge.stat");
-    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.5599\t-9999.0000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.5217\t-9999.0000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLIN. R-SQUARE\t0\t-0.5418\t-9999.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLOG. R-SQUARE\t0\t-0.5066\t-9999.0000\n"), std::string::npos);
 }
