@@ -17,14 +17,14 @@ void DeliverBaseflow(soil_column& c, const soil_type_constants& s, double B) {
     int k = c.n;
     while (k >= 1 && Saturated(s, k, c.theta[k])) --k;
     for (; k >= 1 && B < 0.0; --k) {
-        const double cap = (s.theta_sat[k] - c.theta[k]) * s.dz[k] / c.dt;
+        const double cap = (s.theta_sat_stored[k] - c.theta[k]) * s.dz[k] / c.dt;
         if (-B < cap) {
             c.gw_inflow_per_layer[k] = -B;
             c.theta[k] += c.dt * -B / s.dz[k];
             B = 0.0;
         } else {
             c.gw_inflow_per_layer[k] = cap;
-            c.theta[k] = s.theta_sat[k];
+            c.theta[k] = s.theta_sat_stored[k];
             B += cap;
         }
     }

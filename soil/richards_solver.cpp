@@ -121,8 +121,9 @@ double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) 
         return (q - interflow - q_above) * dt / s.dz[k] + c.theta_start[k];
     };
     double t1 = upper(qk, IF);
-    if (t1 > s.theta_sat[k] && qk > 0.0) {
-        const double r = std::fabs((s.theta_sat[k] - c.theta_start[k]) * s.dz[k] / dt) / qk;
+    const double sat = s.theta_sat_stored[k];
+    if (t1 > sat && qk > 0.0) {
+        const double r = std::fabs((sat - c.theta_start[k]) * s.dz[k] / dt) / qk;
         qk = r >= 1.0 ? 0.0 : r * qk;
         t1 = upper(qk, IF);
     }
@@ -256,8 +257,9 @@ void BalanceLayerWater(soil_column& c, const soil_type_constants& s, const colum
                           c.exfiltration_per_layer[k]};
             const double theta = (t.qb - t.qt - t.IF - t.EX + t.RI) * c.dt / s.dz[k] + c.theta_start[k];
             c.theta_work[k] = theta;
-            if (theta > s.theta_sat[k]) {
-                Excess(t, (theta - s.theta_sat[k]) * s.dz[k] / c.dt, river, c.river_infiltration_rate);
+            const double sat = s.theta_sat_stored[k];
+            if (theta > sat) {
+                Excess(t, (theta - sat) * s.dz[k] / c.dt, river, c.river_infiltration_rate);
                 adjusted = true;
             } else if (theta < s.theta_res[k]) {
                 const double floor = std::min(c.theta_start[k], s.theta_res[k]);

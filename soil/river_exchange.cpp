@@ -40,7 +40,7 @@ int BedLayer(const soil_type_constants& s, double depth) {
 }
 
 double Room(const soil_column& c, const soil_type_constants& s, int k) {
-    return std::max((s.theta_sat[k] - (c.theta_start[k] + c.theta_mid[k]) / 2.0) * s.dz[k] / c.dt, 0.0);
+    return std::max((s.theta_sat_stored[k] - (c.theta_start[k] + c.theta_mid[k]) / 2.0) * s.dz[k] / c.dt, 0.0);
 }
 
 void Exfiltrate(soil_column& c, const soil_type_constants& s, const column_settings& set, int kr, double e,

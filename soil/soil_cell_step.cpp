@@ -136,7 +136,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     std::fill(transpired_sum.begin(), transpired_sum.end(), 0.0);
     const macropore_input macro{n,
                                 s.dz,
-                                s.theta_sat,
+                                s.theta_sat_stored.data(),
                                 s.soil->PMacroThresh,
                                 s.soil->MacroCapacity,
                                 s.soil->MacroDepth,

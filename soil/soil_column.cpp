@@ -15,9 +15,11 @@ soil_type_constants MakeSoilTypeConstants(const soil_class& s, int n) {
     t.theta_res = s.theta_res.data();
     t.ks = s.ksat.data();
     t.maxratio = s.maxratio;
+    t.theta_sat_stored.assign(static_cast<std::size_t>(n) + 1, 0.0);
     t.theta_fc.assign(static_cast<std::size_t>(n) + 1, 0.0);
     t.theta_at_thickness.assign(static_cast<std::size_t>(n) + 1, 0.0);
     for (int k = 1; k <= n; ++k) {
+        t.theta_sat_stored[k] = static_cast<float>(s.theta_sat[k]);
         t.theta_fc[k] = s.ThetaFromSuction(k, kFieldCapacitySuction);
         t.theta_at_thickness[k] = s.ThetaFromSuction(k, s.thickness[k]);
     }

@@ -24,6 +24,9 @@ struct soil_type_constants {
     const double* theta_res = nullptr;
     const double* ks = nullptr;
     double maxratio = 1000.0;
+    // θsat as θ is stored between steps: a layer capped at the table's
+    // value would gain or lose its rounding whenever it is stored.
+    std::vector<double> theta_sat_stored;
     std::vector<double> theta_fc;            // θ(k, 3.45)
     std::vector<double> theta_at_thickness;  // θ(k, dz_k), the floor of θu
 };

@@ -187,7 +187,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         {"rgex.stat", {141.00, 133.89, 65.63, 84.32, 100.81, 158.52, 62.98, 142.82, 163.49, 155.24}, 1.5e-2},
         // Hourly runoff of the basin's cells [mm], as it leaves the soil:
         // the surface routing concentrates it, not the soil model.
-        {"Qg.stat", {0.001431, 0.001795, 0.002285, 0.021887, 0.056222, 0.040254, 0.112676, 0.043084, 0.032617, 0.027488},
+        {"Qg.stat", {0.001431, 0.001795, 0.002285, 0.021887, 0.056222, 0.040254, 0.112676, 0.043084, 0.032613, 0.027492},
          1.5e-6},
         {"QI.stat", {0.001056, 0.001060, 0.001285, 0.004006, 0.006523, 0.007944, 0.011572, 0.022938, 0.012031, 0.009036},
          1.5e-6},
@@ -195,7 +195,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
         // reaches a river cell within its step arrives, and the interflow
         // leaves its storage (20 and 30 h) slowly after each rain. Before
         // the first rain the total is the soil model's own concentrated one.
-        {"qgsr.stat", {0.000763, 0.001557, 0.001977, 0.003974, 0.010175, 0.010491, 0.014910, 0.022572, 0.022469, 0.018491},
+        {"qgsr.stat", {0.000763, 0.001557, 0.001977, 0.003974, 0.010175, 0.010491, 0.014910, 0.022572, 0.022465, 0.018495},
          1.5e-6},
         {"qdsr.stat", {0.0, 0.0, 0.0, 0.00066, 0.00370, 0.00124, 0.00349, 0.00100, 0.00050, 0.00043}, 1.5e-5},
         {"qisr.stat", {0.00039, 0.00082, 0.00098, 0.00198, 0.00430, 0.00619, 0.00759, 0.01597, 0.01596, 0.01221}, 1.5e-5},
@@ -263,7 +263,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
     // The reservoir's volume with the chloride it holds.
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n108361 1.97241  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n108362 1.97241  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);

@@ -137,7 +137,8 @@ struct balance_case {
 };
 
 TEST(BalanceLayerWater, EveryRowOfTheExcessAndDeficitTables) {
-    const double s = 0.44, d = 0.06;  // θsat 0.45, θres 0.05
+    // θsat 0.5, which single precision holds exactly, and θres 0.05.
+    const double s = 0.49, d = 0.06;
     const balance_case cases[] = {
         // Excess E = net - 0.001.
         {"inflows from above: qt takes E", s, -0.003, 0, 0, 0, 0, false, 0, -0.001, 0, 0, 0, 0},
@@ -167,6 +168,8 @@ TEST(BalanceLayerWater, EveryRowOfTheExcessAndDeficitTables) {
     };
     for (const balance_case& b : cases) {
         column_fixture f(3, 0.1);
+        f.soil.theta_sat.assign(4, 0.5);
+        f.s = fq::MakeSoilTypeConstants(f.soil, 3);
         f.Theta({0.25, b.theta2, 0.25});
         f.c.dt = 1.0;
         f.c.groundwater_level = 3.0f;

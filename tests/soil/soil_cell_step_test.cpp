@@ -188,3 +188,68 @@ TEST(CellStepEvaporation, AColumnDriedBelowZeroByTheSoilEvaporationIsReportedAnd
 }
 
 }  // namespace
+
+namespace {
+
+struct saturated_case {
+    double theta_sat;
+    float G;         // groundwater layer; 1: saturated to the surface
+    float input;     // mm per step
+    float baseflow;  // m/s, negative: delivered by the groundwater model
+};
+
+// θsat whose single-precision value lies below (0.45) and above (0.43) it.
+const saturated_case kSaturated[] = {
+    {0.45, 1.0f, 1.0f, -1e-7f}, {0.43, 1.0f, 1.0f, -1e-7f}, {0.45, 4.0f, 2.0f, -2e-7f},
+    {0.43, 4.0f, 2.0f, -2e-7f}, {0.45, 3.0f, 0.5f, 1e-7f},  {0.43, 3.0f, 0.5f, 1e-7f},
+};
+
+TEST(CellStepSaturated, SaturatedLayersNeitherGainNorLoseTheirRounding) {
+    for (const saturated_case& k : kSaturated) {
+        ASSERT_NE(static_cast<double>(static_cast<float>(k.theta_sat)), k.theta_sat);
+        // Six layers of 0.5 m, saturated from layer G down.
+        fqtest::column_fixture f(6, 0.5);
+        f.soil.theta_sat.assign(7, k.theta_sat);
+        for (int l = 0; l <= 6; ++l) f.soil.BuildVanGenuchtenTables(l);
+        f.s = fq::MakeSoilTypeConstants(f.soil, 6);
+        const int G = static_cast<int>(k.G);
+        std::vector<float> theta(7), heads(7), q(7, 0.0f);
+        theta[0] = static_cast<float>(k.theta_sat);
+        heads[0] = f.g[0];
+        for (int l = 1; l <= 6; ++l) {
+            theta[l] = static_cast<float>(l < G ? 0.3 : k.theta_sat);
+            heads[l] = static_cast<float>((f.g[l - 1] + f.g[l]) / 2.0 - f.soil.SuctionFromTheta(l, theta[l]));
+        }
+        fq::step_settings set;
+        set.column.groundwater_model = true;
+        set.column.cellsize = 100.0;
+        fq::soil_cell_input in(1);
+        in.water_input = k.input;
+        in.channel_density = 0.5f;
+        in.tan_beta = 0.2f;
+        fq::soil_cell_state st;
+        st.g = f.g.data();
+        st.theta = theta.data();
+        st.heads = heads.data();
+        st.q_down = q.data();
+        st.groundwater_level = k.G;
+        st.groundwater_distance = f.g[G - 1] - f.g[0];
+        st.theta_u = static_cast<float>(f.soil.ThetaFromSuction(G, 0.25));
+        float transpiration[2] = {0.0f, 0.0f};
+        double imbalance = 0.0, moved = 0.0;
+        for (int step = 0; step < 1000; ++step) {
+            double before = 0.0;
+            for (int l = 1; l <= 6; ++l) before += theta[l] * 500.0;
+            st.baseflow = k.baseflow;
+            const fq::soil_cell_result r = fq::StepSoilCell(f.c, f.s, set, in, st, transpiration, nullptr);
+            double after = 0.0;
+            for (int l = 1; l <= 6; ++l) after += theta[l] * 500.0;
+            imbalance += after - before - (k.input - r.directflow - r.interflow - transpiration[0] - st.baseflow);
+            moved += k.input + std::fabs(st.baseflow);
+        }
+        EXPECT_LT(std::fabs(imbalance), 1e-6 * moved)
+            << "theta_sat " << k.theta_sat << ", G " << k.G << ": " << imbalance << " mm of " << moved << " mm";
+    }
+}
+
+}  // namespace
