@@ -77,6 +77,18 @@ void unsatzonmodellklasse::LookUpGrids() {
     }
     vegetation.potential_evaporation[0] = RequiredGrid("potential_evaporation");
     vegetation.real_evaporation[0] = RequiredGrid("real_evaporation");
+    if (FindGridIndex("slope_angle") == 0) {
+        // The grid is derived only with the radiation correction on: say
+        // so beside the lookup's own message.
+        try {
+            RequiredGrid("slope_angle");
+        } catch (int) {
+            *out << "note: slope_angle is derived from the elevation model only while the section "
+                    "[radiation_correction] is on; its method 3 derives it without changing the radiation "
+                    "(or give slope_angle as a standard grid)\n";
+            throw;
+        }
+    }
     grids.slope_angle = RequiredGrid("slope_angle");
     grids.soil_types = RequiredGrid("soil_types");
     grids.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
