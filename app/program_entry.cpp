@@ -9,8 +9,9 @@
 int exit_code = 0;
 
 namespace {
+// The banner writes "Version: " before it: the number carries no keyword.
 const char kVersionText[] =
-    "$Version: 0.1.0 $, $LastChange: 2026-12-15 $, $Revision: 1 $, $Build: " __DATE__ " " __TIME__ " $";
+    "0.1.0, $LastChange: 2026-12-15 $, $Revision: 1 $, $Build: " __DATE__ " " __TIME__ " $";
 
 void print_banner() {
     std::cout << "\n----------------------------------------------------------------------------\n"

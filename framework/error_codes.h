@@ -22,6 +22,4 @@ inline constexpr int kParameterTableError = 29;
 inline constexpr int kGridMissing = 33;
 // Any failure that carries no code of its own.
 inline constexpr int kUnexpectedFailure = 103;
-// A control file asks for something that is not built yet.
-inline constexpr int kNotSupportedYet = 104;
 }  // namespace fq

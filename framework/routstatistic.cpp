@@ -34,52 +34,25 @@ int routstatistic::ZoneOfColumn(long j) const {
 
 void routstatistic::EndStep(long year, long month, long day, long hour) {
     if (!IsOn()) return;
-    const bool mean = IsMeanMode();
-    if (steps_per_line > 1) {
-        for (int z = 1; z <= number_of_zones; ++z) {
-            zones[z].sx += carried_sx[static_cast<std::size_t>(z)];
-            if (mean) {
-                zones[z].n += carried_n[static_cast<std::size_t>(z)];
-                zones[z].RelCellSum += carried_rel_cell_sum[static_cast<std::size_t>(z)];
-            }
-        }
-    }
+    // No total column: zone 0 carries nothing.
+    AddCarriedSums(1);
     if (steps_counted != steps_per_line) {
-        if (steps_per_line >= 2) {
-            for (int z = 0; z <= number_of_zones; ++z) {
-                carried_sx[static_cast<std::size_t>(z)] = zones[z].sx;
-                carried_n[static_cast<std::size_t>(z)] = zones[z].n;
-                carried_rel_cell_sum[static_cast<std::size_t>(z)] = zones[z].RelCellSum;
-            }
-        }
+        CarrySums();
         return;
     }
-    line_dates[static_cast<std::size_t>(buffered_lines)] = line_record{year, month, day, hour};
-    last_year = observed.year = year;
-    last_month = observed.month = month;
-    last_day = observed.day = day;
-    last_hour = observed.hour = hour;
-    current_columns = 0;
-    const bool every_zone = mode == 2 || mode == 4;
-    const bool listed = mode == 5 || mode == 6;
+    StartLine(year, month, day, hour);
+    observed.year = year;
+    observed.month = month;
+    observed.day = day;
+    observed.hour = hour;
     int next_listed = 1;
     for (int i = 1; i <= number_of_zones; ++i) {
         const zone_record& r = zones[i];
         // A subbasin without values, or whose weights are all 0, gives 0.
         const double c = (r.n > 0.0 && r.RelCellSum != 0.0) ? r.sx / r.n * (r.n / r.RelCellSum) : 0.0;
-        if (every_zone) {
-            Append(c);
-        } else if (listed && next_listed <= listed_zones && list_map[static_cast<std::size_t>(next_listed)] == i) {
-            Append(c);
-            ++next_listed;
-        }
+        AppendZoneValue(i, c, next_listed);
     }
-    std::fill(carried_sx.begin(), carried_sx.end(), 0.0);
-    std::fill(carried_n.begin(), carried_n.end(), 0.0);
-    std::fill(carried_rel_cell_sum.begin(), carried_rel_cell_sum.end(), 0.0);
-    steps_counted = 0;
-    ++buffered_lines;
-    if (buffered_lines >= capacity) Flush();
+    EndLine();
 }
 
 void routstatistic::LeaveRegistry() {

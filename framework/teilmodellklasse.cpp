@@ -18,6 +18,7 @@
 #include "framework/tracer_record.h"
 #include "framework/tracer_storage_start.h"
 #include "framework/zonalstatistic.h"
+#include "framework/zone_series.h"
 
 teilmodellklasse::teilmodellklasse(int& status, std::ostream& os, const std::string& module_name,
                                    const model_context& ctx)
@@ -187,21 +188,9 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
     tracer_record& rec = tracer_records[i];
     if (t.radioactive) t.decay_per_step = fq::DecayFactorPerStep(time_step, t.half_time);
 
-    rec.zones.assign(static_cast<std::size_t>(std::max(number_of_zones, 0)) + 1, zone_record{});
-    if (zone_table != nullptr)
-        for (int z = 0; z <= number_of_zones; ++z) {
-            rec.zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
-            rec.zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
-        }
-
     rec.statistics_file = fq::TracerFileName(t.path, t.name, object_name, t.statext);
-    int st = 0;
-    zone_record* zones = rec.zones.data();
-    rec.statistics = std::make_unique<zonalstatistic>(st, *out, registry, capacity, cell_weights, nrows, ncols,
-                                                      &zones, number_of_zones, t.statcode, 99,
-                                                      rec.statistics_file, output_list_count, output_list);
-    if (st != 0) throw st;
-    rec.statistics->WriteHeader(fq::TracerStatisticsEntity(i, t.name), object_name, registry, capacity);
+    rec.statistics = fq::CreateZoneSeries(*this, registry, capacity, rec.zones, rec.statistics_file, t.statcode, 99,
+                                          fq::TracerStatisticsEntity(i, t.name), object_name);
 
     const int l = fq::TakeFreeGridEntry(*out, gridinfo, 1);
     rec.storage_file = fq::TracerFileName(t.path, t.name, object_name, t.gridext);

@@ -210,29 +210,60 @@ void zonalstatistic::Append(double v) {
     values[static_cast<std::size_t>(current_columns)] = v;
 }
 
-void zonalstatistic::EndStep(long year, long month, long day, long hour) {
-    if (!IsOn()) return;
+void zonalstatistic::AddCarriedSums(int first_zone) {
+    if (steps_per_line <= 1) return;
     const bool mean = IsMeanMode();
-    if (steps_per_line > 1) {
-        for (int z = 0; z <= number_of_zones; ++z) {
-            zones[z].sx += carried_sx[static_cast<std::size_t>(z)];
-            if (mean) {
-                zones[z].n += carried_n[static_cast<std::size_t>(z)];
-                zones[z].RelCellSum += carried_rel_cell_sum[static_cast<std::size_t>(z)];
-            }
+    for (int z = first_zone; z <= number_of_zones; ++z) {
+        zones[z].sx += carried_sx[static_cast<std::size_t>(z)];
+        if (mean) {
+            zones[z].n += carried_n[static_cast<std::size_t>(z)];
+            zones[z].RelCellSum += carried_rel_cell_sum[static_cast<std::size_t>(z)];
         }
     }
-    const bool complete = steps_counted == steps_per_line;
-    if (complete) {
-        line_dates[static_cast<std::size_t>(buffered_lines)] = line_record{year, month, day, hour};
-        last_year = year;
-        last_month = month;
-        last_day = day;
-        last_hour = hour;
-        current_columns = 0;
+}
+
+void zonalstatistic::CarrySums() {
+    if (steps_per_line <= 1) return;
+    for (int z = 0; z <= number_of_zones; ++z) {
+        carried_sx[static_cast<std::size_t>(z)] = zones[z].sx;
+        carried_n[static_cast<std::size_t>(z)] = zones[z].n;
+        carried_rel_cell_sum[static_cast<std::size_t>(z)] = zones[z].RelCellSum;
     }
-    const bool every_zone = mode == 2 || mode == 4;
-    const bool listed = mode == 5 || mode == 6;
+}
+
+void zonalstatistic::StartLine(long year, long month, long day, long hour) {
+    line_dates[static_cast<std::size_t>(buffered_lines)] = line_record{year, month, day, hour};
+    last_year = year;
+    last_month = month;
+    last_day = day;
+    last_hour = hour;
+    current_columns = 0;
+}
+
+void zonalstatistic::EndLine() {
+    std::fill(carried_sx.begin(), carried_sx.end(), 0.0);
+    std::fill(carried_n.begin(), carried_n.end(), 0.0);
+    std::fill(carried_rel_cell_sum.begin(), carried_rel_cell_sum.end(), 0.0);
+    steps_counted = 0;
+    ++buffered_lines;
+    if (buffered_lines >= capacity) Flush();
+}
+
+void zonalstatistic::AppendZoneValue(int i, double c, int& next_listed) {
+    if (mode == 2 || mode == 4) {
+        Append(c);
+    } else if ((mode == 5 || mode == 6) && next_listed <= listed_zones &&
+               list_map[static_cast<std::size_t>(next_listed)] == i) {
+        Append(c);
+        ++next_listed;
+    }
+}
+
+void zonalstatistic::EndStep(long year, long month, long day, long hour) {
+    if (!IsOn()) return;
+    AddCarriedSums(0);
+    const bool complete = steps_counted == steps_per_line;
+    if (complete) StartLine(year, month, day, hour);
     double total = 0.0;
     int next_listed = 1;
     for (int i = 1; i <= number_of_zones; ++i) {
@@ -240,29 +271,12 @@ void zonalstatistic::EndStep(long year, long month, long day, long hour) {
         // A zone without cells, or whose cells all weigh 0, gives 0.
         const double c = (r.n > 0.0 && r.RelCellSum != 0.0) ? r.sx / r.RelCellSum : 0.0;
         total += c * r.rel;
-        if (!complete) continue;
-        if (every_zone) {
-            Append(c);
-        } else if (listed && next_listed <= listed_zones && list_map[static_cast<std::size_t>(next_listed)] == i) {
-            Append(c);
-            ++next_listed;
-        }
+        if (complete) AppendZoneValue(i, c, next_listed);
     }
-    if (steps_per_line > 1) {
-        for (int z = 0; z <= number_of_zones; ++z) {
-            carried_sx[static_cast<std::size_t>(z)] = zones[z].sx;
-            carried_n[static_cast<std::size_t>(z)] = zones[z].n;
-            carried_rel_cell_sum[static_cast<std::size_t>(z)] = zones[z].RelCellSum;
-        }
-    }
+    CarrySums();
     if (!complete) return;
     Append(total);
-    std::fill(carried_sx.begin(), carried_sx.end(), 0.0);
-    std::fill(carried_n.begin(), carried_n.end(), 0.0);
-    std::fill(carried_rel_cell_sum.begin(), carried_rel_cell_sum.end(), 0.0);
-    steps_counted = 0;
-    ++buffered_lines;
-    if (buffered_lines >= capacity) Flush();
+    EndLine();
 }
 
 int zonalstatistic::WriteHeader(const std::string& entity, const std::string& module,

@@ -108,6 +108,20 @@ protected:
     float* Line(long i) { return line_values.data() + i * line_stride; }
     void Append(double v);
     void WriteLine(long i, long columns);
+    // The carry-over of a line that spans several steps: the sums carried
+    // from the line's earlier steps are added to zones first_zone..n (all
+    // three in mean modes, sx in sum modes), and the zones' sums are kept
+    // as the carried sums for the next step. Nothing for one step a line.
+    void AddCarriedSums(int first_zone);
+    void CarrySums();
+    // A complete line: its date, then no carried sums, the step count
+    // restarted and the line buffered (the buffer flushed when full).
+    void StartLine(long year, long month, long day, long hour);
+    void EndLine();
+    // Appends the value c of zone i when the line has a column for it:
+    // every zone (modes 2, 4) or the listed ones (5, 6), next_listed being
+    // the list position of the next listed zone.
+    void AppendZoneValue(int i, double c, int& next_listed);
     // The registry entry that shares this series' arrays.
     statistics_entry RegistryEntry();
 

@@ -11,6 +11,7 @@
 #include "lateral/gw_control_points.h"
 #include "lateral/gw_transmissivity.h"
 #include "lateral/gwflow.h"
+#include "framework/zone_series.h"
 
 void gwflowclass::Step(long hour, long day, long month, long year) {
     if (method == 0) return;
@@ -192,20 +193,9 @@ void gwflowclass::RecordControlPoint() {
 
 void gwflowclass::CreateBoundaryStatistic() {
     if (boundary_statistic || boundary_file.empty()) return;
-    boundary_zones.assign(static_cast<std::size_t>(std::max(number_of_zones, 0)) + 1, zone_record{});
-    if (zone_table != nullptr)
-        for (int z = 0; z <= number_of_zones; ++z) {
-            boundary_zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
-            boundary_zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
-        }
-    int status = 0;
-    zone_record* zones = boundary_zones.data();
-    boundary_statistic = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows,
-                                                          ncols, &zones, number_of_zones, boundary_code, 6,
-                                                          boundary_file, output_list_count, output_list);
-    if (status != 0) throw status;
-    boundary_statistic->WriteHeader("outflow across the fixed heads [mm per zone] ", object_name, registry_,
-                                    capacity_);
+    boundary_statistic =
+        fq::CreateZoneSeries(*this, registry_, capacity_, boundary_zones, boundary_file, boundary_code, 6,
+                             "outflow across the fixed heads [mm per zone] ", object_name);
 }
 
 void gwflowclass::CollectBoundaryOutflow() {

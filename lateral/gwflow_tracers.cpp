@@ -11,6 +11,7 @@
 #include "framework/tracer_names.h"
 #include "lateral/gw_transport.h"
 #include "lateral/gwflow.h"
+#include "framework/zone_series.h"
 
 namespace {
 
@@ -63,23 +64,13 @@ void gwflowclass::SetupTracer(int t) {
     const std::string module4 = Prefix(object_name, 4), name3 = Prefix(info.name, 3);
     for (int l = 1; l <= L; ++l) {
         gw_tracer_layer& tl = tr.layers[static_cast<std::size_t>(l)];
-        tl.zones.assign(static_cast<std::size_t>(std::max(number_of_zones, 0)) + 1, zone_record{});
-        if (zone_table != nullptr)
-            for (int z = 0; z <= number_of_zones; ++z) {
-                tl.zones[static_cast<std::size_t>(z)].zonenwert = zone_table[z].zonenwert;
-                tl.zones[static_cast<std::size_t>(z)].rel = zone_table[z].rel;
-            }
         const std::string layer = std::to_string(l);
         tl.statistics_file = info.path + name3 + module4 + layer + "." + info.statext;
-        int st = 0;
-        zone_record* zones = tl.zones.data();
-        tl.statistics = std::make_unique<zonalstatistic>(st, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                         &zones, number_of_zones, info.statcode, 99,
-                                                         tl.statistics_file, output_list_count, output_list);
-        if (st != 0) throw st;
-        tl.statistics->WriteHeader("tracer concentration for tracer " + std::to_string(t) + " in layer " + layer +
-                                       " (" + info.name + ") ",
-                                   object_name, registry_, capacity_);
+        tl.statistics = fq::CreateZoneSeries(*this, registry_, capacity_, tl.zones, tl.statistics_file, info.statcode,
+                                             99,
+                                             "tracer concentration for tracer " + std::to_string(t) + " in layer " +
+                                                 layer + " (" + info.name + ") ",
+                                             object_name);
 
         const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);
         tl.grid_file = info.path + name3 + layer + module4 + "." + info.gridext;

@@ -73,7 +73,7 @@ double CropRoughness(const roughness_params& p, double v, double h, double sqrt_
 
 }  // namespace
 
-double Roughness(const roughness_params& p, double v, double h, double sqrt_s) {
+double CalcRoughness(const roughness_params& p, double v, double h, double sqrt_s) {
     switch (p.cultivation) {
         case kConserving: return ConservingRoughness(p, v, h);
         case kNonconserving: return CropRoughness(p, v, h, sqrt_s);

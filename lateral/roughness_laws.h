@@ -25,6 +25,6 @@ struct roughness_params {
 // cell then flows without resistance from its residue (Re 0 gives k 0, no
 // residue the Strickler value), a crop cell without depth gives 0.001 and
 // without velocity or stem distances the Strickler value.
-double Roughness(const roughness_params& p, double v, double h, double sqrt_s);
+double CalcRoughness(const roughness_params& p, double v, double h, double sqrt_s);
 
 }  // namespace fq

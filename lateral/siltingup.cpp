@@ -13,6 +13,8 @@
 #include "framework/tracer_record.h"
 #include "lateral/grain_size.h"
 #include "lateral/infiltration_capacity.h"
+#include "framework/zone_series.h"
+#include "lateral/land_surface_grids.h"
 
 namespace {
 
@@ -20,8 +22,6 @@ namespace {
 constexpr int kNoTableEntry = 199;
 
 constexpr fq::full_table_message kNoFreeGrid{"no free grid anymore, allowed number of grids is ", "!\n"};
-
-std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
 }  // namespace
 
@@ -47,18 +47,7 @@ siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registr
 }
 
 void siltingupclass::LookUpGrids() {
-    inputs.elevation = gridinfo[2].grid;
-    if (inputs.elevation == nullptr) GetGridIndex("[elevation_model]");
-    const auto layers = static_cast<std::size_t>(N) + 1;
-    inputs.landuse.assign(layers, nullptr);
-    inputs.coverage.assign(layers, nullptr);
-    for (int l = 1; l <= N; ++l) {
-        inputs.landuse[static_cast<std::size_t>(l)] = gridinfo[GetGridIndex(Numbered("landuse", l))].grid;
-        inputs.coverage[static_cast<std::size_t>(l)] =
-            gridinfo[GetGridIndex(Numbered("vegetation_coverage_degree", l))].grid;
-    }
-    inputs.soil_types = gridinfo[GetGridIndex("soil_types")].grid;
-    inputs.surface_storage = gridinfo[GetGridIndex("SurfStorSiltingUp")].grid;
+    fq::LookUpLandSurfaceGrids(*this, N, inputs);
     inputs.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
 }
 
@@ -134,20 +123,7 @@ void siltingupclass::ReadParameterBlock() {
 }
 
 void siltingupclass::CreateStatistic(siltingup_statistic& s, const char* title) {
-    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int z = 0; z <= number_of_zones; ++z) {
-        zone_record& r = s.zones[static_cast<std::size_t>(z)];
-        r.zonenwert = zone_table[z].zonenwert;
-        r.rel = zone_table[z].rel;
-        r.RelCellSum = zone_table[z].RelCellSum;
-    }
-    int status = 0;
-    zone_record* records = s.zones.data();
-    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                &records, number_of_zones, s.code, 4, s.file_name,
-                                                output_list_count, output_list);
-    if (status != 0) throw status;
-    s.series->WriteHeader(title, object_name, registry_, capacity_);
+    s.series = fq::CreateZoneSeries(*this, registry_, capacity_, s.zones, s.file_name, s.code, 4, title, object_name);
 }
 
 void siltingupclass::RegisterGrids() {

@@ -19,7 +19,7 @@ void NormalFlow(const direction_flow_input& in, double q, double m, double sqrt_
     for (int i = 0; (i == 0 || std::fabs(prev - it.v) > in.velocity_max_error) && i < in.velocity_max_steps; ++i) {
         const double mean = (it.v + prev) / 2.0;
         it.h = mean > 0.0 ? m * q / (mean * in.L) : 0.0;
-        it.kr = Roughness(*in.roughness, mean, it.h, sqrt_s);
+        it.kr = CalcRoughness(*in.roughness, mean, it.h, sqrt_s);
         prev = it.v;
         it.v = it.kr * std::pow(it.h, 0.66667) * sqrt_s;
     }
@@ -46,12 +46,12 @@ direction_flow DirectionFlow(const direction_flow_input& in) {
     if (it.h / m > in.depth) {
         // More water than the cell holds would be moving: fix the depth.
         it.h = in.depth * m;
-        it.kr = Roughness(*in.roughness, it.v, it.h, sqrt_s);
+        it.kr = CalcRoughness(*in.roughness, it.v, it.h, sqrt_s);
         double prev = it.v;
         it.v = it.kr * std::pow(it.h, 0.66667) * sqrt_s;
         for (int i = 0; (i == 0 || std::fabs(prev - it.v) > in.velocity_max_error) && i < in.velocity_max_steps;
              ++i) {
-            it.kr = Roughness(*in.roughness, it.v, it.h, sqrt_s);
+            it.kr = CalcRoughness(*in.roughness, it.v, it.h, sqrt_s);
             prev = it.v;
             it.v = it.kr * std::pow(it.h, 0.66667) * sqrt_s;
         }

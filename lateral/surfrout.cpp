@@ -15,6 +15,8 @@
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "lateral/surface_flow_geometry.h"
+#include "framework/zone_series.h"
+#include "lateral/land_surface_grids.h"
 
 namespace {
 
@@ -71,20 +73,9 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
 }
 
 void surfaceroutingclass::LookUpInputs() {
-    inputs.elevation = gridinfo[2].grid;
-    if (inputs.elevation == nullptr) GetGridIndex("[elevation_model]");
     land_use_layer_count = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
     if (land_use_layer_count < 1) land_use_layer_count = 1;
-    const auto layers = static_cast<std::size_t>(land_use_layer_count) + 1;
-    inputs.landuse.assign(layers, nullptr);
-    inputs.coverage.assign(layers, nullptr);
-    for (int l = 1; l <= land_use_layer_count; ++l) {
-        inputs.landuse[static_cast<std::size_t>(l)] = gridinfo[GetGridIndex(Numbered("landuse", l))].grid;
-        inputs.coverage[static_cast<std::size_t>(l)] =
-            gridinfo[GetGridIndex(Numbered("vegetation_coverage_degree", l))].grid;
-    }
-    inputs.soil_types = gridinfo[GetGridIndex("soil_types")].grid;
-    inputs.surface_storage = gridinfo[GetGridIndex("SurfStorSiltingUp")].grid;
+    fq::LookUpLandSurfaceGrids(*this, land_use_layer_count, inputs);
 }
 
 void surfaceroutingclass::CheckLanduseIndices() {
@@ -202,15 +193,8 @@ void surfaceroutingclass::RegisterGrids() {
 }
 
 void surfaceroutingclass::CreateStatistic(surfrout_statistic& s, const char* entity, int precision) {
-    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int z = 0; z <= number_of_zones; ++z) s.zones[static_cast<std::size_t>(z)] = zone_table[z];
-    int status = 0;
-    zone_record* records = s.zones.data();
-    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                &records, number_of_zones, s.code, precision, s.file_name,
-                                                output_list_count, output_list);
-    if (status != 0) throw status;
-    s.series->WriteHeader(entity, object_name, registry_, capacity_);
+    s.series =
+        fq::CreateZoneSeries(*this, registry_, capacity_, s.zones, s.file_name, s.code, precision, entity, object_name);
 }
 
 void surfaceroutingclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
@@ -300,16 +284,8 @@ void surfaceroutingclass::InitFlowTimeZones() {
     ShareFlowTimeZones();
     // Interflow starts with the weights of the direct runoff, so that every
     // cell's interflow counts against the whole zone from the first step.
-    for (int z = 1; z <= N; ++z) {
-        const zone_record* d = zoneFZT_QD.Entries(0, z);
-        zone_record* i = zoneFZT_QI.Entries(0, z);
-        for (int m = 1; m <= intervals[static_cast<std::size_t>(z)]; ++m) {
-            i[m].n = d[m].n;
-            i[m].RelCellSum = d[m].RelCellSum;
-        }
-    }
     zoneFZT_QD.CumulateWeights();
-    zoneFZT_QI.CumulateWeights();
+    zoneFZT_QI.TakeStartWeights(zoneFZT_QD);
 }
 
 void surfaceroutingclass::ShareFlowTimeZones() {

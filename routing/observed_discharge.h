@@ -12,9 +12,11 @@
 namespace fq {
 
 inline constexpr int kObservedRingRows = 21;
-// The row of the step's own observation once the step has moved the ring
-// on: the row after the start date in the first step.
-inline constexpr int kObservedRingCurrent = 10;
+// The row that the statistics registry's observed series shows once the
+// step has moved the ring on: the second row after the start date in the
+// first step. Row 10, one row earlier, is what shift 0 of the fit compares
+// and what an observed inflow takes.
+inline constexpr int kObservedRingShown = 11;
 // eof_count of a routing without observed data.
 inline constexpr int kNoObservedData = 10;
 

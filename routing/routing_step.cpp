@@ -78,8 +78,7 @@ void abflussmodellklasse::AddFitSums() {
     const bool every = (code >= 2000 && code <= 2999) || (code >= 4000 && code <= 4999);
     const bool listed = code >= 5000 && code <= 6999 && output_list_count > 0;
     double* shown = routed_statistic ? routed_statistic->observed.values : nullptr;
-    // The observed value of the step is the one the fit pairs at shift 0.
-    const std::vector<float>& now = observed.ring[fq::kObservedRingCurrent];
+    const std::vector<float>& now = observed.ring[fq::kObservedRingShown];
     for (int i = 1; i <= n; ++i) {
         const int c = observed_column[static_cast<std::size_t>(i)];
         if (shown != nullptr) {

@@ -9,6 +9,7 @@
 #include "soil/soil_moisture_range.h"
 #include "soil/soil_profile_start.h"
 #include "soil/unsatzon.h"
+#include "framework/zone_series.h"
 
 namespace {
 
@@ -76,6 +77,18 @@ void unsatzonmodellklasse::LookUpGrids() {
     }
     vegetation.potential_evaporation[0] = RequiredGrid("potential_evaporation");
     vegetation.real_evaporation[0] = RequiredGrid("real_evaporation");
+    if (FindGridIndex("slope_angle") == 0) {
+        // The grid is derived only with the radiation correction on: say
+        // so beside the lookup's own message.
+        try {
+            RequiredGrid("slope_angle");
+        } catch (int) {
+            *out << "note: slope_angle is derived from the elevation model only while the section "
+                    "[radiation_correction] is on; its method 3 derives it without changing the radiation "
+                    "(or give slope_angle as a standard grid)\n";
+            throw;
+        }
+    }
     grids.slope_angle = RequiredGrid("slope_angle");
     grids.soil_types = RequiredGrid("soil_types");
     grids.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
@@ -168,21 +181,10 @@ void unsatzonmodellklasse::CheckRiverLinks() {
 }
 
 void unsatzonmodellklasse::CreateStatistic(int which, int precision, const char* title) {
-    std::vector<zone_record>& zones = statistics.zones[static_cast<std::size_t>(which)];
-    zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int i = 0; i <= number_of_zones; ++i) {
-        zones[static_cast<std::size_t>(i)].zonenwert = zone_table[i].zonenwert;
-        zones[static_cast<std::size_t>(i)].rel = zone_table[i].rel;
-    }
     const fq::statistics_line& line = which == kSubstepsStatistic ? tail.substeps : section.statistics[which];
-    int status = 0;
-    zone_record* records = zones.data();
-    auto& series = statistics.series[static_cast<std::size_t>(which)];
-    series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                              &records, number_of_zones, line.code, precision, line.file_name,
-                                              output_list_count, output_list);
-    if (status != 0) throw status;
-    series->WriteHeader(title, object_name, registry_, capacity_);
+    const auto at = static_cast<std::size_t>(which);
+    statistics.series[at] = fq::CreateZoneSeries(*this, registry_, capacity_, statistics.zones[at], line.file_name,
+                                                 line.code, precision, title, object_name);
 }
 
 void unsatzonmodellklasse::CreateStatistics() {

@@ -8,6 +8,7 @@
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "soil/unsatzon.h"
+#include "framework/zone_series.h"
 
 namespace {
 
@@ -28,20 +29,10 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
     soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
     if (info.radioactive) info.decay_per_step = fq::DecayFactorPerStep(time_step, info.half_time);
 
-    t.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int i = 0; i <= number_of_zones; ++i) {
-        t.zones[static_cast<std::size_t>(i)].zonenwert = zone_table[i].zonenwert;
-        t.zones[static_cast<std::size_t>(i)].rel = zone_table[i].rel;
-    }
     t.statistics_file = fq::TracerFileName(info.path, info.name, object_name, info.statext);
     t.title = "tracer concentration for tracer " + std::to_string(j) + " (" + info.name + ") ";
-    int status = 0;
-    zone_record* records = t.zones.data();
-    t.statistics = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                    &records, number_of_zones, info.statcode, 99, t.statistics_file,
-                                                    output_list_count, output_list);
-    if (status != 0) throw status;
-    t.statistics->WriteHeader(t.title, object_name, registry_, capacity_);
+    t.statistics = fq::CreateZoneSeries(*this, registry_, capacity_, t.zones, t.statistics_file, info.statcode, 99,
+                                        t.title, object_name);
 
     const std::string n = std::to_string(j);
     t.input_flux = gridinfo[GetGridIndex("concflux_tracer_" + n + "_interception_model",

@@ -19,7 +19,7 @@
 #include "framework/zonalstatistic.h"
 #include "surface/cell_radiation.h"
 #include "surface/sun_substeps.h"
-#include "surface/zone_series.h"
+#include "framework/zone_series.h"
 
 // A grid and statistics line pair of the section: grid file name and write
 // code, statistics file name and code.

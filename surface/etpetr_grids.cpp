@@ -6,7 +6,7 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "surface/etpetr.h"
-#include "surface/zone_series.h"
+#include "surface/lake_ponding_grid.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "framework/tracer_record.h"
 #include "framework/tracer_storage_start.h"
 #include "surface/layer_file_name.h"
+#include "framework/zone_series.h"
 
 namespace {
 
@@ -126,20 +127,7 @@ void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string&
 
 void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::string& file, int code,
                                              const std::string& entity) {
-    s.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});
-    for (int z = 0; z <= number_of_zones; ++z) {
-        zone_record& r = s.zones[static_cast<std::size_t>(z)];
-        r.zonenwert = zone_table[z].zonenwert;
-        r.rel = zone_table[z].rel;
-        r.RelCellSum = zone_table[z].RelCellSum;
-    }
-    int status = 0;
-    zone_record* records = s.zones.data();
-    s.series = std::make_unique<zonalstatistic>(status, *out, registry_, capacity_, cell_weights, nrows, ncols,
-                                                &records, number_of_zones, code, 5, file, output_list_count,
-                                                output_list);
-    if (status != 0) throw status;
-    s.series->WriteHeader(entity, object_name, registry_, capacity_);
+    s.series = fq::CreateZoneSeries(*this, registry_, capacity_, s.zones, file, code, 5, entity, object_name);
 }
 
 void interzeptionsmodellklasse::RegisterGrids() {

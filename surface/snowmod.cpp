@@ -7,6 +7,7 @@
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
 #include "framework/tracer_record.h"
+#include "surface/lake_ponding_grid.h"
 #include "surface/snow_cover_indicators.h"
 
 namespace {

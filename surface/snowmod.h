@@ -18,7 +18,7 @@
 #include "surface/glacier_melt.h"
 #include "surface/glacier_reservoirs.h"
 #include "surface/snow_melt.h"
-#include "surface/zone_series.h"
+#include "framework/zone_series.h"
 
 // A grid of the section with its write code.
 struct snow_grid_line {

@@ -28,6 +28,8 @@ TEST(Darudizi, WithoutArgumentsPrintsUsageAndExitsWith2) {
     EXPECT_LT(usage, caught);
     EXPECT_LT(caught, top);
     EXPECT_EQ(o.find('$'), std::string::npos);  // version keywords are unwrapped
+    EXPECT_EQ(o.find("Version: Version"), std::string::npos);
+    EXPECT_NE(o.find("\nVersion: 0.1.0, LastChange: "), std::string::npos) << o;
     EXPECT_EQ(o.find("exitcode"), std::string::npos);
     EXPECT_NE(o.find("\n---------------------------------------------------------------------------\nfile modapuzr"),
               std::string::npos);  // closing rule of 75 '-'

@@ -107,7 +107,7 @@ fq::roughness_params Crop() {
 
 TEST(RoughnessLaws, StemsSlowTheFlowAndDegenerateInputsAreGuarded) {
     const fq::roughness_params crop = Crop();
-    const double k = fq::Roughness(crop, 0.05, 0.01, 0.1);
+    const double k = fq::CalcRoughness(crop, 0.05, 0.01, 0.1);
     EXPECT_GT(k, 0.0);
     EXPECT_LT(k, crop.K_ST);
     struct {
@@ -126,7 +126,7 @@ TEST(RoughnessLaws, StemsSlowTheFlowAndDegenerateInputsAreGuarded) {
         p.crop_dist_x = c.x;
         p.crop_dist_y = c.y;
         p.min_crop_depth = c.min_depth;
-        const double r = fq::Roughness(p, c.v, c.h, 0.1);
+        const double r = fq::CalcRoughness(p, c.v, c.h, 0.1);
         EXPECT_NEAR(r, c.expected, 1e-3) << c.v << " " << c.h << " " << c.sd;
     }
 }
@@ -141,14 +141,14 @@ TEST(RoughnessLaws, ConservingCultivationFollowsItsPowerLawOfReynolds) {
         p.coeff1[i] = c1[i];
         p.coeff2[i] = c2[i];
     }
-    const double laminar = fq::Roughness(p, 0.01, 0.001, 0.1);  // Re 40
+    const double laminar = fq::CalcRoughness(p, 0.01, 0.001, 0.1);  // Re 40
     EXPECT_NEAR(laminar, std::pow(40.0, 0.4) / (0.5 * std::pow(30.0, 0.2)), 1e-9);
-    const double turbulent = fq::Roughness(p, 0.5, 0.01, 0.1);  // Re 20000
+    const double turbulent = fq::CalcRoughness(p, 0.5, 0.01, 0.1);  // Re 20000
     EXPECT_NEAR(turbulent, std::pow(20000.0, 0.25) / (2.0 * std::pow(30.0, 0.1)), 1e-9);
-    EXPECT_EQ(fq::Roughness(p, 0.0, 0.001, 0.1), 0.0);
+    EXPECT_EQ(fq::CalcRoughness(p, 0.0, 0.001, 0.1), 0.0);
     p.residue_coverage = 0.0;
-    EXPECT_EQ(fq::Roughness(p, 0.01, 0.001, 0.1), 15.0);
-    EXPECT_EQ(fq::Roughness(Strickler(7.0), 0.0, 0.0, 0.0), 7.0);
+    EXPECT_EQ(fq::CalcRoughness(p, 0.01, 0.001, 0.1), 15.0);
+    EXPECT_EQ(fq::CalcRoughness(Strickler(7.0), 0.0, 0.0, 0.0), 7.0);
 }
 
 }  // namespace

@@ -49,10 +49,11 @@ TEST_F(TimeStep, FirstStepPairsTheObservationOfTheRowAfterTheStartDate) {
     EXPECT_EQ(shift0[fq::kFitObservedSum], 12.0);  // 2 h
     EXPECT_EQ(r.rsquare_sums[9][fq::kFitSumCount * 2 + fq::kFitObservedSum], 11.0);  // the start date
     EXPECT_EQ(r.rsquare_sums[11][fq::kFitSumCount * 2 + fq::kFitObservedSum], 13.0);
-    // The observed column shows what shift 0 compares.
-    EXPECT_EQ(r.routed_statistic->observed.values[2], 12.0);
-    Steps(r, 1);
+    // The registry's observed series shows the row one after the one
+    // shift 0 compares.
     EXPECT_EQ(r.routed_statistic->observed.values[2], 13.0);
+    Steps(r, 1);
+    EXPECT_EQ(r.routed_statistic->observed.values[2], 14.0);
 }
 
 TEST_F(TimeStep, GoodnessOfFitLeavesOutObservationsOfZeroAndBelow) {

@@ -13,6 +13,11 @@ using fqtest::submodel_model;
 constexpr float kNodata = submodel_model::kNodata;
 
 struct SoilGrids : fqtest::SoilModelFixture {
+    int IndexOf(const std::string& label) const {
+        for (int k = 1; k < gridmaxanzahl; ++k)
+            if (model->table[k].label && *model->table[k].label == label) return k;
+        return 0;
+    }
     float** Of(const std::string& label) {
         const int i = soil->FindGridIndex(label);
         EXPECT_GT(i, 0) << label;
@@ -449,6 +454,18 @@ TEST_F(SoilGrids, GroundwaterModelGetsTheRiverExchangeTable) {
     EXPECT_NE(dir.Read("stat12.txt").find("re-infiltration from rivers [mm per Zone]"), std::string::npos);
     soil->ReleaseTracers();
     EXPECT_EQ(soil->GetRiverflowTable(), nullptr);
+}
+
+TEST_F(SoilGrids, WithoutTheSlopeGridTheSetUpNamesTheSectionThatDerivesIt) {
+    const int i = IndexOf("slope_angle");
+    ASSERT_GT(i, 0);
+    model->table[i].label = "slope";
+    EXPECT_EQ(Build(soil_section_text{}), 33);
+    const std::string o = os.str();
+    const auto message = o.find("slope_angle not found in memory,");
+    ASSERT_NE(message, std::string::npos) << o;
+    EXPECT_NE(o.find("[radiation_correction]", message), std::string::npos) << o;
+    model->table[i].label = "slope_angle";
 }
 
 TEST_F(SoilGrids, FullGridTableIsError12WithTheModelsOwnText) {

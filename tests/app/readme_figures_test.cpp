@@ -1,0 +1,147 @@
+// The figures that README.md gives of the example basin and of the command
+// line, read from README.md itself and compared with a fresh run, so that
+// the text cannot drift from what the program does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "framework/grid_header.h"
+#include "support/example_copy.h"
+#include "support/run_program.h"
+
+namespace {
+
+// README.md with every run of white space made one blank, as the text
+// breaks its sentences anywhere.
+std::string Readme() {
+    std::ifstream f(std::filesystem::path(FQ_SOURCE_DIR) / "README.md");
+    std::stringstream s;
+    s << f.rdbuf();
+    return std::regex_replace(s.str(), std::regex("\\s+"), " ");
+}
+
+// The groups of the first match of pattern in the README; a failure when
+// the sentence is gone.
+std::smatch Figures(const std::string& readme, const std::string& pattern) {
+    std::smatch m;
+    const bool found = std::regex_search(readme, m, std::regex(pattern));
+    EXPECT_TRUE(found) << "README.md no longer says: " << pattern;
+    return m;
+}
+
+// A figure as printed in the README, with its decimals: the run's value
+// must round to it.
+void ExpectRoundsTo(const std::string& printed, double value, const std::string& what) {
+    const auto dot = printed.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(printed.size() - dot - 1);
+    EXPECT_LE(std::fabs(std::stod(printed) - value), 0.5 * std::pow(10.0, -decimals) + 1e-9)
+        << what << ": README.md says " << printed << ", the run gives " << value;
+}
+
+// Count and mean, and minimum and maximum, from a binary grid's header.
+struct header_figures {
+    double count = -1, minimum = 0, maximum = 0, mean = 0;
+};
+header_figures HeaderFigures(const std::filesystem::path& path) {
+    header_figures r;
+    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+    if (f == nullptr) return r;
+    float h[fq::kGridHeaderValues] = {};
+    if (fq::ReadBinaryGridHeader(f, h))
+        r = {h[fq::kHeaderCount], h[fq::kHeaderMin], h[fq::kHeaderMax], h[fq::kHeaderMean]};
+    std::fclose(f);
+    return r;
+}
+
+// The first value of the line of discharge.stat that starts with label.
+std::string FitValue(const std::string& stat, const std::string& label) {
+    const auto at = stat.find("\n" + label + "\t");
+    if (at == std::string::npos) return "missing";
+    const auto start = at + label.size() + 2;
+    return stat.substr(start, stat.find_first_of("\t\n", start) - start);
+}
+
+TEST(ReadmeFigures, TheExampleBasinGivesWhatTheReadmeSays) {
+    const std::string readme = Readme();
+    fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    std::set<std::string> inputs;
+    for (const auto& e : std::filesystem::directory_iterator(demo.dir.path()))
+        inputs.insert(e.path().filename().string());
+    const fqtest::ProgramResult r = demo.Run();
+
+    const std::smatch exit = Figures(readme, "The run takes .{0,200}? and exits with code (\\d+)\\.");
+    if (!exit.empty()) {
+        EXPECT_EQ(r.status, std::stoi(exit[1])) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+    }
+
+    // The file list: its count, and every file it names.
+    const std::smatch files = Figures(readme, "It writes these (\\d+) files");
+    std::set<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(demo.dir.path()))
+        if (!inputs.count(e.path().filename().string())) written.insert(e.path().filename().string());
+    if (!files.empty()) {
+        EXPECT_EQ(written.size(), std::stoul(files[1]));
+    }
+    const auto list_start = readme.find("It writes these ");
+    const auto list_end = readme.find("`modell.log` is written only", list_start);
+    ASSERT_NE(list_end, std::string::npos);
+    const std::string list = readme.substr(list_start, list_end - list_start);
+    const std::regex name("`([^` ]+\\.[^` ]+)`");
+    int named = 0;
+    for (std::sregex_iterator i(list.begin(), list.end(), name), end; i != end; ++i, ++named)
+        EXPECT_TRUE(std::filesystem::exists(demo.dir / (*i)[1].str())) << (*i)[1].str() << " is not written";
+    EXPECT_GT(named, 100);
+
+    const std::smatch gdal = Figures(readme,
+                                     "shows the grid's (\\d+) domain cells with a minimum of about (\\d+(?:\\.\\d+)?), a "
+                                     "maximum of about (\\d+(?:\\.\\d+)?) and a mean of about (\\d+(?:\\.\\d+)?) mm");
+    const header_figures p = HeaderFigures(demo.dir / "precipitation.sum");
+    if (!gdal.empty()) {
+        ExpectRoundsTo(gdal[1], p.count, "precipitation.sum cells");
+        ExpectRoundsTo(gdal[2], p.minimum, "precipitation.sum minimum");
+        ExpectRoundsTo(gdal[3], p.maximum, "precipitation.sum maximum");
+        ExpectRoundsTo(gdal[4], p.mean, "precipitation.sum mean");
+    }
+
+    const std::smatch runoff = Figures(readme,
+                                       "interflow \\(`qi.sum`\\) is (\\d+(?:\\.\\d+)?) mm on average over the cells, against "
+                                       "(\\d+(?:\\.\\d+)?) mm of direct runoff \\(`qd.sum`\\)");
+    if (!runoff.empty()) {
+        ExpectRoundsTo(runoff[1], HeaderFigures(demo.dir / "qi.sum").mean, "qi.sum mean");
+        ExpectRoundsTo(runoff[2], HeaderFigures(demo.dir / "qd.sum").mean, "qd.sum mean");
+    }
+
+    const std::smatch fit = Figures(readme,
+                                    "shift 0 \\(row `LIN. R-SQUARE`, 0\\) reads (-?\\d+(?:\\.\\d+)?) and shift -1 \\(row "
+                                    "`lin. R-square`, -1\\) (-?\\d+(?:\\.\\d+)?)");
+    const std::string stat = demo.dir.Read("discharge.stat");
+    if (!fit.empty()) {
+        EXPECT_EQ(FitValue(stat, "LIN. R-SQUARE\t0"), fit[1].str());
+        EXPECT_EQ(FitValue(stat, "lin. R-square\t-1"), fit[2].str());
+    }
+}
+
+TEST(ReadmeFigures, TheCommandLineEndsAsTheReadmeSays) {
+    const std::string readme = Readme();
+    fqtest::ScratchDir dir;
+    const std::smatch usage = Figures(readme, "`Program aborted with exit code (\\d+)`, and exits with (\\d+):");
+    const fqtest::ProgramResult bare = fqtest::RunDarudizi(dir.path(), "");
+    if (!usage.empty()) {
+        EXPECT_NE(bare.output.find("Program aborted with exit code " + usage[1].str() + "\n"), std::string::npos);
+        EXPECT_EQ(bare.status, std::stoi(usage[2]));
+    }
+    const std::smatch help = Figures(readme, "`darudizi --help` looks for a control file called `--help` and ends "
+                                             "with (\\d+)\\)");
+    if (!help.empty()) {
+        EXPECT_EQ(fqtest::RunDarudizi(dir.path(), "--help").status, std::stoi(help[1]));
+    }
+}
+
+}  // namespace
