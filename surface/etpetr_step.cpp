@@ -49,7 +49,10 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     if (section.method == 4) factor_of_day_ = section.fh[m];
     if (section.method == 1 && time_step > 720.0f) PrepareAmplitude(day, m);
 
-    fq::ParallelFor(1, nrows, ncols, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
+    // A cell's radiation and rates (exponentials and powers) are worth some
+    // twenty cheap cells: a basin of some 50,000 cells takes every thread.
+    constexpr long kCellWork = 20;
+    fq::ParallelFor(1, nrows, kCellWork * ncols, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
     GatherPotentialStatistics();
 
     current_hour = hour;
