@@ -1,6 +1,7 @@
 #include "routing/channel_routing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace fq {
@@ -15,6 +16,66 @@ float& At(float* flow, int nsub, int row, int s) {
 double LagDecay(const tracer_info& t, int d, int nsub, float dt) {
     if (!(t.half_time > 0.0)) return 0.0;
     return std::exp(-(d * static_cast<double>(dt) / nsub / 1440.0) / (t.half_time * 1.442695041111));
+}
+
+
+// Water x2 with concentration c2 joins x1 with c1: the concentration of the
+// sum by mass, c1 when the sum holds no water.
+float MixedConcentration(double x1, double c1, double x2, double c2) {
+    const double x = x1 + x2;
+    return static_cast<float>(x > 0.0 ? (c1 * x1 + c2 * x2) / x : c1);
+}
+
+// Writes this step's input at positions R .. R + nsub - 1 of a block whose
+// waiting values end at last, keeping the water of both. A shorter lag than
+// last step lands on values still waiting at R .. last: they join the input
+// there, those beyond its positions its last one. A longer lag leaves a gap
+// last + 1 .. R - 1, filled with the smaller of the last waiting value and
+// the first new one, the water taken from the input that follows, never
+// below 0.
+void WriteInput(const cascade_step& c, int d, int R, int last) {
+    delay_buffer& b = *c.buffer;
+    const int nsub = c.nsub;
+    const int rows = c.tracer_count + 1;
+    const int end = R + nsub - 1;
+    std::vector<float>& water = b[0];
+    const auto at = [](int p) { return static_cast<std::size_t>(p); };
+    for (int i = 1; i <= nsub; ++i) {
+        const int p = R + i - 1;
+        const double x = At(c.flow, nsub, 0, i);
+        const double waiting = p <= last ? water[at(p)] : 0.0;
+        for (int l = 1; l < rows; ++l) {
+            double conc = At(c.flow, nsub, l, i);
+            if (c.tracers != nullptr && c.tracers[l].radioactive) conc *= LagDecay(c.tracers[l], d, nsub, c.dt);
+            b[at(l)][at(p)] = p <= last ? MixedConcentration(x, conc, waiting, b[at(l)][at(p)]) : static_cast<float>(conc);
+        }
+        water[at(p)] = static_cast<float>(x + waiting);
+    }
+    for (int p = end + 1; p <= last; ++p) {
+        for (int l = 1; l < rows; ++l)
+            b[at(l)][at(end)] = MixedConcentration(water[at(end)], b[at(l)][at(end)], water[at(p)], b[at(l)][at(p)]);
+        water[at(end)] += water[at(p)];
+    }
+    if (R <= last + 1) return;
+
+    const int gap = R - 1 - last;
+    const float first_new = At(c.flow, nsub, 0, 1);
+    const float fill = last >= 1 ? std::min(water[at(last)], first_new) : first_new;
+    double wanted = std::max(0.0, static_cast<double>(fill)) * gap, taken = 0.0;
+    std::array<double, kMaxTracers + 1> mass{};
+    for (int p = R; p <= end && wanted > 0.0; ++p) {
+        const double share = std::min(wanted, std::max(0.0, static_cast<double>(water[at(p)])));
+        if (!(share > 0.0)) continue;
+        for (int l = 1; l < rows; ++l) mass[at(l)] += share * b[at(l)][at(p)];
+        water[at(p)] = static_cast<float>(water[at(p)] - share);
+        wanted -= share;
+        taken += share;
+    }
+    for (int p = std::max(last + 1, 1); p < R; ++p) {
+        water[at(p)] = static_cast<float>(taken / gap);
+        for (int l = 1; l < rows; ++l)
+            b[at(l)][at(p)] = taken > 0.0 ? static_cast<float>(mass[at(l)] / taken) : b[at(l)][at(R)];
+    }
 }
 
 }  // namespace
@@ -52,26 +113,7 @@ void RouteCascade(const cascade_step& c) {
         const int R = (P - 1) * stride + nsub + d + 1;
         const int last = w.last_position[static_cast<std::size_t>(P)];
 
-        // A longer lag than last step leaves a gap behind the waiting values.
-        if (R > last + 1) {
-            const bool from_buffer = last >= 1 && water[static_cast<std::size_t>(last)] < At(c.flow, nsub, 0, 1);
-            for (int p = std::max(last + 1, first); p < R; ++p)
-                for (int l = 0; l < rows; ++l)
-                    b[static_cast<std::size_t>(l)][static_cast<std::size_t>(p)] =
-                        from_buffer ? b[static_cast<std::size_t>(l)][static_cast<std::size_t>(last)]
-                                    : At(c.flow, nsub, l, 1);
-        }
-        // A shorter lag overwrites values still waiting there.
-        for (int l = 0; l < rows; ++l) {
-            double factor = 1.0;
-            if (l >= 1 && c.tracers != nullptr && c.tracers[l].radioactive)
-                factor = LagDecay(c.tracers[l], d, nsub, c.dt);
-            for (int i = 1; i <= nsub; ++i) {
-                const float v = At(c.flow, nsub, l, i);
-                b[static_cast<std::size_t>(l)][static_cast<std::size_t>(R + i - 1)] =
-                    l == 0 ? v : static_cast<float>(v * factor);
-            }
-        }
+        WriteInput(c, d, R, last);
         for (int l = 0; l < rows; ++l) {
             std::vector<float>& row = b[static_cast<std::size_t>(l)];
             for (int p = first; p <= P * stride; ++p)

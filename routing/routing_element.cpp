@@ -106,9 +106,8 @@ int routingclass::BuildWQTable(int k, int code, const std::vector<int>& members,
         channel_flow.assign(n, 0.0f);
     }
     c.table = fq::BuildWQTable(c.geometry, classes, nsub, dt, *out, ChannelLabel(k, code));
-    // The factors hold no time step: kh and kv are taken per step as given.
-    c.am = static_cast<float>(std::exp(-1.0 / c.geometry.kh));
-    c.af = static_cast<float>(std::exp(-1.0 / c.geometry.kv));
+    c.am = fq::StorageFactor(c.geometry.kh, dt);
+    c.af = fq::StorageFactor(c.geometry.kv, dt);
     c.built = true;
     return c.table.n_storage_elements;
 }
@@ -150,7 +149,7 @@ void routingclass::WriteWQTables() {
             head = "waterlevel-discharge-table for the channel of subbasin " + std::to_string(c.source) +
                    " to the outlet of subbasin " + std::to_string(tg_code) + "\n";
         }
-        const std::string text = head + fq::FormatWQTable(c.geometry, c.am, c.af, c.table, n_subintervals);
+        const std::string text = head + fq::FormatWQTable(c.geometry, c.am, c.af, c.table, n_subintervals, dt);
         fq::IgnoreCtrlC();
         std::FILE* f = std::fopen(name, "w");
         if (f == nullptr) {

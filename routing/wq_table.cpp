@@ -193,10 +193,10 @@ int WQClassIndex(const wq_table& w, float q, float dt) {
 
 namespace {
 
-double StorageConstant(float factor) {
+double StorageConstant(float factor, float dt) {
     if (factor == 1.0f) return 0.0;
     if (!(factor > 0.0f)) return -9999.0;
-    return -1.0 / std::log(static_cast<double>(factor));
+    return -(dt / 60.0) / std::log(static_cast<double>(factor));
 }
 
 void AppendF(std::string& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -211,11 +211,13 @@ void AppendF(std::string& s, const char* format, ...) {
 
 }  // namespace
 
-std::string FormatWQTable(const channel_geometry& g, float am, float af, const wq_table& w, int nsub) {
+float StorageFactor(float k, float dt) { return static_cast<float>(std::exp(-(dt / 60.0) / k)); }
+
+std::string FormatWQTable(const channel_geometry& g, float am, float af, const wq_table& w, int nsub, float dt) {
     std::string s = "input parameters from the control file:\n";
     s.append(42, '-').append("\n");
-    AppendF(s, "storage constant mean channel [h] : %7.2f\n", StorageConstant(am));
-    AppendF(s, "storage constant flood plain [h]  : %7.2f\n", StorageConstant(af));
+    AppendF(s, "storage constant mean channel [h] : %7.2f\n", StorageConstant(am, dt));
+    AppendF(s, "storage constant flood plain [h]  : %7.2f\n", StorageConstant(af, dt));
     AppendF(s, "width of the mean channel [m]     : %7.2f\n", g.width_main);
     AppendF(s, "width of flood plains  [m]        : %7.2f\n", g.width_flood);
     AppendF(s, "depth of mean channel  [m]        : %7.2f\n", g.depth_main);

@@ -95,8 +95,13 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
 // 1..n_classes + 1.
 int WQClassIndex(const wq_table& w, float q, float dt);
 
+// The factor of a linear storage of constant k hours over one model step
+// of dt minutes: each sub-interval's recursion advances once per step.
+float StorageFactor(float k, float dt);
+
 // The text of a table file after its first line: the channel's parameters,
-// the header and one row per class. am and af are the storage factors.
-std::string FormatWQTable(const channel_geometry& g, float am, float af, const wq_table& w, int nsub);
+// the header and one row per class. am and af are the storage factors of
+// steps of dt minutes; the file gives their constants in hours.
+std::string FormatWQTable(const channel_geometry& g, float am, float af, const wq_table& w, int nsub, float dt);
 
 }  // namespace fq

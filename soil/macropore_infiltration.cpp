@@ -6,8 +6,10 @@
 namespace fq {
 
 double MacroporeInfiltration(const macropore_input& in, double& input_rate, double* theta,
-                             double* capacity_per_layer) {
+                             double* capacity_per_layer, double* amount_per_layer) {
     for (int k = 0; k <= in.n; ++k) capacity_per_layer[k] = 0.0;
+    if (amount_per_layer != nullptr)
+        for (int k = 0; k <= in.n; ++k) amount_per_layer[k] = 0.0;
     if (input_rate <= in.threshold) return 0.0;
     // The layers whose centres lie above the macropore depth.
     int m = 0;
@@ -23,6 +25,7 @@ double MacroporeInfiltration(const macropore_input& in, double& input_rate, doub
         const double room = std::max((in.theta_sat[k] - theta[k]) * in.dz[k] * 1000.0, 0.0);
         const double amount = std::min({M * in.F, room, capacity_per_layer[k] * in.F});
         theta[k] += amount / (1000.0 * in.dz[k]);
+        if (amount_per_layer != nullptr) amount_per_layer[k] = amount;
         M -= amount / in.F;
         total += amount;
     }

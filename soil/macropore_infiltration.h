@@ -18,8 +18,9 @@ struct macropore_input {
 // Fills the macropore layers from the deepest upward, each at most to
 // saturation and to its capacity: raises theta, lowers input_rate [m/s] by
 // the same water and writes each layer's capacity [m/s] into capacity_per_layer
-// (levels 0..n, 0 below the macropores). The water moved [mm].
+// (levels 0..n, 0 below the macropores). The water moved [mm]; with
+// amount_per_layer, that of each layer (levels 0..n) [mm].
 double MacroporeInfiltration(const macropore_input& in, double& input_rate, double* theta,
-                             double* capacity_per_layer);
+                             double* capacity_per_layer, double* amount_per_layer = nullptr);
 
 }  // namespace fq

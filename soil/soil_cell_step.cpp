@@ -178,8 +178,13 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         }
         c.input_rate = P / c.F;
         double M = 0.0;
-        if (set.column.lake_flag == 0 || (set.column.lake_flag == 1 && (!c.lake_cell || c.pond < 1.0)))
-            M = MacroporeInfiltration(macro, c.input_rate, c.theta.data(), c.macropore_per_layer.data());
+        if (set.column.lake_flag == 0 || (set.column.lake_flag == 1 && (!c.lake_cell || c.pond < 1.0))) {
+            // The water at the surface that level 0's substance belongs to.
+            const double surface_mm = P + Rs;
+            M = MacroporeInfiltration(macro, c.input_rate, c.theta.data(), c.macropore_per_layer.data(),
+                                      tracers != nullptr ? tracers->macropore_mm.data() : nullptr);
+            if (tracers != nullptr && M > 0.0) TracersIntoMacropores(*tracers, c, s.dz, surface_mm);
+        }
 
         const double evaporation = TakeUptake(c, s, in, in.pot_evaporation, substeps, root_depth, messages);
         float transpired = 0.0f;

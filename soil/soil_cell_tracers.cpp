@@ -9,6 +9,7 @@ void cell_tracers::Resize(int tracer_count, int layers) {
     tracers.resize(static_cast<std::size_t>(std::max(tracer_count, 0)));
     for (cell_tracer& t : tracers) t.level.assign(static_cast<std::size_t>(layers) + 1, 0.0);
     work.Resize(layers);
+    macropore_mm.assign(static_cast<std::size_t>(layers) + 1, 0.0);
 }
 
 void StartCellTracers(cell_tracers& t, int n, int substeps) {
@@ -24,6 +25,11 @@ void TracersIntoSubstep(cell_tracers& t, const soil_column& c, const double* dz)
     if (!t.groundwater_model) return;
     for (cell_tracer& x : t.tracers)
         if (x.c_gw != nullptr) GroundwaterIntoLayers(c, dz, x.form, x.level.data(), *x.c_gw);
+}
+
+void TracersIntoMacropores(cell_tracers& t, const soil_column& c, const double* dz, double water_mm) {
+    for (cell_tracer& x : t.tracers)
+        MacroporesIntoLayers(x.form, x.level.data(), t.macropore_mm.data(), c.theta.data(), dz, c.n, water_mm);
 }
 
 void TracersSurfaceInput(cell_tracers& t, double water_mm, double pond_mm) {

@@ -33,6 +33,7 @@ struct cell_tracers {
     bool groundwater_model = false;
     double aquifer_below = 0.0;  // m of aquifer below the profile
     double theta_aquifer = 0.0;
+    std::vector<double> macropore_mm;  // 0..n: the sub-step's macropore water per layer
 };
 
 // What the sub-step's water did at the surface, for the transport.
@@ -51,6 +52,10 @@ void StartCellTracers(cell_tracers& t, int n, int substeps);
 // The sub-step's start with the groundwater model: the layers below the
 // groundwater layer take the groundwater's concentration.
 void TracersIntoSubstep(cell_tracers& t, const soil_column& c, const double* dz);
+
+// The macropores took t.macropore_mm of the water_mm at the surface into
+// the layers: their substance goes with it.
+void TracersIntoMacropores(cell_tracers& t, const soil_column& c, const double* dz, double water_mm);
 
 // Water [mm] arriving at the surface, mixed with the pond [mm] already there.
 void TracersSurfaceInput(cell_tracers& t, double water_mm, double pond_mm);

@@ -95,6 +95,23 @@ void solute_work::Resize(int layers) {
         v->assign(size, 0.0);
 }
 
+void MacroporesIntoLayers(const solute_tracer& t, double* level, const double* amount_mm, const double* theta,
+                          const double* dz, int n, double water_mm) {
+    if (!(water_mm > 0.0)) return;
+    for (int k = 1; k <= n; ++k) {
+        const double x = amount_mm[k];
+        if (!(x > 0.0)) continue;
+        if (t.amount) {
+            const double m = std::min(level[0] * std::min(x / water_mm, 1.0), x * t.max_conc);
+            level[k] += m;
+            level[0] -= m;
+        } else {
+            const double water = theta[k] * 1000.0 * dz[k];  // with the macropores' x
+            if (water > 0.0) level[k] = (level[k] * (water - x) + level[0] * x) / water;
+        }
+    }
+}
+
 void MixSurfaceInput(const solute_tracer& t, double& level0, double c_in, double water_mm, double pond_mm) {
     if (t.amount) {
         level0 += water_mm * c_in;

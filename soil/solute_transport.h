@@ -54,6 +54,14 @@ struct solute_work {
     std::vector<double> before;  // the tracer's levels before the sub-step's transport
 };
 
+// The surface water's substance that went with the macropores' water:
+// amount_mm[k] of the water_mm at the surface reached layer k, whose water
+// content is now theta[k]. Amount-stored: its share of level 0 moves (at
+// most max_conc per mm); concentration-stored: the layer mixes in water of
+// level 0's concentration.
+void MacroporesIntoLayers(const solute_tracer& t, double* level, const double* amount_mm, const double* theta,
+                          const double* dz, int n, double water_mm);
+
 // Water that the surface receives in the sub-step, mixed into level 0.
 // water_mm: P + R_s (+ U); pond_mm: the pond before it (0 without ponds).
 void MixSurfaceInput(const solute_tracer& t, double& level0, double c_in, double water_mm, double pond_mm);

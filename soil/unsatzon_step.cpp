@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "control/landuse_class.h"
 #include "control/soil_class.h"
@@ -79,8 +80,13 @@ void unsatzonmodellklasse::PrepareColumns() {
         const int types = soil_table[0].code;
         soil_constants_.reserve(static_cast<std::size_t>(types) + 1);
         soil_constants_.emplace_back();
-        for (int t = 1; t <= types; ++t)
-            soil_constants_.push_back(fq::MakeSoilTypeConstants(soil_table[t], layers));
+        for (int t = 1; t <= types; ++t) {
+            fq::soil_type_constants k = fq::MakeSoilTypeConstants(soil_table[t], layers);
+            // No limit of 0 (what a table without the value leaves): it
+            // would divide by zero; the type takes the usual 1000.
+            if (!(k.maxratio > 0.0)) k.maxratio = 1000.0;
+            soil_constants_.push_back(std::move(k));
+        }
     }
     // One record per thread of the coming loop; the count may grow between
     // steps.

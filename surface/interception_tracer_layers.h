@@ -17,6 +17,15 @@ namespace fq {
 double InterceptTracerLayers(const interception_tracer_input& in, const vegetation_layer* layers,
                              const interception_layer_result* water, double* stored, int n);
 
+// On ice nothing is intercepted: the water w arriving and what the layers
+// held at the start (held[j].storage) come down together, and with them
+// their substance. An evaporating substance leaves the layers empty; any
+// other carries its mass at most at max_conc of the water coming down, the
+// rest waiting in the layers for later water. Returns the concentration of
+// the water coming down (0 when none does).
+double GlacierTracerThroughfall(const interception_tracer_input& in, double w,
+                                const interception_layer_state* held, double* stored, int n);
+
 // What a cell's storage adds to a tracer's zone statistics: the water it
 // weighs with (evaporating tracers) and the value.
 struct interception_tracer_statistic {

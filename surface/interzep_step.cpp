@@ -83,15 +83,16 @@ void interzeptionsmodellklasse::GlacierWater(int r, int c, cell_scratch& s) {
     // storage read at the start still held. The throughfall of layers 1..N
     // is not the cell's and keeps its value.
     double held = 0.0;
-    for (int i = 1; i <= N; ++i) held += layers[static_cast<std::size_t>(i)].storage.grid[r][c];
+    for (int i = 1; i <= N; ++i) {
+        const double h = layers[static_cast<std::size_t>(i)].storage.grid[r][c];
+        held += h;
+        s.states[static_cast<std::size_t>(i)].storage = h;
+    }
     for (interception_layer_grids& l : layers) l.storage.grid[r][c] = l.evaporation.grid[r][c] = 0.0f;
     interception_layer_grids& total = layers[0];
     const double throughfall = water_input[r][c] + held;
     total.throughfall.grid[r][c] = static_cast<float>(throughfall);
-    if (tracer_count > 0) {
-        for (fq::interception_layer_state& st : s.states) st.storage = 0.0;
-        TracerWater(r, c, s, nullptr);
-    }
+    if (tracer_count > 0) TracerWater(r, c, s, nullptr);
 }
 
 void interzeptionsmodellklasse::GlacierStatistics(int b, int r, int c, int z) {
@@ -159,23 +160,28 @@ void interzeptionsmodellklasse::TracerWater(int r, int c, cell_scratch& s, const
         float** const* stores = tracer_stores[static_cast<std::size_t>(j)].grid.data();
         const float inflow = rec.input_flux_grid[r][c];
         for (int i = 1; i <= N; ++i) stored[i] = stores[i][r][c];
-        if (water != nullptr) {
-            fq::interception_tracer_input in;
-            in.inflow = inflow;
-            in.evaporating = t.evaporating != 0;
-            in.radioactive = t.radioactive != 0;
-            in.decay_per_step = t.decay_per_step;
-            in.max_conc = t.max_conc;
-            rec.flux_grid[r][c] =
-                static_cast<float>(fq::InterceptTracerLayers(in, s.vegetation.data(), water, stored, N));
-            for (int i = 1; i <= N; ++i) {
-                float& g = stores[i][r][c];
-                g = static_cast<float>(stored[i]);
-                stored[i] = g;
-            }
-        } else {
-            // The water passes unchanged, and so does what it carries.
-            rec.flux_grid[r][c] = inflow;
+        fq::interception_tracer_input in;
+        in.inflow = inflow;
+        in.evaporating = t.evaporating != 0;
+        in.radioactive = t.radioactive != 0;
+        in.decay_per_step = t.decay_per_step;
+        in.max_conc = t.max_conc;
+        // On ice (no water record) the water passes, with what the layers
+        // held at the start.
+        rec.flux_grid[r][c] = static_cast<float>(
+            water != nullptr ? fq::InterceptTracerLayers(in, s.vegetation.data(), water, stored, N)
+                             : fq::GlacierTracerThroughfall(in, water_input[r][c], s.states.data(), stored, N));
+        double left = 0.0;
+        for (int i = 1; i <= N; ++i) {
+            float& g = stores[i][r][c];
+            g = static_cast<float>(stored[i]);
+            stored[i] = g;
+            left += stored[i];
+        }
+        if (water == nullptr) {
+            // Nothing is held on ice: a mass the water could not carry waits alone.
+            cell[j - 1] = {0.0, in.evaporating ? 0.0 : left};
+            continue;
         }
         // From the storage of all layers, as the water's statistics of layer 0.
         cell[j - 1] = fq::LayeredTracerStatistic(t.evaporating != 0, s.states.data(), stored, N);

@@ -163,7 +163,8 @@ void schneemodellklasse::TracerInput(int r, int c) {
 
 void schneemodellklasse::TracerOutflow(int r, int c) {
     const float q = own.outflow[r][c];
-    const double water = std::trunc(q + own.liquid[r][c] + own.solid[r][c]);
+    // The outflow takes its share of the mass of all the water there was.
+    const double water = static_cast<double>(q) + own.liquid[r][c] + own.solid[r][c];
     for (int j = 1; j <= tracer_count; ++j) {
         const tracer_info& t = tracer_info_table[j];
         float& stored = tracer_records[j].storage_grid[r][c];

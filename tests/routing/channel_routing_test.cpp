@@ -1,5 +1,6 @@
 #include "routing/channel_routing.h"
 #include "routing/channel_content.h"
+#include "routing/wq_table.h"
 
 #include <gtest/gtest.h>
 
@@ -71,37 +72,36 @@ struct Channel {
 };
 
 // What a channel holds changes by its input less its outflow in every
-// step while its discharge class and flood share stay: lags of 2
-// sub-intervals in three sub-channels, main channel and flood plains.
-// A rise to a shorter lag overwrites waiting values: that water is lost.
-TEST(ChannelRouting, ContentKeepsTheBalanceWhileTheClassStays) {
+// step: lags of 2 sub-intervals in three sub-channels, main channel and
+// flood plains; then classes whose lags rise and fall (by more than nsub
+// positions, too) while the flood share stays.
+TEST(ChannelRouting, ContentKeepsTheBalanceThroughClassChanges) {
+    const std::vector<float> pulses = {0.0f, 3.0f, 5.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+    const std::vector<float> changes = {0.5f, 0.5f, 0.5f, 8.0f, 8.0f, 0.3f, 0.9f, 6.0f, 0.2f, 0.0f, 4.0f, 0.0f, 0.0f};
     const struct {
         std::vector<int> delta;
         int nsub;
-        std::vector<float> series;
-        bool loses;
-    } cases[] = {{{2}, 1, {0.0f, 3.0f, 5.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, false},
-                 {{2}, 3, {0.0f, 3.0f, 5.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, false},
-                 {{4, 1}, 1, {0.5f, 0.5f, 0.5f, 8.0f, 8.0f}, true}};
+        const std::vector<float>* series;
+    } cases[] = {{{2}, 1, &pulses}, {{2}, 3, &pulses}, {{4, 1}, 1, &changes}, {{1, 6}, 2, &changes},
+                 {{7, 0}, 3, &changes}};
     for (const auto& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "nsub " << k.nsub << " classes " << k.delta.size());
+        SCOPED_TRACE(::testing::Message() << "nsub " << k.nsub << " lags " << k.delta.front() << ", "
+                                          << k.delta.back());
         const float am = static_cast<float>(std::exp(-1.0 / 2.0)), af = static_cast<float>(std::exp(-1.0 / 10.0));
         Channel c(Table(k.delta, 3, k.nsub, 0.3f), k.nsub, am, af);
-        double before = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af), lost = 0.0;
+        double before = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af);
         EXPECT_EQ(before, 0.0);
-        for (float x : k.series) {
-            double out = 0.0;
-            for (float q : c.Push(std::vector<float>(static_cast<std::size_t>(k.nsub), x))) out += q / k.nsub;
+        int step = 0;
+        for (float x : *k.series) {
+            ++step;
+            std::vector<float> in(static_cast<std::size_t>(k.nsub), x);
+            in.back() *= 0.5f;  // a shape within the step
+            double volume = 0.0, out = 0.0;
+            for (float v : in) volume += v / k.nsub;
+            for (float q : c.Push(in)) out += q / k.nsub;
             const double after = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af);
-            const double error = before + x - out - after;
-            if (!k.loses) {
-                EXPECT_NEAR(error, 0.0, 1e-5);
-            }
-            lost += error;
+            EXPECT_NEAR(before + volume - out - after, 0.0, 1e-5) << "step " << step;
             before = after;
-        }
-        if (k.loses) {
-            EXPECT_GT(lost, 0.4);  // the waiting values of 0.5 that the rise overwrote
         }
     }
 }
@@ -124,6 +124,30 @@ TEST(ChannelRouting, ImpulseThroughOneStorageDecaysGeometrically) {
     in[0] = 1.0f;
     const std::vector<double> out = c.Run(in);
     for (int n = 0; n < 30; ++n) EXPECT_NEAR(out[static_cast<std::size_t>(n)], (1 - a) * std::pow(a, n), 1e-6) << n;
+}
+
+// A storage constant means hours at every step length: of one step's
+// input a linear storage of k hours has released 1 - 1/e after k hours.
+// Main channel (flood share 0) and flood plains (share 1) alike.
+TEST(ChannelRouting, StorageConstantsMeanHoursAtEveryStep) {
+    const struct {
+        float dt;
+        int nsub;
+    } steps[] = {{30.0f, 1}, {30.0f, 2}, {60.0f, 1}, {1440.0f, 1}, {1440.0f, 3}};
+    const float k = 24.0f;
+    for (const auto& t : steps)
+        for (float flood : {0.0f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "dt " << t.dt << " nsub " << t.nsub << " flood " << flood);
+            const float a = fq::StorageFactor(k, t.dt);
+            Channel c(Table({0}, 1, t.nsub, flood), t.nsub, flood == 0.0f ? a : 0.9f, flood == 0.0f ? 0.9f : a);
+            c.table.qvzuq.assign(c.table.qvzuq.size(), flood);
+            const int steps_in_k = static_cast<int>(k * 60.0f / t.dt);
+            double released = 0.0;
+            for (int n = 0; n < steps_in_k; ++n)
+                for (float q : c.Push(std::vector<float>(static_cast<std::size_t>(t.nsub), n == 0 ? 1.0f : 0.0f)))
+                    released += q / t.nsub;
+            EXPECT_NEAR(released, 1.0 - std::exp(-1.0), 1e-5);
+        }
 }
 
 TEST(ChannelRouting, ImpulseThroughTwoSubchannelsIsNegativeBinomial) {
@@ -174,25 +198,44 @@ TEST(ChannelRouting, StoragesConserveVolumeWhileTheClassStays) {
     EXPECT_NEAR(out, in, 1e-3 * in);
 }
 
-TEST(ChannelRouting, RisingClassDropsTheOverwrittenValuesAndFallingFillsTheGap) {
-    // Class 1 (up to 1 mm) lags 3 steps, class 2 one step.
-    {
-        Channel c(Table({3, 1}, 1, 1), 1, 0.0f);
-        const std::vector<float> in = {0.1f, 0.2f, 0.3f, 0.4f, 5, 5, 5, 0, 0, 0, 0, 0};
-        const std::vector<double> out = c.Run(in);
-        const double total_in = std::accumulate(in.begin(), in.end(), 0.0);
-        // 0.3 and 0.4 were still waiting when the fast class overwrote them.
-        EXPECT_NEAR(std::accumulate(out.begin(), out.end(), 0.0), total_in - 0.7, 1e-6);
+// Class 1 (up to 1 mm) lags 3 (or 2) steps, class 2 one step, no storage.
+TEST(ChannelRouting, ClassChangesKeepTheWaitingWater) {
+    const struct {
+        const char* what;
+        int slow;
+        std::vector<float> in, out;
+    } cases[] = {
+        // The rise lands on 0.3 and 0.4, still waiting: they join the 5.
+        {"rise", 3, {0.1f, 0.2f, 0.3f, 0.4f, 5, 5, 5, 0, 0, 0, 0, 0}, {0, 0, 0, 0.1f, 0.2f, 5.7f, 5, 5, 0, 0, 0, 0}},
+        // The fall leaves two positions empty; their fill, the smaller of
+        // the last waiting value and the new one, is the 0.5 that follows,
+        // shared by both.
+        {"fall", 3, {5, 5, 5, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0}, {0, 5, 5, 5, 0.25f, 0.25f, 0, 0.5f, 0, 0, 0, 0}},
+        // One empty position takes all of the 0.8 behind it.
+        {"fall by one", 2, {5, 0.8f, 0, 0, 0, 0}, {0, 5, 0.8f, 0, 0, 0}},
+    };
+    for (const auto& k : cases) {
+        Channel c(Table({k.slow, 1}, 1, 1), 1, 0.0f);
+        const std::vector<double> out = c.Run(k.in);
+        for (std::size_t n = 0; n < out.size(); ++n) EXPECT_NEAR(out[n], k.out[n], 1e-6) << k.what << " " << n;
+        EXPECT_NEAR(std::accumulate(out.begin(), out.end(), 0.0), std::accumulate(k.in.begin(), k.in.end(), 0.0),
+                    1e-5)
+            << k.what;
     }
-    {
-        Channel c(Table({3, 1}, 1, 1), 1, 0.0f);
-        const std::vector<float> in = {5, 5, 5, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0};
-        const std::vector<double> out = c.Run(in);
-        // The slower class leaves two positions empty, filled with the
-        // smaller of the last waiting value and the new one.
-        const std::vector<double> expected = {0, 5, 5, 5, 0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0};
-        for (std::size_t n = 0; n < out.size(); ++n) EXPECT_NEAR(out[n], expected[n], 1e-6) << n;
+}
+
+// Concentrations of waiting water that joins the input mix by mass.
+TEST(ChannelRouting, JoinedWaterMixesItsConcentrationByMass) {
+    Channel c(Table({3, 1}, 1, 1), 1, 0.0f, 0.0f, 1);
+    const float in[][2] = {{0.3f, 10.0f}, {0.4f, 20.0f}, {0.0f, 0.0f}, {5.0f, 1.0f}};
+    for (const auto& x : in) {
+        c.flow[1] = x[0];
+        c.flow[3] = x[1];
+        fq::RouteCascade(c.step);
     }
+    // The 5 of step 4 lands on 0.4 (position 3) and gathers 0 (4) on its way.
+    EXPECT_NEAR(c.buffer[0][2], 5.4f, 1e-6);
+    EXPECT_NEAR(c.buffer[1][2], (5.0 * 1.0 + 0.4 * 20.0) / 5.4, 1e-5);
 }
 
 TEST(ChannelRouting, RadioactiveTracerDecaysOnceOverItsLag) {

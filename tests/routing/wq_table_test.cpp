@@ -197,9 +197,22 @@ TEST(WQTable, NonPositiveValuesTakeTheirDefaults) {
     channel_values v = Rhine();
     v.slope = -1.0f;
     const wq_table w = Build(v);
-    const std::string text = fq::FormatWQTable(fq::WithDefaults(v), 0.5f, 1.0f, w, 2);
+    const std::string text = fq::FormatWQTable(fq::WithDefaults(v), 0.5f, 1.0f, w, 2, 60.0f);
     EXPECT_NE(text.find("slope angle            [1/1]      :  0.0010\n"), std::string::npos);
     EXPECT_NE(text.find("storage constant flood plain [h]  :    0.00\n"), std::string::npos);  // factor 1
+}
+
+// The file gives the storage constants in hours at every step length.
+TEST(WQTable, StorageConstantsAreHoursAtEveryStep) {
+    const channel_values v = Rhine();
+    const channel_geometry g = fq::WithDefaults(v);
+    const wq_table w = Build(v);
+    for (float dt : {30.0f, 1440.0f}) {
+        const std::string text =
+            fq::FormatWQTable(g, fq::StorageFactor(g.kh, dt), fq::StorageFactor(g.kv, dt), w, 2, dt);
+        EXPECT_NE(text.find("storage constant mean channel [h] :    2.00\n"), std::string::npos) << dt;
+        EXPECT_NE(text.find("storage constant flood plain [h]  :   10.00\n"), std::string::npos) << dt;
+    }
 }
 
 TEST(WQTable, TableTextMatchesTheStoredFile) {
@@ -207,7 +220,7 @@ TEST(WQTable, TableTextMatchesTheStoredFile) {
     const channel_geometry g = fq::WithDefaults(v);
     const wq_table w = Build(v);
     const std::string text = "waterlevel-discharge-table for the channel of subbasin 1 to the outlet of subbasin 2\n" +
-                             fq::FormatWQTable(g, std::exp(-1.0f / g.kh), std::exp(-1.0f / g.kv), w, 2);
+                             fq::FormatWQTable(g, fq::StorageFactor(g.kh, 60.0f), fq::StorageFactor(g.kv, 60.0f), w, 2, 60.0f);
     std::ifstream in(std::string(FQ_SOURCE_DIR) + "/tests/routing/data/wq_table.001", std::ios::binary);
     std::stringstream golden;
     golden << in.rdbuf();

@@ -64,6 +64,37 @@ TEST(CalcFluxes, RelativeConductivitiesDifferingByMoreThanMaxratioAreLimitedBoth
     }
 }
 
+// Layers of 0.1 and 0.4 m at the groundwater layer: the harmonic mean
+// weighs each conductivity by the other layer's thickness. Ks 1e-5 over
+// 1e-6 gives 5e-12 / (1e-6 * 0.1 + 1e-5 * 0.4) = 1.2195e-6 m/s (the other
+// weighting would give 3.57e-6), and the other way round 3.57e-6.
+TEST(CalcFluxes, TheHarmonicMeanWeighsByThickness) {
+    const struct {
+        double ks1, ks2, K;
+    } cases[] = {{1e-5, 1e-6, 5e-12 / 4.1e-6}, {1e-6, 1e-5, 5e-12 / 1.4e-6}};
+    for (const auto& k : cases) {
+        column_fixture f(4, 0.25);
+        f.soil.thickness[1] = 0.1;
+        f.soil.thickness[2] = 0.4;
+        f.soil.ksat[1] = k.ks1;
+        f.soil.ksat[2] = k.ks2;
+        f.s = fq::MakeSoilTypeConstants(f.soil, 4);
+        f.g[1] = 499.9f;
+        f.g[2] = 499.5f;
+        f.Theta({0.40, 0.40, 0.45, 0.45});
+        f.c.groundwater_level = 2.0f;
+        f.c.groundwater_distance = -0.5f;
+        f.c.dt = 1e-3;
+        fq::CalcHydraulicHeads(f.c, f.s, 0);
+        fq::CalcFluxes(f.c, f.s, fq::column_settings{});
+        const double kr = f.soil.ConductivityFromTheta(1, 0.40);
+        ASSERT_EQ(kr, f.soil.ConductivityFromTheta(2, 0.40));
+        EXPECT_NEAR(f.c.q[1], fq::DarcyFlux(kr * k.K, f.c.h[1], f.c.h[2], 0.1, 0.4), 1e-9 * std::abs(f.c.q[1]))
+            << k.ks1;
+        EXPECT_NE(f.c.q[1], 0.0);
+    }
+}
+
 TEST(AdjustInterfaceFlux, FluxThatWouldCrossTheHeadsIsScaledWithTheInterflow) {
     column_fixture f(4, 0.25);
     f.Theta({0.40, 0.10, 0.45, 0.45});

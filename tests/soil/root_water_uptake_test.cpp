@@ -134,4 +134,32 @@ TEST(WithdrawUptake, RootsBelowTheTableDrawOnTheSaturatedLayersDownToTheirTarget
     }
 }
 
+// Uptake of 1e-7 m/s from each of four 0.25 m layers over an hour lowers
+// a layer by 0.00144. Layers at or above the groundwater layer give their
+// own; the roots below draw on the groundwater layer itself, which is wet
+// enough to give all of it.
+TEST(WithdrawUptake, RootsBelowTheTableDrawOnTheGroundwaterLayer) {
+    const double d = 3600.0 * 1e-7 / 0.25;
+    const struct {
+        float G;
+        std::vector<double> theta, after;
+    } cases[] = {
+        {2.0f, {0.3, 0.45, 0.45, 0.45}, {0.3 - d, 0.45 - 3 * d, 0.45, 0.45}},
+        {3.0f, {0.3, 0.3, 0.45, 0.45}, {0.3 - d, 0.3 - d, 0.45 - 2 * d, 0.45}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "G " << k.G);
+        column_fixture f(4, 0.25);
+        f.Theta(k.theta);
+        f.c.groundwater_level = k.G;
+        f.c.psi_mean = 0.0;
+        const int G = static_cast<int>(k.G);
+        ASSERT_LT(f.soil.ThetaFromSuction(G, 0.25), k.after[static_cast<std::size_t>(G - 1)]);
+        for (int l = 1; l <= 4; ++l) f.c.uptake_per_layer[l] = 1e-7;
+        EXPECT_NEAR(fq::WithdrawUptake(f.c, f.s, 4), 4e-7, 1e-18);
+        for (int l = 1; l <= 4; ++l) EXPECT_NEAR(f.c.theta[l], k.after[static_cast<std::size_t>(l - 1)], 1e-12) << l;
+        EXPECT_NEAR(f.c.uptake_per_layer[G], (5 - G) * 1e-7, 1e-18);
+    }
+}
+
 }  // namespace

@@ -102,6 +102,36 @@ TEST(CellTracers, AConservativeTracerIsNeitherCreatedNorLost) {
     }
 }
 
+// 40 mm at concentration 3 all go through the macropores into layer 4
+// (down to 1 m, from the deepest layer up, 62.5 mm of room in each); the
+// matrix barely moves. The substance goes with its water: its 120 reach
+// layer 4, which the saturated zone below mixes with, and none stays in
+// layers 1 to 3 or at the surface.
+TEST(CellTracers, MacroporeWaterTakesItsSubstanceToTheLayerItReaches) {
+    for (const bool amount : {true, false}) {
+        SCOPED_TRACE(amount ? "amount-stored" : "concentration-stored");
+        traced_cell t(1e-10, amount, 3.0);
+        t.run.Theta({0.2, 0.2, 0.2, 0.2, 0.45, 0.45}, 5.0f);
+        t.run.in.water_input = 40.0f;
+        t.run.in.pot_transpiration = {0.0f, 0.0f};
+        t.run.in.pot_evaporation = 0.0f;
+        t.run.in.Q0 = 0.0f;
+        t.run.Macropores(0.0, 0.5, 1.0);
+        t.Fill(0.0);
+        const auto o = t.run.Step();
+        ASSERT_NEAR(o.result.macropore, 40.0f, 1e-4f);
+        EXPECT_NEAR(t.run.theta[4], 0.36f, 1e-5f);
+        const auto mass = [&](int k) { return amount ? t.stack[k] : t.stack[k] * t.run.theta[k] * 250.0; };
+        double deep = 0.0, upper = amount ? t.stack[0] : 0.0;
+        for (int k = 1; k <= 6; ++k) (k >= 4 ? deep : upper) += mass(k);
+        EXPECT_NEAR(deep + upper, 120.0, 1e-6 * 120.0);
+        EXPECT_LT(upper, 1e-5 * 120.0);  // what the matrix's capillary pull takes up
+        if (amount) {
+            EXPECT_EQ(t.stack[0], 0.0f);
+        }
+    }
+}
+
 // Amount-stored and concentration-stored: a column at one concentration
 // fed with water of the same concentration sends it on unchanged with
 // every runoff component.

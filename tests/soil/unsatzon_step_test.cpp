@@ -63,6 +63,30 @@ TEST_F(SoilStep, RowsStepEveryCellInBalanceAndClearGlacierCells) {
     }
 }
 
+// A soil type whose ratio limit is 0, as a table without the value leaves
+// it, steps as with the usual 1000 instead of dividing by zero.
+TEST_F(SoilStep, ARatioLimitOfZeroActsAsTheDefault) {
+    model->ctx.landuse_table = landuse.data();
+    std::vector<float> results[2];
+    for (const double maxratio : {1000.0, 0.0}) {
+        soils[1].maxratio = maxratio;
+        soil_section_text s;
+        s.rows[4] = "0.1\t0.1";  // Q0
+        ASSERT_EQ(Build(s), 0) << os.str();
+        Of("precipitation")[2][2] = 12.0f;
+        for (int step = 0; step < 3; ++step) soil->StepRows();
+        std::vector<float>& now = results[maxratio > 0.0 ? 0 : 1];
+        for (const char* grid : {"baseflow", "interflow", "directflow"})
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 3; ++c)
+                    if (r + c > 2) now.push_back(Of(grid)[r][c]);
+        for (int k = 1; k <= 4; ++k) now.push_back(soil->stacks.theta[2][2][k]);
+    }
+    for (float v : results[1]) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_GT(results[0][3], 0.0f);  // the baseflow of the wetted cell 2,2
+}
+
 TEST_F(SoilStep, ResultsDoNotDependOnTheNumberOfThreads) {
     model->ctx.landuse_table = landuse.data();
     soils[1].maxratio = 1000.0;

@@ -3,6 +3,7 @@
 // and the water balance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/tracer_info.h"
@@ -237,12 +238,30 @@ TEST_F(InterceptionTracerStep, ARadioactiveTracerDecaysOncePerStep) {
     EXPECT_FLOAT_EQ(Stored(2)[2][2], 2.0f);
 }
 
-TEST_F(InterceptionTracerStep, OnGlaciersTheInflowPassesUnchanged) {
+// On ice the inflow passes; what a storage read at the start held comes
+// down with its water, its substance too: a conservative tracer (2 mm^-1
+// in 10 mm of rain, 1.2 held with 0.4 mm) and a radioactive one (8 held,
+// halved by the day's decay), with and without a start.
+TEST_F(InterceptionTracerStep, OnGlaciersTheStartsSubstanceComesDownWithItsWater) {
     Grid("ice_firn", kNodata)[2][2] = 1.0f;
     Start();
-    Step();
-    EXPECT_EQ(Out(1)[2][2], 2.0f);
-    EXPECT_EQ(Stored(1)[2][2], 0.0f);
+    const struct {
+        float water, mass1, mass2;
+    } starts[] = {{0.0f, 0.0f, 0.0f}, {0.4f, 1.2f, 8.0f}};
+    for (const auto& k : starts) {
+        SCOPED_TRACE(testing::Message() << "held " << k.water);
+        Layer("interception_storage", 1)[2][2] = k.water;
+        Stored(1)[2][2] = k.mass1;
+        Stored(2)[2][2] = k.mass2;
+        Step();
+        const double down = Layer("throughfall", 0)[2][2];
+        EXPECT_FLOAT_EQ(static_cast<float>(down), 10.0f + k.water);
+        const double held1 = 2.0 * 10.0 + k.mass1, held2 = k.mass2 / 2.0;
+        EXPECT_NEAR(Out(1)[2][2] * down + Stored(1)[2][2], held1, 1e-6 * held1);
+        EXPECT_NEAR(Out(2)[2][2] * down + Stored(2)[2][2], held2, 1e-6 * std::max(held2, 1.0));
+        EXPECT_EQ(Stored(1)[2][2], 0.0f);
+        EXPECT_EQ(Stored(2)[2][2], 0.0f);
+    }
 }
 
 }  // namespace

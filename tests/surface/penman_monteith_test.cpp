@@ -136,15 +136,22 @@ TEST(PenmanMonteith, Resistances) {
 }
 
 TEST(PenmanMonteith, AirAndOpenWater) {
-    // Without an air pressure grid, 1013 hPa at sea level.
-    fq::pm_input in = Grass();
-    in.has_air_pressure = false;
-    in.elevation = 0.0;
-    fq::pm_cascade a, b;
-    const double without = fq::PenmanMonteith(in, a).transpiration;
-    in.has_air_pressure = true;
-    in.air_pressure = 1013.0;
-    EXPECT_DOUBLE_EQ(without, fq::PenmanMonteith(in, b).transpiration);
+    // Without an air pressure grid, 1013 hPa at sea level, falling with
+    // height: 1013 exp(-1500 / (29.33 * 16.9 + 7991)) = 848.8851 hPa at 1500 m.
+    const struct {
+        double elevation, pressure;
+    } heights[] = {{0.0, 1013.0}, {1500.0, 848.8851}};
+    fq::pm_input in;
+    for (const auto& h : heights) {
+        in = Grass();
+        in.has_air_pressure = false;
+        in.elevation = h.elevation;
+        fq::pm_cascade a, b;
+        const double without = fq::PenmanMonteith(in, a).transpiration;
+        in.has_air_pressure = true;
+        in.air_pressure = h.pressure;
+        EXPECT_NEAR(without, fq::PenmanMonteith(in, b).transpiration, 1e-7 * without) << h.elevation;
+    }
 
     // Vapour pressure above saturation: only the radiation term.
     in = Grass();

@@ -58,6 +58,36 @@ TEST(SnowCell, DegreeDayMeltLeavesTheCoverWhenItHoldsNoWholeMillimetre) {
     EXPECT_FLOAT_EQ(held.melt_only, 0.0f);  // nothing melted: rain through the cover
 }
 
+// A warm day melts at most the snow there is: 12 mm of potential melt on
+// 5 mm of snow (and 1 mm of water held) release 6 mm and leave nothing.
+// On a glacier 3 mm of snow under a potential of 12 mm give 3 mm, and
+// the ice melts only once no snow lies on it.
+TEST(SnowCell, MeltIsCappedByTheSnowThereIs) {
+    fq::snow_storage s{5.0f, 1.0f};
+    const fq::snow_release r = fq::ReleaseWater(s, 12.0f, 0.1f);
+    EXPECT_FLOAT_EQ(r.melt, 5.0f);
+    EXPECT_FLOAT_EQ(r.outflow, 6.0f);
+    EXPECT_FLOAT_EQ(r.melt_only, 6.0f);
+    EXPECT_EQ(s.solid, 0.0f);
+    EXPECT_EQ(s.liquid, 0.0f);
+
+    const fq::glacier_parameters p = [] {
+        fq::glacier_parameters g;
+        g.method = 1;
+        g.DDFsnow = 4.0f;
+        g.DDFice = 7.0f;
+        g.CWH = 0.1f;
+        return g;
+    }();
+    fq::snow_storage glacier{3.0f, 0.0f};
+    fq::glacier_cell_input in;
+    in.temperature = 3.0f;  // potential snow melt 12 mm
+    const fq::glacier_cell_result g = fq::GlacierCell(p, in, glacier);
+    EXPECT_FLOAT_EQ(g.outflow, 3.0f);
+    EXPECT_EQ(g.ice, 0.0f);
+    EXPECT_EQ(glacier.solid, 0.0f);
+}
+
 TEST(SnowCell, MeltNeverDrawsTheLiquidStorageBelowZero) {
     // Rain on snow just above a negative T0 in dry air: the energy balance
     // is negative.

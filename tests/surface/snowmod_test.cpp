@@ -286,7 +286,37 @@ TEST_F(SnowFixture, TracerMassFallsWithTheSnowAndLeavesWithItsOutflow) {
     ASSERT_GT(q, 0.0f);
     const float out = snow->tracer_records[1].flux_grid[2][2] * q;
     EXPECT_NEAR(out + stored[2][2], 20.0f, 1e-4f);
-    EXPECT_NEAR(out, 20.0f * q / std::trunc(q + snow->own.solid[2][2] + snow->own.liquid[2][2]), 1e-4f);
+    EXPECT_NEAR(out, 20.0f * q / (q + snow->own.solid[2][2] + snow->own.liquid[2][2]), 1e-4f);
+    snow->ReleaseTracers();
+}
+
+// Rain on a snow-free cell passes in the same step with all it brings,
+// whether below 1 mm or not a whole number: the cell's mass closes.
+TEST_F(SnowFixture, RainOnBareGroundTakesItsSubstanceWhateverItsAmount) {
+    Fill(temperature, 8.0f);
+    Fill(night, 8.0f);
+    model->AddGrid("concflux_tracer_1_input", 3.0f);  // mass per mm
+    ASSERT_EQ(Build(snow_section_text{}), 0) << os.str();
+    std::vector<tracer_info> tracers(2);
+    tracers[1].name = "tri";
+    tracers[1].max_conc = 1000.0;
+    tracers[1].half_time = fq::kNoHalfTime;
+    int status = -1;
+    snow->SetupTracers(status, 1, tracers.data(), nullptr, 100);
+    ASSERT_EQ(status, 0) << os.str();
+    float** stored = snow->tracer_records[1].storage_grid;
+    double held = 0.0;
+    int day = 10;
+    for (float p : {0.4f, 0.99f, 1.7f, 0.2f, 2.5f}) {
+        Fill(precipitation, p);
+        snow->Step(24, day++, 6, 2000);
+        const double q = snow->own.outflow[2][2];
+        EXPECT_FLOAT_EQ(static_cast<float>(q), p);
+        const double out = snow->tracer_records[1].flux_grid[2][2] * q;
+        EXPECT_NEAR(held + 3.0 * p, out + stored[2][2], 1e-6 * (held + 3.0 * p)) << "rain " << p;
+        EXPECT_NEAR(out, 3.0 * p, 1e-6 * 3.0 * p) << "rain " << p;
+        held = stored[2][2];
+    }
     snow->ReleaseTracers();
 }
 
