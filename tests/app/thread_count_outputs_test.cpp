@@ -24,8 +24,21 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
+// Every match of pattern in text with its first group replaced.
+std::string ReplaceGroup(const std::string& text, const std::regex& pattern, const std::string& replacement) {
+    std::string out;
+    auto from = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), stop; it != stop; ++it) {
+        out.append(from, (*it)[1].first);
+        out += replacement;
+        from = (*it)[1].second;
+    }
+    out.append(from, text.cend());
+    return out;
+}
+
 // The run ends at hour h of day d of month m; every statistics series writes
-// a line per step.
+// a line per step, the soil's that are off included.
 void ShortenRun(const fs::path& control, int h, int d, int m) {
     std::string text = ReadAll(control);
     const std::regex end(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
@@ -36,16 +49,9 @@ void ShortenRun(const fs::path& control, int h, int d, int m) {
     text = at.prefix().str() + at.str() + std::to_string(h) + "\n" + std::to_string(d) + "\n" + std::to_string(m) +
            "\n" + rest;
     // Codes of 24 steps a line (hourly) or of 1 (daily) become 1.
-    std::string out;
-    const std::regex code(R"([ =][1-9]0(24|01)\b)");
-    auto from = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), code), stop; it != stop; ++it) {
-        out.append(from, (*it)[1].first);
-        out += "01";
-        from = (*it)[1].second;
-    }
-    out.append(from, text.cend());
-    std::ofstream(control, std::ios::binary) << out;
+    text = ReplaceGroup(text, std::regex(R"([ =][1-9]0(24|01)\b)"), "01");
+    text = ReplaceGroup(text, std::regex(R"(\.stat (0) statistics \(off\))"), "2001");
+    std::ofstream(control, std::ios::binary) << text;
 }
 
 struct Case {
@@ -91,7 +97,7 @@ TEST(GeneratedBasins, WriteTheSameFilesOnOneAndOnEightThreads) {
             if (fs::path(name).extension() == ".stat" && a.find("\n2000\t") != std::string::npos) ++statistics;
         }
         // The statistics of every submodel wrote lines, and the restart file its states.
-        EXPECT_GE(statistics, 20u);
+        EXPECT_GE(statistics, 30u);
         EXPECT_TRUE(names.count("storage.ftz"));
     }
 }
