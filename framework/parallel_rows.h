@@ -11,6 +11,7 @@
 
 #include "framework/grid_view.h"
 #include "framework/parallel_errors.h"
+#include "framework/row_blocks.h"
 
 namespace fq {
 
@@ -24,6 +25,22 @@ void ParallelForEachDomainCell(const grid_domain& d, Body&& body) {
         const float* ref = d.ReferenceRow(r);
         for (int c = first; c <= last; ++c)
             if (grid_domain::Inside(ref, c, d.nodata)) body(r, c);
+    });
+}
+
+// body(block, row, col) for every domain cell, the blocks of rows in
+// parallel and the cells of a block in row order on one thread: for sums
+// added block by block afterwards (see row_blocks).
+template <class Body>
+void ParallelForEachDomainCellInBlocks(const grid_domain& d, const row_blocks& blocks, Body&& body) {
+    ParallelForRowBlocks(blocks, d.ncols, [&](int block, int first_row, int last_row) {
+        for (int r = first_row; r <= last_row; ++r) {
+            int first = 0, last = 0;
+            if (!d.Columns(r, first, last)) continue;
+            const float* ref = d.ReferenceRow(r);
+            for (int c = first; c <= last; ++c)
+                if (grid_domain::Inside(ref, c, d.nodata)) body(block, r, c);
+        }
     });
 }
 

@@ -137,52 +137,39 @@ void zonalstatistic::Flush() {
 void zonalstatistic::AddCell(int row, int col, int z, double v) {
     if (!IsOn()) return;
     zone_record& r = zones[z];
+    const double w = CellWeight(row, col);
     r.n += 1.0;
-    if (cell_weights != nullptr && row >= 1 && row <= nrows && col >= 1 && col <= ncols) {
-        const float w = cell_weights[row][col];
-        if (w > weight_nodata) {
-            r.RelCellSum += w;
-            r.sx += w * v;
-            return;
-        }
-    }
-    r.RelCellSum += 1.0;
-    r.sx += v;
+    r.RelCellSum += w;
+    r.sx += w * v;
 }
 
 void zonalstatistic::AddGrid(float** values, float** reference, const row_extent* extents, float nodata,
                              const int* zone_index) {
     if (!IsOn() || nrows < 1) return;
-    // At most 64 blocks of whole rows: enough for the threads of a machine,
-    // few enough that adding the blocks stays cheap with many zones.
-    const int blocks = std::min(nrows, 64);
-    const int rows_per_block = (nrows + blocks - 1) / blocks;
-    const std::size_t zones_1 = static_cast<std::size_t>(number_of_zones) + 1;
-    block_sums_.assign(static_cast<std::size_t>(blocks) * zones_1, zone_sums{});
-    fq::ParallelFor(0, blocks - 1, static_cast<long>(rows_per_block) * ncols, [&](long b) {
-        zone_sums* sums = block_sums_.data() + static_cast<std::size_t>(b) * zones_1;
-        const int last_row = std::min(nrows, static_cast<int>(b + 1) * rows_per_block);
-        for (int i = static_cast<int>(b) * rows_per_block + 1; i <= last_row; ++i) {
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    StartBlocks(blocks);
+    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
+        for (int i = first_row; i <= last_row; ++i) {
             const float* zone = reference[i];
             const float* v = values[i];
-            const float* w = cell_weights != nullptr ? cell_weights[i] : nullptr;
-            for (int j = extents[i].first; j <= extents[i].last; ++j) {
-                if (zone[j] == nodata) continue;
-                zone_sums& r = sums[zone_index[static_cast<int>(zone[j])]];
-                const double x = v[j];
-                r.n += 1.0;
-                // As AddCell: a weight counts inside the weight grid only.
-                if (w != nullptr && j >= 1 && j <= ncols && w[j] > weight_nodata) {
-                    r.rel_cell_sum += w[j];
-                    r.sx += w[j] * x;
-                } else {
-                    r.rel_cell_sum += 1.0;
-                    r.sx += x;
-                }
-            }
+            for (int j = extents[i].first; j <= extents[i].last; ++j)
+                if (zone[j] != nodata) AddCellToBlock(b, i, j, zone_index[static_cast<int>(zone[j])], v[j]);
         }
     });
-    for (int b = 0; b < blocks; ++b) {
+    AddBlocks();
+}
+
+void zonalstatistic::StartBlocks(const fq::row_blocks& blocks) {
+    if (!IsOn()) return;
+    block_count_ = blocks.count;
+    block_sums_.assign(static_cast<std::size_t>(block_count_) * (static_cast<std::size_t>(number_of_zones) + 1),
+                       zone_sums{});
+}
+
+void zonalstatistic::AddBlocks() {
+    if (!IsOn()) return;
+    const std::size_t zones_1 = static_cast<std::size_t>(number_of_zones) + 1;
+    for (int b = 0; b < block_count_; ++b) {
         const zone_sums* sums = block_sums_.data() + static_cast<std::size_t>(b) * zones_1;
         for (std::size_t z = 0; z < zones_1; ++z) {
             zones[z].n += sums[z].n;
@@ -190,6 +177,7 @@ void zonalstatistic::AddGrid(float** values, float** reference, const row_extent
             zones[z].RelCellSum += sums[z].rel_cell_sum;
         }
     }
+    block_count_ = 0;
 }
 
 void zonalstatistic::StartStep() {
@@ -335,6 +323,8 @@ void zonalstatistic::Destroy() {
     std::vector<long>().swap(zone_codes);
     std::vector<float>().swap(line_values);
     std::vector<line_record>().swap(line_dates);
+    std::vector<zone_sums>().swap(block_sums_);
+    block_count_ = 0;
     buffered_lines = 0;
 }
 

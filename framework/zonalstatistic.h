@@ -10,12 +10,14 @@
 // code % 1000 the steps per line (0: no lines).
 //
 // Per step the owner calls StartStep, AddCell for every domain cell (from
-// one thread) or AddGrid for a whole grid, and EndStep with the step's date.
+// one thread), AddGrid for a whole grid or AddCellToBlock in a parallel
+// pass over fixed blocks of rows, and EndStep with the step's date.
 #include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "framework/row_blocks.h"
 #include "framework/statistics_registry.h"
 #include "framework/zone_record.h"
 
@@ -50,6 +52,29 @@ public:
     // parallel and their sums added in block order, so the result does not
     // depend on the number of threads. Nothing when the series is off.
     void AddGrid(float** values, float** reference, const row_extent* extents, float nodata, const int* zone_index);
+    // Cell by cell on many threads: StartBlocks before a parallel pass over
+    // the blocks of fq::RowBlocks(nrows), AddCellToBlock as AddCell from the
+    // thread of the cell's block (row), and AddBlocks after the pass, which
+    // adds the blocks in block order; the result does not depend on the
+    // number of threads. AddSumsToBlock adds a cell whose count and weights
+    // the owner gives. Nothing when the series is off.
+    void StartBlocks(const fq::row_blocks& blocks);
+    void AddCellToBlock(int block, int row, int col, int z, double v) {
+        if (!IsOn()) return;
+        zone_sums& r = BlockSums(block, z);
+        const double w = CellWeight(row, col);
+        r.n += 1.0;
+        r.rel_cell_sum += w;
+        r.sx += w * v;
+    }
+    void AddSumsToBlock(int block, int z, double n, double sx, double rel_cell_sum) {
+        if (!IsOn()) return;
+        zone_sums& r = BlockSums(block, z);
+        r.n += n;
+        r.sx += sx;
+        r.rel_cell_sum += rel_cell_sum;
+    }
+    void AddBlocks();
     virtual void StartStep();
     virtual void EndStep(long year, long month, long day, long hour);
     // Writes the header (the file is created anew) and registers the series
@@ -62,6 +87,16 @@ public:
     virtual void Destroy();
 
     bool IsOn() const { return mode > 0; }
+    // The weight of cell (row, col): its weight in the weight grid when
+    // there is one, the cell lies inside it and the weight is above -9999;
+    // else 1.
+    double CellWeight(int row, int col) const {
+        if (cell_weights != nullptr && row >= 1 && row <= nrows && col >= 1 && col <= ncols) {
+            const float w = cell_weights[row][col];
+            if (w > weight_nodata) return w;
+        }
+        return 1.0;
+    }
 
     int constructed = 0;
     std::ostream* out;
@@ -134,4 +169,9 @@ private:
         double n = 0.0, sx = 0.0, rel_cell_sum = 0.0;
     };
     std::vector<zone_sums> block_sums_;  // block b, zone z at b * (number_of_zones + 1) + z
+    int block_count_ = 0;
+    zone_sums& BlockSums(int block, int z) {
+        return block_sums_[static_cast<std::size_t>(block) * (static_cast<std::size_t>(number_of_zones) + 1) +
+                           static_cast<std::size_t>(z)];
+    }
 };

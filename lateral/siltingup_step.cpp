@@ -107,19 +107,19 @@ void siltingupclass::StepTracers(int r, int c, const fq::siltingup_cell_input& i
 
 void siltingupclass::AddTracerStatistics(const fq::grid_domain& domain) {
     float** runoff = grids[kQDSU].grid;
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
     for (int t = 1; t <= tracer_count; ++t) {
         zonalstatistic& s = *tracer_records[t].statistics;
         if (!s.IsOn()) continue;
         float** outflow = tracer_records[t].flux_grid;
         // The runoff-weighted mean concentration of each zone.
-        fq::ForEachDomainCell(domain, [&](int r, int c) {
-            zone_record& z = s.zones[zone_code_index[static_cast<int>(reference_grid[r][c])]];
+        s.StartBlocks(blocks);
+        fq::ParallelForEachDomainCellInBlocks(domain, blocks, [&](int b, int r, int c) {
             const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
             const double q = runoff[r][c];
-            z.sx += outflow[r][c] * g * q;
-            z.n += q;
-            z.RelCellSum += q * g;
+            s.AddSumsToBlock(b, zone_code_index[static_cast<int>(reference_grid[r][c])], q, outflow[r][c] * g * q, q * g);
         });
+        s.AddBlocks();
     }
 }
 

@@ -184,6 +184,7 @@ private:
     void CloseSteps(long hour, long day, long month, long year);
     void CollectStorage();
     std::vector<double> storage_held_, storage_weight_;  // per zone, scratch of CollectStorage
+    std::vector<double> storage_blocks_;  // held and weight per block of rows and zone, scratch of CollectStorage
     fq::roughness_params CellRoughness(int r, int c, int u, std::ostream& row_out) const;
 
     bool River(int r, int c) const {

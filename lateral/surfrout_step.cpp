@@ -17,6 +17,9 @@ namespace {
 // Geometry, weights and up to eight velocity iterations: a few hundred
 // cheap cells' work.
 constexpr long kFluxCellWork = 200;
+// Eight directions or neighbours per cell: some ten cheap cells' work, so
+// that the sub-steps of a basin of some 50,000 cells take every thread.
+constexpr long kNeighbourCellWork = 10;
 constexpr double kSqrt2 = 1.4142135623730951;
 }  // namespace
 
@@ -80,9 +83,17 @@ void surfaceroutingclass::RouteSubsteps() {
             dt = settings.min_substep > dt ? settings.min_substep : std::min(settings.max_substep, dt);
         }
         const auto fdt = static_cast<float>(dt);
-        fq::ParallelFor(1, nrows, ncols, [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
-        fq::ParallelForEachDomainCell(domain, [&](int r, int c) { AccumulateCell(r, c, fdt); });
-        fq::ParallelFor(1, nrows, ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
+                        [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long row) {
+            const int r = static_cast<int>(row);
+            int first = 0, last = 0;
+            if (!domain.Columns(r, first, last)) return;
+            const float* ref = domain.ReferenceRow(r);
+            for (int c = first; c <= last; ++c)
+                if (fq::grid_domain::Inside(ref, c, domain.nodata)) AccumulateCell(r, c, fdt);
+        });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
         elapsed += dt;
         ++k;
     }
@@ -207,7 +218,7 @@ float surfaceroutingclass::CalcStableTimeStep() {
     const float L = cellsize;
     // The minimum is exact in any order: rows in parallel, then their minima.
     std::vector<float> row_min(static_cast<std::size_t>(nrows) + 1, 1e36f);
-    fq::ParallelFor(1, nrows, ncols, [&](long row) {
+    fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long row) {
         const int r = static_cast<int>(row);
         float T = 1e36f;
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
@@ -365,13 +376,26 @@ void surfaceroutingclass::CollectStorage() {
     std::vector<double>& weight = storage_weight_;
     held.assign(size, 0.0);
     weight.assign(size, 0.0);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const auto z = static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])]);
-            held[z] += Weight(r, c) * inputs.surface_storage[r][c];
-            weight[z] += Weight(r, c);
+    // Fixed blocks of rows in parallel, added in block order.
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    storage_blocks_.assign(static_cast<std::size_t>(blocks.count) * size * 2, 0.0);
+    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
+        double* block = storage_blocks_.data() + static_cast<std::size_t>(b) * size * 2;
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+                if (!(reference_grid[r][c] > nodata)) continue;
+                const auto z = static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])]);
+                block[2 * z] += Weight(r, c) * inputs.surface_storage[r][c];
+                block[2 * z + 1] += Weight(r, c);
+            }
+    });
+    for (int b = 0; b < blocks.count; ++b) {
+        const double* block = storage_blocks_.data() + static_cast<std::size_t>(b) * size * 2;
+        for (std::size_t z = 0; z < size; ++z) {
+            held[z] += block[2 * z];
+            weight[z] += block[2 * z + 1];
         }
+    }
     // What waits in the later entries of a zone reaches its outlet as a
     // mean over the weight of its first entry.
     const auto waiting = [](const travel_time_zones& q, int z) {

@@ -363,7 +363,9 @@ private:
     double MeanSoilWater() const;
     void WriteStepGrids();
     zonalstatistic* Statistic(int which);
-    void AddToStatistic(int which, int r, int c, int i, float** grid);
+    // The cells' zone statistics of the step, in fixed blocks of rows on
+    // many threads.
+    void CollectCellStatistics();
     void ReportSubbasinValue(int which, int i, double value);
     int OwnedIndex(const std::string& label) const;
     std::vector<double> baseflow_sum_, baseflow_weight_;  // per subbasin, of the step

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/console_output.h"
+#include "framework/row_blocks.h"
 #include "soil/runoff_concentration.h"
 #include "soil/unsatzon.h"
 
@@ -43,9 +44,52 @@ zonalstatistic* unsatzonmodellklasse::Statistic(int which) {
     return statistics.series[static_cast<std::size_t>(which)].get();
 }
 
-void unsatzonmodellklasse::AddToStatistic(int which, int r, int c, int i, float** grid) {
-    zonalstatistic* s = Statistic(which);
-    if (s != nullptr && grid != nullptr) s->AddCell(r, c, i, grid[r][c]);
+void unsatzonmodellklasse::CollectCellStatistics() {
+    // The series of the cells' grids; a glacier cell (the snow model's)
+    // reports a fixed value to the first four.
+    struct cell_series {
+        zonalstatistic* series;
+        float** grid;
+        bool fixed_on_glacier;
+        double glacier_value;
+    };
+    float** q = groundwater_switch == 1 ? grids.river_exfiltration : grids.baseflow;
+    const cell_series all[] = {
+        {Statistic(fq::kSB_1), grids.sb_1, true, 1.0},
+        {Statistic(fq::kSB_2), grids.sb_2, true, 1.0},
+        {Statistic(fq::kGWSTAND), grids.groundwater_distance, true, -1.0},
+        {Statistic(fq::kQB), q, true, 0.0},
+        {Statistic(fq::kROOT), grids.root, false, 0.0},
+        {Statistic(fq::kINFEX), grids.infiltration_excess, false, 0.0},
+        {Statistic(fq::kGWN), grids.groundwater_recharge, false, 0.0},
+        {Statistic(fq::kMACRO), grids.macropore_infiltration, false, 0.0},
+        {Statistic(kSubstepsStatistic), grids.number_of_substeps, false, 0.0},
+        {Statistic(fq::kINFILT), grids.total_infiltration, false, 0.0},
+        {Statistic(fq::kGWIN), grids.river_infiltration, false, 0.0},
+        {Statistic(fq::kGWEX), grids.river_exfiltration, false, 0.0},
+        {Statistic(fq::kPOND), grids.ponding_storage, false, 0.0},
+        {Statistic(fq::kQDRAIN), grids.drainage_flow, false, 0.0},
+    };
+    std::vector<cell_series> on;
+    for (const cell_series& s : all)
+        if (s.series != nullptr && s.series->IsOn()) on.push_back(s);
+    if (on.empty()) return;
+    // Fixed blocks of rows in parallel, added in block order.
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    for (const cell_series& s : on) s.series->StartBlocks(blocks);
+    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+                if (!InDomain(r, c)) continue;
+                const int i = SubbasinOf(r, c);
+                const bool glacier = grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata;
+                for (const cell_series& s : on) {
+                    if (glacier && s.fixed_on_glacier) s.series->AddCellToBlock(b, r, c, i, s.glacier_value);
+                    else if (s.grid != nullptr) s.series->AddCellToBlock(b, r, c, i, s.grid[r][c]);
+                }
+            }
+    });
+    for (const cell_series& s : on) s.series->AddBlocks();
 }
 
 void unsatzonmodellklasse::ReportSubbasinValue(int which, int i, double value) {
@@ -106,33 +150,16 @@ void unsatzonmodellklasse::CollectCells() {
                 AddToZone(qd, w, 0.0);
                 AddToZone(qi, w, 0.0);
                 baseflow_weight_[at] += w;
-                if (Statistic(fq::kSB_1)) Statistic(fq::kSB_1)->AddCell(r, c, i, 1.0);
-                if (Statistic(fq::kSB_2)) Statistic(fq::kSB_2)->AddCell(r, c, i, 1.0);
-                if (Statistic(fq::kGWSTAND)) Statistic(fq::kGWSTAND)->AddCell(r, c, i, -1.0);
-                if (Statistic(fq::kQB)) Statistic(fq::kQB)->AddCell(r, c, i, 0.0);
             } else {
                 AddToZone(qd, w, grids.directflow[r][c]);
                 AddToZone(qi, w, grids.interflow[r][c]);
                 float** q = groundwater ? grids.river_exfiltration : grids.baseflow;
                 baseflow_sum_[at] += w * q[r][c];
                 baseflow_weight_[at] += w;
-                AddToStatistic(fq::kSB_1, r, c, i, grids.sb_1);
-                AddToStatistic(fq::kSB_2, r, c, i, grids.sb_2);
-                AddToStatistic(fq::kGWSTAND, r, c, i, grids.groundwater_distance);
-                AddToStatistic(fq::kQB, r, c, i, q);
                 CollectTracerCell(r, c, i, z, w);
             }
-            AddToStatistic(fq::kROOT, r, c, i, grids.root);
-            AddToStatistic(fq::kINFEX, r, c, i, grids.infiltration_excess);
-            AddToStatistic(fq::kGWN, r, c, i, grids.groundwater_recharge);
-            AddToStatistic(fq::kMACRO, r, c, i, grids.macropore_infiltration);
-            AddToStatistic(kSubstepsStatistic, r, c, i, grids.number_of_substeps);
-            AddToStatistic(fq::kINFILT, r, c, i, grids.total_infiltration);
-            AddToStatistic(fq::kGWIN, r, c, i, grids.river_infiltration);
-            AddToStatistic(fq::kGWEX, r, c, i, grids.river_exfiltration);
-            AddToStatistic(fq::kPOND, r, c, i, grids.ponding_storage);
-            AddToStatistic(fq::kQDRAIN, r, c, i, grids.drainage_flow);
         }
+    CollectCellStatistics();
 }
 
 void unsatzonmodellklasse::ConcentrateRunoff() {

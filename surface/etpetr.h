@@ -219,6 +219,9 @@ private:
     void ProgressLine(const char* name, long hour, long day, long month, long year);
     void StartRealETStep();
     void EndRealETStep();
+    // The series of a potential or a real step (StartBlocks, AddBlocks).
+    std::vector<zonalstatistic*> PotentialSeries();
+    std::vector<zonalstatistic*> RealSeries();
     fq::grid_domain Domain() const {
         return fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents);
     }
@@ -232,6 +235,9 @@ private:
     fq::radiation_polynomials polynomials_;
     double clear_sky_ = 0.0;
     double tau_ = 0.0;
+    // Per block of rows and zone: count, weight sum and weighted sum of the
+    // sunshine for day_records.
+    std::vector<std::array<double, 3>> day_blocks_;
     float factor_of_day_ = 0.0f;  // PEC of the day (Hamon) or fh of the month (Haude)
     std::vector<float**> owned_;
     int next_entry_ = 1;

@@ -7,6 +7,7 @@
 #include "framework/console_output.h"
 #include "framework/grid_view.h"
 #include "framework/parallel_errors.h"
+#include "framework/parallel_rows.h"
 #include "surface/etpetr.h"
 #include "surface/evaporation_sources.h"
 #include "surface/potential_rates.h"
@@ -48,7 +49,10 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     if (section.method == 4) factor_of_day_ = section.fh[m];
     if (section.method == 1 && time_step > 720.0f) PrepareAmplitude(day, m);
 
-    fq::ParallelFor(1, nrows, ncols, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
+    // A cell's radiation and rates (exponentials and powers) are worth some
+    // twenty cheap cells: a basin of some 50,000 cells takes every thread.
+    constexpr long kCellWork = 20;
+    fq::ParallelFor(1, nrows, kCellWork * ncols, [&](long r) { ComputePotentialETRows(static_cast<int>(r)); });
     GatherPotentialStatistics();
 
     current_hour = hour;
@@ -177,27 +181,61 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
     }
 }
 
+std::vector<zonalstatistic*> verdunstungsmodellklasse::PotentialSeries() {
+    std::vector<zonalstatistic*> all;
+    for (et_series& s : statistics.pot_transpiration) all.push_back(s.series.get());
+    for (et_series& s : statistics.pot_interception) all.push_back(s.series.get());
+    all.push_back(statistics.potential_evaporation.series.get());
+    all.push_back(statistics.radiation.series.get());
+    return all;
+}
+
+std::vector<zonalstatistic*> verdunstungsmodellklasse::RealSeries() {
+    std::vector<zonalstatistic*> all;
+    for (et_series& s : statistics.real_transpiration) all.push_back(s.series.get());
+    all.push_back(statistics.real_evaporation.series.get());
+    return all;
+}
+
 void verdunstungsmodellklasse::GatherPotentialStatistics() {
-    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    const std::vector<zonalstatistic*> series = PotentialSeries();
+    for (zonalstatistic* s : series) s->StartBlocks(blocks);
+    const bool day_sums = night_flag == 0 && day_records.size() > 1;
+    const std::size_t zones = day_records.size();
+    if (day_sums) day_blocks_.assign(static_cast<std::size_t>(blocks.count) * zones, {0.0, 0.0, 0.0});
+    fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
         const int z = ZoneOf(r, c);
         for (int k = 0; k <= L; ++k) {
             const auto at = static_cast<std::size_t>(k);
             // Every layer's series, so that layer 1 of an unlayered
             // model reports what its grid holds.
             const bool land = k == 0 || HasLanduse(k, r, c);
-            statistics.pot_transpiration[at].series->AddCell(r, c, z, land ? layers.pot_transpiration[at][r][c] : 0.0);
-            statistics.pot_interception[at].series->AddCell(r, c, z, land ? layers.pot_interception[at][r][c] : 0.0);
+            statistics.pot_transpiration[at].series->AddCellToBlock(b, r, c, z,
+                                                                    land ? layers.pot_transpiration[at][r][c] : 0.0);
+            statistics.pot_interception[at].series->AddCellToBlock(b, r, c, z,
+                                                                   land ? layers.pot_interception[at][r][c] : 0.0);
         }
-        statistics.potential_evaporation.series->AddCell(r, c, z, own.potential_evaporation[r][c]);
-        statistics.radiation.series->AddCell(r, c, z, own.corrected_radiation[r][c]);
-        if (night_flag == 0 && z >= 1 && static_cast<std::size_t>(z) < day_records.size()) {
+        statistics.potential_evaporation.series->AddCellToBlock(b, r, c, z, own.potential_evaporation[r][c]);
+        statistics.radiation.series->AddCellToBlock(b, r, c, z, own.corrected_radiation[r][c]);
+        if (day_sums && z >= 1 && static_cast<std::size_t>(z) < zones) {
             const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
-            et_day_record& d = day_records[static_cast<std::size_t>(z)];
-            d.count += 1.0;
-            d.weight_sum += w;
-            d.weighted_sum += w * own.ssd_temp[r][c];
+            std::array<double, 3>& d = day_blocks_[static_cast<std::size_t>(b) * zones + static_cast<std::size_t>(z)];
+            d[0] += 1.0;
+            d[1] += w;
+            d[2] += w * own.ssd_temp[r][c];
         }
     });
+    for (zonalstatistic* s : series) s->AddBlocks();
+    if (!day_sums) return;
+    for (int b = 0; b < blocks.count; ++b)
+        for (std::size_t z = 1; z < zones; ++z) {
+            const std::array<double, 3>& sums = day_blocks_[static_cast<std::size_t>(b) * zones + z];
+            et_day_record& d = day_records[z];
+            d.count += sums[0];
+            d.weight_sum += sums[1];
+            d.weighted_sum += sums[2];
+        }
 }
 
 // ---- snow evaporation ----
@@ -209,7 +247,9 @@ void verdunstungsmodellklasse::ComputeSnowEvaporation(long hour, long day, long 
     ProgressLine("snow_evaporation", hour, day, month, year);
     zonalstatistic& stat = *statistics.snow_evaporation.series;
     stat.StartStep();
-    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    stat.StartBlocks(blocks);
+    fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
         float& evaporated = own.snow_evaporation[r][c];
         evaporated = 0.0f;
         float& snow = solid_snow_storage[r][c];
@@ -221,8 +261,9 @@ void verdunstungsmodellklasse::ComputeSnowEvaporation(long hour, long day, long 
             }
             evaporated += fq::TakeFromSnow(snow, own.potential_evaporation[r][c]);
         }
-        stat.AddCell(r, c, ZoneOf(r, c), evaporated);
+        stat.AddCellToBlock(b, r, c, ZoneOf(r, c), evaporated);
     });
+    stat.AddBlocks();
     stat.EndStep(year, month, day, hour);
     WriteGridsByCode(own.snow_evaporation_index);
 }
@@ -243,18 +284,22 @@ void verdunstungsmodellklasse::ComputeRealET(long hour, long day, long month, lo
     }
     StartRealETStep();
     float** total = layers.real_transpiration[0];
-    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    const std::vector<zonalstatistic*> series = RealSeries();
+    for (zonalstatistic* s : series) s->StartBlocks(blocks);
+    fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
         const int z = ZoneOf(r, c);
         for (int k = 1; k <= L; ++k) {
             const auto at = static_cast<std::size_t>(k);
-            statistics.real_transpiration[at].series->AddCell(
-                r, c, z, HasLanduse(k, r, c) ? layers.real_transpiration[at][r][c] : 0.0);
+            statistics.real_transpiration[at].series->AddCellToBlock(
+                b, r, c, z, HasLanduse(k, r, c) ? layers.real_transpiration[at][r][c] : 0.0);
         }
         total[r][c] += own.snow_evaporation[r][c];
         if (grids.interception_found) total[r][c] += grids.interception_evaporation[r][c];
-        statistics.real_transpiration[0].series->AddCell(r, c, z, total[r][c]);
-        statistics.real_evaporation.series->AddCell(r, c, z, own.real_evaporation[r][c]);
+        statistics.real_transpiration[0].series->AddCellToBlock(b, r, c, z, total[r][c]);
+        statistics.real_evaporation.series->AddCellToBlock(b, r, c, z, own.real_evaporation[r][c]);
     });
+    for (zonalstatistic* s : series) s->AddBlocks();
     EndRealETStep();
 }
 

@@ -127,9 +127,12 @@ private:
     void RegisterTracerStores(int j);
     // Without water results (glaciers) the inflow passes unchanged.
     void TracerWater(int r, int c, cell_scratch& s, const fq::interception_layer_result* water);
-    void GlacierStatistics(int r, int c, int z);
-    void VegetationStatistics(int r, int c, int z);
-    void TracerStatistics(int r, int c, int z);
+    // A cell's statistics into block b of the series (see row_blocks).
+    void GlacierStatistics(int b, int r, int c, int z);
+    void VegetationStatistics(int b, int r, int c, int z);
+    void TracerStatistics(int b, int r, int c, int z);
+    template <class F>
+    void ForEachSeries(F&& f);
     void StartStatistics();
     void EndStatistics(long hour, long day, long month, long year);
 

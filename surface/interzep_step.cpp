@@ -5,6 +5,7 @@
 
 #include "control/landuse_parameter_grids.h"
 #include "framework/parallel_errors.h"
+#include "framework/row_blocks.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "surface/interception_tracer_layers.h"
@@ -29,14 +30,27 @@ void interzeptionsmodellklasse::Step(long hour, long day, long month, long year)
             else VegetationWater(r, c, scratch_[t]);
         }
     });
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int z = ZoneOf(r, c);
-            if (Glacier(r, c)) GlacierStatistics(r, c, z);
-            else VegetationStatistics(r, c, z);
-        }
+    // The statistics in fixed blocks of rows, added in block order.
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    ForEachSeries([&](zonalstatistic& s) { s.StartBlocks(blocks); });
+    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+                if (!InDomain(r, c)) continue;
+                const int z = ZoneOf(r, c);
+                if (Glacier(r, c)) GlacierStatistics(b, r, c, z);
+                else VegetationStatistics(b, r, c, z);
+            }
+    });
+    ForEachSeries([](zonalstatistic& s) { s.AddBlocks(); });
     EndStatistics(hour, day, month, year);
+}
+
+template <class F>
+void interzeptionsmodellklasse::ForEachSeries(F&& f) {
+    for (interception_layer_grids& l : layers)
+        for (interception_grid* g : {&l.evaporation, &l.storage, &l.throughfall}) f(*g->statistics.series);
+    for (int j = 1; j <= tracer_count; ++j) f(*tracer_records[j].statistics);
 }
 
 void interzeptionsmodellklasse::StartStatistics() {
@@ -81,12 +95,12 @@ void interzeptionsmodellklasse::GlacierWater(int r, int c, cell_scratch& s) {
     if (tracer_count > 0) TracerWater(r, c, s, nullptr);
 }
 
-void interzeptionsmodellklasse::GlacierStatistics(int r, int c, int z) {
-    if (tracer_count > 0) TracerStatistics(r, c, z);
+void interzeptionsmodellklasse::GlacierStatistics(int b, int r, int c, int z) {
+    if (tracer_count > 0) TracerStatistics(b, r, c, z);
     interception_layer_grids& total = layers[0];
-    total.evaporation.statistics.series->AddCell(r, c, z, 0.0);
-    total.storage.statistics.series->AddCell(r, c, z, 0.0);
-    total.throughfall.statistics.series->AddCell(r, c, z, total.throughfall.grid[r][c]);
+    total.evaporation.statistics.series->AddCellToBlock(b, r, c, z, 0.0);
+    total.storage.statistics.series->AddCellToBlock(b, r, c, z, 0.0);
+    total.throughfall.statistics.series->AddCellToBlock(b, r, c, z, total.throughfall.grid[r][c]);
 }
 
 void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
@@ -124,14 +138,14 @@ void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
     if (tracer_count > 0) TracerWater(r, c, s, s.results.data());
 }
 
-void interzeptionsmodellklasse::VegetationStatistics(int r, int c, int z) {
-    if (tracer_count > 0) TracerStatistics(r, c, z);
+void interzeptionsmodellklasse::VegetationStatistics(int b, int r, int c, int z) {
+    if (tracer_count > 0) TracerStatistics(b, r, c, z);
     // Layers 1..N, then layer 0 with their totals.
     for (int j = 1; j <= N + 1; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j % (N + 1))];
-        l.evaporation.statistics.series->AddCell(r, c, z, l.evaporation.grid[r][c]);
-        l.storage.statistics.series->AddCell(r, c, z, l.storage.grid[r][c]);
-        l.throughfall.statistics.series->AddCell(r, c, z, l.throughfall.grid[r][c]);
+        l.evaporation.statistics.series->AddCellToBlock(b, r, c, z, l.evaporation.grid[r][c]);
+        l.storage.statistics.series->AddCellToBlock(b, r, c, z, l.storage.grid[r][c]);
+        l.throughfall.statistics.series->AddCellToBlock(b, r, c, z, l.throughfall.grid[r][c]);
     }
 }
 
@@ -174,7 +188,7 @@ void interzeptionsmodellklasse::TracerWater(int r, int c, cell_scratch& s, const
     }
 }
 
-void interzeptionsmodellklasse::TracerStatistics(int r, int c, int z) {
+void interzeptionsmodellklasse::TracerStatistics(int b, int r, int c, int z) {
     // Weighted as the series weigh their cells.
     const double w = cell_weights != nullptr && cell_weights[r][c] > zonalstatistic::kWeightNodata
                          ? cell_weights[r][c] : 1.0;
@@ -186,15 +200,7 @@ void interzeptionsmodellklasse::TracerStatistics(int r, int c, int z) {
         tracer_record& rec = tracer_records[j];
         if (!rec.statistics->IsOn()) continue;
         const fq::interception_tracer_statistic& s = cell[j - 1];
-        zone_record& e = rec.zones[static_cast<std::size_t>(z)];
-        if (t.evaporating != 0) {
-            e.n += s.storage;
-            e.sx += w * s.value * s.storage;
-            e.RelCellSum += w * s.storage;
-        } else {
-            e.n += 1.0;
-            e.sx += w * s.value;
-            e.RelCellSum += w;
-        }
+        if (t.evaporating != 0) rec.statistics->AddSumsToBlock(b, z, s.storage, w * s.value * s.storage, w * s.storage);
+        else rec.statistics->AddSumsToBlock(b, z, 1.0, w * s.value, w);
     }
 }

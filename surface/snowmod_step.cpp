@@ -223,27 +223,22 @@ void schneemodellklasse::GatherStatistics() {
 }
 
 void schneemodellklasse::GatherTracerStatistics() {
-    fq::ForEachDomainCell(fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents),
-                          [&](int r, int c) {
-                              if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) return;
-                              const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
-                              const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
-                              const double s = own.solid[r][c] + own.liquid[r][c];
-                              for (int j = 1; j <= tracer_count; ++j) {
-                                  if (!tracer_records[j].statistics->IsOn()) continue;
-                                  zone_record& rec = tracer_records[j].zones[static_cast<std::size_t>(z)];
-                                  const double v = tracer_records[j].storage_grid[r][c];
-                                  if (tracer_info_table[j].evaporating) {
-                                      rec.n += s;
-                                      rec.sx += w * v * s;
-                                      rec.RelCellSum += w * s;
-                                  } else {
-                                      rec.n += 1.0;
-                                      rec.sx += w * v;
-                                      rec.RelCellSum += w;
-                                  }
-                              }
-                          });
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->StartBlocks(blocks);
+    fq::ParallelForEachDomainCellInBlocks(
+        fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents), blocks, [&](int b, int r, int c) {
+            if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) return;
+            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
+            const double s = own.solid[r][c] + own.liquid[r][c];
+            for (int j = 1; j <= tracer_count; ++j) {
+                zonalstatistic& series = *tracer_records[j].statistics;
+                const double v = tracer_records[j].storage_grid[r][c];
+                if (tracer_info_table[j].evaporating) series.AddSumsToBlock(b, z, s, w * v * s, w * s);
+                else series.AddSumsToBlock(b, z, 1.0, w * v, w);
+            }
+        });
+    for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->AddBlocks();
 }
 
 void schneemodellklasse::StepGlacierZones(long year, long month, long day, long hour) {

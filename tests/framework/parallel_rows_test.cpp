@@ -102,6 +102,25 @@ TEST(ZoneStatisticsOfAGrid, SameAsCellByCellAndAlikeForEveryThreadCount) {
             zonalstatistic grid(status, os, nullptr, 0, w, R, C, &zp, 3, 2001, 3, "unused.sta", 0, nullptr);
             grid.StartStep();
             WithThreads(threads, [&] { grid.AddGrid(value, zone, extents.data(), kNo, zone_index); });
+            // Cell by cell in the blocks of a parallel pass: the same bits.
+            zone_record by_block[4];
+            zone_record* zb = by_block;
+            zonalstatistic cells_in_blocks(status, os, nullptr, 0, w, R, C, &zb, 3, 2001, 3, "unused.sta", 0, nullptr);
+            cells_in_blocks.StartStep();
+            const fq::row_blocks blocks = fq::RowBlocks(R);
+            cells_in_blocks.StartBlocks(blocks);
+            const fq::grid_domain domain{R, C, extents.data(), zone, kNo};
+            WithThreads(threads, [&] {
+                fq::ParallelForEachDomainCellInBlocks(domain, blocks, [&](int b, int r, int c) {
+                    cells_in_blocks.AddCellToBlock(b, r, c, zone_index[static_cast<int>(zone[r][c])], value[r][c]);
+                });
+            });
+            cells_in_blocks.AddBlocks();
+            for (int z = 1; z <= 3; ++z) {
+                EXPECT_EQ(by_block[z].n, zp[z].n);
+                EXPECT_EQ(by_block[z].sx, zp[z].sx);
+                EXPECT_EQ(by_block[z].RelCellSum, zp[z].RelCellSum);
+            }
             for (int z = 1; z <= 3; ++z) {
                 SCOPED_TRACE(testing::Message() << "zone " << z << ", threads " << threads);
                 // Counts are exact; sums as near as the order of adding allows.
