@@ -17,6 +17,7 @@
 #include "framework/console_output.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/held_files.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
@@ -62,6 +63,8 @@ void ModellApplication::construct(int argc, char** argv, int k) {
         throw 2;
     }
     control_file_path = argv[k];
+    // A set-up that fails leaves the previous run's results as they are.
+    fq::HoldNewFiles();
     gridinfo = NewGridTable();
     if (gridinfo == nullptr) {
         *out << "kein Speicher mehr fuer memory-grids (1) \n";
@@ -103,6 +106,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     Check(status);
 
     Wire();
+    fq::CreateHeldFiles(*out);
 
     *out << "end of initialization reached...\n";
     init_flag = 1;
@@ -232,6 +236,7 @@ void ModellApplication::Wire() {
     groundwater->SetRiverflowTable(soil->GetRiverflowTable());
     routing->SetRiverflowTable(soil->GetRiverflowTable());
     routing->ReadStorageContent(soil->GetStorageFileName(), soil->GetReadGridParameter());
+    surface_routing->ReadStorageContent(soil->GetStorageFileName());
     routing->SetState(1);
     irrigation->SetRiverflowTable(soil->GetRiverflowTable());
     irrigation->SetQg(soil->GetQg());
@@ -262,12 +267,37 @@ int ModellApplication::run() {
                 return run_state;
             }
             if (run_state == 1) CtrlCMenu();
+            StopOnTermination();
             Step();
         }
     } catch (int) {
         *out << "Exception in Modellapplication::run() caught!" << std::endl;
+        KeepCompletedSteps();
+        throw;
+    } catch (...) {
+        KeepCompletedSteps();
         throw;
     }
+}
+
+void ModellApplication::StopOnTermination() {
+    const int signal_number = termination_signal;
+    if (signal_number == 0) return;
+    *out << "\nrun terminated by signal " << signal_number << " (" << (signal_number == SIGHUP ? "SIGHUP" : "SIGTERM")
+         << ") at the end of a time step: the statistics of the steps done are written, no restart file\n";
+    throw TerminationStatus(signal_number);
+}
+
+void ModellApplication::KeepCompletedSteps() {
+    // The buffered lines of the steps before the failure are what a long
+    // run must not lose; no component is released, so the end-of-run grids
+    // and the restart file stay unwritten and an old restart file intact.
+    // A writer failing here must not hide the error that ended the run.
+    fq::release_errors ignored;
+    for (int i = 1; i <= meteo_count; ++i)
+        if (meteo[i] != nullptr) ignored.Run([&] { meteo[i]->FlushStatistics(); });
+    for (teilmodellklasse* m : EndFlushOrder())
+        if (m != nullptr) ignored.Run([&] { m->FlushStatistics(); });
 }
 
 void ModellApplication::Step() {
@@ -350,6 +380,7 @@ bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
                 *out << "found it! " << std::endl;
                 return true;
             }
+            StopOnTermination();
             // A pending Ctrl-C; a stop already chosen (99) stays as it is.
             if (run_state != 0 && run_state != 99) WaitMenu(path);
             WaitTicks(ticks);
@@ -543,6 +574,7 @@ void ModellApplication::ClearMemory() {
 }
 
 void ModellApplication::Discard() {
+    fq::DropHeldFiles();
     // A component releases its output only once it was built and wired
     // (state 1): state 0 keeps the restart file, the control point files
     // and the soil model's end lines unwritten. Statistics series built so

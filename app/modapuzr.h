@@ -113,6 +113,10 @@ private:
     void ExportCouplingGrids();
     void WaitMenu(const std::string& path);
     void FlushAll();
+    // After SIGTERM or SIGHUP: throws the status a batch system expects.
+    void StopOnTermination();
+    // Writes the buffered lines of every completed step after a failure.
+    void KeepCompletedSteps();
     // A failed construction frees what it built and writes nothing.
     void Discard();
     void ReleaseComponents(fq::release_errors& errors);

@@ -64,6 +64,9 @@ int RunControlFiles(int argc, char** argv) {
             }
             current_application.store(nullptr);
             delete app;
+            // A batch system that ended the job during the last step of a
+            // run still gets the status it asked for; no further file is run.
+            if (termination_signal != 0) throw TerminationStatus(termination_signal);
         }
     } catch (int code) {
         return abort_with(code);

@@ -6,6 +6,7 @@
 #include "framework/ctrlc_handling.h"
 
 std::atomic<ModellApplication*> current_application{nullptr};
+volatile std::sig_atomic_t termination_signal = 0;
 
 namespace {
 void say(const char* text, std::size_t n) {
@@ -67,6 +68,11 @@ void OnFloatingPointError(int, siginfo_t* info, void*) {
     }
 }
 
+void OnTermination(int signal_number) {
+    // The first signal counts; the run stops after the step in progress.
+    if (termination_signal == 0) termination_signal = signal_number;
+}
+
 void InstallSignalHandlers() {
     fq::SetCtrlCHandler(OnCtrlC);
     ArmCtrlCHandler();
@@ -75,4 +81,10 @@ void InstallSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigaction(SIGFPE, &sa, nullptr);
+    struct sigaction term {};
+    term.sa_handler = OnTermination;
+    sigemptyset(&term.sa_mask);
+    term.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGHUP, &term, nullptr);
 }

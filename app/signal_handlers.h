@@ -12,8 +12,17 @@ extern std::atomic<ModellApplication*> current_application;
 // Exit status after an arithmetic fault that would recur on return.
 inline constexpr int kFpeAbortStatus = 136;
 
+// SIGTERM or SIGHUP received (a batch system ending the job); 0 while none
+// came. The time loop ends at the next step boundary, keeping what it wrote.
+extern volatile std::sig_atomic_t termination_signal;
+
+// The status a batch system reports for a job ended by that signal.
+inline int TerminationStatus(int signal_number) { return 128 + signal_number; }
+
 void OnCtrlC(int signal_number);
+void OnTermination(int signal_number);
 void OnFloatingPointError(int signal_number, siginfo_t* info, void* context);
 
-// Installs OnCtrlC for SIGINT and OnFloatingPointError for SIGFPE.
+// Installs OnCtrlC for SIGINT, OnFloatingPointError for SIGFPE and
+// OnTermination for SIGTERM and SIGHUP.
 void InstallSignalHandlers();

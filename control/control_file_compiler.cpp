@@ -2,6 +2,7 @@
 
 #include "framework/error_codes.h"
 #include "framework/file_extension.h"
+#include "framework/held_files.h"
 
 #include <cctype>
 #include <cstdio>
@@ -201,6 +202,7 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
         log << "error opening " << control_path << ": a compiled control file (.$$$) cannot be compiled again\n";
         throw fq::kControlFileNotOpened;
     }
+    fq::NoteInputFile(control_path);
     file_handle in(control_path, "r");
     if (in.get() == nullptr) fail(log, "error opening ", control_path, 28);
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <ostream>
 
+#include "framework/held_files.h"
 #include "framework/modelobject.h"
 
 namespace fq {
 
 void OpenControlFile(modelobject& owner, const std::string& path, const control_file_texts& texts,
                      const char* mode, int code) {
+    if (mode[0] == 'r') fq::NoteInputFile(path);
     owner.control_file = std::fopen(path.c_str(), mode);
     if (owner.control_file != nullptr) return;
     *owner.out << texts.open_failed << path << texts.end;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ascii_grid_scanner.h"
+#include "framework/held_files.h"
 
 grid_file_reader::grid_file_reader(std::string path) : path_(std::move(path)) {}
 
@@ -13,6 +14,7 @@ grid_file_reader::~grid_file_reader() {
 }
 
 bool grid_file_reader::Open() {
+    fq::NoteInputFile(path_);
     file_ = std::fopen(path_.c_str(), "rb");
     return file_ != nullptr;
 }

@@ -9,6 +9,8 @@
 #include "framework/control_file_access.h"
 #include "framework/date_key.h"
 #include "framework/error_codes.h"
+#include "framework/held_files.h"
+#include "framework/run_log.h"
 
 namespace {
 std::mutex log_mutex;  // WriteLog may be called from parallel loops
@@ -20,7 +22,7 @@ modelobject::modelobject(std::ostream& os, const std::string& path) : memory_han
 
 void modelobject::WriteLog(const std::string& message) {
     std::lock_guard<std::mutex> lock(log_mutex);
-    std::FILE* f = std::fopen("modell.log", "a");
+    std::FILE* f = fq::OpenRunLog(*out);
     if (f == nullptr) return;
     // Same text as ctime(): "Wed Jun 30 21:49:08 1993".
     std::time_t now = std::time(nullptr);
@@ -29,7 +31,7 @@ void modelobject::WriteLog(const std::string& message) {
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y", &tm);
     std::fprintf(f, "%s\n: %s\n", stamp, message.c_str());
-    std::fclose(f);
+    fq::CloseRunLog(f, *out);
 }
 
 void modelobject::SetEndDate(long year, long month, long day, long hour) {
@@ -389,6 +391,12 @@ fq::statistics_finisher finisher_of(modelobject& m) {
 }  // namespace
 
 void modelobject::WriteStackGrid(const std::string& path, float*** stack, int last_layer) {
+    // Grids of the set-up (derived and parameter grids) are written once it
+    // has succeeded; they live on with their owner.
+    if (fq::FilesHeld()) {
+        fq::CreateWhenSetUp(this, path, [this, path, stack, last_layer] { WriteStackGrid(path, stack, last_layer); });
+        return;
+    }
     fq::IgnoreCtrlC();
     const fq::grid_geometry g = geometry_of(*this);
     fq::GeometryHeader(g, grid_header);
@@ -403,6 +411,12 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
 }
 
 void modelobject::WriteGrid(const std::string& path, float** grid) {
+    // Grids of the set-up (derived and parameter grids) are written once it
+    // has succeeded; they live on with their owner.
+    if (fq::FilesHeld()) {
+        fq::CreateWhenSetUp(this, path, [this, path, grid] { WriteGrid(path, grid); });
+        return;
+    }
     fq::IgnoreCtrlC();
     const fq::grid_geometry g = geometry_of(*this);
     fq::GeometryHeader(g, grid_header);
@@ -417,6 +431,12 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
 }
 
 void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
+    // Grids of the set-up (derived and parameter grids) are written once it
+    // has succeeded; they live on with their owner.
+    if (fq::FilesHeld()) {
+        fq::CreateWhenSetUp(this, path, [this, path, grid] { WriteDoubleGrid(path, grid); });
+        return;
+    }
     fq::IgnoreCtrlC();
     const fq::grid_geometry g = geometry_of(*this);
     fq::GeometryHeader(g, grid_header);

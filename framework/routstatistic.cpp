@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/held_files.h"
 #include "framework/goodness_of_fit.h"
 
 routstatistic::routstatistic(int& status, std::ostream& os, statistics_registry* registry, int capacity,
@@ -69,9 +70,6 @@ void routstatistic::LeaveRegistry() {
 int routstatistic::WriteHeader(const std::string& entity, const std::string& module, statistics_registry* registry,
                                int registry_capacity) {
     if (!IsOn()) return -1;
-    fq::IgnoreCtrlC();
-    Open("wt");
-
     const long k = ZoneColumns();
     std::fill(values.begin(), values.end(), 0.0);
     std::fill(second_values.begin(), second_values.end(), 0.0);
@@ -102,16 +100,21 @@ int routstatistic::WriteHeader(const std::string& entity, const std::string& mod
         }
     }
 
-    std::fputs("YY\tMM\tDD\tHH", file);
-    for (long j = 1; j <= k; ++j) std::fprintf(file, "\t\"%.0lf\"", zones[ZoneOfColumn(j)].zonenwert);
-    std::fputs("\n", file);
-    std::fprintf(file, "%s\n", internal_name.c_str());
-    std::fputs("--\t--\t--\t--", file);
-    for (long j = 1; j <= k; ++j)
-        std::fprintf(file, "\t%.7lf", static_cast<double>(areas[static_cast<std::size_t>(ZoneOfColumn(j))]));
-    std::fputs("\n", file);
-    Close();
-    ResetCtrlCHandler();
+    // Created anew only once the set-up has succeeded.
+    fq::CreateWhenSetUp(this, path, [this, k] {
+        fq::IgnoreCtrlC();
+        Open("wt");
+        std::fputs("YY\tMM\tDD\tHH", file);
+        for (long j = 1; j <= k; ++j) std::fprintf(file, "\t\"%.0lf\"", zones[ZoneOfColumn(j)].zonenwert);
+        std::fputs("\n", file);
+        std::fprintf(file, "%s\n", internal_name.c_str());
+        std::fputs("--\t--\t--\t--", file);
+        for (long j = 1; j <= k; ++j)
+            std::fprintf(file, "\t%.7lf", static_cast<double>(areas[static_cast<std::size_t>(ZoneOfColumn(j))]));
+        std::fputs("\n", file);
+        Close();
+        ResetCtrlCHandler();
+    });
     return observed_index_;
 }
 

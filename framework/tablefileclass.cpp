@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "framework/held_files.h"
+
 namespace {
 
 constexpr int kRowError = 201;
@@ -106,6 +108,7 @@ int tablefileclass::Open(const std::string& table_path, int /*unused*/, long siz
     if (state != kNew) return 0;
     path = table_path;
     buffer_size = size;
+    fq::NoteInputFile(path);
     file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         state = kNoFile;

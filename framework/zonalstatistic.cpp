@@ -7,6 +7,7 @@
 
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/held_files.h"
 #include "framework/parallel_errors.h"
 
 zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registry*, int, float** weights,
@@ -270,9 +271,6 @@ void zonalstatistic::EndStep(long year, long month, long day, long hour) {
 int zonalstatistic::WriteHeader(const std::string& entity, const std::string& module,
                                 statistics_registry* registry, int registry_capacity) {
     if (!IsOn()) return -1;
-    fq::IgnoreCtrlC();
-    Open("wt");
-
     const long k = ZoneColumns();
     std::fill(values.begin(), values.end(), 0.0);
     std::fill(second_values.begin(), second_values.end(), 0.0);
@@ -294,23 +292,31 @@ int zonalstatistic::WriteHeader(const std::string& entity, const std::string& mo
         if (registered_index >= 0) registered_in = registry;
     }
 
-    std::fputs("YY\tMM\tDD\tHH", file);
-    for (long j = 1; j <= k; ++j) std::fprintf(file, "\t\"%.0lf\"", zones[zone_of(j)].zonenwert);
-    std::fputs("\ttot_average\n", file);
-    std::fprintf(file, "%s\n", internal_name.c_str());
-    std::fputs("--\t--\t--\t--", file);
-    for (long j = 1; j <= k; ++j) std::fprintf(file, "\t%.7lf", zones[zone_of(j)].rel);
-    std::fputs("\t1.0000\n", file);
-    Close();
-    ResetCtrlCHandler();
+    // The file is created anew only once the set-up has succeeded; the
+    // header's zone codes and shares do not change before that.
+    fq::CreateWhenSetUp(this, path, [this, k, zone_of] {
+        fq::IgnoreCtrlC();
+        Open("wt");
+        std::fputs("YY\tMM\tDD\tHH", file);
+        for (long j = 1; j <= k; ++j) std::fprintf(file, "\t\"%.0lf\"", zones[zone_of(j)].zonenwert);
+        std::fputs("\ttot_average\n", file);
+        std::fprintf(file, "%s\n", internal_name.c_str());
+        std::fputs("--\t--\t--\t--", file);
+        for (long j = 1; j <= k; ++j) std::fprintf(file, "\t%.7lf", zones[zone_of(j)].rel);
+        std::fputs("\t1.0000\n", file);
+        Close();
+        ResetCtrlCHandler();
+    });
     return registered_index;
 }
 
 zonalstatistic::~zonalstatistic() {
+    fq::WithdrawHeldFiles(this);
     if (registered_in != nullptr) registered_in->Unregister(registered_index);
 }
 
 void zonalstatistic::Destroy() {
+    fq::WithdrawHeldFiles(this);
     if (constructed) Flush();
     // The registry shares the arrays freed below.
     if (registered_in != nullptr) registered_in->Unregister(registered_index);

@@ -68,6 +68,12 @@ void gw_column_exchange::Prepare(const gw_geometry& g) {
     asked_valid_ = false;
 }
 
+void gw_column_exchange::RestoreAsked(const gw_geometry& g, float** asked) {
+    for (int r = 1; r <= g.nrows; ++r)
+        for (int c = 1; c <= g.ncols; ++c) asked_[At(r, c)] = g.Inside(r, c) ? asked[r][c] : 0.0f;
+    asked_valid_ = true;
+}
+
 void gw_column_exchange::CarryShortfallRow(const gw_geometry& g, float** given_mm, double dt_s, int r) {
     for (int c = 1; c <= g.ncols; ++c) {
         double& d = carried_[At(r, c)];

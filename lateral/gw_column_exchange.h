@@ -60,6 +60,14 @@ public:
     // Passes of the last step's cut; 0 when no flow was cut.
     int CutPasses() const { return cut_passes_; }
 
+    // The baseflow asked of each column in the last step [m/s]: with what
+    // the column then gives, it makes the drawdown layer 1 holds back, so a
+    // restart needs it. False before the first exchange.
+    bool HasAsked() const { return asked_valid_; }
+    float Asked(int r, int c) const { return asked_[At(r, c)]; }
+    // A restart: the rates of the run it continues.
+    void RestoreAsked(const gw_geometry& g, float** asked);
+
 private:
     std::size_t At(int r, int c) const { return static_cast<std::size_t>(r) * stride_ + static_cast<std::size_t>(c); }
     void FaceFlowsRow(const gw_geometry& g, const gw_layer& first, double alpha, double dt_s, int r);

@@ -201,6 +201,14 @@ void gwflowclass::Release() {
     // A control point file that cannot be written is reported after
     // everything else has been freed.
     int failed = 0;
+    // The end of a good run: what a restart needs besides the heads.
+    if (method > 0 && state != 0 && !layers.empty()) {
+        try {
+            WriteHeldBack();
+        } catch (int code) {
+            failed = code;
+        }
+    }
     if (method > 0 && control_points && state != 0) {
         try {
             WriteControlPointFile();

@@ -156,6 +156,11 @@ private:
     void RegisterGrids();
     float** OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code);
     void StartHeads();
+    // The rates asked of the soil columns in the last step, beside the
+    // heads of layer 1: "<head file's stem>.held".
+    std::string HeldBackFileName() const;
+    void ReadHeldBack();
+    void WriteHeldBack();
     void CreateControlPointFile();
     void PrepareStep();
     void SolveLayer(int l);

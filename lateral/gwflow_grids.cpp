@@ -2,8 +2,11 @@
 // with their start values, and the control point file it creates.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "framework/free_grid_entry.h"
+#include "framework/held_files.h"
+#include "framework/output_file_names.h"
 #include "lateral/gw_control_points.h"
 #include "lateral/gwflow.h"
 
@@ -115,6 +118,7 @@ void gwflowclass::StartHeads() {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
         if (readgrid == 1) {
             ReadGrid(layer_output[static_cast<std::size_t>(l)].head_file, &g.head, 0, false, true);
+            if (l == 1) ReadHeldBack();
             continue;
         }
         for (int r = 1; r <= nrows; ++r)
@@ -131,19 +135,55 @@ void gwflowclass::StartHeads() {
     }
 }
 
+std::string gwflowclass::HeldBackFileName() const {
+    return layer_output.size() > 1 ? fq::SuffixedName(layer_output[1].head_file, ".held") : std::string();
+}
+
+void gwflowclass::ReadHeldBack() {
+    const std::string file = HeldBackFileName();
+    // Restart files of a run that kept no such file: the columns owe nothing.
+    if (!std::filesystem::exists(file)) {
+        *out << "[" << object_name << "]: no file " << file
+             << " of the rates asked of the soil columns; the restart starts without a held-back drawdown\n";
+        return;
+    }
+    float** asked = nullptr;
+    ReadGrid(file, &asked, 0, true, true);
+    column_exchange.RestoreAsked(geometry, asked);
+    FreeMatrix(asked, 1, nrows, 1, ncols);
+}
+
+void gwflowclass::WriteHeldBack() {
+    if (!column_exchange.HasAsked()) return;
+    float** asked = matrix<float>(1, nrows, 1, ncols);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            asked[r][c] = geometry.Inside(r, c) ? column_exchange.Asked(r, c) : static_cast<float>(nodata);
+    try {
+        WriteGrid(HeldBackFileName(), asked);
+    } catch (...) {
+        FreeMatrix(asked, 1, nrows, 1, ncols);
+        throw;
+    }
+    FreeMatrix(asked, 1, nrows, 1, ncols);
+}
+
 void gwflowclass::CreateControlPointFile() {
     const int L = section.layers;
     const int bytes = fq::GwControlPointRecordBytes(L);
     control_points = std::make_unique<control_point_ring>(fq::ControlPointCapacity(bytes), 6 * L + 1, bytes);
-    std::FILE* f = std::fopen(section.control_file.c_str(), "w");
-    if (f == nullptr) {
-        *out << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
-        throw kControlPointFileNotCreated;
-    }
-    const std::string header = fq::GwControlPointHeader(section.control_row, section.control_col, L);
-    const bool written = std::fwrite(header.data(), 1, header.size(), f) == header.size();
-    if (std::fclose(f) != 0 || !written) {
-        *out << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
-        throw kControlPointFileNotCreated;
-    }
+    // Created anew once the set-up has succeeded.
+    fq::CreateWhenSetUp(this, section.control_file, [os = out, file = section.control_file,
+                               header = fq::GwControlPointHeader(section.control_row, section.control_col, L)] {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        if (f == nullptr) {
+            *os << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
+            throw kControlPointFileNotCreated;
+        }
+        const bool written = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+        if (std::fclose(f) != 0 || !written) {
+            *os << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
+            throw kControlPointFileNotCreated;
+        }
+    });
 }

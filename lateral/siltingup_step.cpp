@@ -128,6 +128,8 @@ void siltingupclass::CloseSteps(long hour, long day, long month, long year) {
     for (const siltingup_output& o : grids) WriteGridsByCode(o.index);
     for (int t = 1; t <= tracer_count; ++t) {
         tracer_records[t].statistics->EndStep(year, month, day, hour);
+        // The storage by the tracer's grid code: a restart reads it back.
+        WriteGridsByCode(tracer_records[t].storage_index);
         WriteGridsByCode(tracer_records[t].flux_index);
     }
 }

@@ -11,6 +11,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/run_log.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -289,10 +290,9 @@ void surfaceroutingclass::InitFlowTimeZones() {
 }
 
 void surfaceroutingclass::ShareFlowTimeZones() {
-    std::FILE* log = std::fopen("modell.log", "a");
-    if (log == nullptr) *out << "warning: error opening log-file modell.log\n";
+    std::FILE* log = fq::OpenRunLog(*out);
     const auto fail = [&](int code) {
-        if (log != nullptr) std::fclose(log);
+        fq::CloseRunLog(log, *out);
         throw code;
     };
     if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
@@ -322,7 +322,7 @@ void surfaceroutingclass::ShareFlowTimeZones() {
         }
         if (log != nullptr) std::fputs("\n", log);
     }
-    if (log != nullptr) std::fclose(log);
+    fq::CloseRunLog(log, *out);
 }
 
 runoff_array surfaceroutingclass::GetQg() {
@@ -374,6 +374,7 @@ void surfaceroutingclass::FlushStatistics() {
 
 void surfaceroutingclass::ReleaseTracers() {
     if (method == 0) return;
+    if (storage_section_.empty()) KeepStorageSection();
     for (surfrout_runoff& a : runoff_) a = surfrout_runoff{};
     QD = QDd = QI = QIi = Qg = nullptr;
     teilmodellklasse::ReleaseTracers();
@@ -405,8 +406,14 @@ void surfaceroutingclass::ReleaseGrids() {
 }
 
 void surfaceroutingclass::Release() {
+    int failed = 0;
     if (method > 0) {
         ReleaseTracers();
+        try {
+            WriteStorageContent();
+        } catch (int code) {
+            failed = code;
+        }
         for (surfrout_statistic& s : statistics) {
             if (s.series) s.series->Destroy();
             s.series.reset();
@@ -424,4 +431,5 @@ void surfaceroutingclass::Release() {
     QBb = nullptr;
     kelsqd = kelsqi = nullptr;
     teilmodellklasse::Release();
+    if (failed != 0) throw failed;
 }

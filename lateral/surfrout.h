@@ -9,6 +9,7 @@
 // the discharge routing takes in place of the soil model's.
 #include <array>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -107,6 +108,11 @@ public:
     void FlushStatistics() override;
 
     virtual void InitFlowTimeZones();
+    // A restart (readgrid 1): the runoff waiting in the travel-time zones
+    // and the linear storages from the storage content file's section of
+    // this model; the name is kept for the end of the run, which appends
+    // the section behind the routing's and the soil model's.
+    void ReadStorageContent(const std::optional<std::string>& file_name);
     // Its runoff per zone; none while off; while on an array not made yet
     // is error 57.
     virtual runoff_array GetQg();
@@ -168,6 +174,14 @@ private:
     void SetupTracerGrids();
     void ShareFlowTimeZones();
     void ReleaseGrids();
+    // The end of a good run: the section is taken before the runoff arrays
+    // go (with the tracers) and appended at the release.
+    std::string StorageSection() const;
+    void KeepStorageSection();
+    void WriteStorageContent();
+    [[noreturn]] void StorageMismatch(const std::string& what, long expected, long found) const;
+    std::string storage_file_name_;
+    std::string storage_section_;
 
     // The step (lateral/surfrout_step.cpp).
     void FillSurfaceStorage();

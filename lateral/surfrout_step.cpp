@@ -431,6 +431,8 @@ void surfaceroutingclass::CloseSteps(long hour, long day, long month, long year)
             rec.RelCellSum = 1.0;
         }
         tracer_records[t].statistics->EndStep(year, month, day, hour);
+        // The storage by the tracer's grid code: a restart reads it back.
+        WriteGridsByCode(tracer_records[t].storage_index);
         const int made = tracer_grids[static_cast<std::size_t>(t)].siltingup_index;
         if (made > 0) WriteGridsByCode(made);
     }

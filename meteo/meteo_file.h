@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/held_files.h"
+
 namespace fq {
 
 // Closes on destruction without a report; Close() reports the outcome.
 class meteo_file {
 public:
     meteo_file() = default;
-    explicit meteo_file(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
+    explicit meteo_file(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) { fq::NoteInputFile(path); }
     ~meteo_file() { if (f_) std::fclose(f_); }
     meteo_file(const meteo_file&) = delete;
     meteo_file& operator=(const meteo_file&) = delete;

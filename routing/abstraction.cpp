@@ -5,6 +5,7 @@
 
 #include "framework/ctrlc_handling.h"
 #include "routing/abstraction_rules.h"
+#include "framework/held_files.h"
 
 void AL_class::ReadParameters(const fq::abstraction_entry& e, long year, long month, long day, long hour) {
     entry_ = e;
@@ -55,18 +56,22 @@ void AL_class::CreateOutputFile() {
     head += "\nYY\tMM\tDD\tHH";
     for (int l = 0; l <= T; ++l) head += "\t----------";
     head += "\n";
-    fq::IgnoreCtrlC();
-    std::FILE* f = std::fopen(entry_.output_file.c_str(), "w");
-    bool ok = f != nullptr;
-    if (ok) {
-        ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
-        ok = std::fclose(f) == 0 && ok;
-    }
-    ArmCtrlCHandler();
-    if (!ok) {
-        *setup_.log << "error opening " << entry_.output_file << " for abstraction " << entry_.number << "\n";
-        throw 37;
-    }
+    // Created anew once the set-up has succeeded (the abstractions may move
+    // in their table until then: the creation keeps copies).
+    fq::CreateWhenSetUp(this, entry_.output_file, [os = setup_.log, file = entry_.output_file, number = entry_.number, head] {
+        fq::IgnoreCtrlC();
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        bool ok = f != nullptr;
+        if (ok) {
+            ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+            ok = std::fclose(f) == 0 && ok;
+        }
+        ArmCtrlCHandler();
+        if (!ok) {
+            *os << "error opening " << file << " for abstraction " << number << "\n";
+            throw 37;
+        }
+    });
     capacity_ = std::max(1, static_cast<int>(kBufferBytes / ((T + 1) * 4 + 32)));
     buffer_.assign(static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(T + 5), 0.0f);
     rows_used_ = 0;

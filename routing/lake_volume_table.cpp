@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/held_files.h"
 
 namespace fq {
 
@@ -106,18 +107,21 @@ std::string FormatLakeTable(int code, const lake_volume_table& t) {
 void WriteLakeTable(int code, const lake_volume_table& t, std::ostream& os) {
     const std::string name = LakeTableFileName(code);
     const std::string text = FormatLakeTable(code, t);
-    IgnoreCtrlC();
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    bool ok = f != nullptr;
-    if (ok) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fclose(f) == 0 && ok;
-    }
-    ArmCtrlCHandler();
-    if (!ok) {
-        os << "error opening " << name << " for writing the waterlevel-volume-relation to disk.\n";
-        throw 225;
-    }
+    // Written once the set-up has succeeded.
+    CreateWhenSetUp(nullptr, name, [&os, name, text] {
+        IgnoreCtrlC();
+        std::FILE* f = std::fopen(name.c_str(), "w");
+        bool ok = f != nullptr;
+        if (ok) {
+            ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            ok = std::fclose(f) == 0 && ok;
+        }
+        ArmCtrlCHandler();
+        if (!ok) {
+            os << "error opening " << name << " for writing the waterlevel-volume-relation to disk.\n";
+            throw 225;
+        }
+    });
 }
 
 }  // namespace fq

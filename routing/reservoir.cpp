@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/held_files.h"
 
 namespace {
 
@@ -78,19 +79,22 @@ std::string SP_class::Header() const {
 }
 
 void SP_class::CreateOutputFile() {
-    fq::IgnoreCtrlC();
-    std::FILE* f = std::fopen(output_file.c_str(), "w");
-    bool ok = f != nullptr;
-    if (ok) {
-        const std::string h = Header();
-        ok = std::fprintf(f, "%s\nreservoir_%d\n%s\n", h.c_str(), code, h.c_str()) > 0;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    ArmCtrlCHandler();
-    if (!ok) {
-        *out << "error opening " << output_file << " for reservoir " << code << "\n";
-        throw 37;
-    }
+    // Created anew once the set-up has succeeded; the reservoirs may move
+    // in their table until then, so the creation keeps copies.
+    fq::CreateWhenSetUp(this, output_file, [os = out, file = output_file, h = Header(), code = code] {
+        fq::IgnoreCtrlC();
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        bool ok = f != nullptr;
+        if (ok) {
+            ok = std::fprintf(f, "%s\nreservoir_%d\n%s\n", h.c_str(), code, h.c_str()) > 0;
+            ok = std::fclose(f) == 0 && ok;
+        }
+        ArmCtrlCHandler();
+        if (!ok) {
+            *os << "error opening " << file << " for reservoir " << code << "\n";
+            throw 37;
+        }
+    });
 }
 
 void SP_class::ReadRuleTable(std::FILE* control, const std::string& control_path) {

@@ -8,6 +8,7 @@
 #include "framework/capture_status.h"
 #include "framework/ctrlc_handling.h"
 #include "routing/catchment_area_check.h"
+#include "framework/held_files.h"
 
 routingclass::routingclass(int& status, std::ostream& os, const std::string& path, const routing_element_setup& s)
     : modelobject(os, path) {
@@ -150,17 +151,20 @@ void routingclass::WriteWQTables() {
                    " to the outlet of subbasin " + std::to_string(tg_code) + "\n";
         }
         const std::string text = head + fq::FormatWQTable(c.geometry, c.am, c.af, c.table, n_subintervals, dt);
-        fq::IgnoreCtrlC();
-        std::FILE* f = std::fopen(name, "w");
-        if (f == nullptr) {
+        // Written once the set-up has succeeded.
+        fq::CreateWhenSetUp(this, name, [os = out, file = std::string(name), text] {
+            fq::IgnoreCtrlC();
+            std::FILE* f = std::fopen(file.c_str(), "w");
+            if (f == nullptr) {
+                ArmCtrlCHandler();
+                *os << "error opening file " << file << " (check user rights or disk space)\n";
+                return;
+            }
+            const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            const bool closed = std::fclose(f) == 0;
             ArmCtrlCHandler();
-            *out << "error opening file " << name << " (check user rights or disk space)\n";
-            continue;
-        }
-        const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        const bool closed = std::fclose(f) == 0;
-        ArmCtrlCHandler();
-        if (!written || !closed) *out << "error writing file " << name << " (check user rights or disk space)\n";
+            if (!written || !closed) *os << "error writing file " << file << " (check user rights or disk space)\n";
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "routing/abfluss.h"
 #include "routing/channel_content.h"
 #include "routing/routing_element.h"
+#include "framework/held_files.h"
 
 double routingclass::RoutingWater() const {
     // A channel's water in the TG's mm per step, then over the TG's area
@@ -25,11 +26,14 @@ double routingclass::RoutingWater() const {
 
 void abflussmodellklasse::OpenWaterFile() {
     if (water_code == 0 || water_file.empty()) return;
-    water_out = std::fopen(water_file.c_str(), "w");
-    if (water_out != nullptr) return;
-    *out << "[" << object_name << "] of " << control_file_path << ": the balance file \"" << water_file
-         << "\" of the routing's water cannot be written\n";
-    throw 61;
+    // Created anew once the set-up has succeeded.
+    fq::CreateWhenSetUp(this, water_file, [this] {
+        water_out = std::fopen(water_file.c_str(), "w");
+        if (water_out != nullptr) return;
+        *out << "[" << object_name << "] of " << control_file_path << ": the balance file \"" << water_file
+             << "\" of the routing's water cannot be written\n";
+        throw 61;
+    });
 }
 
 void abflussmodellklasse::WriteWaterRow(long hour, long day, long month, long year) {

@@ -7,6 +7,7 @@
 #include "control/zone_parameter_block.h"
 #include "framework/console_output.h"
 #include "framework/free_grid_entry.h"
+#include "framework/run_log.h"
 #include "framework/tracer_storage_start.h"
 #include "soil/recession_constants.h"
 
@@ -76,13 +77,10 @@ void unsatzonmodellklasse::BuildActive() {
 }
 
 void unsatzonmodellklasse::AppendToLog(const std::string& text) {
-    std::FILE* f = std::fopen("modell.log", "a");
-    if (f == nullptr) {
-        *out << "warning: error opening log-file modell.log\n";
-        return;
-    }
+    std::FILE* f = fq::OpenRunLog(*out);
+    if (f == nullptr) return;
     std::fputs(text.c_str(), f);
-    std::fclose(f);
+    fq::CloseRunLog(f, *out);
 }
 
 void unsatzonmodellklasse::RankZones() {

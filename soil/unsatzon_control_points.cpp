@@ -2,7 +2,10 @@
 // files, the flush of its buffers and statistics, and the lines its end of
 // run leaves in "modell.log".
 #include <cstdio>
+#include <ostream>
+#include <string>
 
+#include "framework/held_files.h"
 #include "soil/unsatzon.h"
 
 namespace {
@@ -34,6 +37,29 @@ const control_file_form& FormOf(int which) {
     return kForms[0];
 }
 
+void CreateControlPointFile(std::ostream& os, const std::string& name, const control_file_form& form, int row,
+                            int col, int n) {
+    std::FILE* f = std::fopen(name.c_str(), "wt");
+    if (f == nullptr) {
+        os << form.error << "-> check disk space or user rights\n";
+        throw 61;
+    }
+    std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", form.stem, row, col);
+    if (form.which == fq::kOtherdataFile)
+        std::fputs("QD\tQI\tDELTAGW/QB\tQINF\tGWIN\tGWEX\tGWN\tUPRISE\tPERCOL\tMACR\tQDRAIN\tACT_POND\tINFEX\tGWST\t"
+                   "GWLEVEL\tROOT\n",
+                   f);
+    else {
+        if (form.which == fq::kEtrFile) std::fputs("(etr[0] is evaporation from first layer)", f);
+        for (int k = form.first; k <= n; ++k) std::fprintf(f, "[%d]\t", k);
+        std::fputs("\n", f);
+    }
+    if (std::fclose(f) != 0) {
+        os << form.error << "-> check disk space or user rights\n";
+        throw 61;
+    }
+}
+
 }  // namespace
 
 void unsatzonmodellklasse::CreateControlCellFiles() {
@@ -47,27 +73,12 @@ void unsatzonmodellklasse::CreateControlCellFiles() {
         const int capacity = other ? kOtherdataCapacity : fq::ControlPointCapacity((n + 1) * 4 + 32);
         control_rings.emplace_back(capacity, values, report);
     }
+    // Created anew once the set-up has succeeded.
     for (const control_file_form& form : kForms) {
-        const std::string& name = control_files[static_cast<std::size_t>(form.which)];
-        std::FILE* f = std::fopen(name.c_str(), "wt");
-        if (f == nullptr) {
-            *out << form.error << "-> check disk space or user rights\n";
-            throw 61;
-        }
-        std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", form.stem, control_row, control_column);
-        if (form.which == fq::kOtherdataFile)
-            std::fputs("QD\tQI\tDELTAGW/QB\tQINF\tGWIN\tGWEX\tGWN\tUPRISE\tPERCOL\tMACR\tQDRAIN\tACT_POND\tINFEX\tGWST\t"
-                       "GWLEVEL\tROOT\n",
-                       f);
-        else {
-            if (form.which == fq::kEtrFile) std::fputs("(etr[0] is evaporation from first layer)", f);
-            for (int k = form.first; k <= n; ++k) std::fprintf(f, "[%d]\t", k);
-            std::fputs("\n", f);
-        }
-        if (std::fclose(f) != 0) {
-            *out << form.error << "-> check disk space or user rights\n";
-            throw 61;
-        }
+        const std::string name = control_files[static_cast<std::size_t>(form.which)];
+        fq::CreateWhenSetUp(this, name, [os = out, name, row = control_row, col = control_column, n, &form] {
+            CreateControlPointFile(*os, name, form, row, col, n);
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "control/irrigation_type_class.h"
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
+#include "framework/run_log.h"
 #include "soil/soil_moisture_range.h"
 #include "soil/soil_profile_start.h"
 #include "soil/unsatzon.h"
@@ -482,13 +483,13 @@ void unsatzonmodellklasse::WriteStartLines() {
 }
 
 void unsatzonmodellklasse::AppendSoilWaterLines(const char* control_cell_format, const char* mean_format) {
-    std::FILE* f = std::fopen("modell.log", "a");
+    std::FILE* f = fq::OpenRunLog(*out);
     if (f == nullptr) return;
     if (control_row > 0 && InDomain(control_row, control_column))
         std::fprintf(f, control_cell_format, control_row, control_column,
                      CellSoilWater(control_row, control_column) * 1000.0);
     std::fprintf(f, mean_format, MeanSoilWater());
-    std::fclose(f);
+    fq::CloseRunLog(f, *out);
 }
 
 void unsatzonmodellklasse::SetGlacierFlags() {

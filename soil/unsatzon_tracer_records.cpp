@@ -8,6 +8,7 @@
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "soil/unsatzon.h"
+#include "framework/held_files.h"
 #include "framework/zone_series.h"
 
 namespace {
@@ -45,18 +46,22 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
         t.ring = std::make_unique<control_point_ring>(fq::ControlPointCapacity((n_layers + 1) * 4 + 32), n_layers + 1,
                                                       n_layers * 4 + 32);
         t.point_file = fq::TracerFileName(info.path, info.name, "point", info.statext);
-        std::FILE* f = std::fopen(t.point_file.c_str(), "wt");
-        if (f == nullptr) {
-            *out << "error opening tracer concentration file " << t.point_file << "\n";
-            throw 61;
-        }
-        std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", t.title.c_str(), control_row, control_column);
-        for (int k = 1; k <= n_layers; ++k) std::fprintf(f, "[%d]\t", k);
-        std::fputs("\n", f);
-        if (std::fclose(f) != 0) {
-            *out << "error opening tracer concentration file " << t.point_file << "\n";
-            throw 61;
-        }
+        // Created anew once the set-up has succeeded.
+        fq::CreateWhenSetUp(this, t.point_file, [os = out, file = t.point_file, title = t.title, row = control_row,
+                                   col = control_column, n_layers] {
+            std::FILE* f = std::fopen(file.c_str(), "wt");
+            if (f == nullptr) {
+                *os << "error opening tracer concentration file " << file << "\n";
+                throw 61;
+            }
+            std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", title.c_str(), row, col);
+            for (int k = 1; k <= n_layers; ++k) std::fprintf(f, "[%d]\t", k);
+            std::fputs("\n", f);
+            if (std::fclose(f) != 0) {
+                *os << "error opening tracer concentration file " << file << "\n";
+                throw 61;
+            }
+        });
     }
 
     full_table_ = &fq::kNoFreeGridGerman;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "framework/error_codes.h"
+#include "framework/run_log.h"
 #include "soil/flow_time_interval.h"
 #include "soil/unsatzon.h"
 
@@ -154,10 +155,9 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
 }
 
 void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals) {
-    std::FILE* log = std::fopen("modell.log", "a");
-    if (log == nullptr) *out << "warning: error opening log-file modell.log\n";
+    std::FILE* log = fq::OpenRunLog(*out);
     const auto fail = [&](int code) {
-        if (log != nullptr) std::fclose(log);
+        fq::CloseRunLog(log, *out);
         throw code;
     };
     if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
@@ -188,7 +188,7 @@ void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals)
         }
         if (log != nullptr) std::fputs("\n", log);
     }
-    if (log != nullptr) std::fclose(log);
+    fq::CloseRunLog(log, *out);
 }
 
 void unsatzonmodellklasse::ReleaseTracers() {

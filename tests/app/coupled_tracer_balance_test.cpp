@@ -103,7 +103,7 @@ void Configure(const fqtest::ExampleCopy& e, bool aquifer, bool one_hour) {
         {"[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 "},
         {"[routing_model]\n1 ", "[routing_model]\n0 "},
         {"[precipitation_correction]\n1 ", "[precipitation_correction]\n0 "},
-        {"statcode = 2024 gridcode = 0", "statcode = 2001 gridcode = 3"},
+        {"statcode = 2024 gridcode = 3", "statcode = 2001 gridcode = 3"},
         {"Qg.stat 2024", "Qg.stat 2001"},
         {"precipitation.stat 4024", "precipitation.stat 2001"},
         {"3 2 kelsqd", "1 1 kelsqd"},

@@ -99,9 +99,10 @@ TEST(Darudizi, ControlFileIsCompiledBesideItselfBeforeTheUnbuiltStages) {
     EXPECT_NE(r.output.find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_NE(r.output.find("[temperature](EOF)"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "run.1/basin.$$$"));
-    // The grid set-up ran: its derived grids stand beside the zone grid.
-    EXPECT_TRUE(std::filesystem::exists(dir / "run.1/zones.$rca"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "run.1/zones.$cy"));
+    // The grid set-up ran, but the set-up failed: its derived grids, written
+    // beside the zone grid only once a set-up has succeeded, are not there.
+    EXPECT_FALSE(std::filesystem::exists(dir / "run.1/zones.$rca"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "run.1/zones.$cy"));
 }
 
 }  // namespace

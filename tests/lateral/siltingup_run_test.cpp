@@ -24,9 +24,8 @@ TEST(SiltingUpRun, TheDemoBasinUnderHeavyRainGivesDirectRunoff) {
                     " RootDepth = 0.3 0.3 1 0.3; AltDep = 0 0 0 0; SR_ResidCovrg = 0 0 0 0;"
                     " SoilTillage = 91, 280; }");
     demo.dir.Write("demo.cntrl", control);
-    // Hourly direct runoff, and the kinetic energy at the end.
+    // Hourly direct runoff; the demo writes the kinetic energy at the end.
     ASSERT_TRUE(demo.Replace("demo.cntrl", "qdsu.stat 4024", "qdsu.stat 4001"));
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "ekin.grd kinetic energy grid\n0", "ekin.grd kinetic energy grid\n3"));
     ASSERT_TRUE(demo.Replace("demo.cntrl", "precipitation.grd result grid\n13 write code\n1 scaling factor",
                              "precipitation.grd result grid\n13 write code\n10 scaling factor"));
 

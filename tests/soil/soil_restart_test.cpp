@@ -39,13 +39,16 @@ struct SoilRestart : fqtest::SoilModelFixture {
             for (int c = 1; c <= 3; ++c) flow_times[r][c] = 90.0f + 3600.0f * static_cast<float>(c - 1);
         return BuildAndSetUp(s);
     }
-    // Steps first..last with rain on the middle row; Qg of every step.
+    // Steps first..last with rain on the middle row; per step and subbasin
+    // Qg and its direct runoff and interflow apart, so that storages read
+    // back into each other's places show (their sum would not).
     std::vector<float> Run(int first, int last) {
         std::vector<float> qg;
         for (int step = first; step <= last; ++step) {
             for (int c = 1; c <= 3; ++c) Of("precipitation")[2][c] = step <= 2 ? 25.0f : 0.0f;
             soil->Step(step, 1, 1, 2000);
-            for (int i = 1; i <= 2; ++i) qg.push_back(soil->Qg[0][i]);
+            for (int i = 1; i <= 2; ++i)
+                for (runoff_array q : {soil->Qg, soil->QDd, soil->QIi}) qg.push_back(q[0][i]);
         }
         return qg;
     }
@@ -73,6 +76,7 @@ struct SoilRestart : fqtest::SoilModelFixture {
 TEST_F(SoilRestart, TwoRunsOfNStepsGiveTheRunoffOfOneRunOf2N) {
     constexpr int N = 3;
     soil_section_text s = Section();
+    s.rows[1] = "3\t3";  // kelsqi: the two storages empty at different rates
     ASSERT_EQ(Start(s), 0) << os.str();
     const std::vector<float> whole = Run(1, 2 * N);
 

@@ -1,0 +1,35 @@
+#pragma once
+// Files a run creates anew (statistics headers, balance, control-point and
+// series files) are created only once the whole set-up has succeeded, so
+// that a set-up failing late leaves the previous run's results in the
+// folder as they were. While files are held, each creation waits in a queue
+// and runs, in the order it was asked for, when the set-up releases the
+// queue; before that, no file waiting is one the set-up read as input.
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace fq {
+
+// From now on creations wait and inputs are noted (the set-up begins).
+void HoldNewFiles();
+// Refuses a waiting file that is one of the inputs read so far (error 17,
+// naming both); otherwise runs the waiting creations in order and creates
+// files at once from then on. The first error code thrown stops it.
+void CreateHeldFiles(std::ostream& os);
+// A failed set-up: the waiting creations are dropped, files created at once.
+void DropHeldFiles();
+// Creates file path now, or once the set-up has succeeded. owner: the
+// object whose state the creation reads, so that it can withdraw it.
+void CreateWhenSetUp(const void* owner, const std::string& path, std::function<void()> create);
+// An object going away withdraws the creations it still has waiting.
+void WithdrawHeldFiles(const void* owner);
+// A file the set-up reads (grids, tables, series, station data).
+void NoteInputFile(const std::string& path);
+// Whether creations wait at the moment.
+bool FilesHeld();
+// Whether two names lead to the same file (the same path once made
+// absolute and normalised, or the same file on disk).
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace fq

@@ -1,0 +1,29 @@
+#include "framework/run_log.h"
+
+#include <atomic>
+#include <ostream>
+
+namespace fq {
+namespace {
+std::atomic<bool> warned{false};
+}  // namespace
+
+void WarnRunLogLost(std::ostream& os) {
+    if (warned.exchange(true)) return;
+    os << "warning: the log file " << kRunLogName
+       << " cannot be opened or written (check disk space and user rights); its notes are lost, the run goes on\n";
+}
+
+std::FILE* OpenRunLog(std::ostream& os) {
+    std::FILE* f = std::fopen(kRunLogName, "a");
+    if (f == nullptr) WarnRunLogLost(os);
+    return f;
+}
+
+void CloseRunLog(std::FILE* f, std::ostream& os) {
+    if (f == nullptr) return;
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || failed) WarnRunLogLost(os);
+}
+
+}  // namespace fq

@@ -1,0 +1,20 @@
+#pragma once
+// "modell.log", to which the components append their notes. A log that
+// cannot be opened or written costs its notes but not the run: the first
+// failure gives one warning on the console naming the file, later ones
+// stay quiet.
+#include <cstdio>
+#include <iosfwd>
+
+namespace fq {
+
+inline constexpr const char* kRunLogName = "modell.log";
+
+// Opens the log for appending; null (after the warning) when it cannot be.
+std::FILE* OpenRunLog(std::ostream& os);
+// Closes it; notes that did not reach the file give the warning.
+void CloseRunLog(std::FILE* f, std::ostream& os);
+// The warning, once per program run.
+void WarnRunLogLost(std::ostream& os);
+
+}  // namespace fq

@@ -1,0 +1,126 @@
+// The surface routing's part of the storage content file: the runoff
+// waiting in its travel-time zones and its two linear storages, per tracer
+// row, so that a restart loses none of it. The numbers are written with all
+// their digits; a file from before this section starts the storages empty.
+#include <cstdio>
+#include <string>
+
+#include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
+#include "lateral/surfrout.h"
+
+namespace {
+
+constexpr const char* kSection = "[SurfaceRoutingModel]";
+
+void SkipLine(std::FILE* f) {
+    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
+    }
+}
+
+}  // namespace
+
+std::string surfaceroutingclass::StorageSection() const {
+    std::string s = std::string(kSection) + "\n";
+    char line[512];
+    const auto add = [&](const char* format, auto... v) {
+        std::snprintf(line, sizeof line, format, v...);
+        s += line;
+    };
+    const int N = number_of_zones;
+    add("%d (number of zones)\n%d (number of tracers)\n", N, tracer_count);
+    for (int t = 0; t <= tracer_count; ++t) {
+        add("%d (0=runoff, 1...9 = tracers)\n", t);
+        for (int i = 1; i <= N; ++i) {
+            const int last = zoneFZT_QD.Intervals(i);
+            add("%d %d (zone %d and maxzeit)\n", i, last, i);
+            for (const travel_time_zones* z : {&zoneFZT_QD, &zoneFZT_QI}) {
+                const zone_record* e = z->Entries(t, i);
+                for (int m = 1; m <= last; ++m)
+                    add("%.17g %.17g %.17g %.17g %.17g\n", e[m].n, e[m].sx, e[m].zonenwert, e[m].rel, e[m].RelCellSum);
+            }
+            add("%.9g %.9g (QDd and QIi)\n", static_cast<double>(QDd[t][i]), static_cast<double>(QIi[t][i]));
+        }
+    }
+    return s + "\n";
+}
+
+void surfaceroutingclass::KeepStorageSection() {
+    storage_section_.clear();
+    if (method == 0 || state == 0 || storage_file_name_.empty() || QDd == nullptr || QIi == nullptr) return;
+    storage_section_ = StorageSection();
+}
+
+void surfaceroutingclass::WriteStorageContent() {
+    if (storage_section_.empty()) return;
+    // Behind the sections of the routing and the soil model.
+    fq::IgnoreCtrlC();
+    std::FILE* f = std::fopen(storage_file_name_.c_str(), "a");
+    const bool written = f != nullptr && std::fputs(storage_section_.c_str(), f) >= 0;
+    const bool closed = f != nullptr && std::fclose(f) == 0;
+    ArmCtrlCHandler();
+    storage_section_.clear();
+    if (!written || !closed) {
+        *out << "error writing storage content file " << storage_file_name_ << "\n";
+        throw 61;
+    }
+}
+
+void surfaceroutingclass::StorageMismatch(const std::string& what, long expected, long found) const {
+    *out << "error in storage file content reading " << what << ":\nvalue in actual control is:   " << expected
+         << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
+    throw 71;
+}
+
+void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& file_name) {
+    storage_file_name_ = file_name.value_or(std::string());
+    if (method == 0 || readgrid != 1 || storage_file_name_.empty()) return;
+    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
+    if (f == nullptr) {
+        *out << "error opening storage content file " << storage_file_name_ << "\n";
+        throw 61;
+    }
+    if (!fq::SeekSection(f, kSection)) {
+        std::fclose(f);
+        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
+             << "; the restart starts its travel-time zones and linear storages empty\n";
+        return;
+    }
+    try {
+        const auto read_int = [&](const std::string& what, long expected) {
+            long v = -1;
+            if (std::fscanf(f, "%ld", &v) != 1 || v != expected) StorageMismatch(what, expected, v);
+        };
+        const int N = number_of_zones;
+        read_int("number of zones", N);
+        SkipLine(f);
+        read_int("number of tracers", tracer_count);
+        SkipLine(f);
+        for (int t = 0; t <= tracer_count; ++t) {
+            read_int("actual tracers(0=runoff)", t);
+            SkipLine(f);
+            for (int i = 1; i <= N; ++i) {
+                const int last = zoneFZT_QD.Intervals(i);
+                read_int("actual zone", i);
+                read_int("maxzeit of actual zone", last);
+                SkipLine(f);
+                for (travel_time_zones* z : {&zoneFZT_QD, &zoneFZT_QI}) {
+                    zone_record* e = z->Entries(t, i);
+                    for (int m = 1; m <= last; ++m) {
+                        const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e[m].n, &e[m].sx, &e[m].zonenwert,
+                                                     &e[m].rel, &e[m].RelCellSum);
+                        if (read != 5) StorageMismatch("number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
+                        SkipLine(f);
+                    }
+                }
+                if (std::fscanf(f, "%f %f", &QDd[t][i], &QIi[t][i]) != 2)
+                    StorageMismatch("number of linear storages", 2, 0);
+                SkipLine(f);
+            }
+        }
+    } catch (...) {
+        std::fclose(f);
+        throw;
+    }
+    std::fclose(f);
+}
