@@ -36,7 +36,7 @@ precicorrclass::precicorrclass(int& status, std::ostream& os, meteointerpol** me
     landuse_table = landuse;
     multilayer_table = multilayer;
     status = 0;
-    fq::CaptureStatus(status, [&] { Construct(names, count); });
+    fq::CaptureStatus(status, *out, object_name, [&] { Construct(names, count); });
     fq::CloseControlFileQuietly(*this);
 }
 
