@@ -148,6 +148,11 @@ void surfaceroutingclass::ReadStorageStatisticLine() {
              "name of the statistics for the water stored by surface routing (STORSR) ", line_buffer);
 }
 
+std::string surfaceroutingclass::GridFileOf(const std::string& label) {
+    const int i = FindGridIndex(label);
+    return i > 0 ? gridinfo[i].file_name : label;
+}
+
 surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label, float domain_value) {
     surfrout_grid g;
     if (const int found = FindGridIndex(label); found > 0) {
@@ -384,7 +389,8 @@ void surfaceroutingclass::CheckSubbasins(const zone_record* subbasins, int count
     if (same) return;
     *out << object_name << " routes the zones of the zone grid (" << number_of_zones
          << "), but the soil model's runoff comes for its own subbasins (" << count
-         << "); both zone grids must hold the same codes\n";
+         << "); both zone grids must hold the same codes: " << (gridinfo != nullptr ? gridinfo[1].file_name : "")
+         << " and " << GridFileOf("zonegrid_soilmodel") << "\n";
     throw fq::kControlFileError;
 }
 

@@ -161,6 +161,8 @@ public:
     static constexpr int kStackLevels = 10;
 
 private:
+    // The file a registered grid was read from (its label when none is).
+    std::string GridFileOf(const std::string& label);
     void LookUpInputs();
     void CheckLanduseIndices();
     void ReadSection();

@@ -73,7 +73,7 @@ void meteointerpol::ReadSection() {
     nodata_int = static_cast<int>(nodata_value);
     ReadInRange(f, idw_weight, "idw-weight in ", rest, fq::kNonNegative);
     ReadInRange(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest, fq::kFraction);
-    ReadInRange(f, maximum_distance, "maximum distance in ", rest, fq::kPositive);
+    ReadInRange(f, maximum_distance, "maximum distance in ", rest, fq::kNonNegative);
     ReadValue(f, anisotropy_slope, "slope of the main axis of the anisotropy ellipse in ", rest);
     ReadValue(f, anisotropy_ratio, "anisotropy b/a in ", rest);
     ReadValue(f, lower_limit, "lower limit of results in ", rest);

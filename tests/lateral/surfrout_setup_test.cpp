@@ -161,6 +161,8 @@ TEST_F(SurfaceRoutingSetUp, TheSoilModelsSubbasinsMustBeItsZones) {
     EXPECT_THROW(sr->CheckSubbasins(other, 2), int);
     EXPECT_THROW(sr->CheckSubbasins(same, 1), int);
     EXPECT_NE(os.str().find("both zone grids must hold the same codes"), std::string::npos);
+    // Named: the zone grid and the soil model's subbasin grid.
+    EXPECT_NE(os.str().find("same codes: " + sr->gridinfo[1].file_name + " and "), std::string::npos) << os.str();
 }
 
 TEST_F(SurfaceRoutingSetUp, TheSiltingUpConcentrationItMakesHasAFileOfItsOwn) {
