@@ -53,6 +53,8 @@ TEST(ControlBadInput, IsRefusedNamingWhereAndWhat) {
          {"line 113, [evapotranspiration], fh of month 3: nan; expected a finite number >= 0"}},
         {"nan temperature amplitude", {{"4 4 5 6 7 7 7", "4 4 5 nan 7 7 7"}}, 10,
          {"line 138, [evapotranspiration], monthly temperature amplitude[3]: nan"}},
+        {"negative rain slope of the gauge correction", {{"0.015 rain slope", "-0.015 rain slope"}}, 17,
+         {"line 105, [precipitation_correction], Anstieg Regen: -0.015; expected a finite number >= 0"}},
         // Soil model and its subbasin block.
         {"initial groundwater below the profile", {{"1.2 initial groundwater level", "0.5 initial"}}, 17,
          {"line 226, [unsatzon_model], ini_gw_level: 0.5; expected a finite number >= 1"}},
