@@ -98,7 +98,9 @@ void teilmodellklasse::ReadSectionStart() {
     if (method != 0 && !fq::InBounds(time_step, kTimeStepRange)) {
         // Every fraction of a step divides by it, and the whole minutes of
         // GetTimeStep must not be 0.
-        fq::CheckValue(*out, time_step, kTimeStepRange, ControlPlace("time interval for "), fq::kControlFileError);
+        fq::CheckValue(*out, time_step, kTimeStepRange,
+                       ControlPlace("time interval for ", LineOfLastEntry(control_file, key_buffer)),
+                       fq::kControlFileError);
     }
     steps_per_day = time_step > 0.0f ? 1440.0f / time_step : 0.0f;
     if (method == 0) fq::CloseControlFile(*this, control_file_path);

@@ -30,7 +30,7 @@ TEST(ControlBadInput, IsRefusedNamingWhereAndWhat) {
           "[radiation_correction], 60 minutes"}},
         {"routing step of 1e30 min",
          {{"1 method: on\n60 time step in minutes\n10 5000", "1 method: on\n1e30 time step in minutes\n10 5000"}},
-         17, {"[routing_model], time interval: 1.00000002e+30; expected a number in [1, 44640]"}},
+         17, {"demo.$$$, line 351, [routing_model], time interval: 1.00000002e+30; expected a number in [1, 44640]"}},
         // Groundwater iteration.
         {"over-relaxation factor 5", {{"0 sor-parameter", "5 sor-parameter"}}, 17,
          {"demo.$$$, line 336, [groundwater_flow], sor-parameter: 5; expected a finite number < 2"}},
