@@ -9,6 +9,7 @@
 #include "app/coupling_schedule.h"
 #include "app/file_polling.h"
 #include "app/release_errors.h"
+#include "app/section_time_steps.h"
 #include "app/semaphore_file.h"
 #include "app/signal_handlers.h"
 #include "app/submodel_contexts.h"
@@ -87,6 +88,9 @@ void ModellApplication::construct(int argc, char** argv, int k) {
 
     tracers = new tracer_ini_class(status, *out, compiled_control_file_path, tracer_count, tracer_info_table);
     Check(status);
+    // The reader hands a count below 1 over as read: it means no tracers,
+    // and the submodels size their tracer rows by it.
+    tracer_count = std::max(tracer_count, 0);
     tracers->SetState(1);
 
     precicorr = new precicorrclass(status, *out, meteo.data(), settings.meteo_names, compiled_control_file_path,
@@ -104,6 +108,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
                                       tracer_count, tracer_info_table);
     fpe_flags[7] = &routing->fpe_flag;
     Check(status);
+    CheckTimeSteps();
 
     Wire();
     fq::CreateHeldFiles(*out);
@@ -194,6 +199,14 @@ void ModellApplication::CreateSubmodels() {
     fpe_flags[6] = &groundwater->fpe_flag;
     Check(status);
     soil->groundwater_switch = groundwater->GetMethod() != 0 ? 1 : 0;
+}
+
+void ModellApplication::CheckTimeSteps() {
+    fq::section_time_steps steps;
+    const std::initializer_list<teilmodellklasse*> submodels = {
+        exposure, evapotranspiration, snow, interception, siltingup, soil, surface_routing, irrigation, groundwater,
+        routing};
+    for (teilmodellklasse* m : submodels) steps.Check(*out, *m);
 }
 
 void ModellApplication::SetupSubmodelTracers() {

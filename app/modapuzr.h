@@ -104,6 +104,8 @@ public:
     tracer_ini_class* tracers = nullptr;
 
 private:
+    // Every submodel that is on must step with the same time step.
+    void CheckTimeSteps();
     void construct(int argc, char** argv, int k);
     void CreateMeteoVariables();
     void CreateSubmodels();

@@ -17,7 +17,7 @@ defaultini::defaultini(int& status, std::ostream& os, const std::string& path, i
                        gridinfo_entry* grid_table)
     : modelobject(os, path) {
     status = 0;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         *out << "file defltuzr, compiled at " << __DATE__ << ", " << __TIME__ << "\n";
         object_name = "defaults";
         model_variant = variant;

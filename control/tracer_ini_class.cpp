@@ -8,13 +8,14 @@
 #include "framework/capture_status.h"
 #include "framework/control_file_session.h"
 #include "framework/control_file_access.h"
+#include "framework/value_checks.h"
 
 tracer_ini_class::tracer_ini_class(int& status, std::ostream& os, const std::string& path, int& count_out,
                                    tracer_info*& table_out)
     : modelobject(os, path) {
     status = 0;
     object_name = "tracer_ini";
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         ReadSection();
         count_out = tracer_count;
         table_out = tracer_info_table;
@@ -72,12 +73,39 @@ void tracer_ini_class::ReadSection() {
                 throw 59;
             }
             fq::ParseTracerLine(*out, line, j, n, t);
+            CheckTracerValues(t, j, fq::CurrentLine(control_file) - (line.back() == '\n' ? 1 : 0));
             *out << "done.\n";
         }
         tracer_info_table = table.release();
     }
     tracer_count = n;
     fq::CloseControlFile(*this, control_file_path);
+}
+
+void tracer_ini_class::CheckTracerValues(const tracer_info& t, int j, long line) {
+    // Concentrations are amounts per water: finite, not negative, the
+    // minimum not above the maximum. A half time is finite too.
+    fq::value_place p;
+    p.file = control_file_path;
+    p.line = line;
+    p.section = "[substance_transport], tracer " + std::to_string(j);
+    // A refusal starts a line of its own after the progress dots.
+    const auto check = [&](const char* name, double v, const fq::value_bounds& b) {
+        if (fq::InBounds(v, b)) return;
+        p.name = name;
+        *out << "\n";
+        fq::CheckValue(*out, v, b, p, kTracerLineError);
+    };
+    if (t.radioactive) check("half_time", t.half_time, fq::kPositive);
+    check("min_conc", t.min_conc, fq::kNonNegative);
+    check("max_conc", t.max_conc, fq::kNonNegative);
+    if (!(t.min_conc <= t.max_conc)) {
+        p.name = "min_conc and max_conc";
+        *out << "\n";
+        fq::CheckOrder(*out, t.min_conc, t.max_conc, p, kTracerLineError);
+    }
+    check("soilini", t.soilini, fq::kNonNegative);
+    check("gwini", t.gwini, fq::kNonNegative);
 }
 
 void tracer_ini_class::Release() {

@@ -33,6 +33,8 @@ public:
     tracer_info* tracer_info_table = nullptr;  // entries 1..tracer_count
 
 private:
+    static constexpr int kTracerLineError = 56;
     void ReadSection();
     int ReadTracerCount();
+    void CheckTracerValues(const tracer_info& t, int j, long line);
 };

@@ -1,7 +1,9 @@
 #include "control/zone_parameter_block.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "framework/control_file_access.h"
@@ -70,31 +72,74 @@ void zone_parameter_block::ReadCodes() {
     ReadRestOfLine(file_, rest);
 }
 
+namespace {
+
+// Skips blanks and tabs; true when the line ends there (its end is kept).
+bool at_line_end(std::FILE* f) {
+    int c = std::getc(f);
+    while (c == ' ' || c == '\t' || c == '\r') c = std::getc(f);
+    if (c != EOF) std::ungetc(c, f);
+    return c == '\n';
+}
+
+bool starts_with_number(const std::string& text) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    std::strtod(start, &end);
+    return end != start;
+}
+
+}  // namespace
+
 template <class T, class Scan>
 void zone_parameter_block::ReadRowOf(T* values, const std::string& name, const std::string& suffix,
-                                     const std::function<T(T, int)>& convert, Scan scan) {
+                                     const std::function<T(T, int)>& convert, const value_bounds& b, Scan scan) {
+    const long row_start = std::ftell(file_);
+    bool first = true, crossed_line = false;
     for (int i = 1; i <= zones_.number_of_zones; ++i) {
         if (!listed_[static_cast<std::size_t>(i)]) {
             values[i] = values[i - 1];
             continue;
         }
+        if (!first && at_line_end(file_)) crossed_line = true;
+        first = false;
         T v{};
         if (scan(file_, v) != 1)
             Fail("error reading " + name + "[" + std::to_string(CodeOf(i)) + "] for " + module_ + suffix);
+        if (!InBounds(static_cast<double>(v), b)) {
+            value_place p;
+            p.file = path_;
+            p.line = CurrentLine(file_);
+            p.section = "[" + module_ + "]";
+            p.name = name + "[" + std::to_string(CodeOf(i)) + "]";
+            CheckValue(os_, static_cast<double>(v), b, p, 10);
+        }
         values[i] = convert ? convert(v, CodeOf(i)) : v;
     }
     std::string rest;
     ReadRestOfLine(file_, rest);
+    if (crossed_line && starts_with_number(rest)) {
+        // The row's last values came from the next row's line.
+        long line = 0;
+        if (row_start >= 0 && std::fseek(file_, row_start, SEEK_SET) == 0) {
+            int c = std::getc(file_);
+            while (c != EOF && std::isspace(static_cast<unsigned char>(c))) c = std::getc(file_);
+            if (c != EOF) std::ungetc(c, file_);
+            line = CurrentLine(file_);
+        }
+        Fail("the row " + name + " for " + module_ + suffix + " in " + path_ + ", line " + std::to_string(line) +
+             ", holds fewer values than the codes row lists: its last ones were taken from the next line\n");
+    }
 }
 
 void zone_parameter_block::ReadRow(float* values, const std::string& name, const std::string& suffix,
-                                   const std::function<float(float, int)>& convert) {
-    ReadRowOf<float>(values, name, suffix, convert, [](std::FILE* f, float& v) { return ScanFloat(f, v); });
+                                   const std::function<float(float, int)>& convert, const value_bounds& b) {
+    ReadRowOf<float>(values, name, suffix, convert, b, [](std::FILE* f, float& v) { return ScanFloat(f, v); });
 }
 
 void zone_parameter_block::ReadRow(double* values, const std::string& name, const std::string& suffix,
-                                   const std::function<double(double, int)>& convert) {
-    ReadRowOf<double>(values, name, suffix, convert, [](std::FILE* f, double& v) { return ScanDouble(f, v); });
+                                   const std::function<double(double, int)>& convert, const value_bounds& b) {
+    ReadRowOf<double>(values, name, suffix, convert, b, [](std::FILE* f, double& v) { return ScanDouble(f, v); });
 }
 
 }  // namespace fq

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/value_checks.h"
+
 #include "framework/zone_record.h"
 
 namespace fq {
@@ -39,12 +41,16 @@ public:
 
     // One parameter row into values[1..N] (values[0] is left alone); a
     // value that cannot be read is error 10, naming the row as
-    // "<name>[<code>] for <module><suffix>". convert (value, zone code)
-    // turns each value read; copies are not converted again.
+    // "<name>[<code>] for <module><suffix>". A value outside b (before any
+    // conversion) is refused with 10, naming the file, line and code. A row
+    // that runs onto the next line while that line goes on with numbers
+    // lacks values: refused naming the short row, not the next one.
+    // convert (value, zone code) turns each value read; copies are not
+    // converted again.
     void ReadRow(float* values, const std::string& name, const std::string& suffix = "",
-                 const std::function<float(float, int)>& convert = {});
+                 const std::function<float(float, int)>& convert = {}, const value_bounds& b = kAnyFinite);
     void ReadRow(double* values, const std::string& name, const std::string& suffix = "",
-                 const std::function<double(double, int)>& convert = {});
+                 const std::function<double(double, int)>& convert = {}, const value_bounds& b = kAnyFinite);
 
     // Per zone 1..N: its code when it has a column of its own, -1 when it
     // takes the previous zone's values.
@@ -56,7 +62,7 @@ public:
 private:
     template <class T, class Scan>
     void ReadRowOf(T* values, const std::string& name, const std::string& suffix,
-                   const std::function<T(T, int)>& convert, Scan scan);
+                   const std::function<T(T, int)>& convert, const value_bounds& b, Scan scan);
     int CodeOf(int i) const;
 
     std::FILE* file_;

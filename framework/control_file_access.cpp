@@ -163,12 +163,13 @@ void ReadRestOfLine(std::FILE* f, std::string& rest) {
     }
 }
 
-bool SectionContinues(std::FILE* f) {
+bool TakeKeywordLine(std::FILE* f, const std::string& keyword) {
     const long here = std::ftell(f);
-    int c = std::getc(f);
-    while (c == ' ' || c == '\t' || c == '\r' || c == '\n') c = std::getc(f);
+    std::string word;
+    if (here >= 0 && ScanWord(f, word) == 1 && word == keyword) return true;
+    std::clearerr(f);
     if (here >= 0) std::fseek(f, here, SEEK_SET);
-    return c != EOF && c != '[';
+    return false;
 }
 
 long LinesLeft(std::FILE* f) {
@@ -198,9 +199,36 @@ bool SeekSection(std::FILE* f, const std::string& key) {
     return word == key && !std::feof(f) && !std::ferror(f);
 }
 
+long CurrentLine(std::FILE* f) {
+    const long here = std::ftell(f);
+    if (here < 0) return 0;
+    std::rewind(f);
+    long line = 1;
+    for (long k = 0; k < here; ++k) {
+        const int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\n') ++line;
+    }
+    std::clearerr(f);
+    std::fseek(f, here, SEEK_SET);
+    return line;
+}
+
 void WriteReadDump(std::ostream& dump, int status, const char* format, const std::string& line,
-                   const void* target, std::FILE* f) {
-    dump << "--> In ." << '\n'
+                   const void* target, std::FILE* f, const std::string& path) {
+    // The value stands where the scan stopped: skip to it for its line.
+    if (f != nullptr) {
+        const long here = std::ftell(f);
+        int c = std::getc(f);
+        while (is_space(c)) c = std::getc(f);
+        put_back(c, f);
+        std::clearerr(f);
+        dump << "--> In " << path << ", line " << CurrentLine(f) << "." << '\n';
+        if (here >= 0) std::fseek(f, here, SEEK_SET);
+    } else {
+        dump << "--> In " << path << "." << '\n';
+    }
+    dump
          << " Status of read statement: " << status << '\n'
          << "     Format of input read: " << format << '\n'
          << "                   string: ";

@@ -23,10 +23,11 @@ int ScanWord(std::FILE* f, std::string& word);
 // library's line reader keeps it); any length.
 void ReadRestOfLine(std::FILE* f, std::string& rest);
 
-// True when a further line of the current section follows: the next
-// character that is not white space is neither a section's '[' nor the
-// end of the file. The position is kept. For optional last lines.
-bool SectionContinues(std::FILE* f);
+// True when the next line that is not blank begins with the word keyword
+// (compared exactly); the keyword is then consumed and the position stands
+// after it. Otherwise the position is kept, so that any other text stays
+// for whoever reads on. For the optional lines a section may end with.
+bool TakeKeywordLine(std::FILE* f, const std::string& keyword);
 
 // Lines from the current position to the end of the file (a last line
 // without line end counts); the position is kept.
@@ -37,11 +38,15 @@ long LinesLeft(std::FILE* f);
 // the last line of a file without a final line end counts as not found.
 bool SeekSection(std::FILE* f, const std::string& key);
 
-// The report written when a value cannot be read: the read status, the
-// format, the first character of the last line rest, the target's address
-// and the next word of the file (which is consumed).
+// The 1-based line of the current position; the position is kept.
+long CurrentLine(std::FILE* f);
+
+// The report written when a value cannot be read: the file and the line of
+// the unreadable value, the read status, the format, the first character of
+// the last line rest, the target's address and the next word of the file
+// (which is consumed).
 void WriteReadDump(std::ostream& dump, int status, const char* format, const std::string& line,
-                   const void* target, std::FILE* f);
+                   const void* target, std::FILE* f, const std::string& path);
 
 }  // namespace fq
 

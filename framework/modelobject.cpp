@@ -573,7 +573,7 @@ template <class T>
 int read_value(modelobject& mo, std::FILE* f, T& target, const std::string& description, std::string& rest) {
     const int n = f != nullptr ? scan_value(f, target) : EOF;
     if (n != 1) {
-        fq::WriteReadDump(std::cout, n, format_of<T>(), rest, &target, f);
+        fq::WriteReadDump(std::cout, n, format_of<T>(), rest, &target, f, mo.control_file_path);
         mo.ControlFileError(description, mo.object_name);
     }
     if constexpr (std::is_floating_point_v<T>) {

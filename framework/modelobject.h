@@ -8,6 +8,7 @@
 #include "framework/date_key.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
+#include "framework/value_checks.h"
 #include "framework/zone_record.h"
 
 namespace fq {
@@ -89,6 +90,21 @@ public:
     // A word and an int on one line (a file name and its write code).
     virtual int ReadPair(std::FILE* file, std::string& first, int& second, const std::string& description,
                          std::string& rest, std::size_t max_length = 1200);
+    // As ReadValue, and the value must lie in b (a count in low..high):
+    // otherwise it is refused with 17, naming the control file, the line,
+    // the section (by default "[" + object name + "]") and the entry.
+    double ReadInRange(std::FILE* file, double& target, const std::string& description, std::string& rest,
+                       const fq::value_bounds& b, const std::string& section = {});
+    float ReadInRange(std::FILE* file, float& target, const std::string& description, std::string& rest,
+                      const fq::value_bounds& b, const std::string& section = {});
+    int ReadCountInRange(std::FILE* file, int& target, const std::string& description, std::string& rest,
+                         long low, long high, const std::string& section = {});
+    // Where a control-file entry was read: the control file, the line
+    // (0: left out), the section and the entry named by its description.
+    fq::value_place ControlPlace(const std::string& description, long line = 0,
+                                 const std::string& section = {}) const;
+    // The line of the entry whose rest of line was just read into rest.
+    static long LineOfLastEntry(std::FILE* file, const std::string& rest);
 
 
     virtual double Interpolate(double x1, double y1, double x2, double y2, double x);

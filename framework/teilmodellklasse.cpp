@@ -25,7 +25,7 @@ teilmodellklasse::teilmodellklasse(int& status, std::ostream& os, const std::str
     : modelobject(os, ctx.control_file_path) {
     status = 0;
     if (ctx.zone_code_index == nullptr) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         TakeOver(module_name, ctx);
         ReadSectionStart();
     });
@@ -96,10 +96,12 @@ void teilmodellklasse::ReadSectionStart() {
                 "\n-------- error --------\n";
         throw 63;
     }
-    if (method != 0 && !(time_step > 0.0f)) {
-        // Every fraction of a step would divide by zero.
-        *out << "the time step " << time_step << " minutes in the section [" << object_name << "] of " << control_file_path << " must be above 0\n";
-        throw fq::kControlFileError;
+    if (method != 0 && !fq::InBounds(time_step, kTimeStepRange)) {
+        // Every fraction of a step divides by it, and the whole minutes of
+        // GetTimeStep must not be 0.
+        fq::CheckValue(*out, time_step, kTimeStepRange,
+                       ControlPlace("time interval for ", LineOfLastEntry(control_file, key_buffer)),
+                       fq::kControlFileError);
     }
     steps_per_day = time_step > 0.0f ? 1440.0f / time_step : 0.0f;
     if (method == 0) fq::CloseControlFile(*this, control_file_path);
@@ -179,6 +181,7 @@ void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, 
         *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
         status = fq::kOutOfMemory;
     } catch (...) {
+        fq::ReportUnexpectedFailure(*out, object_name);
         status = fq::kUnexpectedFailure;
     }
 }

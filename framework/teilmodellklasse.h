@@ -52,6 +52,10 @@ public:
     // context is not taken over and no section is read.
     teilmodellklasse(int& status, std::ostream& os, const std::string& module_name, const model_context& ctx);
 
+    // A section's time step in minutes: from a minute (GetTimeStep keeps
+    // whole minutes) to a month of 31 days.
+    static constexpr fq::value_bounds kTimeStepRange = fq::Between(1.0, 44640.0);
+
     virtual int GetMethod();
     virtual int GetTimeStep();  // minutes, truncated
     // Prints the values that locate the fault once after a floating-point

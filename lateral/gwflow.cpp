@@ -1,5 +1,6 @@
 #include "lateral/gwflow.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "framework/capture_status.h"
@@ -26,7 +27,7 @@ gwflowclass::gwflowclass(int& status, std::ostream& os, statistics_registry* reg
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         ReadSection();
         fq::CloseControlFile(*this, control_file_path, {"error opening ", "Fehler beim schliessen ", "\n"});
         LookUpGrids();
@@ -47,17 +48,17 @@ void gwflowclass::ReadSection() {
     std::string& rest = line_buffer;
     gw_section& s = section;
     ReadValue(f, s.method_line, "method in ", rest);
-    ReadValue(f, s.maxiter, "maxiter in ", rest);
-    ReadValue(f, s.maxerror_allowed, "maxerror_allowed in ", rest);
-    ReadValue(f, s.alpha, "alpha in ", rest);
-    ReadValue(f, s.sor, "sor-parameter in ", rest);
+    ReadCountInRange(f, s.maxiter, "maxiter in ", rest, 1, LONG_MAX);
+    // 0 sweeps to the iteration limit: maxiter bounds them.
+    ReadInRange(f, s.maxerror_allowed, "maxerror_allowed in ", rest, fq::kNonNegative);
+    // The time weight of the new heads: 0 explicit .. 1 fully implicit.
+    ReadInRange(f, s.alpha, "alpha in ", rest, fq::kFraction);
+    // A value <= 0 selects the adaptive factor; a fixed one at 2 or above
+    // makes the sweeps diverge.
+    ReadInRange(f, s.sor, "sor-parameter in ", rest, {-fq::kNoBound, 2.0, false, true});
     ReadValue(f, readgrid, "grid read parameter in ", rest);
-    ReadValue(f, s.layers, "number of layers in ", rest);
-    if (s.layers < 1) {
-        *out << "[" << object_name << "] of " << control_file_path << ": the number of layers " << s.layers
-             << " must be at least 1\n";
-        throw fq::kControlFileError;
-    }
+    // Each layer carries a dozen grids of the model's size.
+    ReadCountInRange(f, s.layers, "number of layers in ", rest, 1, kMaxLayers);
     const char* const cell = "control_row/column for control point fluxes in ";
     if (fq::ScanInt(f, s.control_row) != 1 || fq::ScanInt(f, s.control_col) != 1) ControlFileError(cell, object_name);
     fq::ReadRestOfLine(f, rest);
@@ -75,7 +76,8 @@ void gwflowclass::ReadSection() {
         ReadValue(f, o.y_file, "name of grid with y-transmissivities in ", rest);
         ReadValue(f, o.y_code, "Writegrid y-transmissivities in ", rest);
     }
-    if (fq::SectionContinues(f))
+    // Optional, after the layers: only by its keyword, any other text stays.
+    if (fq::TakeKeywordLine(f, kBoundaryStatisticKeyword))
         ReadPair(f, boundary_file, boundary_code, "name of the statistics for the outflow across the fixed heads in ",
                  rest);
 }

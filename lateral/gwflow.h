@@ -91,6 +91,10 @@ struct gw_iteration {
 
 class gwflowclass : public teilmodellklasse {
 public:
+    // The word that opens the optional statistic line after the layers:
+    //   boundary_outflow_statistic gwboundary.stat 4024
+    static constexpr const char* kBoundaryStatisticKeyword = "boundary_outflow_statistic";
+    static constexpr int kMaxLayers = 100;
     // ctx carries the soil model's subbasin data in its zone fields.
     gwflowclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                 const std::string& name, const model_context& ctx, irrigation_type_class* irrigation_table);

@@ -27,7 +27,7 @@ void gwflowclass::SetupTracers(int& status, int count, tracer_info* table, stati
         registry_ = registry;
         capacity_ = capacity;
     }
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         tracer_count = count;
         tracer_info_table = table;
         CreateBoundaryStatistic();
@@ -40,7 +40,8 @@ void gwflowclass::SetupTracers(int& status, int count, tracer_info* table, stati
                 if (!geometry.Inside(r, c)) continue;
                 const float code = reference_grid[r][c];
                 if (code >= 0.0f && code <= static_cast<float>(largest_zone_code)) continue;
-                *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid holds " << code
+                *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid "
+                     << (gridinfo != nullptr ? gridinfo[1].file_name : std::string()) << " holds " << code
                      << ", which is no subbasin code (0 to " << largest_zone_code << ")\n";
                 throw 199;
             }

@@ -31,7 +31,7 @@ siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registr
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         N = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
         if (N < 1) N = 1;
         LookUpGrids();
@@ -118,7 +118,7 @@ void siltingupclass::ReadParameterBlock() {
                                    {zone_table, zone_code_index, number_of_zones, largest_zone_code}, object_name,
                                    control_file_path);
     block.ReadCodes();
-    block.ReadRow(ParA.data(), "ParA", " (minimum rainpause)");
+    block.ReadRow(ParA.data(), "ParA", " (minimum rainpause)", {}, fq::kNonNegative);
     listed_codes = block.Markers();
 }
 
@@ -154,7 +154,7 @@ void siltingupclass::SetupTracers(int& status, int count, tracer_info* table, st
                                   int capacity) {
     status = 0;
     if (method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         int base = 0;
         teilmodellklasse::SetupTracers(base, count, table, registry, capacity);
         if (base != 0) throw base;

@@ -1,5 +1,6 @@
 #include "lateral/surfrout.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -41,7 +42,7 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         // The driver wires only a positive method: a negative one would step
         // without the soil model's arrays.
         if (method < 0) {
@@ -112,30 +113,36 @@ void surfaceroutingclass::ReadSection() {
     ReadValue(f, stacks[kVelocity].write_code, "Writegrid for surface-routing-velocity-stack, ", rest);
     ReadValue(f, stacks[kFluxes].file_name, "name of the surface-routing-fluxes-stack, ", rest);
     ReadValue(f, stacks[kFluxes].write_code, "Writegrid for surface-routing-fluxes-stack, ", rest);
-    ReadValue(f, s.anl_max_error, "maximum iteration error for A_NL [m] in ", rest);
-    ReadValue(f, s.anl_max_steps, "maximum iteration steps for A_NL in ", rest);
-    ReadValue(f, s.velocity_max_error, "maximum iteration error [m/s] for velocity in ", rest);
-    ReadValue(f, s.velocity_max_steps, "maximum iteration steps for velocity in ", rest);
-    ReadValue(f, s.min_substep, "minimum sub time step [s] in ", rest);
-    ReadValue(f, s.max_substep, "maximum sub time step [s] in ", rest);
-    ReadValue(f, s.min_crop_depth, "minimum flow depth to take into account the roughness of the crops [m] in ",
-              rest);
+    ReadInRange(f, s.anl_max_error, "maximum iteration error for A_NL [m] in ", rest, fq::kNonNegative);
+    // 0 steps leave the wake length at its first estimate.
+    ReadCountInRange(f, s.anl_max_steps, "maximum iteration steps for A_NL in ", rest, 0, LONG_MAX);
+    ReadInRange(f, s.velocity_max_error, "maximum iteration error [m/s] for velocity in ", rest, fq::kNonNegative);
+    // Without a step the velocity would never be computed.
+    ReadCountInRange(f, s.velocity_max_steps, "maximum iteration steps for velocity in ", rest, 1, LONG_MAX);
+    ReadInRange(f, s.min_substep, "minimum sub time step [s] in ", rest, fq::kNonNegative);
+    // A sub-step of no length would never end a step.
+    ReadInRange(f, s.max_substep, "maximum sub time step [s] in ", rest, fq::kPositive);
+    fq::CheckOrder(*out, s.min_substep, s.max_substep,
+                   ControlPlace("minimum and maximum sub time step [s] in ", LineOfLastEntry(f, rest)),
+                   fq::kControlFileError);
+    ReadInRange(f, s.min_crop_depth, "minimum flow depth to take into account the roughness of the crops [m] in ",
+                rest, fq::kNonNegative);
     ReadValue(f, s.concentration_factor, "Concentration factor [1/1] in ", rest);
     ReadValue(f, readgrid, "read control parameter for storage grids for ", rest);
     ReadStorageStatisticLine();
-    // A sub-step of no length would never end a step.
-    if (!(s.max_substep > 0.0)) {
-        *out << control_file_path << ", section [" << object_name << "]: the maximum sub time step must be above 0 s, not "
-             << s.max_substep << "\n";
-        throw fq::kControlFileError;
-    }
 }
 
 void surfaceroutingclass::ReadStorageStatisticLine() {
-    // Older control files end the section before it: the statistic is off.
-    if (!fq::SectionContinues(control_file)) return;
+    // Optional: without its keyword the statistic is off and whatever
+    // follows the section's lines stays unread.
+    if (!fq::TakeKeywordLine(control_file, kStorageStatisticKeyword)) return;
     ReadPair(control_file, storage_statistic.file_name, storage_statistic.code,
              "name of the statistics for the water stored by surface routing (STORSR) ", line_buffer);
+}
+
+std::string surfaceroutingclass::GridFileOf(const std::string& label) {
+    const int i = FindGridIndex(label);
+    return i > 0 ? gridinfo[i].file_name : label;
 }
 
 surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label, float domain_value) {
@@ -202,7 +209,7 @@ void surfaceroutingclass::SetupTracers(int& status, int count, tracer_info* tabl
                                        int capacity) {
     status = 0;
     if (method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         int base = 0;
         teilmodellklasse::SetupTracers(base, count, table, registry, capacity);
         if (base != 0) throw base;
@@ -358,7 +365,8 @@ void surfaceroutingclass::CheckSubbasins(const zone_record* subbasins, int count
     if (same) return;
     *out << object_name << " routes the zones of the zone grid (" << number_of_zones
          << "), but the soil model's runoff comes for its own subbasins (" << count
-         << "); both zone grids must hold the same codes\n";
+         << "); both zone grids must hold the same codes: " << (gridinfo != nullptr ? gridinfo[1].file_name : "")
+         << " and " << GridFileOf("zonegrid_soilmodel") << "\n";
     throw fq::kControlFileError;
 }
 

@@ -97,6 +97,9 @@ struct surfrout_runoff {
 
 class surfaceroutingclass : public teilmodellklasse {
 public:
+    // The word that opens the optional storage statistic line:
+    //   storage_statistic surfstorage.stat 2024
+    static constexpr const char* kStorageStatisticKeyword = "storage_statistic";
     surfaceroutingclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,
                         const std::string& name, const model_context& ctx);
 
@@ -164,6 +167,8 @@ public:
     static constexpr int kStackLevels = 10;
 
 private:
+    // The file a registered grid was read from (its label when none is).
+    std::string GridFileOf(const std::string& label);
     void LookUpInputs();
     void CheckLanduseIndices();
     void ReadSection();

@@ -19,7 +19,7 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
                                const std::string& name, const model_context& ctx)
     : teilmodellklasse(status, os, name, ctx), registry_(registry), capacity_(capacity) {
     if (status != 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         if (method != 0) {
             // The build line belongs to the reading of the module's own section.
             fq::PrintBuildLine(*out, "expokorr");

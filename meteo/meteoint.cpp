@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
@@ -112,6 +113,7 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         DiscardBuilt();
         throw;
     } catch (...) {
+        fq::ReportUnexpectedFailure(*out, object_name);
         status = fq::kUnexpectedFailure;
         DiscardBuilt();
         throw fq::kUnexpectedFailure;

@@ -71,13 +71,17 @@ void meteointerpol::ReadSection() {
     ReadPair(f, statistics_file_name, statistics_code, "name of the statistic result file in ", rest);
     ReadValue(f, nodata_value, "nodata value in ", rest);
     nodata_int = static_cast<int>(nodata_value);
-    ReadValue(f, idw_weight, "idw-weight in ", rest);
-    ReadValue(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest);
-    ReadValue(f, maximum_distance, "maximum distance in ", rest);
+    ReadInRange(f, idw_weight, "idw-weight in ", rest, fq::kNonNegative);
+    ReadInRange(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest, fq::kFraction);
+    ReadInRange(f, maximum_distance, "maximum distance in ", rest, fq::kNonNegative);
     ReadValue(f, anisotropy_slope, "slope of the main axis of the anisotropy ellipse in ", rest);
     ReadValue(f, anisotropy_ratio, "anisotropy b/a in ", rest);
     ReadValue(f, lower_limit, "lower limit of results in ", rest);
     ReadValue(f, upper_limit, "upper limit of results in ", rest);
+    // Otherwise every value would be replaced, by one limit or the other.
+    fq::CheckOrder(*out, lower_limit, upper_limit,
+                   ControlPlace("lower and upper limit of results in ", LineOfLastEntry(f, rest)),
+                   fq::kControlFileError);
     ReadValue(f, lower_replacement, "lower replacement for limit-exceeding results in ", rest);
     ReadValue(f, upper_replacement, "upper replacement for limit-exceeding results in ", rest);
     ReadValue(f, SzenUse, "SzenUse in ", rest);

@@ -36,7 +36,7 @@ precicorrclass::precicorrclass(int& status, std::ostream& os, meteointerpol** me
     landuse_table = landuse;
     multilayer_table = multilayer;
     status = 0;
-    fq::CaptureStatus(status, [&] { Construct(names, count); });
+    fq::CaptureStatus(status, *out, object_name, [&] { Construct(names, count); });
     fq::CloseControlFileQuietly(*this);
 }
 
@@ -45,10 +45,17 @@ void precicorrclass::Construct(const std::vector<std::string>& names, int count)
     FindSection("[precipitation_correction]", true);
     ReadValue(control_file, do_it, "do_it fuer ", line_buffer);
     ReadValue(control_file, limit_temperature, "Grenztemperatur fuer ", line_buffer);
-    ReadValue(control_file, rain_constant, "Konstante Regen fuer ", line_buffer);
-    ReadValue(control_file, rain_slope, "Anstieg Regen fuer ", line_buffer);
-    ReadValue(control_file, snow_constant, "Konstante Schnee fuer ", line_buffer);
-    ReadValue(control_file, snow_slope, "Anstieg Schnee fuer ", line_buffer);
+    // A correction that is on multiplies precipitation by slope * wind +
+    // constant: neither may be negative, or it would take away more water
+    // than fell.
+    const auto factor_term = [&](double& v, const char* label) {
+        if (do_it == 0) ReadValue(control_file, v, label, line_buffer);
+        else ReadInRange(control_file, v, label, line_buffer, fq::kNonNegative, "[precipitation_correction]");
+    };
+    factor_term(rain_constant, "Konstante Regen fuer ");
+    factor_term(rain_slope, "Anstieg Regen fuer ");
+    factor_term(snow_constant, "Konstante Schnee fuer ");
+    factor_term(snow_slope, "Anstieg Schnee fuer ");
     file.Close();
     if (do_it == 0) return;
     regions.assign(static_cast<std::size_t>(region_count) + 1, {});

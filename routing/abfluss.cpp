@@ -1,6 +1,7 @@
 #include "routing/abfluss.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -28,7 +29,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         try {
             observed_inflow_mode = method == 2 ? 1 : 0;
             AllocateShared();
@@ -93,6 +94,18 @@ int abflussmodellklasse::CheckedIndex(int code, const char* head, const char* ta
     return i;
 }
 
+namespace {
+
+// Skips blanks and tabs; true when a number follows on the same line.
+bool NextOnLineIsNumber(std::FILE* f) {
+    int c = std::getc(f);
+    while (c == ' ' || c == '\t') c = std::getc(f);
+    if (c != EOF) std::ungetc(c, f);
+    return c == '+' || c == '-' || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
 void abflussmodellklasse::ReadSettings() {
     std::FILE* f = control_file;
     float qmin = 0.0f, qmax = 0.0f, classes = 0.0f;
@@ -121,24 +134,32 @@ void abflussmodellklasse::ReadSettings() {
 
     ReadPair(f, settings.qstat_file, settings.output_code, "name of the Qstatfiles for ", line_buffer);
     ReadValue(f, settings.spec_discharge_file, "name of spec.discharge files for ", line_buffer);
-    ReadValue(f, settings.n_descriptors, "number column descriptors for", line_buffer);
+    ReadCountInRange(f, settings.n_descriptors, "number column descriptors for", line_buffer, 0, LONG_MAX);
     for (int k = 0; k < settings.n_descriptors; ++k) {
         int code = 0, column = 0;
         if (fq::ScanInt(f, code) != 1) {
-            *out << "error reading a subbasin index for column indexing in routing model\n";
+            *out << "error reading a subbasin index for column indexing in routing model\n" << control_file_path << ", line " << fq::CurrentLine(f) << "\n";
             throw fq::kControlFileError;
         }
         if (fq::ScanInt(f, column) != 1) {
-            *out << "error reading a column number for column indexing in routing model\n";
+            *out << "error reading a column number for column indexing in routing model\n" << control_file_path << ", line " << fq::CurrentLine(f) << "\n";
             throw fq::kControlFileError;
         }
+        // What follows a pair on its line is description, on every line,
+        // not only on the last; a further number goes on with the next pair.
+        if (!NextOnLineIsNumber(f)) fq::ReadRestOfLine(f, line_buffer);
         if (code < 0 || code > largest_zone_code) {
-            *out << "there is no subbasin with code " << code << "\n";
+            *out << "there is no subbasin with code " << code << "\n"
+                 << control_file_path << ", line " << LineOfLastEntry(f, line_buffer) << "\n";
             throw 41;
         }
+        // Column 0 means no observations for the subbasin.
+        fq::CheckCount(*out, column, 0, LONG_MAX,
+                       ControlPlace("observed column of subbasin " + std::to_string(code),
+                                    LineOfLastEntry(f, line_buffer)),
+                       fq::kControlFileError);
         observed_column[static_cast<std::size_t>(zone_code_index[code])] = column;
     }
-    if (settings.n_descriptors > 0) fq::ReadRestOfLine(f, line_buffer);
     ReadValue(f, settings.rsquare_start, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ", line_buffer);
     // The descriptions start here, however the descriptor pairs were laid out.
     descriptions_start_ = std::ftell(f);
@@ -203,7 +224,8 @@ void abflussmodellklasse::SecondPass() {
              << " begin with a line without TG\n";
         throw 35;
     }
-    if (fq::SectionContinues(control_file))
+    // Optional, after the descriptions: only by its keyword.
+    if (fq::TakeKeywordLine(control_file, kWaterFileKeyword))
         ReadPair(control_file, water_file, water_code, "name of the balance file of the routing's water in ",
                  line_buffer);
 }
@@ -373,7 +395,7 @@ void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* tabl
                                        int capacity) {
     status = 0;
     if (method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         tracer_count = count;
         if (count < 1) return;
         if (table == nullptr) {

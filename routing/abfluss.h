@@ -36,6 +36,9 @@ struct routing_settings {
 
 class abflussmodellklasse : public teilmodellklasse {
 public:
+    // The word that opens the optional balance-file line after the
+    // descriptions:  water_balance_file routing_water.txt 1
+    static constexpr const char* kWaterFileKeyword = "water_balance_file";
     // ctx carries the soil model's subbasin data in its zone fields and the
     // model's start date in its end-date fields.
     abflussmodellklasse(int& status, std::ostream& os, statistics_registry* registry, int capacity,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/error_codes.h"
+#include "framework/value_checks.h"
 #include "routing/routing_description.h"
 
 namespace fq {
@@ -109,7 +110,14 @@ abstraction_entry ParseAbstractionEntry(const std::string& text, std::ostream& o
         const std::string column = r.AfterKey("column", pos);
         char* cend = nullptr;
         const long c = std::strtol(column.c_str(), &cend, 10);
-        if (cend == column.c_str() || c < 0 || c > 100000) r.Missing("column number after \"column =\"");
+        if (cend == column.c_str()) r.Missing("column number after \"column =\"");
+        if (c < 0 || c > 100000) {
+            // A number that is read but no column: say so, not that none was found.
+            value_place p;
+            p.section = "abstraction " + std::to_string(e.number) + " (AL" + text + ")";
+            p.name = "column";
+            CheckCount(os, c, 0, 100000, p, 44);
+        }
         e.column = static_cast<int>(c);
         e.output_file = r.AfterKey("output_file", pos);
     }

@@ -40,7 +40,7 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
     cellsize = s.cellsize;
     nodata = s.nodata;
     row_extents = s.row_extents;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         try {
             channels.assign(static_cast<std::size_t>(ChannelCount()) + 1, routing_channel{});
             channel_share.assign(static_cast<std::size_t>(n_ol + n_sumtrib + n_amp + n_zl) + 1, 0.0f);

@@ -61,8 +61,9 @@ void ReadSoilSectionLines(modelobject& m, soil_section& s) {
     m.ReadValue(f, s.pond, " pond parameter of ", rest);
     m.ReadValue(f, s.drainage, " drainage parameter of ", rest);
     m.ReadValue(f, s.clay, " clay parameter ", rest);
-    m.ReadValue(f, s.k_sat_clay, " k_sat. for clay  ", rest);
-    m.ReadValue(f, s.ini_gw_level, " ini_gw_level  ", rest);
+    m.ReadInRange(f, s.k_sat_clay, " k_sat. for clay  ", rest, kNonNegative);
+    // Below 1 the start table would lie under the profile's last layer.
+    m.ReadInRange(f, s.ini_gw_level, " ini_gw_level  ", rest, AtLeast(1.0));
     for (int k = 0; k < kSoilStatisticLines; ++k)
         m.ReadPair(f, s.statistics[k].file_name, s.statistics[k].code, kStatisticsLabels[k], rest);
     for (int k = 0; k < kSoilGridLines; ++k) {
@@ -82,7 +83,8 @@ void ReadSoilSectionTail(modelobject& m, int methode, soil_section_tail& t) {
     m.ReadValue(f, t.readgrid, "read control parameter for storage grids for ", rest);
     m.ReadValue(f, t.storage_file_name, "name of the storage content file ", rest);
     if (methode != 3) return;
-    m.ReadValue(f, t.min_dynamic_time_step, "minimum dynamic time step in secounds ", rest);
+    // The sub-steps of a step are counted by it.
+    m.ReadInRange(f, t.min_dynamic_time_step, "minimum dynamic time step in secounds ", rest, kPositive);
     m.ReadPair(f, t.substeps.file_name, t.substeps.code, "name of the SUBSTEPSstatfiles in ", rest);
     m.ReadValue(f, t.substeps_grid.file_name, "name of SUBSTEPS-Grids for ", rest);
     m.ReadValue(f, t.substeps_grid.write_code, "Writegrid SUBSTEPS-Grid in   ", rest);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "framework/capture_status.h"
 #include "control/multilayer_landuse_class.h"
 #include "control/zone_parameter_block.h"
 #include "framework/console_output.h"
@@ -31,7 +32,8 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
         *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
         status = 1;
     } catch (...) {
-        status = 103;
+        fq::ReportUnexpectedFailure(*out, object_name);
+        status = fq::kUnexpectedFailure;
     }
     if (status != 0 && control_file != nullptr) {
         std::fclose(control_file);
@@ -191,15 +193,15 @@ void unsatzonmodellklasse::ReadSubbasinBlock() {
     const auto minutes = [](float hours, int) { return fq::RecessionMinutes(hours); };
     block.ReadRow(p.kelsqd.data(), "kelsqd", "", minutes);
     block.ReadRow(p.kelsqi.data(), "kelsqi", "", minutes);
-    block.ReadRow(p.drainage_density.data(), "channel network density");
+    block.ReadRow(p.drainage_density.data(), "channel network density", "", {}, fq::kNonNegative);
     block.ReadRow(p.kelsqlat.data(), "kelsqlat", "", [&](float metres, int code) {
         if (metres == 0.0f)
             block.Fail("kelsqlat[" + std::to_string(code) + "] = 0 for " + object_name +
                        " has no finite inverse; a negative value means no recession\n");
         return fq::InverseRecession(metres);
     });
-    block.ReadRow(p.Q0.data(), "QB-Red.Faktor");
-    block.ReadRow(p.snow_runoff_fraction.data(), "SnowRunoff_fraction");
+    block.ReadRow(p.Q0.data(), "QB-Red.Faktor", "", {}, fq::kNonNegative);
+    block.ReadRow(p.snow_runoff_fraction.data(), "SnowRunoff_fraction", "", {}, fq::kFraction);
 
     for (int i = 1; i <= number_of_zones; ++i)
         p.codes[static_cast<std::size_t>(i)] = static_cast<float>(zone_table[i].zonenwert);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/run_log.h"
 #include "soil/flow_time_interval.h"
@@ -59,7 +60,8 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         *out << "Speicherbelegungsfehler in " << object_name << "\n";
         status = fq::kOutOfMemory;
     } catch (...) {
-        status = 103;
+        fq::ReportUnexpectedFailure(*out, object_name);
+        status = fq::kUnexpectedFailure;
     }
 }
 

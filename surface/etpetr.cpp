@@ -49,7 +49,7 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         L = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
         if (L < 1) L = 1;
         ReadSection();
@@ -120,6 +120,26 @@ void verdunstungsmodellklasse::ReadMonthlyFactors(float (&table)[14], const char
              << "-----------------------------------------------------------------------\n\n";
         throw kMonthlyFactorsMissing;
     }
+    // Text after the twelve values would be read as the next line's first
+    // value and blamed on it: it is refused here, naming this line.
+    int ch = std::fgetc(control_file);
+    while (ch == ' ' || ch == '\t' || ch == '\r') ch = std::fgetc(control_file);
+    if (ch != EOF) std::ungetc(ch, control_file);
+    const long line = fq::CurrentLine(control_file);
+    if (ch != '\n' && ch != EOF) {
+        std::string text;
+        fq::ReadRestOfLine(control_file, text);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        *out << kErrorHead << "the line of the 12 (monthly) values for the " << parameter << "-parameter for \n"
+             << method_name << "-evaporation in " << control_file_path << ", line " << line
+             << ", holds the twelve values only; after them stands: " << text << kErrorRule;
+        throw kMonthlyFactorsMissing;
+    }
+    fq::value_place place = ControlPlace(std::string(parameter) + " for " + method_name, line);
+    for (int m = 1; m <= 12; ++m) {
+        place.name = std::string(parameter) + " of month " + std::to_string(m);
+        fq::CheckValue(*out, table[m], fq::kNonNegative, place, kMonthlyFactorsMissing);
+    }
     table[0] = table[12];
     table[13] = table[1];
 }
@@ -147,10 +167,20 @@ void verdunstungsmodellklasse::ReadCoefficients() {
     std::FILE* f = control_file;
     std::string& rest = line_buffer;
     et_section& s = section;
-    ScanLine(f, s.c, 4, rest);
-    ScanLine(f, s.CS, 4, rest);
+    // The scans take "nan" and "inf" as numbers: each value read must be
+    // finite (the amplitudes, of the daily temperature range, not negative).
+    const auto check = [&](const float* values, int n, const char* name, const fq::value_bounds& b) {
+        for (int k = 0; k < n; ++k)
+            if (!fq::InBounds(values[k], b))
+                fq::CheckValue(*out, values[k], b,
+                               ControlPlace(std::string(name) + "[" + std::to_string(k) + "]",
+                                            LineOfLastEntry(f, rest)),
+                               kCoefficientError);
+    };
+    check(s.c, ScanLine(f, s.c, 4, rest), "c", fq::kAnyFinite);
+    check(s.CS, ScanLine(f, s.CS, 4, rest), "CS", fq::kAnyFinite);
     float ab[2] = {};
-    ScanLine(f, ab, 2, rest);
+    check(ab, ScanLine(f, ab, 2, rest), "a b", fq::kAnyFinite);
     s.a = ab[0];
     s.b = ab[1];
     ReadValue(f, s.h, "height scale h of the temperature amplitude for ", rest);
@@ -160,7 +190,7 @@ void verdunstungsmodellklasse::ReadCoefficients() {
              << "amplitude must be above 0 m, not " << s.h << "\n";
         throw kCoefficientError;
     }
-    ScanLine(f, s.amplitude + 1, 12, rest);
+    check(s.amplitude + 1, ScanLine(f, s.amplitude + 1, 12, rest), "monthly temperature amplitude", fq::kNonNegative);
     s.amplitude[0] = s.amplitude[12];
     s.amplitude[13] = s.amplitude[1];
     float share[2] = {};
@@ -169,6 +199,7 @@ void verdunstungsmodellklasse::ReadCoefficients() {
                 "Jahresschwankung dieses Parameters angebenden deltawertes dtj\n";
         throw kCoefficientError;
     }
+    check(share + 1, 1, "dtj", fq::kAnyFinite);
     s.day_share = share[0];
     s.dtj = share[1];
 }

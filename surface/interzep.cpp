@@ -30,7 +30,7 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         N = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
         if (N < 1) N = 1;
         ReadSection();
@@ -57,7 +57,7 @@ void interzeptionsmodellklasse::ReadSection() {
                     "Name des Qstatfiles fuer ");
     ReadOutputLines(section.evaporation, "Name des EIgrids fuer ", "Writegrid EI fuer ", "Name des EIstatfiles fuer ");
     ReadOutputLines(section.storage, "Name des SIgrids fuer ", "Writegrid SI fuer ", "Name des SIstatfiles fuer ");
-    ReadValue(control_file, section.sidicke, "SIdicke fuer ", rest);
+    ReadInRange(control_file, section.sidicke, "SIdicke fuer ", rest, fq::kNonNegative);
     ReadValue(control_file, section.readgrid, "Einleseparameter fuer Speichergrids fuer ", rest);
     readgrid = section.readgrid;
 }
@@ -158,7 +158,7 @@ void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info
     if (method == 0) return;
     teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
     if (status != 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
             const int k = GetGridIndex(fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
                                        fq::TracerFluxLabel(j, "input"));

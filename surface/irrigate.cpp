@@ -36,7 +36,7 @@ irrigationclass::irrigationclass(int& status, std::ostream& os, statistics_regis
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         types = irrigation_table != nullptr ? irrigation_table[0].code : 0;
         vegetation_layers = multilayer_table != nullptr ? std::max(1, multilayer_table[1].layer_count) : 1;
         ReadSection();
@@ -180,7 +180,7 @@ void irrigationclass::SetupTracers(int& status, int count, tracer_info* table, s
     if (method == 0) return;
     teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
     if (status != 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         for (int j = 1; j <= tracer_count; ++j)
             tracer_records[j].input_flux_grid = Required(fq::TracerFluxLabel(j, "input"));
     });

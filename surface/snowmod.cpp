@@ -23,7 +23,7 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         grids.elevation = gridinfo[2].grid;
         landuse_layers = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
         if (landuse_layers < 1) landuse_layers = 1;
@@ -72,19 +72,23 @@ void schneemodellklasse::ReadSection() {
              << " is none of 1 (degree-day), 2 (wind), 3 (radiation) or 4 (radiation, vapour pressure)\n";
         ControlFileError("Methode fuer ", object_name);
     }
-    ReadValue(f, p.transzone, "transzone fuer ", rest);
-    ReadValue(f, p.T0R, "T0R fuer ", rest);
-    ReadValue(f, p.T0, "T0 fuer ", rest);
-    ReadValue(f, p.CWH, "CWH fuer ", rest);
-    ReadValue(f, p.CRFR, "CRFR fuer ", rest);
-    ReadValue(f, p.C0, "C0 fuer ", rest);
-    ReadValue(f, p.C1, "C1 fuer ", rest);
-    ReadValue(f, p.C2, "C2 fuer ", rest);
+    ReadInRange(f, p.transzone, "transzone fuer ", rest, fq::kNonNegative);
+    ReadInRange(f, p.T0R, "T0R fuer ", rest, fq::kAnyFinite);
+    ReadInRange(f, p.T0, "T0 fuer ", rest, fq::kAnyFinite);
+    ReadInRange(f, p.CWH, "CWH fuer ", rest, fq::kFraction);
+    ReadInRange(f, p.CRFR, "CRFR fuer ", rest, fq::kNonNegative);
+    ReadInRange(f, p.C0, "C0 fuer ", rest, fq::kNonNegative);
+    ReadInRange(f, p.C1, "C1 fuer ", rest, fq::kNonNegative);
+    ReadInRange(f, p.C2, "C2 fuer ", rest, fq::kNonNegative);
     ReadValue(f, s.z0, "z0 fuer ", rest);
-    ReadValue(f, s.RMFMIN, "RMFMIN fuer ", rest);
-    ReadValue(f, s.RMFMAX, "RMFMAX fuer ", rest);
-    ReadValue(f, s.ALBsnow_min, "ALBsnow_min fuer ", rest);
-    ReadValue(f, s.ALBsnow_max, "ALBsnow_max fuer ", rest);
+    ReadInRange(f, s.RMFMIN, "RMFMIN fuer ", rest, fq::kNonNegative);
+    ReadInRange(f, s.RMFMAX, "RMFMAX fuer ", rest, fq::kNonNegative);
+    ReadInRange(f, s.ALBsnow_min, "ALBsnow_min fuer ", rest, fq::kFraction);
+    ReadInRange(f, s.ALBsnow_max, "ALBsnow_max fuer ", rest, fq::kFraction);
+    // Fresh snow is the brighter; the radiation factors may run either way
+    // through the year.
+    fq::CheckOrder(*out, s.ALBsnow_min, s.ALBsnow_max,
+                   ControlPlace("ALBsnow_min and ALBsnow_max", LineOfLastEntry(f, rest)), fq::kControlFileError);
     p.steps_per_day = steps_per_day;
     auto grid = [&](snow_grid_line& g, const char* name_label, const char* code_label) {
         ReadValue(f, g.file, name_label, rest);
@@ -123,20 +127,20 @@ void schneemodellklasse::ReadGlacierSection() {
                 "radiation)\n";
         throw kGlacierMethodError;
     }
-    ReadValue(f, g.DDFice, "DDFice  for ", rest);
-    ReadValue(f, g.DDFfirn, "DDFfirn for ", rest);
-    ReadValue(f, g.DDFsnow, "DDFsnow for ", rest);
-    ReadValue(f, g.MF, "MF  for ", rest);
-    ReadValue(f, g.Aice_min, "Aice_min for ", rest);
-    ReadValue(f, g.Aice_max, "Aice_max for ", rest);
-    ReadValue(f, g.Asnow_min, "Asnow_min for ", rest);
-    ReadValue(f, g.Asnow_max, "Asnow_max for ", rest);
-    ReadValue(f, g.k.ice, "kice_els for ", rest);
-    ReadValue(f, g.k.firn, "kfirn_els ", rest);
-    ReadValue(f, g.k.snow, "ksnow_els for ", rest);
-    ReadValue(f, g.initial.ice, "initial Qice_els for ", rest);
-    ReadValue(f, g.initial.firn, "initial Qfirn_els ", rest);
-    ReadValue(f, g.initial.snow, "initial Qsnow_els for ", rest);
+    ReadInRange(f, g.DDFice, "DDFice  for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.DDFfirn, "DDFfirn for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.DDFsnow, "DDFsnow for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.MF, "MF  for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.Aice_min, "Aice_min for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.Aice_max, "Aice_max for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.Asnow_min, "Asnow_min for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.Asnow_max, "Asnow_max for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.k.ice, "kice_els for ", rest, fq::kPositive, "[ice_firn]");
+    ReadInRange(f, g.k.firn, "kfirn_els ", rest, fq::kPositive, "[ice_firn]");
+    ReadInRange(f, g.k.snow, "ksnow_els for ", rest, fq::kPositive, "[ice_firn]");
+    ReadInRange(f, g.initial.ice, "initial Qice_els for ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.initial.firn, "initial Qfirn_els ", rest, fq::kNonNegative, "[ice_firn]");
+    ReadInRange(f, g.initial.snow, "initial Qsnow_els for ", rest, fq::kNonNegative, "[ice_firn]");
     ReadValue(f, g.firn.file, "name of the firn grid for ", rest);
     ReadValue(f, g.firn.write_code, "write code for firn grid for ", rest);
     ReadPair(f, g.firn_statistics.file, g.firn_statistics.code, "name of the qfirn-statistic-file for ", rest);
@@ -259,7 +263,7 @@ void schneemodellklasse::SetupTracers(int& status, int count, tracer_info* table
     if (method == 0) return;
     teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
     if (status != 0) return;
-    fq::CaptureStatus(status, [&] {
+    fq::CaptureStatus(status, *out, object_name, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
             const std::string n = std::to_string(j);
             const int i = GetGridIndex("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",

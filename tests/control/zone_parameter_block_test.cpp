@@ -66,4 +66,46 @@ TEST(ZoneParameterBlock, UnreadableValueNamesTheRowAndItsZone) {
     std::fclose(f);
 }
 
+// A row may run over several lines; one that runs onto the next row's line
+// lacks values and is refused naming itself; a value outside its range is
+// refused naming file, line and code.
+TEST(ZoneParameterBlock, ShortRowsAndValuesOutOfRangeAreNamed) {
+    struct Case {
+        const char* rows;  // after the codes line "2 5"
+        int code;          // 0: read
+        const char* message;
+    } cases[] = {
+        {"1\n2 ParA on two lines\n3 4 second row\n", 0, ""},
+        {"1\n3 4 second row\n", 10,
+         "the row ParA for SiltingUpModel (minimum rainpause) in run.$$$, line 2, holds fewer values than the codes "
+         "row lists"},
+        {"1 -2 ParA\n3 4 second row\n", 10,
+         "value refused in run.$$$, line 2, [SiltingUpModel], ParA[5]: -2; expected a finite number >= 0"},
+        {"1 nan ParA\n3 4 second row\n", 10, "ParA[5]: nan; expected a finite number >= 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Zones z;
+        std::FILE* f = TextFile(std::string("2 5\n") + c.rows);
+        std::ostringstream os;
+        fq::zone_parameter_block block(f, os, z.get(), "SiltingUpModel", "run.$$$");
+        block.ReadCodes();
+        double first[4] = {}, second[4] = {};
+        int code = 0;
+        try {
+            block.ReadRow(first, "ParA", " (minimum rainpause)", {}, fq::kNonNegative);
+            block.ReadRow(second, "ParB");
+        } catch (int e) {
+            code = e;
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+        if (c.code == 0) {
+            EXPECT_EQ(first[3], 2.0);
+            EXPECT_EQ(second[3], 4.0);
+        }
+        std::fclose(f);
+    }
+}
+
 }  // namespace

@@ -162,9 +162,13 @@ TEST_F(Access, LongLinesStayOneLine) {
 }
 
 TEST_F(Access, UnreadableValuePrintsTheDumpAndThrows17) {
-    Open("abc next words\n");
-    rest = "previous rest";
+    // The dump names the file and the line of the value, blank lines
+    // skipped, not the line where the scan began.
+    Open("1 first\n\n   abc next words\n");
+    mo.control_file_path = "basin.cntrl.$$$";
     int v = 0;
+    mo.ReadValue(mo.control_file, v, "first ", rest);
+    rest = "previous rest";
     testing::internal::CaptureStdout();
     try {
         mo.ReadValue(mo.control_file, v, "flow control parameter for ", rest);
@@ -173,7 +177,7 @@ TEST_F(Access, UnreadableValuePrintsTheDumpAndThrows17) {
         EXPECT_EQ(code, 17);
     }
     const std::string dump = testing::internal::GetCapturedStdout();
-    EXPECT_NE(dump.find("--> In .\n Status of read statement: 0\n     Format of input read: %d\n"
+    EXPECT_NE(dump.find("--> In basin.cntrl.$$$, line 3.\n Status of read statement: 0\n     Format of input read: %d\n"
                         "                   string: p\n                     &val: "),
               std::string::npos)
         << dump;
@@ -217,22 +221,28 @@ TEST_F(Access, PairOfNameAndCode) {
     EXPECT_EQ(os.str(), "error in control file, name of statfile for snow_modelnot found!\n");
 }
 
-// An optional last line of a section: present unless the next section or
-// the end of the file follows, blank lines between; the position is kept.
-TEST(ControlFileScanners, SectionContinuesUntilTheNextSection) {
+// An optional last line of a section is taken only by its own keyword:
+// any other text after the section's lines stays for whoever reads on.
+TEST(ControlFileScanners, OptionalLinesAreTakenByTheirKeywordOnly) {
     const struct {
         const char* text;
-        bool continues;
-    } cases[] = {{"extra.stat 2024 x\n[next]\n", true}, {"\n  \t\r\n extra.stat\n", true},
-                 {"[next]\n1 x\n", false}, {"\n\n  [next]\n", false}, {"  \n", false}, {"", false}};
+        bool taken;
+        const char* next_word;  // what a read after the test gives
+    } cases[] = {{"storage_statistic extra.stat 2024 x\n[next]\n", true, "extra.stat"},
+                 {"\n  \t\r\n storage_statistic extra.stat\n", true, "extra.stat"},
+                 {"extra.stat 2024 x\n", false, "extra.stat"},          // no keyword: left alone
+                 {"storage_statistics x.stat 1\n", false, "storage_statistics"},  // whole word only
+                 {"end of the section\n", false, "end"},
+                 {"[next]\n1 x\n", false, "[next]"},
+                 {"  \n", false, ""},
+                 {"", false, ""}};
     for (const auto& c : cases) {
         TextFile t(std::string("0 readgrid\n") + c.text);
         EXPECT_EQ(t.Rest(), "0 readgrid\n");
-        EXPECT_EQ(fq::SectionContinues(t.f), c.continues) << c.text;
+        EXPECT_EQ(fq::TakeKeywordLine(t.f, "storage_statistic"), c.taken) << c.text;
         std::string word;
-        const int status = fq::ScanWord(t.f, word);
-        if (c.continues) EXPECT_EQ(word, "extra.stat");
-        else EXPECT_TRUE(status == EOF || word == "[next]") << c.text;
+        if (fq::ScanWord(t.f, word) != 1) word.clear();
+        EXPECT_EQ(word, c.next_word) << c.text;
     }
 }
 

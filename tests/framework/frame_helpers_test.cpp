@@ -72,6 +72,26 @@ TEST(CaptureStatus, TheThrownCodeOr103BecomesTheStatus) {
     }
 }
 
+// A failure that is not one of the model's codes never leaves silently.
+TEST(CaptureStatus, AnUnexpectedFailureIsReportedWithWhereAndWhat) {
+    const struct {
+        void (*body)();
+        int expected;
+        const char* message;
+    } cases[] = {
+        {[] { throw 28; }, 28, ""},
+        {[] { throw std::bad_alloc(); }, 103, "unexpected failure in snow_model: std::bad_alloc\n"},
+        {[] { throw "text"; }, 103, "unexpected failure in snow_model: an exception of no known kind\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream os;
+        int status = -1;
+        fq::CaptureStatus(status, os, "snow_model", c.body);
+        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(os.str(), c.message);
+    }
+}
+
 struct ControlFile : ::testing::Test {
     fqtest::ScratchDir dir;
     std::ostringstream os;

@@ -24,6 +24,15 @@ const char* const kControlFile =
     "[zero_step]\n"
     "1     flow control parameter\n"
     "0     time interval in minutes\n"
+    "[half_minute]\n"
+    "1     flow control parameter\n"
+    "0.5   time interval in minutes\n"
+    "[huge_step]\n"
+    "1     flow control parameter\n"
+    "1e30  time interval in minutes\n"
+    "[month_step]\n"
+    "1     flow control parameter\n"
+    "44640 time interval in minutes\n"
     "[bad_model]\n"
     "abc   flow control parameter\n";
 
@@ -132,7 +141,10 @@ TEST_F(SubmodelBase, FailuresComeBackInTheStatus) {
         {"daily_model", 1440.0f, false, 0, ""},
         {"routing_model", 0.0f, false, 17, "error in control file, [routing_model](EOF)not found!\n"},
         {"bad_model", 0.0f, false, 17, "error in control file, flow control parameter for bad_modelnot found!\n"},
-        {"zero_step", 0.0f, false, 17, "must be above 0\n"},
+        {"zero_step", 0.0f, false, 17, "[zero_step], time interval: 0; expected a number in [1, 44640]\n"},
+        {"half_minute", 0.0f, false, 17, "[half_minute], time interval: 0.5; expected a number in [1, 44640]\n"},
+        {"huge_step", 0.0f, false, 17, "[huge_step], time interval: 1.00000002e+30; expected"},
+        {"month_step", 0.0f, false, 0, ""},
         {"snow_model", 0.0f, true, 28, "error opening "},
     };
     for (const Case& c : cases) {

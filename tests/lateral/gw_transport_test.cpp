@@ -86,11 +86,14 @@ TEST(GroundwaterTracers, ZoneCodeBeyondTheSubbasinsIsRefused) {
     m.Aquifer(1, 100.0f, -1.0f, 10.0f, 1e-4f, 0.1f);
     ASSERT_EQ(m.Build(gw_section_text{}), 0) << m.os.str();
     m.zone_grid[2][1] = 7.0f;
+    m.table[1].file_name = "zones.asc";
     std::vector<tracer_info> t = Tracers(1);
     int status = -1;
     m.gw->SetupTracers(status, 1, t.data(), nullptr, 100);
     EXPECT_EQ(status, 199);
-    EXPECT_NE(m.os.str().find("row 2, column 1 of the zone grid holds 7"), std::string::npos) << m.os.str();
+    // The message names the zone grid's file.
+    EXPECT_NE(m.os.str().find("row 2, column 1 of the zone grid zones.asc holds 7"), std::string::npos)
+        << m.os.str();
 }
 
 // A half-life of one day over a daily step halves the concentration.

@@ -75,7 +75,12 @@ TEST_F(SurfaceRoutingSetUp, RefusesWhatItCannotRunWith) {
              s.velocity_steps = "many";
          }, 17, "maximum iteration steps for velocity in"},
         {"no sub-step length", [](SurfaceRoutingSetUp&, surfrout_section_text& s) { s.max_substep = "0"; }, 17,
-         "the maximum sub time step must be above 0 s"},
+         "[SurfaceRoutingModel], maximum sub time step [s]: 0; expected a finite number > 0"},
+        {"a smallest sub-step above the largest",
+         [](SurfaceRoutingSetUp&, surfrout_section_text& s) { s.min_substep = "7200"; }, 17,
+         "minimum and maximum sub time step [s]: minimum 7200 above maximum 3600"},
+        {"no velocity iteration", [](SurfaceRoutingSetUp&, surfrout_section_text& s) { s.velocity_steps = "0"; },
+         17, "maximum iteration steps for velocity: 0; expected a whole number >= 1"},
         {"a negative method", [](SurfaceRoutingSetUp&, surfrout_section_text& s) { s.method = "-1"; }, 17,
          "method -1 is none of 0 (off) or 1 and above (on)"},
         {"a land use beyond the table", [](SurfaceRoutingSetUp& f, surfrout_section_text&) {
@@ -156,6 +161,8 @@ TEST_F(SurfaceRoutingSetUp, TheSoilModelsSubbasinsMustBeItsZones) {
     EXPECT_THROW(sr->CheckSubbasins(other, 2), int);
     EXPECT_THROW(sr->CheckSubbasins(same, 1), int);
     EXPECT_NE(os.str().find("both zone grids must hold the same codes"), std::string::npos);
+    // Named: the zone grid and the soil model's subbasin grid.
+    EXPECT_NE(os.str().find("same codes: " + sr->gridinfo[1].file_name + " and "), std::string::npos) << os.str();
 }
 
 TEST_F(SurfaceRoutingSetUp, TheSiltingUpConcentrationItMakesHasAFileOfItsOwn) {

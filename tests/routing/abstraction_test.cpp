@@ -200,6 +200,10 @@ TEST_F(abstraction_fixture, EntryErrors) {
     for (const entry_case c : {
              entry_case{"1 = pumped 2 0.5 10", 44, "the modus \"pumped\" is not supported for abstraction 1"},
              {"1 = from_file input_file = in.dat output_file = o.dat", 44, "\"column =\""},
+             // A column that is read but out of range is named as such.
+             {"1 = from_file input_file = in.dat column = -1 output_file = o.dat", 44,
+              "abstraction 1 (AL1 = from_file input_file = in.dat column = -1 output_file = o.dat), column: -1; "
+              "expected a whole number in [0, 100000]"},
              {"1 = from_file column = 0 output_file = o.dat", 44, "\"input_file =\""},
              {"1 = from_file input_file = in.dat column = 0", 44, "\"output_file =\""},
              {"1 = extern o.dat 2 0.5", 44, "maximum abstraction"},
