@@ -1,9 +1,9 @@
 // The restart grids and stacks of the soil and groundwater models, read and
-// checked as a restart reads them. The first input byte picks the file; the
-// rest overlays the start of that file as the example basin's own start
-// state gives it, so that short inputs reach the header, the level count
-// and the cells of the first domain rows (a whole stack of the basin is
-// larger than the fuzzer's inputs).
+// checked as a restart reads them. The models are the example basin's, cut
+// to its first rows so that a whole stack fits an input and a run takes
+// milliseconds. The first input byte picks the file; the rest overlays the
+// start of that file as the basin's own start state gives it, so that short
+// inputs reach the header, the level count and the first cells.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +15,9 @@
 namespace {
 
 enum kind { theta, hydraulic, geodetic, distance, theta_gw, level, baseflow, heads, kinds };
+
+// Rows 2 to 6 hold cells of both subbasins.
+constexpr int kRows = 6;
 
 std::string ReadAll(const char* name) {
     std::string text;
@@ -29,6 +32,7 @@ std::string ReadAll(const char* name) {
 // The basin's start state as the files a run leaves for a restart.
 std::vector<std::string> StartFiles(ModellApplication& app) {
     unsatzonmodellklasse& s = *app.soil;
+    s.nrows = app.groundwater->nrows = kRows;
     s.WriteStackGrid("base.stack", s.stacks.theta, s.layers);
     std::vector<std::string> files(kinds);
     files[theta] = ReadAll("base.stack");
