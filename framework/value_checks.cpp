@@ -98,4 +98,16 @@ void CheckDate(std::ostream& os, long year, long month, long day, long hour, con
     }
 }
 
+void CheckGridCell(std::ostream& os, float v, float nodata, const value_bounds& b, value_place p, long row,
+                   long col, int code) {
+    if (v != nodata && InBounds(v, b)) return;
+    p.row = row;
+    p.col = col;
+    // Grids hold floats: their own digits, not those of the double.
+    std::ostringstream text;
+    text.precision(7);
+    text << v;
+    RefuseValue(os, v == nodata ? text.str() + " (nodata)" : text.str(), DescribeBounds(b), p, code);
+}
+
 }  // namespace fq

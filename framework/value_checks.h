@@ -69,4 +69,23 @@ void CheckOrder(std::ostream& os, double minimum, double maximum, const value_pl
 // use it, or -1 when the date has no hour.
 void CheckDate(std::ostream& os, long year, long month, long day, long hour, const value_place& p, int code);
 
+// A grid value at a cell the model needs: finite, inside b and not the
+// grid's nodata (nodata may lie inside b, e.g. for heads). p names the grid;
+// the cell's row and column are added.
+void CheckGridCell(std::ostream& os, float v, float nodata, const value_bounds& b, value_place p, long row,
+                   long col, int code);
+
+// CheckGridCell for every cell of grid (rows and columns 1-based) at which
+// needed(r, c) holds, row by row: the first bad cell is refused.
+template <class Needed>
+void CheckGridCells(std::ostream& os, float* const* grid, long nrows, long ncols, float nodata, Needed needed,
+                    const value_bounds& b, const value_place& p, int code) {
+    for (long r = 1; r <= nrows; ++r)
+        for (long c = 1; c <= ncols; ++c) {
+            const float v = grid[r][c];
+            if (v != nodata && InBounds(v, b)) continue;
+            if (needed(r, c)) CheckGridCell(os, v, nodata, b, p, r, c, code);
+        }
+}
+
 }  // namespace fq

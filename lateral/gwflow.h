@@ -141,6 +141,10 @@ public:
     fq::gw_column_exchange column_exchange;
 
     irrigation_type_class* irrigation_table = nullptr;
+    // The heads of layer l read for a restart: finite in every domain cell
+    // (error 22 naming the file and the cell).
+    void CheckStoredHeads(const std::string& file_name, float** head, int l);
+
     runoff_array Qg = nullptr;
     riverflow_record* riverflow = nullptr;
     // What left the aquifer through its fixed heads in a step [mm per
@@ -157,6 +161,8 @@ private:
     void CollectBoundaryOutflow();
     void CheckControlCell();
     void LookUpGrids();
+    // What the flow equations need of the aquifer grids in every domain cell.
+    void CheckAquiferGrids();
     void RegisterGrids();
     float** OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code);
     void StartHeads();

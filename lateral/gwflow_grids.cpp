@@ -7,6 +7,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/held_files.h"
 #include "framework/output_file_names.h"
+#include "framework/registered_grid_check.h"
 #include "lateral/gw_control_points.h"
 #include "lateral/gwflow.h"
 
@@ -49,6 +50,7 @@ void gwflowclass::LookUpGrids() {
         g.fixed_flux = required(Numbered("gw_boundary_fix_q_", l));
         if (l < L) g.kolmation = required(Numbered("gw_kolmation_", l));
     }
+    CheckAquiferGrids();
     // The soil columns, when the soil model runs: what they can give.
     const int theta = FindGridIndex("theta");
     const int level = FindGridIndex("groundwater_level");
@@ -56,6 +58,28 @@ void gwflowclass::LookUpGrids() {
         soil_columns.Build(soil_table, gridinfo[theta].stack, gridinfo[level].grid, shared.soil_types,
                            gridinfo[theta].last_layer);
     column_exchange.Prepare(geometry);
+}
+
+void gwflowclass::CheckAquiferGrids() {
+    const auto inside = [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); };
+    const auto check = [&](const std::string& label, const fq::value_bounds& b, auto needed) {
+        fq::CheckRegisteredGrid(*this, label, b, needed);
+    };
+    for (int l = 1; l <= section.layers; ++l) {
+        // Transmissivities and the layer tops are formed from these.
+        check(Numbered("aquifer_thickness_", l), fq::kNonNegative, inside);
+        check(Numbered("gw_k_x_", l), fq::kNonNegative, inside);
+        check(Numbered("gw_k_y_", l), fq::kNonNegative, inside);
+        check(Numbered("gw_storage_coeff_", l), fq::kFraction, inside);
+        if (l < section.layers) check(Numbered("gw_kolmation_", l), fq::kNonNegative, inside);
+        // Nodata marks a free cell and a flux at or below nodata counts as
+        // none; any other value is a head or a flux and must be one.
+        const fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
+        check(Numbered("gw_boundary_fix_h_", l), fq::kAnyFinite,
+              [&](long r, long c) { return inside(r, c) && g.fixed_head[r][c] != nodata; });
+        check(Numbered("gw_boundary_fix_q_", l), fq::kAnyFinite,
+              [&](long r, long c) { return inside(r, c) && g.fixed_flux[r][c] > nodata; });
+    }
 }
 
 float** gwflowclass::OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code) {
@@ -117,7 +141,9 @@ void gwflowclass::StartHeads() {
     for (int l = 1; l <= section.layers; ++l) {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
         if (readgrid == 1) {
-            ReadGrid(layer_output[static_cast<std::size_t>(l)].head_file, &g.head, 0, false, true);
+            const std::string& file = layer_output[static_cast<std::size_t>(l)].head_file;
+            ReadGrid(file, &g.head, 0, false, true);
+            CheckStoredHeads(file, g.head, l);
             if (l == 1) ReadHeldBack();
             continue;
         }
@@ -149,6 +175,18 @@ void gwflowclass::ReadHeldBack() {
     }
     float** asked = nullptr;
     ReadGrid(file, &asked, 0, true, true);
+    try {
+        fq::value_place p;
+        p.file = file;
+        p.name = "rate asked of the soil column";
+        fq::CheckGridCells(
+            *out, asked, nrows, ncols, nodata,
+            [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); },
+            fq::kAnyFinite, p, fq::kGridValueRefused);
+    } catch (...) {
+        FreeMatrix(asked, 1, nrows, 1, ncols);
+        throw;
+    }
     column_exchange.RestoreAsked(geometry, asked);
     FreeMatrix(asked, 1, nrows, 1, ncols);
 }
@@ -166,6 +204,16 @@ void gwflowclass::WriteHeldBack() {
         throw;
     }
     FreeMatrix(asked, 1, nrows, 1, ncols);
+}
+
+void gwflowclass::CheckStoredHeads(const std::string& file_name, float** head, int l) {
+    fq::value_place p;
+    p.file = file_name;
+    p.name = Numbered("gw_head_", l);
+    fq::CheckGridCells(
+        *out, head, nrows, ncols, nodata,
+        [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); }, fq::kAnyFinite,
+        p, fq::kGridValueRefused);
 }
 
 void gwflowclass::CreateControlPointFile() {

@@ -6,6 +6,7 @@
 #include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
@@ -77,6 +78,13 @@ void gwflowclass::SetupTracer(int t) {
         tl.grid_file = info.path + name3 + layer + module4 + "." + info.gridext;
         if (readgrid == 1) {
             ReadGrid(tl.grid_file, &tl.conc, 1, true, true);
+            fq::value_place p;
+            p.file = tl.grid_file;
+            p.name = "tracer " + std::to_string(t) + " in layer " + layer;
+            fq::CheckGridCells(
+                *out, tl.conc, nrows, ncols, nodata,
+                [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); },
+                fq::kAnyFinite, p, fq::kGridValueRefused);
         } else {
             // Every tracer starts as a concentration: the transport reads
             // the grid as one.

@@ -10,6 +10,7 @@
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
 #include "framework/free_grid_entry.h"
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
 #include "lateral/grain_size.h"
 #include "lateral/infiltration_capacity.h"
@@ -136,6 +137,16 @@ void siltingupclass::RegisterGrids() {
         // The state of a previous run; the runoff always starts empty.
         if (readgrid == 1 && g != kQDSU) {
             ReadGrid(o.file_name, &o.grid, 1, true, true);
+            // The state of a previous run: energy cannot be negative.
+            fq::value_place p;
+            p.file = o.file_name;
+            p.name = kLabels[g];
+            fq::CheckGridCells(
+                *out, o.grid, nrows, ncols, nodata,
+                [&](long r, long c) {
+                    return c >= row_extents[r].first && c <= row_extents[r].last && reference_grid[r][c] > nodata;
+                },
+                g == kEKIN ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
         } else {
             o.grid = matrix<float>(1, nrows, 1, ncols);
             for (int r = 1; r <= nrows; ++r)

@@ -7,6 +7,8 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/file_line.h"
+#include "framework/value_checks.h"
 #include "routing/abfluss.h"
 #include "routing/routing_element.h"
 
@@ -20,8 +22,10 @@ struct storage_reader {
     std::ostream& out;
     int position = 1;
 
+    long Line() { return fq::LineOfPosition(f); }
     [[noreturn]] void Fail(const char* what, int at) {
-        out << "error reading " << what << " in file " << name << " (position " << at << ")\n";
+        out << "error reading " << what << " in file " << name << " (position " << at << "), line " << Line()
+            << "\n";
         throw 71;
     }
     int Int(const char* what, int at) {
@@ -29,15 +33,26 @@ struct storage_reader {
         if (std::fscanf(f, "%d", &v) != 1) Fail(what, at);
         return v;
     }
-    float Float() {
+    // A stored value that is no number, or not one its quantity can take,
+    // would start the run from it.
+    double Checked(double v, const fq::value_bounds& b, const std::string& what) {
+        if (fq::InBounds(v, b)) return v;
+        fq::value_place p;
+        p.file = name;
+        p.line = Line();
+        p.section = "[routing_model]";
+        p.name = what + " (position " + std::to_string(position) + ")";
+        return fq::CheckValue(out, v, b, p, 71);
+    }
+    float Float(const char* what) {
         float v = 0.0f;
         if (std::fscanf(f, "%f", &v) != 1) Fail("a stored value", position);
-        return v;
+        return static_cast<float>(Checked(v, fq::kAnyFinite, what));
     }
-    double Double() {
+    double Double(const std::string& what, const fq::value_bounds& b = fq::kAnyFinite) {
         double v = 0.0;
         if (std::fscanf(f, "%lf", &v) != 1) Fail("a stored value", position);
-        return v;
+        return Checked(v, b, what);
     }
     void SkipLine() {
         int c;
@@ -116,16 +131,16 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
             if (r.Int("tributary index", r.position) != index) r.Fail("tributary index", r.position);
             r.SkipLine();
             std::vector<float>& row = b[static_cast<std::size_t>(l)];
-            for (std::size_t p = 1; p < row.size(); ++p) row[p] = r.Float();
+            for (std::size_t p = 1; p < row.size(); ++p) row[p] = r.Float("delay buffer value");
         }
     };
     auto read_storages = [&](int k) {
         fq::wq_table& w = channels[static_cast<std::size_t>(k)].table;
         for (int P = 1; P <= w.n_subchannels; ++P) {
             r.position += 2;
-            for (int i = 1; i <= n_subintervals; ++i) w.Qout(P, i) = r.Float();
+            for (int i = 1; i <= n_subintervals; ++i) w.Qout(P, i) = r.Float("sub-channel outflow");
             r.SkipLine();
-            w.qvzuq[static_cast<std::size_t>(P)] = r.Float();
+            w.qvzuq[static_cast<std::size_t>(P)] = r.Float("sub-channel inflow");
             r.SkipLine();
         }
     };
@@ -137,10 +152,10 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
             if (riverflow == nullptr) continue;
             riverflow_record& rec = riverflow[c.source_indices[j]];
             r.position += 2;
-            for (int l = 0; l <= tracer_count; ++l) rec.flow_mm[l] = r.Double();
+            for (int l = 0; l <= tracer_count; ++l) rec.flow_mm[l] = r.Double("river flow");
             r.SkipLine();
-            rec.flowm3s = r.Double();
-            rec.speed = r.Double();
+            rec.flowm3s = r.Double("river flow in m3/s");
+            rec.speed = r.Double("flow speed");
             r.SkipLine();
         }
     }
@@ -152,7 +167,12 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
     if (r.Int("reservoir code", r.position + 1) != n_sp) r.Fail("reservoir code", r.position + 1);
     r.SkipLine();
     for (int m = 1; m <= n_sp; ++m) {
-        for (double& c : reservoirs[static_cast<std::size_t>(m)].content) c = r.Double();
+        std::vector<double>& content = reservoirs[static_cast<std::size_t>(m)].content;
+        const std::string which = "reservoir " + std::to_string(m);
+        // A volume cannot be negative; the tracer rows hold concentrations.
+        for (std::size_t t = 0; t < content.size(); ++t)
+            content[t] = t == 0 ? r.Double(which + " volume", fq::kNonNegative)
+                                : r.Double(which + " tracer " + std::to_string(t));
         r.SkipLine();
     }
 }

@@ -13,6 +13,7 @@
 // into the runoff of every subbasin.
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -26,6 +27,7 @@
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/value_checks.h"
 #include "framework/travel_time_zones.h"
 #include "framework/zonalstatistic.h"
 #include "control/soil_class.h"
@@ -282,6 +284,12 @@ public:
     int methode = 0;
     int layers = 0;  // n, the most layers of any soil type
 
+    // A restart stack of levels 0..n (error 13 otherwise), and the check of
+    // the read state (grids and stacks) before anything computes with it;
+    // error 22 names the file, the cell and the level.
+    float*** ReadLevelStack(const std::string& file_name);
+    void CheckStoredState() const;
+
     irrigation_type_class* irrigation_table = nullptr;
     float** mean_theta_in_root_zone = nullptr;
     int mean_theta_index = 0;
@@ -302,6 +310,11 @@ private:
     void CheckSoilTypes();
     void CheckIrrigationCodes();
     void CheckRiverLinks();
+    // Every domain cell at which needed(r, c) holds: finite, inside b and
+    // not nodata; error 22 names the grid's file, label and the cell.
+    void CheckGrid(float** grid, const fq::value_bounds& b, const std::function<bool(long, long)>& needed);
+    void CheckInputGrids();
+    void CheckRiverGrids();
     void CreateStatistic(int which, int precision, const char* title);
     void CreateStatistics();
     void RegisterStateGrids();
@@ -346,6 +359,8 @@ private:
     const std::string& FileOf(float** grid) const;
 
     void ReadStorageSection(std::FILE* file);
+    // A stored value that is no finite number: error 71 naming file and line.
+    [[noreturn]] void RefuseStoredValue(std::FILE* file, double value, const std::string& label);
     // The parts of Step.
     void CollectCells();
     void ConcentrateRunoff();

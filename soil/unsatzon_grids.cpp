@@ -95,6 +95,9 @@ void unsatzonmodellklasse::LookUpGrids() {
     grids.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
     if (pond == 1) {
         grids.max_ponding_storage = RequiredGrid("max_ponding_storage");
+        // Checked in the file's unit, before it turns into mm.
+        CheckGrid(grids.max_ponding_storage, fq::kNonNegative,
+                  [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
         ConvertPondingStorage();
     }
     if (drainage == 1) {
@@ -113,6 +116,7 @@ void unsatzonmodellklasse::LookUpGrids() {
         siltingup_input = grids.siltingup_input != nullptr ? 1 : 0;
     }
     grids.ice_firn = OptionalGrid("ice_firn");
+    CheckInputGrids();
 }
 
 void unsatzonmodellklasse::ConvertPondingStorage() {
@@ -255,13 +259,7 @@ float*** unsatzonmodellklasse::OwnStack(const std::string& label, fq::soil_grid 
     const fq::grid_line& l = section.grids[line];
     float*** s = nullptr;
     if (read) {
-        const int count = ReadStackGrid(l.file_name, &s);
-        if (count != layers) {
-            FreeMatrix3D(s, 1, nrows, 1, ncols, count);
-            *out << "wrong number of levels in stack " << l.file_name << " (there are " << count
-                 << " level, it must be " << layers << "\n";
-            throw 13;
-        }
+        s = ReadLevelStack(l.file_name);
     } else {
         s = AllocMatrix3D(1, nrows, 1, ncols, layers);
         for (int r = 1; r <= nrows; ++r)
@@ -269,6 +267,18 @@ float*** unsatzonmodellklasse::OwnStack(const std::string& label, fq::soil_grid 
                 for (int k = 0; k <= layers; ++k) s[r][c][k] = InDomain(r, c) ? 0.0f : nodata;
     }
     RegisterStack(label, l.file_name, s, l.write_code);
+    return s;
+}
+
+float*** unsatzonmodellklasse::ReadLevelStack(const std::string& file_name) {
+    float*** s = nullptr;
+    const int count = ReadStackGrid(file_name, &s);
+    if (count != layers) {
+        FreeMatrix3D(s, 1, nrows, 1, ncols, count);
+        *out << "wrong number of levels in stack " << file_name << " (there are " << count << " level, it must be "
+             << layers << "\n";
+        throw 13;
+    }
     return s;
 }
 
@@ -318,6 +328,7 @@ void unsatzonmodellklasse::ReadStoredState() {
     grids.theta_in_gw_level = ReadLineGrid("Theta_in_GWLEVEL", fq::kThetaInGWLevel);
     grids.baseflow = ReadLineGrid("baseflow", fq::kBaseflow);
     if (pond == 1) grids.ponding_storage = ReadLineGrid("ponding_storage", fq::kPondingStorage);
+    CheckStoredState();
     // The file holds mm per step, the model m/s.
     const float per_second = 60000.0f * time_step;
     for (int r = 1; r <= nrows; ++r)

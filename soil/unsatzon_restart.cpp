@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/file_line.h"
+#include "framework/value_checks.h"
 #include "soil/unsatzon.h"
 
 namespace {
@@ -89,14 +92,27 @@ std::string Text(T v) {
     return s.str();
 }
 
-// What a value that could not be converted shows.
-constexpr const char* kUnreadable = "(no number)";
+// What a value that could not be converted shows, with where it stands.
+std::string Unreadable(std::FILE* f, const std::string& file) {
+    return "(no number) in " + file + ", line " + std::to_string(fq::LineOfPosition(f));
+}
 
 }  // namespace
 
+void unsatzonmodellklasse::RefuseStoredValue(std::FILE* f, double v, const std::string& label) {
+    fq::value_place p;
+    p.file = storage_file_name;
+    p.line = fq::LineOfPosition(f);
+    p.section = "[unsatzon_model]";
+    p.name = label;
+    fq::RefuseValue(*out, Text(v), fq::DescribeBounds(fq::kAnyFinite), p, 71);
+}
+
 void unsatzonmodellklasse::CheckStorageValue(std::FILE* f, float parameter, const std::string& label) {
     float v = 0.0f;
-    if (std::fscanf(f, "%f", &v) != 1) StorageMismatchError(label, Text(parameter), kUnreadable);
+    if (std::fscanf(f, "%f", &v) != 1) StorageMismatchError(label, Text(parameter), Unreadable(f, storage_file_name));
+    // nan would compare as no difference.
+    if (!std::isfinite(v)) RefuseStoredValue(f, v, label);
     // The stored value is the reference of the relative tolerance.
     const bool differs = v != 0.0f ? std::fabs((v - parameter) / v) > 0.00001f : parameter != 0.0f;
     if (differs) StorageMismatchError(label, Text(parameter), Text(v));
@@ -136,7 +152,8 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
     }
     const auto read_int = [&](const std::string& label, int expected) {
         int v = 0;
-        if (std::fscanf(f, "%d", &v) != 1) StorageMismatchError(label, Text(expected), kUnreadable);
+        if (std::fscanf(f, "%d", &v) != 1)
+            StorageMismatchError(label, Text(expected), Unreadable(f, storage_file_name));
         if (v != expected) StorageMismatchError(label, Text(expected), Text(v));
     };
     const int N = number_of_zones;
@@ -165,16 +182,21 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
             zone_record* qd = zoneFZT_QD.Entries(t, i);
             zone_record* qi = zoneFZT_QI.Entries(t, i);
             for (int m = 1; m <= static_cast<int>(maxzeit[static_cast<std::size_t>(i)]); ++m) {
-                for (auto [e, label] : {std::pair{qd + m, "number of fields for zonal statistics QD"},
-                                        std::pair{qi + m, "number of fields for zonal statistics QI"}}) {
+                for (auto [e, label, zone] :
+                     {std::tuple{qd + m, "number of fields for zonal statistics QD", "travel-time zone of QD"},
+                      std::tuple{qi + m, "number of fields for zonal statistics QI", "travel-time zone of QI"}}) {
                     const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e->n, &e->sx, &e->zonenwert, &e->rel,
                                                  &e->RelCellSum);
                     if (read != 5) StorageMismatchError(label, "5", Text(read < 0 ? 0 : read));
+                    for (double v : {e->n, e->sx, e->zonenwert, e->rel, e->RelCellSum})
+                        if (!std::isfinite(v)) RefuseStoredValue(f, v, zone);
                     SkipLine(f);
                 }
             }
             for (auto [a, label] : {std::pair{QDd, "QDd"}, std::pair{QIi, "QIi"}}) {
-                if (std::fscanf(f, "%f", &a[t][i]) != 1) StorageMismatchError(label, "a number", kUnreadable);
+                if (std::fscanf(f, "%f", &a[t][i]) != 1)
+                    StorageMismatchError(label, "a number", Unreadable(f, storage_file_name));
+                if (!std::isfinite(a[t][i])) RefuseStoredValue(f, a[t][i], label);
                 SkipLine(f);
             }
         }

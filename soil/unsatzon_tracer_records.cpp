@@ -2,8 +2,10 @@
 // grids, input grids, the control cell's file, the links to the
 // groundwater model and the values it starts from; their release.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
@@ -88,6 +90,20 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
                  << " levels, it must be " << n << "\n";
             throw 13;
         }
+        // What a previous run left: a finite amount or concentration in
+        // every level of every domain cell.
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                for (int k = 0; k <= n && InDomain(r, c); ++k) {
+                    if (std::isfinite(s[r][c][k]) && s[r][c][k] != nodata) continue;
+                    fq::value_place p;
+                    p.file = t.grid_file;
+                    p.name = label;
+                    p.layer = k;
+                    const float v = s[r][c][k];
+                    FreeMatrix3D(s, 1, nrows, 1, ncols, n);
+                    fq::CheckGridCell(*out, v, nodata, fq::kAnyFinite, p, r, c, fq::kGridValueRefused);
+                }
     } else {
         s = AllocMatrix3D(1, nrows, 1, ncols, n);
         const bool amount = info.evaporating == 0;

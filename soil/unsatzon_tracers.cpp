@@ -27,6 +27,7 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
                 grids.river_links = RequiredGrid("river_links");
                 grids.kolmation = RequiredGrid("kolmation");
                 if (surface_water_interaction >= 2) CheckRiverLinks();
+                CheckRiverGrids();
             }
             CreateStatistic(fq::kGWIN, 6, "re-infiltration from rivers [mm per Zone]");
             CreateStatistic(fq::kGWEX, 6, "base flow (exfiltration into rivers, only with gw-module active) [mm per Zone]");

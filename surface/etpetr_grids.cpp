@@ -5,6 +5,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/registered_grid_check.h"
 #include "surface/etpetr.h"
 #include "surface/lake_ponding_grid.h"
 
@@ -62,7 +63,12 @@ void verdunstungsmodellklasse::LookUpGrids() {
         // for its land use; the land-use set-up registers it.
         layers.landuse[1] = Required("landuse1");
     }
-    if (m == 1 || m == 3) grids.albedo = Required("albedo");
+    if (m == 1 || m == 3) {
+        grids.albedo = Required("albedo");
+        // A reflected share of the radiation.
+        fq::CheckRegisteredGrid(*this, "albedo", fq::kFraction,
+                                [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
+    }
     grids.night_temperature =
         time_step > 720.0f && m == 1 ? Required("temperature_night") : grids.day_temperature;
     if (mask.Has(et_mask::kRadiation))

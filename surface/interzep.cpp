@@ -7,6 +7,7 @@
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
 #include "framework/free_grid_entry.h"
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -117,6 +118,14 @@ void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string&
     next_entry_ = g.index + 1;
     if (read) {
         ReadGrid(file, &g.grid, 1, true, true);
+        // The water held on the leaves of a previous run.
+        fq::value_place p;
+        p.file = file;
+        p.name = label;
+        fq::CheckGridCells(
+            *out, g.grid, nrows, ncols, nodata,
+            [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); }, fq::kNonNegative, p,
+            fq::kGridValueRefused);
     } else {
         g.grid = matrix<float>(1, nrows, 1, ncols);
         for (int r = 1; r <= nrows; ++r)
@@ -181,6 +190,13 @@ void interzeptionsmodellklasse::RegisterTracerStores(int j) {
         const std::string file = fq::LayerFileName(rec.storage_file, i);
         if (readgrid == 1) {
             ReadGrid(file, &s.grid[at], 1, true, true);
+            fq::value_place p;
+            p.file = file;
+            p.name = fq::TracerStorageLabel(j, object_name) + "_layer_" + std::to_string(i);
+            fq::CheckGridCells(
+                *out, s.grid[at], nrows, ncols, nodata,
+                [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); }, fq::kAnyFinite,
+                p, fq::kGridValueRefused);
         } else {
             s.grid[at] = matrix<float>(1, nrows, 1, ncols);
             fq::StartTracerStorage(s.grid[at], reference_grid, nrows, ncols, nodata);

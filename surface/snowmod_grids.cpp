@@ -1,5 +1,6 @@
 // The snow model's grids, statistics series and release.
 #include "framework/free_grid_entry.h"
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
 #include "surface/snowmod.h"
 
@@ -8,6 +9,25 @@ float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_li
     float** g = nullptr;
     if (read) {
         ReadGrid(line.file, &g, 1, true, true);
+        // The storages of a previous run hold water; the other state grids
+        // (days, age, rates) any finite number.
+        const bool storage = label == "snowstorage_solid" || label == "snowstorage_liquid" ||
+                             label == "snow_storage_total";
+        fq::value_place p;
+        p.file = line.file;
+        p.name = label;
+        try {
+            fq::CheckGridCells(
+                *out, g, nrows, ncols, nodata,
+                [&](long r, long c) {
+                    return c >= row_extents[r].first && c <= row_extents[r].last &&
+                           InDomain(static_cast<int>(r), static_cast<int>(c));
+                },
+                storage ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
+        } catch (int) {
+            FreeMatrix(g, 1, nrows, 1, ncols);
+            throw;
+        }
     } else {
         g = matrix<float>(1, nrows, 1, ncols);
         for (int r = 1; r <= nrows; ++r)

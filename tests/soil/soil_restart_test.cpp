@@ -119,7 +119,7 @@ TEST_F(SoilRestart, AStorageFileThatDoesNotFitTheControlFileIs71NamingWhat) {
         {"0 (number of tracers)", "1 (number of tracers)", 71, "reading number of tracers:"},
         {"1 3 (zone 1 and maxzeit)", "1 2 (zone 1 and maxzeit)", 71, "reading maxzeit of actual subbasin:"},
         {"60 60 (kelsqi", "60 x (kelsqi", 71,
-         "reading kelsqi:\nvalue in actual control is:   60\nbut value in storage file is: (no number)\n"},
+         "reading kelsqi:\nvalue in actual control is:   60\nbut value in storage file is: (no number) in storage.ftz, line 5\n"},
         {"[unsatzon_model]", "[soil]", 71, "error locking for the section [unsatzon_model] in storage.ftz\n"},
     };
     ASSERT_EQ(Start(s), 0) << os.str();

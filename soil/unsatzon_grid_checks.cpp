@@ -1,0 +1,123 @@
+// What the soil model needs of its grids in every domain cell, checked once
+// at set-up: the input grids it looks up, and the grids and stacks of a
+// restart, which an earlier run wrote or a user edited. A bad cell would
+// otherwise index past a profile or spread nan through every later output.
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <tuple>
+
+#include "control/soil_class.h"
+#include "framework/registered_grid_check.h"
+#include "soil/unsatzon.h"
+
+namespace {
+
+// The stacks hold floats of double contents: allow their rounding.
+constexpr double kRounding = 1e-6;
+
+std::string Text(float v) {
+    std::ostringstream s;
+    s.precision(7);
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+void unsatzonmodellklasse::CheckGrid(float** g, const fq::value_bounds& b,
+                                     const std::function<bool(long, long)>& needed) {
+    fq::value_place p;
+    p.file = FileOf(g);
+    for (int k = 1; k < gridmaxanzahl; ++k)
+        if (gridinfo[k].label && gridinfo[k].grid == g) p.name = *gridinfo[k].label;
+    fq::CheckGridCells(*out, g, nrows, ncols, nodata, needed, b, p, fq::kGridValueRefused);
+}
+
+void unsatzonmodellklasse::CheckInputGrids() {
+    const auto in_domain = [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); };
+    // The profile hangs from the surface.
+    CheckGrid(elevation, fq::kAnyFinite, in_domain);
+    CheckGrid(grids.slope_angle, fq::Between(0.0, 90.0), in_domain);
+    // Travel times of 0 s and below, nodata among them, arrive in the first
+    // interval; nan or inf would be no interval at all.
+    if (grids.flow_times != nullptr)
+        CheckGrid(grids.flow_times, fq::kAnyFinite,
+                  [&](long r, long c) { return in_domain(r, c) && grids.flow_times[r][c] != nodata; });
+    if (grids.drainage_depth != nullptr) {
+        // A depth of 0.01 m or less is a cell without drains; the spacing
+        // of the drains divides their flow.
+        CheckGrid(grids.drainage_depth, fq::kAnyFinite, in_domain);
+        CheckGrid(grids.drainage_distance, fq::kPositive, [&](long r, long c) {
+            return in_domain(r, c) && grids.drainage_depth[r][c] - 0.01f > 0.0f;
+        });
+    }
+    // A clay depth of 0 and below is no clay layer.
+    if (grids.clay_depth != nullptr) CheckGrid(grids.clay_depth, fq::kAnyFinite, in_domain);
+}
+
+void unsatzonmodellklasse::CheckRiverGrids() {
+    // A cell whose bed conductance is above 0 exchanges with a river of that
+    // depth and width; the width divides the water depth.
+    const auto river = [&](long r, long c) {
+        return InDomain(static_cast<int>(r), static_cast<int>(c)) && grids.kolmation[r][c] > 0.0f;
+    };
+    CheckGrid(grids.kolmation, fq::kAnyFinite, river);
+    CheckGrid(grids.river_depth, fq::kNonNegative, river);
+    CheckGrid(grids.river_width, fq::kPositive, river);
+}
+
+void unsatzonmodellklasse::CheckStoredState() const {
+    std::ostream& os = *out;
+    const auto place = [&](fq::soil_grid line, const char* label) {
+        fq::value_place p;
+        p.file = section.grids[line].file_name;
+        p.name = label;
+        return p;
+    };
+    const auto in_domain = [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); };
+    const auto grid = [&](float** g, fq::soil_grid line, const char* label, const fq::value_bounds& b) {
+        fq::CheckGridCells(os, g, nrows, ncols, nodata, in_domain, b, place(line, label), fq::kGridValueRefused);
+    };
+    // A layer number indexes the profile: 0 (none saturated) to n.
+    grid(grids.groundwater_level, fq::kGroundwaterLevel, "groundwater_level", fq::Between(0.0, layers));
+    grid(grids.theta_in_gw_level, fq::kThetaInGWLevel, "Theta_in_GWLEVEL", fq::kFraction);
+    grid(grids.groundwater_distance, fq::kGroundwaterDistance, "groundwater_distance", fq::kAnyFinite);
+    // Negative baseflow fills the column from below.
+    grid(grids.baseflow, fq::kBaseflow, "baseflow", fq::kAnyFinite);
+    if (pond == 1) grid(grids.ponding_storage, fq::kPondingStorage, "ponding_storage", fq::kNonNegative);
+
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!InDomain(r, c)) continue;
+            const soil_class& s = SoilOf(r, c);
+            for (int k = 0; k <= layers; ++k) {
+                const auto level = [&](fq::soil_grid line, const char* label) {
+                    fq::value_place p = place(line, label);
+                    p.row = r;
+                    p.col = c;
+                    if (k > 0) p.layer = k;
+                    else p.name += " (level 0)";
+                    return p;
+                };
+                for (auto [stack, line, label] :
+                     {std::tuple{stacks.geodetic_heads, fq::kGeodeticHeadsStack, "geodetic_heads"},
+                      std::tuple{stacks.hydraulic_heads, fq::kHydraulicHeadsStack, "hydraulic_heads"}})
+                    if (!std::isfinite(stack[r][c][k]) || stack[r][c][k] == nodata)
+                        fq::CheckGridCell(os, stack[r][c][k], nodata, fq::kAnyFinite, level(line, label), r, c,
+                                          fq::kGridValueRefused);
+                // Level 0 holds no layer; a layer lies between its residual
+                // and saturated contents, except the top one, which
+                // evaporation may dry below its residual content.
+                double low = 0.0, high = 1.0;
+                if (k > 0 && static_cast<std::size_t>(k) < s.theta_sat.size()) {
+                    high = s.theta_sat[static_cast<std::size_t>(k)];
+                    if (k > 1) low = s.theta_res[static_cast<std::size_t>(k)];
+                }
+                const float v = stacks.theta[r][c][k];
+                if (std::isfinite(v) && v >= low - kRounding && v <= high + kRounding) continue;
+                fq::RefuseValue(os, Text(v), fq::DescribeBounds(fq::Between(low, high)),
+                                level(fq::kThetaStack, "theta"), fq::kGridValueRefused);
+            }
+        }
+}

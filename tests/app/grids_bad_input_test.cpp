@@ -1,0 +1,219 @@
+// Input grids and the restart set of the example basin with one bad value:
+// each is refused with its code and a message naming the file and the cell
+// (or the line), where the run used to crash or go on with nan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "support/example_copy.h"
+
+namespace {
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The demo cut to its first two days.
+std::unique_ptr<fqtest::ExampleCopy> ShortDemo() {
+    auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
+    EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "2 end day"));
+    // The tracer's grids are not written for a restart.
+    EXPECT_TRUE(demo->Replace("demo.cntrl", "1 tracers: chloride", "0 tracers: chloride"));
+    return demo;
+}
+
+struct Edit {
+    const char* file;
+    const char* from;
+    const char* to;
+};
+
+struct GridCase {
+    const char* name;
+    Edit edit;
+    int code;
+    std::vector<std::string> messages;
+};
+
+// Row 2, column 44 is the basin's first cell.
+TEST(GridsBadInput, InputGridsWithAValueTheModelCannotUseAreRefusedNamingTheCell) {
+    const GridCase cases[] = {
+        {"aquifer conductivity nodata in the basin", {"aquifer_k.asc", "2e-06", "-9999"}, 22,
+         {"value refused in aquifer_k.asc, row 2, column 44, gw_k_x_1: -9999 (nodata); expected a finite number >= 0"}},
+        {"aquifer conductivity nan", {"aquifer_k.asc", "2e-06", "nan"}, 22, {"aquifer_k.asc, row 2, column 44", ": nan;"}},
+        {"negative aquifer thickness", {"aquifer_thickness.asc", "20.0", "-20"}, 22,
+         {"aquifer_thickness.asc, row 2, column 44, aquifer_thickness_1: -20; expected a finite number >= 0"}},
+        {"storage coefficient above 1", {"aquifer_storage.asc", "0.1", "1.5"}, 22,
+         {"aquifer_storage.asc, row 2, column 44, gw_storage_coeff_1: 1.5; expected a number in [0, 1]"}},
+        {"fixed head inf", {"aquifer_fixed_head.asc", "-9999.00", "inf"}, 22,
+         {"aquifer_fixed_head.asc, row 2, column 44, gw_boundary_fix_h_1: inf"}},
+    };
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto demo = ShortDemo();
+        ASSERT_TRUE(demo->Replace(c.edit.file, c.edit.from, c.edit.to));
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, c.code) << r.output;
+        for (const std::string& m : c.messages) EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
+    }
+}
+
+// A hole in the basin is filled from its neighbours before the check when
+// the grid's fill code asks for it: the run goes on (defined behaviour).
+TEST(GridsBadInput, AHoleFilledByTheGridReaderPassesTheCheck) {
+    const auto demo = ShortDemo();
+    ASSERT_TRUE(demo->Replace("demo.cntrl", "aquifer_k.asc gw_k_x_1 0", "aquifer_k.asc gw_k_x_1 1"));
+    ASSERT_TRUE(demo->Replace("demo.cntrl", "aquifer_k.asc gw_k_y_1 0", "aquifer_k.asc gw_k_y_1 1"));
+    ASSERT_TRUE(demo->Replace("aquifer_k.asc", "2e-06", "-9999"));
+    const fqtest::ProgramResult r = demo->Run();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(demo->dir.Read("modell.log").find("in aquifer_k.asc: 1 nodata values replaced!"), std::string::npos);
+}
+
+// A first run leaves its restart set; the second starts from it, with one
+// value changed.
+class RestartSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        first_ = ShortDemo().release();
+        const fqtest::ProgramResult r = first_->Run();
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    static void TearDownTestSuite() {
+        delete first_;
+        first_ = nullptr;
+    }
+
+    // The short demo set to restart from the first run's files.
+    static std::unique_ptr<fqtest::ExampleCopy> Restart() {
+        auto demo = ShortDemo();
+        for (const char* f : {"theta.stack", "hhyd.stack", "hgeo.stack", "gwdist.grd", "thetagw.grd", "gwlevel.grd",
+                              "qb.grd", "gwhead.grd", "storage.ftz"})
+            demo->dir.Write(f, first_->dir.Read(f));
+        EXPECT_TRUE(demo->Replace("demo.cntrl", "0 readgrid: start from ini_gw_level", "1 readgrid: restart"));
+        EXPECT_TRUE(demo->Replace("demo.cntrl", "0 readgrid: start at the soil's groundwater table", "1 readgrid"));
+        return demo;
+    }
+    // Sets one float of a binary grid (level < 0) or stack in place.
+    static void SetCell(const fqtest::ExampleCopy& demo, const std::string& file, int row, int col, int level,
+                        float v) {
+        std::string bytes = demo.dir.Read(file);
+        float header[12];
+        std::memcpy(header, bytes.data(), sizeof header);
+        const long ncols = static_cast<long>(header[0]);
+        const long levels = level < 0 ? 1 : static_cast<long>(header[11]) + 1;
+        const long at = 48 + (((row - 1) * ncols + (col - 1)) * levels + (level < 0 ? 0 : level)) * 4;
+        ASSERT_LE(at + 4, static_cast<long>(bytes.size()));
+        std::memcpy(bytes.data() + at, &v, 4);
+        demo.dir.Write(file, bytes);
+    }
+
+    static fqtest::ExampleCopy* first_;
+};
+
+fqtest::ExampleCopy* RestartSet::first_ = nullptr;
+
+TEST_F(RestartSet, AnUnchangedRestartRunsAndABadValueIsRefusedNamingWhere) {
+    {
+        SCOPED_TRACE("unchanged restart (defined behaviour)");
+        const fqtest::ProgramResult r = Restart()->Run();
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+    struct CellCase {
+        const char* file;
+        int level;  // -1: a grid
+        float value;
+        std::vector<std::string> messages;
+    };
+    const CellCase cells[] = {
+        {"gwlevel.grd", -1, 99.0f,
+         {"value refused in gwlevel.grd, row 2, column 44, groundwater_level: 99; expected a number in [0, 10]"}},
+        {"gwlevel.grd", -1, -1.0f, {"gwlevel.grd, row 2, column 44, groundwater_level: -1"}},
+        {"thetagw.grd", -1, 1.5f, {"thetagw.grd, row 2, column 44, Theta_in_GWLEVEL: 1.5; expected a number in [0, 1]"}},
+        {"gwdist.grd", -1, kNan, {"gwdist.grd, row 2, column 44, groundwater_distance: nan"}},
+        {"qb.grd", -1, kInf, {"qb.grd, row 2, column 44, baseflow: inf"}},
+        {"gwhead.grd", -1, kNan, {"gwhead.grd, row 2, column 44, gw_head_1: nan"}},
+        {"theta.stack", 3, kNan, {"theta.stack, row 2, column 44, layer 3, theta: nan; expected a number in ["}},
+        {"theta.stack", 5, 0.9f, {"theta.stack, row 2, column 44, layer 5, theta: 0.9"}},
+        {"theta.stack", 5, 0.0f, {"theta.stack, row 2, column 44, layer 5, theta: 0;"}},
+        {"hhyd.stack", 2, -kInf, {"hhyd.stack, row 2, column 44, layer 2, hydraulic_heads: -inf"}},
+        {"hgeo.stack", 0, -9999.0f, {"hgeo.stack, row 2, column 44, geodetic_heads (level 0): -9999 (nodata)"}},
+    };
+    for (const CellCase& c : cells) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.value));
+        const auto demo = Restart();
+        SetCell(*demo, c.file, 2, 44, c.level, c.value);
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, 22) << r.output;
+        for (const std::string& m : c.messages) EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
+    }
+}
+
+// The token of text just before marker (before = true) or just after it
+// becomes value; returns the 1-based line of the change, 0 when absent.
+long ReplaceToken(std::string& text, const std::string& marker, bool before, const std::string& value) {
+    const auto at = text.find(marker);
+    if (at == std::string::npos) return 0;
+    std::size_t begin, end;
+    if (before) {
+        end = at;
+        while (end > 0 && text[end - 1] == ' ') --end;
+        begin = text.find_last_of(" \t\n", end - 1);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+    } else {
+        begin = at + marker.size();
+        end = text.find_first_of(" \t\n", begin);
+    }
+    text.replace(begin, end - begin, value);
+    return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(begin), '\n'));
+}
+
+TEST_F(RestartSet, AStorageFileValueThatIsNoNumberOrOutOfRangeIsRefusedWith71NamingTheLine) {
+    const std::string good = first_->dir.Read("storage.ftz");
+    struct TextCase {
+        const char* name;
+        const char* marker;
+        bool before;
+        const char* value;
+        std::vector<std::string> messages;  // "@" stands for the line of the change
+    };
+    const TextCase cases[] = {
+        {"reservoir content nan", " (reservoir 1)", true, "nan",
+         {"value refused in storage.ftz, line @, [routing_model], reservoir 1 volume (position", ": nan; expected a finite number >= 0"}},
+        {"negative reservoir content", " (reservoir 1)", true, "-5", {"line @, [routing_model], reservoir 1 volume", ": -5;"}},
+        {"delay buffer inf", "0 2 (tracer/flow index and tributary subbasin)\n", false, "inf",
+         {"storage.ftz, line @, [routing_model], delay buffer value", ": inf;"}},
+        {"sub-channel outflow nan", "  (wqtab[local tributary 1].Qaus[subchannel 2]", true, "nan",
+         {"storage.ftz, line @, [routing_model], sub-channel outflow"}},
+        // Defined: a word where a number stands.
+        {"word for a reservoir content", " (reservoir 1)", true, "none",
+         {"error reading a stored value in file storage.ftz (position", "), line @"}},
+        {"kelsqd nan", " (kelsqd in min)", true, "nan", {"storage.ftz, line @, [unsatzon_model], m: nan"}},
+        {"word for kelsqi", " (kelsqi in min)", true, "x",
+         {"error in storage file content reading kelsqi:",
+          "but value in storage file is: (no number) in storage.ftz, line @\n"}},
+        {"travel-time zone nan", "(zone 1 and maxzeit)\n", false, "nan",
+         {"storage.ftz, line @, [unsatzon_model], travel-time zone of QD: nan"}},
+        {"QDd inf", " (QDd[0][1])", true, "inf", {"storage.ftz, line @, [unsatzon_model], QDd: inf"}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto demo = Restart();
+        std::string text = good;
+        const long line = ReplaceToken(text, c.marker, c.before, c.value);
+        ASSERT_GT(line, 0) << text;
+        demo->dir.Write("storage.ftz", text);
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, 71) << r.output;
+        for (std::string m : c.messages) {
+            if (const auto at = m.find('@'); at != std::string::npos) m.replace(at, 1, std::to_string(line));
+            EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
+        }
+    }
+}
+
+}  // namespace
