@@ -2,10 +2,19 @@
 // column by one hourly step, rows in parallel, on 1 thread and on all of
 // them, without and with one conservative tracer carried along. Reported
 // as cell-steps per second.
+//
+// --digest prints a hash of the state and the results of every cell after
+// one step with the tracer (with --threads=N, default 1) instead of timing:
+// two builds that print the same hash computed the same bytes.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "control/soil_class.h"
@@ -70,18 +79,16 @@ struct Basin {
     }
 };
 
-void SoilStep(benchmark::State& state) {
-    static Basin basin;
-    const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
-    const bool with_tracer = state.range(1) != 0;
-    omp_set_num_threads(threads);
-    fq::step_settings set;
-    set.methode = 2;
-    set.dt_minutes = 60.0;
+// What the threads work with.
+struct Workers {
     std::vector<fq::soil_column> columns;
     std::vector<fq::soil_cell_input> inputs;
     std::vector<std::vector<float>> transpiration;
-    std::vector<fq::cell_tracers> tracers(static_cast<std::size_t>(threads));
+    std::vector<fq::cell_tracers> tracers;
+    Workers(int threads, bool with_tracer);
+};
+
+Workers::Workers(int threads, bool with_tracer) : tracers(static_cast<std::size_t>(threads)) {
     for (int t = 0; t < threads; ++t) {
         columns.emplace_back(kLayers, 1);
         inputs.emplace_back(1);
@@ -99,6 +106,63 @@ void SoilStep(benchmark::State& state) {
         ct.Resize(with_tracer ? 1 : 0, kLayers);
         if (with_tracer) ct.tracers[0].c_in = 1.0;
     }
+}
+
+fq::step_settings Settings() {
+    fq::step_settings set;
+    set.methode = 2;
+    set.dt_minutes = 60.0;
+    return set;
+}
+
+// One step of every column; sums, when given, receive the results per cell.
+void Step(Basin& basin, const fq::step_settings& set, Workers& w, bool with_tracer, float* sums) {
+    std::vector<fq::soil_column>& columns = w.columns;
+    std::vector<fq::soil_cell_input>& inputs = w.inputs;
+    std::vector<std::vector<float>>& transpiration = w.transpiration;
+    std::vector<fq::cell_tracers>& tracers = w.tracers;
+    fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        for (int c = 0; c < kSize; ++c) {
+            const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
+            fq::soil_cell_state st;
+            st.g = &basin.g[i * kLevels];
+            st.theta = &basin.theta[i * kLevels];
+            st.heads = &basin.heads[i * kLevels];
+            st.q_down = &basin.q[i * kLevels];
+            st.groundwater_level = basin.level[i];
+            st.groundwater_distance = basin.distance[i];
+            st.theta_u = basin.theta_u[i];
+            if (with_tracer) {
+                tracers[t].tracers[0].stack = &basin.tracer[i * kLevels];
+                st.tracers = &tracers[t];
+            }
+            const fq::soil_cell_result r =
+                fq::StepSoilCell(columns[t], basin.constants, set, inputs[t], st, transpiration[t].data(), nullptr);
+            benchmark::DoNotOptimize(r);
+            const fq::tracer_runoff runoff =
+                with_tracer ? fq::CellTracerRunoff(tracers[t].tracers[0], false) : fq::tracer_runoff{};
+            benchmark::DoNotOptimize(runoff);
+            basin.level[i] = st.groundwater_level;
+            basin.distance[i] = st.groundwater_distance;
+            basin.theta_u[i] = st.theta_u;
+            if (sums != nullptr) {
+                float* s = &sums[i * 8];
+                for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, transpiration[t][0],
+                                      st.baseflow, runoff.qd, runoff.qi})
+                    *s++ = v;
+            }
+        }
+    });
+}
+
+void SoilStep(benchmark::State& state) {
+    static Basin basin;
+    const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
+    const bool with_tracer = state.range(1) != 0;
+    omp_set_num_threads(threads);
+    const fq::step_settings set = Settings();
+    Workers workers(threads, with_tracer);
     static const Basin start = basin;  // the generated state, for every run
     for (auto _ : state) {
         // Every round the same step from the same state.
@@ -110,31 +174,7 @@ void SoilStep(benchmark::State& state) {
         basin.theta_u = start.theta_u;
         basin.tracer = start.tracer;
         state.ResumeTiming();
-        fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
-            const auto t = static_cast<std::size_t>(omp_get_thread_num());
-            for (int c = 0; c < kSize; ++c) {
-                const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
-                fq::soil_cell_state st;
-                st.g = &basin.g[i * kLevels];
-                st.theta = &basin.theta[i * kLevels];
-                st.heads = &basin.heads[i * kLevels];
-                st.q_down = &basin.q[i * kLevels];
-                st.groundwater_level = basin.level[i];
-                st.groundwater_distance = basin.distance[i];
-                st.theta_u = basin.theta_u[i];
-                if (with_tracer) {
-                    tracers[t].tracers[0].stack = &basin.tracer[i * kLevels];
-                    st.tracers = &tracers[t];
-                }
-                const fq::soil_cell_result r =
-                    fq::StepSoilCell(columns[t], basin.constants, set, inputs[t], st, transpiration[t].data(), nullptr);
-                benchmark::DoNotOptimize(r);
-                if (with_tracer) benchmark::DoNotOptimize(fq::CellTracerRunoff(tracers[t].tracers[0], false));
-                basin.level[i] = st.groundwater_level;
-                basin.distance[i] = st.groundwater_distance;
-                basin.theta_u[i] = st.theta_u;
-            }
-        });
+        Step(basin, set, workers, with_tracer, nullptr);
     }
     state.SetItemsProcessed(state.iterations() * kSize * kSize);
     state.counters["threads"] = threads;
@@ -151,6 +191,38 @@ BENCHMARK(SoilStep)
     ->UseRealTime()
     ->MinTime(3.0);
 
+std::uint64_t Fnv(std::uint64_t h, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+    return h;
+}
+
+int Digest(int threads) {
+    Basin b;
+    omp_set_num_threads(threads);
+    Workers workers(threads, true);
+    std::vector<float> sums(b.level.size() * 8, 0.0f);
+    Step(b, Settings(), workers, true, sums.data());
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const std::vector<float>* v : {&b.theta, &b.heads, &b.q, &b.level, &b.distance, &b.theta_u, &b.tracer, &sums})
+        h = Fnv(h, v->data(), v->size() * sizeof(float));
+    std::printf("%016llx\n", static_cast<unsigned long long>(h));
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int threads = 1;
+    bool digest = false;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--digest") == 0) digest = true;
+        if (std::strncmp(argv[a], "--threads=", 10) == 0) threads = std::max(1, std::atoi(argv[a] + 10));
+    }
+    if (digest) return Digest(threads);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -30,13 +30,16 @@ int BalanceLastLayer(const soil_column& c) {
 }
 
 void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iteration) {
-    const soil_class& soil = *s.soil;
+    const layer_tables& tables = s.tables;
     const int G = IntegerLayer(c.groundwater_level);
     const double w = static_cast<double>(c.g[0]) + c.groundwater_distance;
     const int last = HeadsLastLayer(c);
     for (int k = 1; k <= last; ++k) {
-        if (iteration == 0) c.suction_start[k] = soil.SuctionFromTheta(k, c.theta_start[k]);
-        const double psi = (soil.SuctionFromTheta(k, c.theta_mid[k]) + c.suction_start[k]) / 2.0;
+        if (iteration == 0) c.suction_start[k] = tables.Suction(k, c.theta_start[k]);
+        // The iteration starts from the contents it started with.
+        const double mid = iteration == 0 && c.theta_mid[k] == c.theta_start[k] ? c.suction_start[k]
+                                                                                : tables.Suction(k, c.theta_mid[k]);
+        const double psi = (mid + c.suction_start[k]) / 2.0;
         c.psi_mean = psi;
         const double centre = (c.g[k - 1] + c.g[k]) / 2.0f;
         if (k < G) c.h[k] = centre - psi;
@@ -48,18 +51,27 @@ void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iterat
 
 namespace {
 
-double InterfaceConductivity(const soil_column& c, const soil_type_constants& s, const column_settings& set, int k) {
-    const soil_class& soil = *s.soil;
+// The relative conductivity of a layer's mean water content, kept from the
+// interface above it for the one below.
+struct mean_conductivity {
+    int layer = 0;
+    double kr = 0.0;
+};
+
+double InterfaceConductivity(const soil_column& c, const soil_type_constants& s, const column_settings& set, int k,
+                             mean_conductivity& kept) {
+    const layer_tables& soil = s.tables;
     const double m1 = (c.theta_start[k] + c.theta_mid[k]) / 2.0;
     const double m2 = (c.theta_start[k + 1] + c.theta_mid[k + 1]) / 2.0;
     if (c.clay_layer > 0 && (k == c.clay_layer || k + 1 == c.clay_layer)) {
         const int cl = c.clay_layer;
-        return set.k_sat_clay * soil.ConductivityFromTheta(k, (c.theta_start[cl] + c.theta_mid[cl]) / 2.0);
+        return set.k_sat_clay * soil.Conductivity(k, (c.theta_start[cl] + c.theta_mid[cl]) / 2.0);
     }
     const float G = c.groundwater_level;
     if (static_cast<float>(k) > G) return s.ks[k];
-    double kr1 = soil.ConductivityFromTheta(k, m1);
-    double kr2 = soil.ConductivityFromTheta(k + 1, m2);  // its own table
+    double kr1 = kept.layer == k ? kept.kr : soil.Conductivity(k, m1);
+    double kr2 = soil.Conductivity(k + 1, m2);  // its own table
+    kept = {k + 1, kr2};
     if (kr1 > kr2 * s.maxratio) kr2 = kr1 / s.maxratio;
     else if (kr2 > kr1 * s.maxratio) kr1 = kr2 / s.maxratio;
     if (kr1 == 0.0) kr1 = kr2;
@@ -76,10 +88,9 @@ void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_s
     c.interflow_per_layer[k] = 0.0;
     c.drain_share[k] = 0.0;
     if (k >= IntegerLayer(c.groundwater_level) || c.g[k] - c.h[k] >= kFieldCapacitySuction) return;
-    const soil_class& soil = *s.soil;
     const double tm = c.theta_mid[k];
     const double cap = std::max((tm - s.theta_fc[k]) * s.dz[k] / c.dt, 0.0);
-    const double kr = soil.ConductivityFromTheta(k, tm);
+    const double kr = s.tables.Conductivity(k, tm);
     double interflow = 0.0;
     if (s.ks[k] > s.ks[k + 1])
         interflow = kr * s.ks[k] * s.dz[k] * c.channel_density * std::min(c.tan_beta, 1.0);
@@ -98,15 +109,44 @@ void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_setti
     if (set.groundwater_model) RiverExchange(c, s, set);
     c.q[0] = -c.input_rate;
     const int last = FluxesLastInterface(c);
+    mean_conductivity kept;
     for (int k = 1; k <= last; ++k) {
-        c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
+        c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k, kept), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
         LayerInterflow(c, s, set, k);
     }
     for (int k = 1; k <= last; ++k) c.q[k] = AdjustInterfaceFlux(c, s, k);
 }
 
+namespace {
+
+// How far the heads are reversed beyond the 1 mm of the correction [m].
+double Reversal(double H1, double H2, bool falling_order) {
+    return falling_order ? H2 - (H1 + 0.001) : (H1 - 0.001) - H2;
+}
+
+// Whether the heads stay reversed for every factor from 1 down to 0.
+// With tables whose suction never rises with the water content, and both
+// fluxes scaled in the same direction, the two heads move apart or
+// together monotonically as the factor shrinks: reversed at both ends by
+// far more than rounding can move them, they are reversed at every factor
+// in between, and the bisection's rounds need not look up their heads.
+template <class HeadsAtZero>
+bool ReversedForEveryFactor(const layer_tables& t, int k, double q0, double if0, double H1, double H2,
+                            HeadsAtZero&& at_zero, bool falling_order) {
+    constexpr double kMargin = 1e-5;
+    if (!t.Falling(k) || !t.Falling(k + 1)) return false;
+    const double net = q0 - if0;
+    if (!((q0 >= 0.0 && net >= 0.0) || (q0 <= 0.0 && net <= 0.0))) return false;
+    if (!(Reversal(H1, H2, falling_order) > kMargin)) return false;
+    double Z1 = 0.0, Z2 = 0.0;
+    at_zero(Z1, Z2);
+    return Reversal(Z1, Z2, falling_order) > kMargin;
+}
+
+}  // namespace
+
 double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) {
-    const soil_class& soil = *s.soil;
+    const layer_tables& soil = s.tables;
     const double dt = c.dt;
     double qk = c.q[k];
     const double q_above = c.q[k - 1];
@@ -127,27 +167,50 @@ double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) 
         qk = r >= 1.0 ? 0.0 : r * qk;
         t1 = upper(qk, IF);
     }
+    const double theta_below = c.theta_start[k + 1];
+    // A round repeats the last one's water contents once the factor's
+    // change no longer shows in them: their suctions are kept.
+    double a_last = t1, b_last = (q_below - if_below - qk) * dt / dz_below + theta_below;
+    double psi_a = soil.Suction(k, a_last), psi_b = soil.Suction(k + 1, b_last);  // its own table
     const auto heads = [&](double q, double interflow, double& H1, double& H2) {
         const double a = upper(q, interflow);
-        const double b = (q_below - if_below - q) * dt / dz_below + c.theta_start[k + 1];
-        H1 = centre_k - soil.SuctionFromTheta(k, a);
-        H2 = centre_below - soil.SuctionFromTheta(k + 1, b);  // its own table
+        const double b = (q_below - if_below - q) * dt / dz_below + theta_below;
+        if (a != a_last) {
+            a_last = a;
+            psi_a = soil.Suction(k, a);
+        }
+        if (b != b_last) {
+            b_last = b;
+            psi_b = soil.Suction(k + 1, b);
+        }
+        H1 = centre_k - psi_a;
+        H2 = centre_below - psi_b;
     };
     const double hk = c.h[k], hb = c.h[k + 1];
     const auto reversed = [&](double H1, double H2) {
         return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
     };
-    double H1 = 0.0, H2 = 0.0;
-    heads(qk, IF, H1, H2);
+    double H1 = centre_k - psi_a, H2 = centre_below - psi_b;
     if (!reversed(H1, H2)) return qk;
 
     const double q0 = qk, if0 = IF;
     double lambda = 1.0, step = 0.5, direction = -1.0;
     bool was_reversed = true;
-    for (int round = 0; round <= 50; ++round) {
-        lambda += step * direction;
+    int rounds = 0;
+    if (ReversedForEveryFactor(soil, k, q0, if0, H1, H2, [&](double& h1, double& h2) { heads(0.0 * q0, 0.0 * if0, h1, h2); },
+                               hk > hb)) {
+        // Every round stays reversed, so the factor only halves, in 51
+        // rounds to 2^-51 (each halving exact).
+        rounds = 51;
+        lambda = 0x1p-51;
         IF = lambda * if0;
-        heads(lambda * q0, IF, H1, H2);
+        c.bisection_rounds += rounds;
+        return lambda * q0;
+    }
+    for (int round = 0; round <= 50; ++round) {
+        ++rounds;
+        lambda += step * direction;
+        heads(lambda * q0, lambda * if0, H1, H2);
         const bool now = reversed(H1, H2);
         if (now) {
             if (!was_reversed) direction = -direction;
@@ -158,6 +221,8 @@ double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) 
         step /= 2.0;
         was_reversed = now;
     }
+    IF = lambda * if0;
+    c.bisection_rounds += rounds;
     return lambda * q0;
 }
 
@@ -307,7 +372,10 @@ int IterateColumn(soil_column& c, const soil_type_constants& s, const column_set
         ++i;
         if (i > 20) tolerance = 5e-5;
         const double err = UpdateTheta(c, s, i);
-        if (err <= tolerance || i == 100) return i;
+        if (err <= tolerance || i == 100) {
+            c.iterations_done += i;
+            return i;
+        }
     }
 }
 

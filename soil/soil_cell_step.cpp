@@ -21,7 +21,7 @@ int SubstepCount(const soil_type_constants& s, const step_settings& set, float w
     double d = step;
     const int last = std::max(IntegerLayer(groundwater_level) - 1, 1);
     for (int j = 1; j <= last; ++j) {
-        const double kr = water_input != 0.0f ? 1.0 : s.soil->ConductivityFromTheta(j, theta[j]);
+        const double kr = water_input != 0.0f ? 1.0 : s.tables.Conductivity(j, theta[j]);
         if (kr > 0.0) d = std::min(d, s.dz[j] / (kr * s.ks[j]));
     }
     return std::max(1, static_cast<int>(std::ceil(step / std::max(set.min_dynamic_step, d))));
@@ -272,7 +272,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
 
     const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata};
     out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);
-    out.mean_theta = static_cast<float>(s.soil->SuctionFromTheta(1, out.sb_1));
+    out.mean_theta = static_cast<float>(s.tables.Suction(1, out.sb_1));
     out.sb_2 = 1000.0f * SoilMoistureInDepthRange(0.0f, 9999.0f, m, 1);
     out.root = static_cast<float>(1000.0 * root_depth);
     return out;

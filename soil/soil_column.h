@@ -4,6 +4,8 @@
 // positive upward; layers 1..n, entry 0 the surface.
 #include <vector>
 
+#include "soil/layer_tables.h"
+
 class soil_class;
 struct riverflow_record;
 
@@ -24,6 +26,7 @@ struct soil_type_constants {
     const double* theta_res = nullptr;
     const double* ks = nullptr;
     double maxratio = 1000.0;
+    layer_tables tables;  // the soil type's look-ups
     // θsat as θ is stored between steps: a layer capped at the table's
     // value would gain or lose its rounding whenever it is stored.
     std::vector<double> theta_sat_stored;
@@ -85,6 +88,9 @@ struct soil_column {
     double exfiltration_rate = 0.0;
     std::vector<double> macropore_per_layer;  // capacity of the macropores [m/s]
     int substeps = 1;
+    // What the solver did over the record's life, for the benchmarks.
+    long iterations_done = 0;
+    long bisection_rounds = 0;
 
     // Per cell, set before the sub-steps.
     river_cell river;

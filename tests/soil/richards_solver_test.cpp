@@ -301,3 +301,83 @@ TEST(CalcFluxes, BothInterfacesOfTheClayLayerConductAtTheClayConductivity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The correction of the interface flux as a plain bisection of every round.
+double PlainAdjustInterfaceFlux(fq::soil_column& c, const fq::soil_type_constants& s, const soil_class& soil, int k) {
+    const double dt = c.dt;
+    double qk = c.q[k];
+    const double q_above = c.q[k - 1], q_below = c.q[k + 1], if_below = c.interflow_per_layer[k + 1];
+    const double dz_below = static_cast<double>(c.g[k]) - c.g[k + 1];
+    const double centre_k = (c.g[k - 1] + c.g[k]) / 2.0, centre_below = (c.g[k] + c.g[k + 1]) / 2.0;
+    double& IF = c.interflow_per_layer[k];
+    const auto upper = [&](double q, double i) { return (q - i - q_above) * dt / s.dz[k] + c.theta_start[k]; };
+    if (upper(qk, IF) > s.theta_sat_stored[k] && qk > 0.0) {
+        const double r = std::fabs((s.theta_sat_stored[k] - c.theta_start[k]) * s.dz[k] / dt) / qk;
+        qk = r >= 1.0 ? 0.0 : r * qk;
+    }
+    double H1 = 0.0, H2 = 0.0;
+    const auto heads = [&](double q, double i) {
+        H1 = centre_k - soil.SuctionFromTheta(k, upper(q, i));
+        H2 = centre_below -
+             soil.SuctionFromTheta(k + 1, (q_below - if_below - q) * dt / dz_below + c.theta_start[k + 1]);
+    };
+    const double hk = c.h[k], hb = c.h[k + 1];
+    const auto reversed = [&] { return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001); };
+    heads(qk, IF);
+    if (!reversed()) return qk;
+    const double q0 = qk, if0 = IF;
+    double lambda = 1.0, step = 0.5, direction = -1.0;
+    bool was_reversed = true;
+    for (int round = 0; round <= 50; ++round) {
+        lambda += step * direction;
+        IF = lambda * if0;
+        heads(lambda * q0, IF);
+        const bool now = reversed();
+        if (now) {
+            if (!was_reversed) direction = -direction;
+        } else {
+            if (std::fabs(H2 - H1) <= 0.001) break;
+            if (was_reversed) direction = -direction;
+        }
+        step /= 2.0;
+        was_reversed = now;
+    }
+    return lambda * q0;
+}
+
+TEST(AdjustInterfaceFlux, GivesThePlainBisectionsFluxAndInterflowBitForBit) {
+    // Columns of every wetness with fluxes of both signs and sizes, with and
+    // without interflow: heads that stay reversed down to a zero flux, that
+    // turn within the rounds, and that never reverse.
+    column_fixture f(4, 0.2);
+    unsigned state = 12345u;
+    const auto uniform = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    };
+    int reversed = 0, to_zero = 0;
+    for (int n = 0; n < 20000; ++n) {
+        f.Theta({0.06 + 0.39 * uniform(), 0.06 + 0.39 * uniform(), 0.06 + 0.39 * uniform(), 0.45});
+        for (int k = 0; k <= 3; ++k) f.c.q[k] = (uniform() - 0.5) * std::pow(10.0, -4.0 - 6.0 * uniform());
+        for (int k = 1; k <= 3; ++k) {
+            f.c.interflow_per_layer[k] = uniform() < 0.5 ? 0.0 : 1e-6 * uniform();
+            f.c.h[k] = f.g[k] - 2.0 * uniform();
+        }
+        const int k = 1 + n % 2;
+        fq::soil_column plain = f.c;
+        const double want = PlainAdjustInterfaceFlux(plain, f.s, f.soil, k);
+        const long rounds = f.c.bisection_rounds;
+        const double got = fq::AdjustInterfaceFlux(f.c, f.s, k);
+        reversed += f.c.bisection_rounds > rounds;
+        to_zero += f.c.bisection_rounds == rounds + 51;
+        ASSERT_EQ(got, want) << "case " << n;
+        ASSERT_EQ(f.c.interflow_per_layer[k], plain.interflow_per_layer[k]) << "case " << n;
+    }
+    EXPECT_GT(reversed, 1000);
+    EXPECT_GT(to_zero, 100);
+    EXPECT_GT(reversed - to_zero, 100);
+}
+
+}  // namespace

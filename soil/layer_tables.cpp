@@ -1,0 +1,48 @@
+#include "soil/layer_tables.h"
+
+#include "control/soil_class.h"
+
+namespace fq {
+
+layer_tables::layer_tables(const soil_class& s, int n) : layers_(static_cast<std::size_t>(n) + 1) {
+    for (int k = 0; k <= n && k < static_cast<int>(s.retention_table.size()); ++k) {
+        layer_block& l = layers_[static_cast<std::size_t>(k)];
+        l.retention.theta = s.retention_table[k];
+        l.suction = s.retention_suction[k];
+        l.conductivity.theta = s.conductivity_theta[k];
+        l.relative = s.conductivity_table[k];
+        // The soil table's own test: both tables fall, or both are searched.
+        const bool falling = WaterContentsFall(l.retention.theta) && WaterContentsFall(l.conductivity.theta);
+        l.retention.falling = l.conductivity.falling = falling;
+        Index(l.retention);
+        Index(l.conductivity);
+    }
+}
+
+void layer_tables::Index(theta_index& t) {
+    const vg_points& th = t.theta;
+    const double range = th[1] - th[kLast];
+    if (!t.falling || !(range > 0.0)) {
+        t.falling = false;
+        return;
+    }
+    t.low = th[kLast];
+    t.scale = kBuckets / range;
+    for (int b = 0; b < kBuckets; ++b) {
+        const double upper = t.low + (b + 1) / t.scale;
+        int k = 2;
+        while (k < kLast && th[k] >= upper) ++k;
+        t.first[b] = static_cast<std::uint8_t>(k);
+    }
+}
+
+double layer_tables::Search(const vg_points& th, const vg_points& value, double x, double above) {
+    for (int i = 1; i < kLast; ++i)
+        if (th[i] >= x && x > th[i + 1]) {
+            const double w = (x - th[i + 1]) / (th[i] - th[i + 1]);
+            return w * value[i] + (1.0 - w) * value[i + 1];
+        }
+    return above;
+}
+
+}  // namespace fq

@@ -1,0 +1,75 @@
+#pragma once
+// The retention and conductivity tables of one soil type's layers, laid
+// out per layer in one block, with an index that finds the interval of a
+// water content in constant time: the column looks them up several times
+// per layer and iteration. The results are those of the soil table's own
+// look-ups, bit for bit.
+#include <cstdint>
+#include <vector>
+
+#include "control/van_genuchten.h"
+
+class soil_class;
+
+namespace fq {
+
+class layer_tables {
+public:
+    layer_tables() = default;
+    // Layers 0..n of the soil type.
+    layer_tables(const soil_class& s, int n);
+
+    double Suction(int layer, double theta) const {
+        const layer_block& l = layers_[static_cast<std::size_t>(layer)];
+        return Lookup(l.retention, l.suction, theta, 0.0);
+    }
+    double Conductivity(int layer, double theta) const {
+        const layer_block& l = layers_[static_cast<std::size_t>(layer)];
+        return Lookup(l.conductivity, l.relative, theta, 1.0);
+    }
+    // True when the layer's water contents never rise with the suction:
+    // its suction then never rises with the water content.
+    bool Falling(int layer) const { return layers_[static_cast<std::size_t>(layer)].retention.falling; }
+
+private:
+    static constexpr int kLast = kVanGenuchtenPoints;
+    static constexpr int kBuckets = 256;
+
+    // Water contents falling with the point, each bucket of the range
+    // between points 30 and 1 holding the first point 2..30 below its
+    // upper edge.
+    struct theta_index {
+        vg_points theta{};
+        bool falling = false;
+        double low = 0.0, scale = 0.0;
+        std::uint8_t first[kBuckets] = {};
+    };
+    struct layer_block {
+        theta_index retention, conductivity;
+        vg_points suction{}, relative{};
+    };
+
+    static void Index(theta_index& t);
+    // above: the value above point 1.
+    static double Lookup(const theta_index& t, const vg_points& value, double x, double above) {
+        const vg_points& th = t.theta;
+        if (x <= th[kLast]) return value[kLast];
+        if (!t.falling) return Search(th, value, x, above);
+        if (!(x <= th[1])) return above;  // NaN too
+        int b = static_cast<int>((x - t.low) * t.scale);
+        b = b < 0 ? 0 : (b >= kBuckets ? kBuckets - 1 : b);
+        // The first point below x; the index only tells where to start.
+        int k = t.first[b];
+        while (k > 2 && th[k - 1] < x) --k;
+        while (th[k] >= x) ++k;
+        const int i = k - 1;
+        const double w = (x - th[i + 1]) / (th[i] - th[i + 1]);
+        return w * value[i] + (1.0 - w) * value[i + 1];
+    }
+    // Point by point, for tables whose water contents rise somewhere.
+    static double Search(const vg_points& th, const vg_points& value, double x, double above);
+
+    std::vector<layer_block> layers_;
+};
+
+}  // namespace fq

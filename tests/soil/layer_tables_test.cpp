@@ -1,0 +1,72 @@
+#include "soil/layer_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "control/soil_class.h"
+#include "support/van_genuchten_soil.h"
+
+namespace {
+
+// Water contents at and around every table point, between them, outside
+// the range and NaN.
+std::vector<double> Probes(const soil_class& s, int layer) {
+    std::vector<double> x = {-1.0, 0.0, 1.0, 2.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    for (const fq::vg_points* t : {&s.retention_table[layer], &s.conductivity_theta[layer]})
+        for (int i = 1; i <= fq::kVanGenuchtenPoints; ++i) {
+            const double p = (*t)[i];
+            x.insert(x.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0)});
+            if (i < fq::kVanGenuchtenPoints)
+                for (int j = 1; j < 8; ++j) x.push_back(p + ((*t)[i + 1] - p) * j / 8.0);
+        }
+    for (int j = 0; j <= 2000; ++j) x.push_back(j / 4000.0);
+    return x;
+}
+
+// Bit for bit what the soil table's own look-ups give.
+void ExpectSameAsTheSoilTable(const soil_class& s, int n) {
+    const fq::layer_tables t(s, n);
+    for (int k = 0; k <= n; ++k)
+        for (const double x : Probes(s, k)) {
+            const double suction = s.SuctionFromTheta(k, x), conductivity = s.ConductivityFromTheta(k, x);
+            const double a = t.Suction(k, x), b = t.Conductivity(k, x);
+            EXPECT_TRUE(a == suction || (std::isnan(a) && std::isnan(suction))) << "layer " << k << ", theta " << x;
+            EXPECT_TRUE(b == conductivity || (std::isnan(b) && std::isnan(conductivity)))
+                << "layer " << k << ", theta " << x;
+        }
+}
+
+TEST(LayerTables, GiveTheSoilTablesLookUpsBitForBit) {
+    // From a steep clay to a sandy loam, and a soil whose layers differ.
+    const double soils[][4] = {{0.068, 0.38, 0.8, 1.09}, {0.078, 0.43, 3.6, 1.56}, {0.065, 0.41, 7.5, 1.89},
+                               {0.05, 0.45, 2.0, 1.5}};
+    for (const auto& p : soils) {
+        soil_class s = fqtest::VanGenuchtenSoil(4, 0.2);
+        s.theta_res.assign(5, p[0]);
+        s.theta_sat.assign(5, p[1]);
+        s.alpha.assign(5, p[2]);
+        s.Par_n.assign(5, p[3]);
+        s.Par_m.assign(5, 1.0 - 1.0 / p[3]);
+        s.alpha[3] = 2.0 * p[2];
+        for (int l = 0; l <= 4; ++l) s.BuildVanGenuchtenTables(l);
+        ExpectSameAsTheSoilTable(s, 4);
+    }
+}
+
+TEST(LayerTables, SearchTablesWhoseWaterContentsRise) {
+    // n below 1 makes the water contents rise with the suction: the soil
+    // table then searches point by point for the first interval, and so do
+    // these.
+    soil_class s = fqtest::VanGenuchtenSoil(2, 0.2);
+    s.Par_n[2] = 0.8;
+    s.Par_m[2] = 1.0 - 1.0 / 0.8;
+    s.BuildVanGenuchtenTables(2);
+    ASSERT_FALSE(fq::WaterContentsFall(s.retention_table[2]));
+    ExpectSameAsTheSoilTable(s, 2);
+}
+
+}  // namespace
