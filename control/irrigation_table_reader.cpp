@@ -8,6 +8,7 @@
 #include "framework/control_file_access.h"
 #include "framework/error_codes.h"
 #include "framework/modelobject.h"
+#include "framework/value_checks.h"
 
 namespace fq {
 namespace {
@@ -59,8 +60,9 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
         t.name = name;
         t.method = method;
         t.origin = origin;
-        t.psi_dry = dry;
-        t.psi_wet = wet;
+        const std::string entry = "[irrigation_table], irrigation type " + std::to_string(code);
+        t.psi_dry = CheckValue(out, dry, kAnyFinite, {"", 0, entry, "psi_dry"}, kParameterTableError);
+        t.psi_wet = CheckValue(out, wet, kAnyFinite, {"", 0, entry, "psi_wet"}, kParameterTableError);
         if (method == 1) {
             int count = 0;
             // Reading on without the count would take the dates for the
@@ -80,7 +82,10 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
                         << "] could not be read\n";
                     throw fq::kParameterTableError;
                 }
-                t.AddDate(m, d, mm);
+                const value_place at{"", 0, entry, "date " + std::to_string(j)};
+                CheckDate(out, 2000, m, d, -1, at, kParameterTableError);  // any year: 29 February exists
+                t.AddDate(m, d, CheckValue(out, mm, kNonNegative, {"", 0, entry, "amount of date " + std::to_string(j)},
+                                           kParameterTableError));
             }
         } else if (method == 2) {
             std::string line;
@@ -91,6 +96,10 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
                 description_error(k);
                 throw fq::kParameterTableError;
             }
+            // Negative amounts would take water out of the cells.
+            for (std::size_t j = 1; j < t.amount.size(); ++j)
+                CheckValue(out, t.amount[j], kNonNegative, {"", 0, entry, "amount of date " + std::to_string(j)},
+                           kParameterTableError);
         }
     }
     return table.release();

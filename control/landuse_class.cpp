@@ -6,6 +6,7 @@
 #include "control/landuse_calendar.h"
 #include "control/table_block_syntax.h"
 #include "framework/error_codes.h"
+#include "framework/value_checks.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ void landuse_class::ParseOldLine(std::ostream& out, const std::string& line, int
         LimitReduWet = 0.0f;
         AltDep = {-0.025f, 0.025f, 0.025f, -0.025f, -0.025f};
         SetOldFormatSurfaceDefaults();
+        CheckValues(out);
     } catch (...) {
         out << "landuse table code " << code << ": some values couldn't be read\n";
         print_text(out, line);
@@ -333,10 +335,63 @@ void landuse_class::ParseBlock(std::ostream& out, const std::string& block, cons
         rough_coefficients(text, "SR_rough_coeff2", SR_rough_coeff2);
         SR_StemDiameter = series_value(text, "SR_StemDiameter", n, false, 0.01f);
         SR_ResidCovrg = series_value(text, "SR_ResidCovrg", n, false, 0.01f);
+        CheckValues(out);
     } catch (...) {
         out << "landuse table code " << code << ": some values couldn't be read\n";
         print_text(out, text);
         throw fq::kParameterTableError;
+    }
+}
+
+void landuse_class::CheckValues(std::ostream& out) const {
+    const std::string entry = "[landuse_table], land use " + std::to_string(code);
+    auto check = [&](const std::string& key, double v, const fq::value_bounds& b) {
+        fq::CheckValue(out, v, b, {"", 0, entry, key}, fq::kParameterTableError);
+    };
+    // Sample-day series hold elements 1..n; the monthly ones of the old
+    // format 1..12.
+    auto series = [&](const char* key, const std::vector<float>& s, const fq::value_bounds& b, bool monthly) {
+        const std::size_t last = monthly ? 12 : static_cast<std::size_t>(sample_day_count);
+        for (std::size_t i = 1; i <= last && i < s.size(); ++i)
+            check(std::string(key) + (monthly ? ", month " : ", sample day ") + std::to_string(i), s[i], b);
+    };
+    const bool monthly = method == 1;
+    // The parameter grids limit these themselves (cover to 0..1, no negative
+    // leaf area or resistances, root depth and roughness at least 0.01).
+    series("Albedo", Albedo, fq::kAnyFinite, false);
+    series("rsc", rsc, fq::kAnyFinite, monthly);
+    series("rs_interception", rs_interception, fq::kAnyFinite, monthly);
+    series("rs_evaporation", rs_evaporation, fq::kAnyFinite, monthly);
+    series("LAI", LAI, fq::kAnyFinite, false);
+    series("Z0", Z0, fq::kAnyFinite, false);
+    series("VCF", VCF, fq::kAnyFinite, false);
+    series("RootDepth", RootDepth, fq::kAnyFinite, false);
+    series("AltDep", AltDep, fq::kAnyFinite, false);
+    series("ForcingThreshold", ForcingThreshold, fq::kAnyFinite, false);
+    series("SR_StemDiameter", SR_StemDiameter, fq::kNonNegative, false);
+    series("SR_ResidCovrg", SR_ResidCovrg, fq::kFraction, false);
+    // The root density 1 + RootDist * z / R stays >= 0 over the root depth.
+    check("RootDist", RootDist, fq::AtLeast(-1.0));
+    check("HReduDry", HReduDry, fq::kNonNegative);
+    check("TReduWet", TReduWet, fq::kFraction);
+    check("LimitReduWet", LimitReduWet, fq::kFraction);
+    // Negative stands for none given.
+    check("IntercepCap", IntercepCap, fq::kAnyFinite);
+    check("StressFactorDynPhen", StressFactorDynPhen, fq::kAnyFinite);
+    for (const auto& [key, v] : {std::pair<const char*, float>{"F*", FStar}, {"DP1_T_Bf", DP1_T_Bf},
+                                 {"DP2_T_Bf", DP2_T_Bf}, {"DP2_T_Bc", DP2_T_Bc}, {"DP2_Par_a", DP2_Par_a},
+                                 {"DP2_Par_b", DP2_Par_b}, {"DP2_Offset_1", DP2_Offset_1},
+                                 {"DP2_Offset_2", DP2_Offset_2}, {"DP4_T0", DP4_T0}, {"DP4_T1", DP4_T1},
+                                 {"DP4_Par_a", DP4_Par_a}, {"DP4_Par_b", DP4_Par_b},
+                                 {"DP4_T_xylstop", DP4_T_xylstop}})
+        check(key, v, fq::kAnyFinite);
+    check("SR_CropDistX", SR_CropDistX, fq::kNonNegative);
+    check("SR_CropDistY", SR_CropDistY, fq::kNonNegative);
+    check("SR_K_ST", SR_K_ST, fq::kAnyFinite);
+    check("SR_C_WR", SR_C_WR, fq::kAnyFinite);
+    for (int i = 1; i <= 3; ++i) {
+        check("SR_rough_coeff1, value " + std::to_string(i), SR_rough_coeff1[i], fq::kAnyFinite);
+        check("SR_rough_coeff2, value " + std::to_string(i), SR_rough_coeff2[i], fq::kAnyFinite);
     }
 }
 

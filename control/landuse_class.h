@@ -29,6 +29,9 @@ public:
     void ReadJulDays(std::ostream& out, const std::string& block);
     // The parameters of the dynamic phenology methods 3 to 6; n sample days.
     void ReadPhenologyParameters(std::ostream& out, const std::string& text, int n);
+    // Every number of the entry finite and in the range its meaning allows;
+    // a refusal throws the table's code.
+    void CheckValues(std::ostream& out) const;
     // The soil-tillage days of a block; without the key the count is 0 and
     // the list holds the one element -9999.
     void ReadSoilTillage(const std::string& block);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "control/table_block_syntax.h"
+#include "framework/value_checks.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ void multilayer_landuse_class::ParseBlock(std::ostream& out, const std::string& 
         layer_codes_as_read = layer_codes;
         k_extinct = optional_number(block, "k_extinct", 0.3);
         LAI_scale = optional_number(block, "LAI_scale", 10.0);
+        const std::string entry = "[multilayer_landuse], multilayer land use " + std::to_string(code);
+        fq::CheckValue(out, k_extinct, fq::kNonNegative, {"", 0, entry, "k_extinct"}, 110);
+        fq::CheckValue(out, LAI_scale, fq::kNonNegative, {"", 0, entry, "LAI_scale"}, 110);
     } catch (...) {
         out << "multilayer_landuse_table code " << code << ": some parameters couldn't be read\n";
         print_text(out, block);

@@ -8,6 +8,7 @@
 
 #include "control/table_block_syntax.h"
 #include "framework/error_codes.h"
+#include "framework/value_checks.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void soil_class::ParseOldLine(std::ostream& out, const std::string& line, int mo
             if (in >> v) *f = v;
         }
         mSB_FCap_fraction = (mSB - FCap) * 0.01f;
+        CheckScalarValues(out, false, 30);
         if (model_variant != 2) return;
 
         int m = 0;
@@ -110,6 +112,20 @@ void soil_class::ParseOldLine(std::ostream& out, const std::string& line, int mo
         double ts = 0.0, tr = 0.0, a = 0.0, n = 0.0;
         int layers = 0;
         in >> ts >> tr >> a >> n >> layers;
+        const std::string entry = TableEntry();
+        auto check = [&](const char* key, double v, const fq::value_bounds& b) {
+            fq::CheckValue(out, v, b, {"", 0, entry, key}, 30);
+        };
+        check("theta_sat", ts, fq::Between(0.0, 1.0));
+        check("theta_res", tr, fq::Between(0.0, 1.0));
+        if (!(ts > tr)) {
+            out << "\nerror soil type " << code << ":\ntheta_sat " << ts << " must be greater than theta_res " << tr
+                << "\n";
+            throw entry_failed{};
+        }
+        check("alpha", a, fq::kPositive);
+        // m = 1 - 1/n is derived from it.
+        check("n", n, fq::Above(1.0));
         // Layers 1 and 2 get thicknesses of their own.
         if (layers < 2) {
             out << "\nerror soil type " << code << ":\nthe one-line format needs at least 2 soil layers (here "
@@ -135,8 +151,9 @@ void soil_class::ParseOldLine(std::ostream& out, const std::string& line, int mo
         if (in >> d) thickness[0] = d;
         d = thickness[0];
         double v = 0.0;
-        if (in >> v) maxratio = v;
-        if (in >> v) k_reduction = v;
+        if (in >> v) maxratio = fq::CheckValue(out, v, fq::AtLeast(1.0), {"", 0, entry, "maxratio"}, 30);
+        if (in >> v) k_reduction = fq::CheckValue(out, v, fq::kPositive, {"", 0, entry, "k_reduction"}, 30);
+        check("layer thickness", d, fq::kAnyFinite);
         AllocateTables();
         for (int l = 0; l <= layers; ++l) BuildVanGenuchtenTables(l);
         if (d < 0.1) {
@@ -233,6 +250,51 @@ void soil_class::CheckLayerParameters(std::ostream& out, bool m_derived) const {
     }
 }
 
+std::string soil_class::TableEntry() const { return "[soil_table], soil type " + std::to_string(code); }
+
+void soil_class::CheckHorizonValues(std::ostream& out, bool m_given, int code_thrown) const {
+    const std::string entry = TableEntry();
+    int first = 1;
+    for (int h = 1; h <= horizon_count; ++h) {
+        const int layers = layers_per_horizon[static_cast<std::size_t>(h)];
+        if (layers < 1) continue;
+        const auto l = static_cast<std::size_t>(first);
+        first += layers;
+        const std::string horizon = ", horizon " + std::to_string(h);
+        auto check = [&](const char* key, double v, const fq::value_bounds& b) {
+            fq::CheckValue(out, v, b, {"", 0, entry, key + horizon}, code_thrown);
+        };
+        check("ksat", ksat[l], fq::kNonNegative);
+        check("theta_sat", theta_sat[l], fq::Between(0.0, 1.0));
+        check("theta_res", theta_res[l], fq::Between(0.0, 1.0));
+        check("alpha", alpha[l], fq::kPositive);
+        check("Par_n", Par_n[l], fq::kPositive);
+        if (m_given) check("Par_m", Par_m[l], fq::kPositive);
+        check("thickness", thickness[l], fq::kPositive);
+        check("Par_tau", Par_tau[l], fq::kAnyFinite);
+        // A power of a negative base has no value for a fractional depth.
+        check("k_recession", k_recession[l], fq::kPositive);
+    }
+}
+
+void soil_class::CheckScalarValues(std::ostream& out, bool with_macropores, int code_thrown) const {
+    const std::string entry = TableEntry();
+    auto check = [&](const char* key, double v, const fq::value_bounds& b) {
+        fq::CheckValue(out, v, b, {"", 0, entry, key}, code_thrown);
+    };
+    check("FCap", FCap, fq::Between(0.0, 100.0));
+    check("mSB", mSB, fq::Between(0.0, 100.0));
+    check("ksat_topmodel", ksat_topmodel, fq::kNonNegative);
+    check("suction", suction, fq::kNonNegative);
+    if (!with_macropores) return;
+    check("PMacroThresh", PMacroThresh, fq::kNonNegative);
+    check("MacroCapacity", MacroCapacity, fq::kNonNegative);
+    check("CapacityRedu", CapacityRedu, fq::kNonNegative);
+    check("MacroDepth", MacroDepth, fq::kNonNegative);
+    // A limit on the ratio of two conductivities, and a divisor.
+    check("maxratio", maxratio, fq::AtLeast(1.0));
+}
+
 void soil_class::DecreaseConductivityWithDepth() {
     double z = 0.0, half_above = 0.0;
     int l = 0;
@@ -327,6 +389,8 @@ void soil_class::ParseBlock(std::ostream& out, const std::string& block, const s
         const bool m_given = fq::HasKey(text, "Par_m");
         if (m_given) ReadHorizonList(text, "Par_m", Par_m, horizon_count);
         CheckLayerParameters(out, !m_given);
+        CheckHorizonValues(out, m_given, fq::kParameterTableError);
+        CheckScalarValues(out, true, fq::kParameterTableError);
 
         AllocateTables();
         for (int l = 0; l <= layer_count; ++l) BuildVanGenuchtenTables(l);

@@ -85,6 +85,11 @@ private:
     void AllocateLayers(int layers);
     void AllocateTables();
     void CheckLayerParameters(std::ostream& out, bool m_derived) const;
+    // Every number of the entry finite and in the range its meaning allows;
+    // refusals throw code.
+    void CheckHorizonValues(std::ostream& out, bool m_given, int code_thrown) const;
+    void CheckScalarValues(std::ostream& out, bool with_macropores, int code_thrown) const;
+    std::string TableEntry() const;  // "[soil_table], soil type <code>" for messages
     void DecreaseConductivityWithDepth();
 
     std::vector<unsigned char> falling_;  // per layer: water contents never rise

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <system_error>
 
@@ -25,12 +27,14 @@ bool parse_long(const std::string& t, long& v) {
     return b != e && r.ec == std::errc() && r.ptr == e;
 }
 
+// nan and inf are refused like any other word: one of them in a series
+// would spread through every later step.
 bool parse_float(const std::string& t, float& v) {
     const char* b = t.data();
     const char* e = b + t.size();
     if (b != e && *b == '+') ++b;
     const auto r = std::from_chars(b, e, v);
-    return b != e && r.ec == std::errc() && r.ptr == e;
+    return b != e && r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
 // Reads white-space separated words from a stream buffer, keeping the byte
@@ -94,6 +98,7 @@ row_result read_row(word_scanner& s, table_record& r, std::vector<float>& values
     r.month = date[1];
     r.day = date[2];
     r.hour = date[3];
+    r.line = row_line;
     return row_result::row;
 }
 
@@ -109,7 +114,9 @@ int tablefileclass::Open(const std::string& table_path, int /*unused*/, long siz
     path = table_path;
     buffer_size = size;
     fq::NoteInputFile(path);
-    file.open(path, std::ios::in | std::ios::binary);
+    // A folder opens like a file but holds no rows: it cannot be opened as a table.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         state = kNoFile;
         return 3;
@@ -198,6 +205,7 @@ void tablefileclass::Refill() {
         dest.month = r.month;
         dest.day = r.day;
         dest.hour = r.hour;
+        dest.line = r.line;
         std::copy(values.begin(), values.end(), dest.values);
         ++rows;
         resume_position = s.offset();
@@ -252,6 +260,8 @@ float tablefileclass::GetValue(int column) {
     if (column < 0 || column >= value_columns || !HasCurrentRecord()) return kNoValue;
     return records[current_index].values[column];
 }
+
+long tablefileclass::CurrentLine() const { return HasCurrentRecord() ? records[current_index].line : 0; }
 
 void tablefileclass::SetIndex(long index) {
     if (index >= -1 && index <= records_in_buffer) current_index = index;

@@ -15,6 +15,7 @@ struct table_record {
     long month = 0;
     long day = 0;
     long hour = 0;
+    long line = 0;  // file line the row starts on, for messages
     float* values = nullptr;
 };
 
@@ -52,6 +53,8 @@ public:
     // Value column 0..n-1 of the current row; -9999 for any other column or
     // when no row is current.
     virtual float GetValue(int column);
+    // File line of the current row; 0 when no row is current.
+    long CurrentLine() const;
     // -1 stands before the first buffered row; indices outside -1..records
     // in buffer are ignored.
     virtual void SetIndex(long index);

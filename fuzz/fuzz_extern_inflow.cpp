@@ -1,5 +1,6 @@
 // The series file of an extern inflow (ZL mode extern): searched for the
-// start row and date, then read row by row as the routing's steps do. The
+// start row and date, then read row by row as the routing's steps do,
+// each row's discharge and concentrations checked. The
 // request (start row, discharge column, tracers) follows from the input's
 // length, so that a start row past the data, a column past the values and
 // tracers after it are all asked; one open per input, as each takes the
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto reader = fq::OpenExternInflow(r, fqfuzz::Null());
         float sum = 0.0f;
         for (int s = 0; s < kSteps && reader->state != tablefileclass::kEnd; ++s) {
+            fq::CheckInflowRow(*reader, r.file, c.column, c.tracers, fqfuzz::Null());
             const fq::inflow_date d = fq::RowDate(*reader);
             sum += static_cast<float>(d.hour);
             for (int t = 0; t <= c.tracers; ++t) sum += reader->GetValue(c.column - 5 + t);

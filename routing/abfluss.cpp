@@ -232,6 +232,13 @@ void abflussmodellklasse::SecondPass() {
 
 void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     const int tg = CheckedIndex(d.tg_code, "there is no subbasin with code ", "\n");
+    if (const int first = element_of_[static_cast<std::size_t>(tg)]; first != 0) {
+        // A second element would route the subbasin twice and store it twice.
+        *out << "routing descriptions " << first << " and " << d.number << " of [routing_model] in "
+             << control_file_path << " are both for subbasin " << d.tg_code
+             << "; a subbasin has one routing description\n";
+        throw 41;
+    }
     routing_element_setup s;
     s.n_subbasins = number_of_zones;
     s.dt = time_step;

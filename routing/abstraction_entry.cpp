@@ -126,6 +126,12 @@ abstraction_entry ParseAbstractionEntry(const std::string& text, std::ostream& o
         e.fraction = r.Number(pos, "abstraction fraction");
         e.maximum = r.Number(pos, "maximum abstraction");
         e.in_m3s = IsM3s(Word(text, pos));
+        // A negative residual or maximum, or a share beyond 1, would take
+        // more than the river holds or give water back.
+        const std::string entry = "[routing_model], abstraction " + std::to_string(e.number);
+        CheckValue(os, e.residual, kNonNegative, {"", 0, entry, "residual flow"}, 44);
+        CheckValue(os, e.fraction, kFraction, {"", 0, entry, "abstraction fraction"}, 44);
+        CheckValue(os, e.maximum, kNonNegative, {"", 0, entry, "maximum abstraction"}, 44);
     }
     return e;
 }

@@ -38,7 +38,7 @@ std::string AbstractionRuleSection(int number) {
 abstraction_rule_table ReadAbstractionRuleTable(std::FILE* f, const std::string& section,
                                                 const std::string& control_file, std::ostream& os) {
     abstraction_rule_table t;
-    t.rules = ReadRules(f, section, control_file, os);
+    t.rules = ReadRules(f, section, control_file, os, {"available flow [m3/s]", "amount"});
     std::string line;
     bool ended = false;
     if (!ReadLine(f, line, ended) || line.find("TargetCap") == std::string::npos) return t;

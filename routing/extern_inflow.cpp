@@ -1,5 +1,7 @@
 #include "routing/extern_inflow.h"
 
+#include "framework/value_checks.h"
+
 namespace fq {
 
 inflow_date RowDate(tablefileclass& reader) {
@@ -42,7 +44,18 @@ std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r,
            << "\n";
         throw 38;
     }
+    CheckInflowRow(*reader, r.file, r.column, r.tracer_count, os);
     return reader;
+}
+
+void CheckInflowRow(tablefileclass& reader, const std::string& file, int column, int tracer_count,
+                    std::ostream& os) {
+    const int first = column - 5;
+    for (int t = 0; t <= tracer_count; ++t) {
+        const value_place where{file, reader.CurrentLine(), "",
+                                t == 0 ? "discharge [m3/s]" : "concentration of tracer " + std::to_string(t)};
+        CheckValue(os, reader.GetValue(first + t), kNonNegative, where, 201);
+    }
 }
 
 }  // namespace fq

@@ -30,6 +30,12 @@ struct extern_inflow_request {
 // are error 38.
 std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r, std::ostream& os);
 
+// The current row's discharge and tracer concentrations (from file column
+// `column` on) must not be negative: refused naming the file and line,
+// error 201 as for a row that cannot be read.
+void CheckInflowRow(tablefileclass& reader, const std::string& file, int column, int tracer_count,
+                    std::ostream& os);
+
 // Date of the current row.
 inflow_date RowDate(tablefileclass& reader);
 

@@ -5,6 +5,7 @@
 
 #include "framework/ctrlc_handling.h"
 #include "framework/held_files.h"
+#include "framework/value_checks.h"
 
 namespace {
 
@@ -65,8 +66,11 @@ void SP_class::ReadParameters(int reservoir_code, const std::string& text) {
         }
         p = stop;
     }
-    content[0] = v0;
-    for (int t = 1; t <= tracer_count && t <= 9; ++t) content[static_cast<std::size_t>(t)] = c0[t];
+    const std::string entry = "[routing_model], reservoir " + std::to_string(code);
+    content[0] = fq::CheckValue(*out, v0, fq::kNonNegative, {"", 0, entry, "V0"}, 35);
+    for (int t = 1; t <= tracer_count && t <= 9; ++t)
+        content[static_cast<std::size_t>(t)] =
+            fq::CheckValue(*out, c0[t], fq::kNonNegative, {"", 0, entry, "C0 of tracer " + std::to_string(t)}, 35);
     capacity = std::max(1, kBufferBytes / ((tracer_count + 35) * 8));
     buffer.assign(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(tracer_count + 35), 0.0);
     rows_used = 0;

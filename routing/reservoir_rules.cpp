@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "framework/value_checks.h"
 #include "routing/routing_description.h"
 
 namespace fq {
@@ -22,6 +23,10 @@ struct rule_reader {
     int line_number = 0;  // after the section line
     std::string line;
 
+    // Where a value of the current line was read, for the value checks.
+    value_place Place(const std::string& what) const {
+        return {file, 0, section, "line " + std::to_string(line_number) + " after the section, " + what};
+    }
     [[noreturn]] void Fail(const std::string& why) {
         os << "line " << line_number << " after " << section << " in " << file << ": " << why << "\n";
         throw 34;
@@ -70,7 +75,7 @@ void FindRuleSection(std::FILE* f, const std::string& section, std::ostream& os)
 }
 
 reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::string& control_file,
-                          std::ostream& os) {
+                          std::ostream& os, const rule_columns& names) {
     FindRuleSection(f, section, os);
     rule_reader in{f, section, control_file, os, 0, std::string()};
     const std::vector<double> head = in.Numbers();
@@ -89,12 +94,25 @@ reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::s
             if (!(std::fabs(limit) < 1e9))
                 in.Fail("the day limit of period " + std::to_string(k) + " lies beyond any day of the year");
             r.day_limits[static_cast<std::size_t>(k)] = static_cast<int>(limit);
+            // Periods follow each other through the year.
+            const value_place at = in.Place("last day of period " + std::to_string(k));
+            CheckCount(os, r.day_limits[static_cast<std::size_t>(k)], 1, 366, at, 34);
+            if (k > 1)
+                CheckAscending(os, r.day_limits[static_cast<std::size_t>(k) - 1],
+                               r.day_limits[static_cast<std::size_t>(k)], false, at, 34);
         }
     std::vector<std::vector<double>> rows;
     for (int j = 1; j <= r.rows; ++j) {
         std::vector<double> v = in.Numbers();
         if (static_cast<int>(v.size()) < r.periods + 1)
             in.Fail("a volume and the outflows of " + std::to_string(r.periods) + " period(s) are needed");
+        // The look-up walks the rows by volume; a negative outflow would
+        // draw water the reservoir does not hold.
+        CheckValue(os, v[0], kNonNegative, in.Place(names.key), 34);
+        if (j > 1) CheckAscending(os, rows.back()[0], v[0], false, in.Place(names.key), 34);
+        for (int k = 1; k <= r.periods; ++k)
+            CheckValue(os, v[static_cast<std::size_t>(k)], kNonNegative,
+                       in.Place(std::string(names.value) + " of period " + std::to_string(k) + " [m3/s]"), 34);
         rows.push_back(std::move(v));
     }
     const std::size_t n = static_cast<std::size_t>(r.periods + 1) * static_cast<std::size_t>(r.rows + 1);

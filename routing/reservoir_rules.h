@@ -33,8 +33,15 @@ void FindRuleSection(std::FILE* f, const std::string& section, std::ostream& os)
 // numbers, a row with fewer numbers than the periods need, fewer than one
 // row, a day limit of 10^9 or more days and an end of file inside the table
 // are error 34, naming the section and the line.
+// Volumes and day limits must not descend, volumes and outflows must not be
+// negative (error 34). The column names serve the messages: an abstraction's
+// table holds available flows and amounts.
+struct rule_columns {
+    const char* key = "volume [m3]";
+    const char* value = "outflow";
+};
 reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::string& control_file,
-                          std::ostream& os);
+                          std::ostream& os, const rule_columns& names = {});
 
 // Day of the year with a February of 28 days (29 February is 1 March's
 // day); 0 for the date 0 of the warm-up runs.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/error_codes.h"
+#include "framework/value_checks.h"
 
 namespace fq {
 
@@ -100,6 +101,30 @@ channel_values TenValues(cursor& c) {
     v.length = c.ValueAfterEquals("channel length");
     v.area = c.ValueAfterEquals("catchment area of the channel");
     return v;
+}
+
+// Values that are not positive take their defaults when the table is
+// built; what no default can mend is refused here.
+void CheckValues(const routing_description& d, std::ostream& os) {
+    const std::string where = "[routing_model], routing description " + std::to_string(d.number);
+    CheckValue(os, d.tg_area, kAnyFinite, {"", 0, where, "catchment area of the TG (AE)"}, kControlFileError);
+    // The TG's reference area is its area divided by this factor.
+    CheckValue(os, d.rel_factor, kPositive, {"", 0, where, "relative area factor of the TG (AE2)"},
+               kControlFileError);
+    for (const channel_entry& e : d.channels) {
+        const char* kind = e.kind == channel_kind::zl ? "ZL " : e.kind == channel_kind::sumtrib ? "SUMTRIB " : "OL ";
+        const std::string channel = where + ", " + kind + std::to_string(e.code);
+        const channel_values& v = e.values;
+        const std::pair<const char*, float> values[] = {
+            {"kh", v.kh},       {"kv", v.kv},          {"width of the main channel", v.width_main},
+            {"width of the flood plains", v.width_flood}, {"depth of the main channel", v.depth_main},
+            {"roughness of the main channel", v.manning_main},
+            {"roughness of the flood plains", v.manning_flood}, {"slope", v.slope},
+            {"channel length", v.length}, {"catchment area of the channel", v.area}};
+        for (const auto& [name, value] : values) CheckValue(os, value, kAnyFinite, {"", 0, channel, name}, kControlFileError);
+        if (e.inflow_mode == kInflowConstant)
+            CheckValue(os, e.inflow_value, kNonNegative, {"", 0, channel, "constant inflow [m3/s]"}, kControlFileError);
+    }
 }
 
 }  // namespace
@@ -234,6 +259,7 @@ routing_description ParseDescription(const std::string& text, int number, std::o
         c.MoveAfterKeyword("SP");
         d.reservoirs.push_back(text.substr(c.Position()));
     }
+    CheckValues(d, os);
     return d;
 }
 

@@ -44,6 +44,7 @@ void routingclass::ReadExternalInflows(float** work, long year, long month, long
                  << "." << month << "." << day << ", " << hour << ". h.\n";
             throw 36;
         }
+        fq::CheckInflowRow(r, zl_file[u], zl_column[u], tracer_count, *out);
         const int index = n_subbasins + n;
         const int first = zl_column[u] - 5;
         for (int t = 1; t <= tracer_count; ++t) work[t][index] = r.GetValue(first + t);

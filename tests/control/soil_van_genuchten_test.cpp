@@ -127,10 +127,14 @@ TEST(VanGenuchten, LookUpsAtAndBetweenPointsAndAtTheEnds) {
 
 TEST(VanGenuchten, BisectionGivesTheFirstMatchOfThePointOrder) {
     // A smooth table, one whose dry end runs flat into theta_res (equal
-    // points), and one of the old format whose n below 1 makes it rise.
-    std::ostringstream log;
+    // points), and one whose n below 1 makes it rise (the table reader
+    // refuses such an n, so its layers are set here).
     soil_class rising;
-    rising.ParseOldLine(log, "3 odd 25 35 1e-5 300 1 0.4 0.1 5 0.5 2 0.2 1000 0.9\n", 2);
+    rising.layer_count = 2;
+    for (auto [list, v] : {std::pair{&rising.theta_sat, 0.4}, {&rising.theta_res, 0.1}, {&rising.alpha, 5.0},
+                           {&rising.Par_n, 0.5}, {&rising.Par_m, 1.0 - 1.0 / 0.5}, {&rising.Par_tau, 0.5}})
+        list->assign(3, v);
+    for (int l = 0; l <= 2; ++l) rising.BuildVanGenuchtenTables(l);
     const soil_class tables[] = {BlockSoil(2.0, 10.0), BlockSoil(12.0, 50.0), rising};
     for (const soil_class& s : tables) {
         for (int i = 0; i <= 4000; ++i) {

@@ -225,10 +225,11 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
         {"sub-intervals of less than a second", fqtest::RoutingSection(tg2 + ol1, "10 5010 10100 200066666"), 17,
          "200066666 time sub-intervals;\nneeded are 0 < min <= max, a whole number of at least 1 interval and at least "
          "1 sub-interval, at most 3600 (one per second of the time step)\n"},
-        // Values beyond the range of float leave the channel no travel time.
+        // Values beyond the range of float are refused where they are read.
         {"channel area beyond float",
          fqtest::RoutingSection("TG 2 (AE = 1e90, AE2 = 1)\n OL 1 " + fqtest::ChannelValues("1e90") + "\n"), 17,
-         "the channel values give no finite travel time for discharge class 1\n"},
+         "value refused in [routing_model], routing description 1, catchment area of the TG (AE): inf; expected a "
+         "finite number\n"},
         {"descriptor", fqtest::RoutingSection(tg2 + ol1, "10 100 10 2", "1\n2 x\n"), 17,
          "error reading a column number for column indexing in routing model\n"},
         {"descriptor code", fqtest::RoutingSection(tg2 + ol1, "10 100 10 2", "1\n9 1\n"), 41,
