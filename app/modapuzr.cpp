@@ -180,6 +180,8 @@ void ModellApplication::CreateSubmodels() {
                                     settings.irrigation_table);
     fpe_flags[kSoilFpeFlag] = &soil->fpe_flag;
     Check(status);
+    // A restart goes on with the land-use values the earlier run had.
+    if (soil->GetReadGridParameter() == 1) reader->StartLanduseFromDayBefore();
     soil->CalcMaxPumping();
     evapotranspiration->InitLakeModel("[lake_model]");
     snow->InitLakeModel("[lake_model]");

@@ -218,7 +218,7 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
         // keep those of the initialisation runs.
         if (fq::SeekSection(f, kChannelEnds)) {
             for (auto& e : elements) e->ReadChannelEnds(f, *file_name);
-        } else {
+        } else if (!elements.empty()) {
             *out << "note: no section " << kChannelEnds << " in " << *file_name
                  << "; the channels keep the lags of the initialisation runs\n";
         }
