@@ -180,6 +180,8 @@ void ModellApplication::CreateSubmodels() {
                                     settings.irrigation_table);
     fpe_flags[kSoilFpeFlag] = &soil->fpe_flag;
     Check(status);
+    // A restart goes on with the land-use values the earlier run had.
+    if (soil->GetReadGridParameter() == 1) reader->StartLanduseFromDayBefore();
     soil->CalcMaxPumping();
     evapotranspiration->InitLakeModel("[lake_model]");
     snow->InitLakeModel("[lake_model]");
@@ -260,6 +262,7 @@ void ModellApplication::Wire() {
     irrigation->SetState(1);
     groundwater->SetQg(soil->GetQg());
     groundwater->SetState(1);
+    groundwater->RestoreBaseflow();
     snow->SetQg(soil->GetQg());
     // Glacier zones write into Qg by the soil model's subbasin of their code.
     snow->SetSubbasinCodeIndex(soil->zone_code_index, soil->largest_zone_code);
@@ -333,6 +336,7 @@ void ModellApplication::Step() {
     irrigation->Step(h, d, m, y);
     snow->Step(h, d, m, y);
     evapotranspiration->ComputeSnowEvaporation(h, d, m, y);
+    snow->RewriteSolidStorageAtEnd();
     interception->Step(h, d, m, y);
     siltingup->Step(h, d, m, y);
     soil->Step(h, d, m, y);

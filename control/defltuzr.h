@@ -86,6 +86,8 @@ public:
     // (hour + hour shift = 24) the phenology's day and the parameter grids
     // of that day. The vegetation durations count every step.
     virtual void UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes);
+    // A restart: the land-use parameters of the day before the start date.
+    void StartLanduseFromDayBefore() { landuse.StartFromDayBefore(); }
     // ---- external coupling ----
     // Stage 22: [ExternalCoupling], when present.
     virtual void ReadExternalCoupling();

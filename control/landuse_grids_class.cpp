@@ -283,11 +283,33 @@ void landuse_grids_class::InitLanduseLayer(int n) {
                 fq::ApplyStateDefaults(L, s);
             }
         }
+    StartLanduseValues(n, static_cast<int>(d_.dates.start_day), static_cast<int>(d_.dates.start_month),
+                       static_cast<int>(d_.dates.start_year));
+}
+
+void landuse_grids_class::StartFromDayBefore() {
+    const int layers = landuse_parameter_grids.empty() ? 0 : static_cast<int>(landuse_parameter_grids.size()) - 1;
+    int d = static_cast<int>(d_.dates.start_day) - 1, m = static_cast<int>(d_.dates.start_month),
+        y = static_cast<int>(d_.dates.start_year);
+    if (d < 1) {
+        if (--m < 1) m = 12, --y;
+        static const int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        d = kDays[m] + (m == 2 && leap ? 1 : 0);
+    }
+    for (int n = 1; n <= layers; ++n) StartLanduseValues(n, d, m, y);
+}
+
+void landuse_grids_class::StartLanduseValues(int n, int day, int month, int year) {
+    const std::size_t k = static_cast<std::size_t>(n);
+    const fq::landuse_layer_grids& g = landuse_parameter_grids[k];
+    const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;
+    float** layer = d_.landuse_layer_grids[k];
     fq::landuse_cell date;
     date.layer = n;
-    date.day = static_cast<int>(d_.dates.start_day);
-    date.month = static_cast<int>(d_.dates.start_month);
-    date.year = static_cast<int>(d_.dates.start_year);
+    date.day = day;
+    date.month = month;
+    date.year = year;
     const std::vector<fq::landuse_day_values> same = DayValuesOfLanduses(date, true);
     fq::ParallelRowsInOrder(*d_.out, 1, d_.nrows, kLanduseCellWork * d_.ncols, [&](int r, std::ostream& out) {
         fq::landuse_cell cell = date;

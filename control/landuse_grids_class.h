@@ -23,6 +23,10 @@ public:
     void InitLanduseGrids(int layers);
     // See defaultini::UpdateLanduseGrids.
     void UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes);
+    // A run that goes on from an earlier one: the parameter grids of the
+    // day before the start date, which the earlier run's last day end set
+    // and its next steps would have used until the start day ends.
+    void StartFromDayBefore();
     // One day (day of the year) of the dynamic phenology in every domain
     // cell and layer.
     void UpdateDynamicPhenology(int day_of_year, int layers);
@@ -63,6 +67,8 @@ private:
     void TakeOverMovingAverage(int& next);
     void CreatePhenologyLayerGrids(int& next, int n);
     void InitLanduseLayer(int n);
+    // The parameter grids of layer n as a run starting on that date has them.
+    void StartLanduseValues(int n, int day, int month, int year);
     // Per land use (1..) its values on the date when they are the same in
     // every cell (see fq::SameInEveryCell).
     std::vector<fq::landuse_day_values> DayValuesOfLanduses(const fq::landuse_cell& date, bool start) const;

@@ -105,6 +105,11 @@ public:
     void ReleaseTracers() override;
     // Runs in a parallel section beside real evapotranspiration.
     void Step(long hour, long day, long month, long year) override;
+    // A restart's first soil step takes as its baseflow what the last step
+    // of the earlier run left in the soil's grid: the rates of the held-back
+    // file, not the soil's own output read at its set-up. Called once the
+    // set-up of every submodel is done.
+    void RestoreBaseflow();
     virtual void InitLakeModel(const std::string& section_name);
     virtual void CalcTransmissivities();
     // Appends the buffered control point records to their file.

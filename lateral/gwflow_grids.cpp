@@ -191,6 +191,13 @@ void gwflowclass::ReadHeldBack() {
     FreeMatrix(asked, 1, nrows, 1, ncols);
 }
 
+void gwflowclass::RestoreBaseflow() {
+    if (method == 0 || readgrid != 1 || !column_exchange.HasAsked() || shared.baseflow == nullptr) return;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (geometry.Inside(r, c)) shared.baseflow[r][c] = column_exchange.Asked(r, c);
+}
+
 void gwflowclass::WriteHeldBack() {
     if (!column_exchange.HasAsked()) return;
     float** asked = matrix<float>(1, nrows, 1, ncols);

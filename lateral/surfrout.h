@@ -8,6 +8,7 @@
 // storages; with the soil model's baseflow they are the runoff Qg, which
 // the discharge routing takes in place of the soil model's.
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -185,6 +186,8 @@ private:
     void KeepStorageSection();
     void WriteStorageContent();
     [[noreturn]] void StorageMismatch(const std::string& what, long expected, long found) const;
+    // The water held on the land after the zones; an older file has none.
+    void ReadSurfaceStorage(std::FILE* f);
     std::string storage_file_name_;
     std::string storage_section_;
 

@@ -42,6 +42,15 @@ std::string surfaceroutingclass::StorageSection() const {
             add("%.9g %.9g (QDd and QIi)\n", static_cast<double>(QDd[t][i]), static_cast<double>(QIi[t][i]));
         }
     }
+    // The water held on the land, which the silting-up model's next step
+    // starts from.
+    if (inputs.surface_storage != nullptr) {
+        add("%d %d (rows and columns of the water held on the land in mm)\n", nrows, ncols);
+        for (int r = 1; r <= nrows; ++r) {
+            for (int c = 1; c <= ncols; ++c) add("%.9g ", static_cast<double>(inputs.surface_storage[r][c]));
+            s += "\n";
+        }
+    }
     return s + "\n";
 }
 
@@ -70,6 +79,28 @@ void surfaceroutingclass::StorageMismatch(const std::string& what, long expected
     *out << "error in storage file content reading " << what << ":\nvalue in actual control is:   " << expected
          << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
     throw 71;
+}
+
+void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
+    if (inputs.surface_storage == nullptr) return;
+    long rows = 0, cols = 0;
+    // A file of an earlier version ends its section here.
+    if (std::fscanf(f, "%ld %ld", &rows, &cols) != 2) {
+        *out << "[" << object_name << "]: no water held on the land in " << storage_file_name_
+             << "; the restart takes it from its grid\n";
+        return;
+    }
+    if (rows != nrows) StorageMismatch("rows of the water held on the land", nrows, rows);
+    if (cols != ncols) StorageMismatch("columns of the water held on the land", ncols, cols);
+    SkipLine(f);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            float v = 0.0f;
+            if (std::fscanf(f, "%f", &v) != 1)
+                StorageMismatch("cells of the water held on the land", 1L * nrows * ncols, 1L * (r - 1) * ncols + c - 1);
+            if (c >= row_extents[r].first && c <= row_extents[r].last && reference_grid[r][c] > nodata)
+                inputs.surface_storage[r][c] = v;
+        }
 }
 
 void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& file_name) {
@@ -118,6 +149,7 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                 SkipLine(f);
             }
         }
+        ReadSurfaceStorage(f);
     } catch (...) {
         std::fclose(f);
         throw;

@@ -130,6 +130,10 @@ public:
     // The element's part of the storage content file.
     virtual void WriteStorageContent(std::FILE* f);
     virtual void ReadStorageContent(std::FILE* f, const std::string& file_name);
+    // The last waiting position of every sub-channel, which the routing
+    // section does not hold.
+    void WriteChannelEnds(std::FILE* f);
+    void ReadChannelEnds(std::FILE* f, const std::string& file_name);
     virtual double M3sToMm(float q, float area, float dt_minutes);
     virtual double MmToM3s(float q, float area, float dt_minutes);
     // The routing model's water and concentrations per subbasin and inflow.

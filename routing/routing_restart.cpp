@@ -68,6 +68,8 @@ void WriteBuffer(std::FILE* f, const std::vector<float>& row) {
     }
 }
 
+constexpr const char* kChannelEnds = "[routing_channel_ends]";
+
 }  // namespace
 
 void routingclass::WriteStorageContent(std::FILE* f) {
@@ -177,6 +179,43 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
     }
 }
 
+// Where the waiting water of every sub-channel ends in its delay buffer.
+// The positions follow the routing section in a section of their own, so
+// that a reader of the routing section alone never meets them.
+void routingclass::WriteChannelEnds(std::FILE* f) {
+    std::fprintf(f, "%d %d (routing subbasin and its number of channels)\n", tg_code, ChannelCount());
+    for (int k = 1; k <= ChannelCount(); ++k) {
+        const fq::wq_table& w = channels[static_cast<std::size_t>(k)].table;
+        std::fprintf(f, "%d %d", k, w.n_subchannels);
+        for (int P = 1; P <= w.n_subchannels; ++P)
+            std::fprintf(f, " %d", w.last_position[static_cast<std::size_t>(P)]);
+        std::fprintf(f, " (channel %d: sub-channels and the last waiting position of each)\n", k);
+    }
+}
+
+void routingclass::ReadChannelEnds(std::FILE* f, const std::string& name) {
+    storage_reader r{f, name, *out};
+    if (r.Int("subbasin code of the channel ends", 1) != tg_code) r.Fail("subbasin code of the channel ends", 1);
+    if (r.Int("number of channels", 1) != ChannelCount()) r.Fail("number of channels", 1);
+    r.SkipLine();
+    for (int k = 1; k <= ChannelCount(); ++k) {
+        routing_channel& c = channels[static_cast<std::size_t>(k)];
+        fq::wq_table& w = c.table;
+        // Positions count the header line as 1.
+        const int at = k + 1;
+        if (r.Int("channel number", at) != k) r.Fail("channel number", at);
+        if (r.Int("number of sub-channels", at) != w.n_subchannels) r.Fail("number of sub-channels", at);
+        // A position outside the buffer would be read and written as water.
+        const int size = c.buffers.empty() || c.buffers[0].empty() ? 0 : static_cast<int>(c.buffers[0][0].size());
+        for (int P = 1; P <= w.n_subchannels; ++P) {
+            const int p = r.Int("last waiting position", at);
+            if (p < 0 || p >= size) r.Fail("last waiting position", at);
+            w.last_position[static_cast<std::size_t>(P)] = p;
+        }
+        r.SkipLine();
+    }
+}
+
 void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, int readgrid_parameter) {
     storage_file_name = file_name;
     // Off, the routing has no section to read.
@@ -195,6 +234,14 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
     }
     try {
         for (auto& e : elements) e->ReadStorageContent(f, *file_name);
+        // A file of an earlier version has no channel ends: the channels
+        // keep those of the initialisation runs.
+        if (fq::SeekSection(f, kChannelEnds)) {
+            for (auto& e : elements) e->ReadChannelEnds(f, *file_name);
+        } else if (!elements.empty()) {
+            *out << "note: no section " << kChannelEnds << " in " << *file_name
+                 << "; the channels keep the lags of the initialisation runs\n";
+        }
     } catch (int) {
         std::fclose(f);
         throw;
@@ -220,6 +267,9 @@ void abflussmodellklasse::WriteStorageContent() {
     std::fputs("[routing_model]\n", f);
     for (auto& e : elements) e->WriteStorageContent(f);
     std::fputc('\n', f);
+    std::fprintf(f, "%s\n", kChannelEnds);
+    for (auto& e : elements) e->WriteChannelEnds(f);
+    std::fputs("\n\n", f);
     const bool ok = !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) *out << "error writing file " << name << " (check user rights or disk space)\n";
     ArmCtrlCHandler();

@@ -127,6 +127,10 @@ public:
     void ReleaseTracers() override;
     void Step(long hour, long day, long month, long year) override;
     void FlushStatistics() override;
+    // At the end of the run the solid storage grid once more, after the
+    // snow evaporation of the last step took its share: the grid a restart
+    // reads must hold what the next step would have started from.
+    void RewriteSolidStorageAtEnd();
 
     virtual void SetRadiationCorrection(float** grid);
     // The grid "snowstorage_solid"; none while the module is off.

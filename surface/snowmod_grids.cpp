@@ -2,6 +2,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
+#include "framework/write_code_output.h"
 #include "surface/snowmod.h"
 
 float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next) {
@@ -96,6 +97,15 @@ std::vector<snow_series*> schneemodellklasse::AllSeries() {
     for (snow_series* s : {&statistics.firn, &statistics.ice, &statistics.total})
         if (s->series) all.push_back(s);
     return all;
+}
+
+void schneemodellklasse::RewriteSolidStorageAtEnd() {
+    if (method == 0 || gridinfo == nullptr || own.indices.empty()) return;
+    const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
+                                               GetHourShift(), days_per_month, end_date_key);
+    if (!m.end_of_run) return;
+    // The first grid registered is the solid storage.
+    WriteDueFiles(gridinfo[own.indices.front()], m, false);
 }
 
 void schneemodellklasse::FlushStatistics() {

@@ -51,11 +51,7 @@ bool Close(const std::string& a, const std::string& b) {
     return std::fabs(x - y) <= std::max(1e-6 * std::max(std::fabs(x), std::fabs(y)), last_digit * 1.01);
 }
 
-// Disabled until the remaining restart state is stored: the discharge
-// routing restores its channels with about 2% more water than the first run
-// left (the inflow channels keep no state of their own in the file), and
-// potential evapotranspiration differs from the first restarted hours.
-TEST(RestartRoundTrip, DISABLED_TenDaysEqualFivePlusFiveRestarted) {
+TEST(RestartRoundTrip, TenDaysEqualFivePlusFiveRestarted) {
     const fqtest::ExampleCopy whole("demo", "demo.cntrl");
     const fqtest::ProgramResult w = whole.Run();
     ASSERT_EQ(w.status, 0) << w.output;
@@ -72,7 +68,7 @@ TEST(RestartRoundTrip, DISABLED_TenDaysEqualFivePlusFiveRestarted) {
         control[at + 1] = '1';
         ++switched;
     }
-    ASSERT_EQ(switched, 7);  // snow, interception, silting-up, soil (and routing), surface routing, groundwater
+    ASSERT_EQ(switched, 6);  // snow, interception, silting-up, soil (and routing), surface routing, groundwater
     parts.dir.Write("demo.cntrl", control);
     const fqtest::ProgramResult second = parts.Run();
     ASSERT_EQ(second.status, 0) << second.output;

@@ -187,6 +187,54 @@ TEST_F(Restart, EveryShortOrMalformedFileIs71) {
     EXPECT_NE(os.str().find("(position 2)"), std::string::npos) << os.str();
 }
 
+// Where each sub-channel's waiting water ends is kept beside the routing
+// section: dropped, a restart counts stale buffer values as water.
+TEST_F(Restart, TheChannelEndsComeBackAndAnOlderFileWithoutThemIsRead) {
+    tracer_info tracers[2];
+    std::vector<int> kept;
+    {
+        abflussmodellklasse& r = Fresh(tracers);
+        Run(r, 1, 7);
+        for (int k = 1; k <= 2; ++k) {
+            const fq::wq_table& w = r.elements[0]->channels[static_cast<std::size_t>(k)].table;
+            kept.insert(kept.end(), w.last_position.begin() + 1, w.last_position.end());
+        }
+        r.SetState(1);
+        r.Release();
+        routing.reset();
+    }
+    const std::string text = StorageText();
+    const std::size_t section = text.find("[routing_channel_ends]\n");
+    ASSERT_NE(section, std::string::npos);
+    {
+        dir.Write("restart.ftz", text);
+        abflussmodellklasse& r = Fresh(tracers);
+        for (auto& c : r.elements[0]->channels)
+            std::fill(c.table.last_position.begin(), c.table.last_position.end(), 1);
+        r.ReadStorageContent(Path("restart.ftz"), 1);
+        std::vector<int> read;
+        for (int k = 1; k <= 2; ++k) {
+            const fq::wq_table& w = r.elements[0]->channels[static_cast<std::size_t>(k)].table;
+            read.insert(read.end(), w.last_position.begin() + 1, w.last_position.end());
+        }
+        EXPECT_EQ(read, kept);
+        r.Release();
+        routing.reset();
+    }
+    os.str("");
+    EXPECT_EQ(ReadBack(text.substr(0, section)), 0);
+    EXPECT_NE(os.str().find("no section [routing_channel_ends]"), std::string::npos) << os.str();
+    // A position past the buffer would be read and written as water.
+    std::string bad = text;
+    const std::size_t line = bad.find("\n1 ", section) + 1;
+    const std::size_t end = bad.find(" (channel 1:", line);
+    std::string fields = bad.substr(line, end - line);
+    fields = fields.substr(0, fields.rfind(' ')) + " 99999";
+    bad.replace(line, end - line, fields);
+    EXPECT_EQ(ReadBack(bad), 71);
+    EXPECT_NE(os.str().find("error reading last waiting position"), std::string::npos) << os.str();
+}
+
 TEST_F(Restart, TheRoutingCreatesTheFileAnew) {
     dir.Write("storage.ftz", "[unsatzon_model]\nleft from an earlier run\n");
     abflussmodellklasse& r = Ready(0);
