@@ -7,7 +7,6 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
-#include "framework/file_line.h"
 #include "framework/value_checks.h"
 #include "routing/abfluss.h"
 #include "routing/routing_element.h"
@@ -22,7 +21,7 @@ struct storage_reader {
     std::ostream& out;
     int position = 1;
 
-    long Line() { return fq::LineOfPosition(f); }
+    long Line() { return fq::CurrentLine(f); }
     [[noreturn]] void Fail(const char* what, int at) {
         out << "error reading " << what << " in file " << name << " (position " << at << "), line " << Line()
             << "\n";

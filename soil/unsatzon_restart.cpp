@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "framework/ctrlc_handling.h"
-#include "framework/file_line.h"
+#include "framework/control_file_access.h"
 #include "framework/value_checks.h"
 #include "soil/unsatzon.h"
 
@@ -94,7 +94,7 @@ std::string Text(T v) {
 
 // What a value that could not be converted shows, with where it stands.
 std::string Unreadable(std::FILE* f, const std::string& file) {
-    return "(no number) in " + file + ", line " + std::to_string(fq::LineOfPosition(f));
+    return "(no number) in " + file + ", line " + std::to_string(fq::CurrentLine(f));
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ std::string Unreadable(std::FILE* f, const std::string& file) {
 void unsatzonmodellklasse::RefuseStoredValue(std::FILE* f, double v, const std::string& label) {
     fq::value_place p;
     p.file = storage_file_name;
-    p.line = fq::LineOfPosition(f);
+    p.line = fq::CurrentLine(f);
     p.section = "[unsatzon_model]";
     p.name = label;
     fq::RefuseValue(*out, Text(v), fq::DescribeBounds(fq::kAnyFinite), p, 71);
