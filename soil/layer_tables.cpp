@@ -28,8 +28,10 @@ void layer_tables::Index(theta_index& t) {
     }
     t.low = th[kLast];
     t.scale = kBuckets / range;
-    for (int b = 0; b < kBuckets; ++b) {
-        const double upper = t.low + (b + 1) / t.scale;
+    // A millionth of a bucket: the bucket number of a content is off by
+    // at most a few units of the last place.
+    for (int b = 0; b <= kBuckets; ++b) {
+        const double upper = t.low + (b + 1 + 1e-6) / t.scale;
         int k = 2;
         while (k < kLast && th[k] >= upper) ++k;
         t.first[b] = static_cast<std::uint8_t>(k);

@@ -37,12 +37,14 @@ private:
 
     // Water contents falling with the point, each bucket of the range
     // between points 30 and 1 holding the first point 2..30 below its
-    // upper edge.
+    // upper edge, widened by far more than the bucket number's rounding:
+    // no content of the bucket lies above that point. The last bucket
+    // takes a content of point 1 itself.
     struct theta_index {
         vg_points theta{};
         bool falling = false;
         double low = 0.0, scale = 0.0;
-        std::uint8_t first[kBuckets] = {};
+        std::uint8_t first[kBuckets + 1] = {};
     };
     struct layer_block {
         theta_index retention, conductivity;
@@ -56,11 +58,10 @@ private:
         if (x <= th[kLast]) return value[kLast];
         if (!t.falling) return Search(th, value, x, above);
         if (!(x <= th[1])) return above;  // NaN too
-        int b = static_cast<int>((x - t.low) * t.scale);
-        b = b < 0 ? 0 : (b >= kBuckets ? kBuckets - 1 : b);
-        // The first point below x; the index only tells where to start.
+        // th[30] < x <= th[1]: the bucket is 0..256.
+        const int b = static_cast<int>((x - t.low) * t.scale);
+        // The first point below x, from the first below the bucket's edge.
         int k = t.first[b];
-        while (k > 2 && th[k - 1] < x) --k;
         while (th[k] >= x) ++k;
         const int i = k - 1;
         const double w = (x - th[i + 1]) / (th[i] - th[i + 1]);

@@ -105,6 +105,10 @@ void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_s
 
 }  // namespace
 
+namespace {
+inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k);
+}  // namespace
+
 void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
     if (set.groundwater_model) RiverExchange(c, s, set);
     c.q[0] = -c.input_rate;
@@ -114,7 +118,7 @@ void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_setti
         c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k, kept), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
         LayerInterflow(c, s, set, k);
     }
-    for (int k = 1; k <= last; ++k) c.q[k] = AdjustInterfaceFlux(c, s, k);
+    for (int k = 1; k <= last; ++k) c.q[k] = AdjustedFlux(c, s, k);
 }
 
 namespace {
@@ -145,33 +149,37 @@ bool ReversedForEveryFactor(const layer_tables& t, int k, double q0, double if0,
 
 }  // namespace
 
-double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) {
+namespace {
+
+// What the first look at an interface found: the flux after the cap at
+// saturation and the suctions of the two layers' contents it would give.
+struct interface_look {
+    double qk;
+    double a, b;  // the two layers' contents
+    double psi_a, psi_b;
+};
+
+// The bisection of a reversed interface, out of line: few interfaces
+// need it, and the first look stays light.
+[[gnu::noinline]] double BisectInterfaceFlux(soil_column& c, const soil_type_constants& s, int k,
+                                             const interface_look& look) {
     const layer_tables& soil = s.tables;
     const double dt = c.dt;
-    double qk = c.q[k];
     const double q_above = c.q[k - 1];
     const double q_below = c.q[k + 1];
     const double if_below = c.interflow_per_layer[k + 1];
     const double dz_below = static_cast<double>(c.g[k]) - c.g[k + 1];
     const double centre_k = (c.g[k - 1] + c.g[k]) / 2.0;
     const double centre_below = (c.g[k] + c.g[k + 1]) / 2.0;
+    const double theta_below = c.theta_start[k + 1];
     double& IF = c.interflow_per_layer[k];
-
     const auto upper = [&](double q, double interflow) {
         return (q - interflow - q_above) * dt / s.dz[k] + c.theta_start[k];
     };
-    double t1 = upper(qk, IF);
-    const double sat = s.theta_sat_stored[k];
-    if (t1 > sat && qk > 0.0) {
-        const double r = std::fabs((sat - c.theta_start[k]) * s.dz[k] / dt) / qk;
-        qk = r >= 1.0 ? 0.0 : r * qk;
-        t1 = upper(qk, IF);
-    }
-    const double theta_below = c.theta_start[k + 1];
     // A round repeats the last one's water contents once the factor's
     // change no longer shows in them: their suctions are kept.
-    double a_last = t1, b_last = (q_below - if_below - qk) * dt / dz_below + theta_below;
-    double psi_a = soil.Suction(k, a_last), psi_b = soil.Suction(k + 1, b_last);  // its own table
+    double a_last = look.a, b_last = look.b;
+    double psi_a = look.psi_a, psi_b = look.psi_b;
     const auto heads = [&](double q, double interflow, double& H1, double& H2) {
         const double a = upper(q, interflow);
         const double b = (q_below - if_below - q) * dt / dz_below + theta_below;
@@ -191,9 +199,7 @@ double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) 
         return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
     };
     double H1 = centre_k - psi_a, H2 = centre_below - psi_b;
-    if (!reversed(H1, H2)) return qk;
-
-    const double q0 = qk, if0 = IF;
+    const double q0 = look.qk, if0 = IF;
     double lambda = 1.0, step = 0.5, direction = -1.0;
     bool was_reversed = true;
     int rounds = 0;
@@ -225,6 +231,39 @@ double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) 
     c.bisection_rounds += rounds;
     return lambda * q0;
 }
+
+// The flux of interface k, capped where it would overfill layer k and cut
+// back by the bisection where it would reverse the heads.
+inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) {
+    const double dt = c.dt;
+    double qk = c.q[k];
+    const double IF = c.interflow_per_layer[k];
+    const double start = c.theta_start[k];
+    const double q_above = c.q[k - 1];
+    double t1 = (qk - IF - q_above) * dt / s.dz[k] + start;
+    const double sat = s.theta_sat_stored[k];
+    if (t1 > sat && qk > 0.0) {
+        const double r = std::fabs((sat - start) * s.dz[k] / dt) / qk;
+        qk = r >= 1.0 ? 0.0 : r * qk;
+        t1 = (qk - IF - q_above) * dt / s.dz[k] + start;
+    }
+    // Equal heads are never reversed, whatever the contents give.
+    const double hk = c.h[k], hb = c.h[k + 1];
+    if (hk == hb) return qk;
+    const float* g = c.g;
+    const double dz_below = static_cast<double>(g[k]) - g[k + 1];
+    const double b = (c.q[k + 1] - c.interflow_per_layer[k + 1] - qk) * dt / dz_below + c.theta_start[k + 1];
+    const layer_tables& soil = s.tables;
+    const double psi_a = soil.Suction(k, t1), psi_b = soil.Suction(k + 1, b);  // its own table
+    const double H1 = (g[k - 1] + g[k]) / 2.0 - psi_a;
+    const double H2 = (g[k] + g[k + 1]) / 2.0 - psi_b;
+    if (!((hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001))) return qk;
+    return BisectInterfaceFlux(c, s, k, {qk, t1, b, psi_a, psi_b});
+}
+
+}  // namespace
+
+double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) { return AdjustedFlux(c, s, k); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "soil/root_water_uptake.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "control/soil_class.h"
 
@@ -39,9 +40,14 @@ int RootWaterUptake(soil_column& c, const soil_type_constants& s, const uptake_p
     const int r = RootLayers(c, root_depth, p.root_dist);
     const int G = IntegerLayer(c.groundwater_level);
 
+    soil_column::dry_limit& memo = c.dry;
+    if (memo.soil != &soil || !(memo.suction == p.h_redu_dry)) memo = {&soil, p.h_redu_dry, 0, std::move(memo.theta)};
+    for (; memo.layers < r; ++memo.layers)
+        memo.theta[static_cast<std::size_t>(memo.layers) + 1] = soil.ThetaFromSuction(memo.layers + 1, p.h_redu_dry);
+
     double lost = 0.0;
     for (int k = 1; k <= r; ++k) {
-        double dry = soil.ThetaFromSuction(k, p.h_redu_dry);
+        double dry = memo.theta[static_cast<std::size_t>(k)];
         if (dry <= s.theta_res[k]) dry = (2.0 * s.theta_res[k] + s.theta_sat[k]) / 3.0;
         const double th = c.theta[k];
         const double wet = p.t_redu_wet * s.theta_sat[k];

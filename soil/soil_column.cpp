@@ -36,6 +36,8 @@ void soil_column::Resize(int layers, int vegetation_layers) {
           &uptake_per_layer, &evaporation_per_layer, &root_fraction, &root_density, &uptake_sum_per_layer,
           &drain_share, &macropore_per_layer})
         v->assign(size, 0.0);
+    dry = dry_limit{};
+    dry.theta.assign(size, 0.0);
     pot_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
     real_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
     transpiration_sum.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0);

@@ -103,6 +103,15 @@ struct soil_column {
     int drainage_level = -1;
     double drain_spacing = 0.0;
 
+    // θ at the land use's dry limit per layer, kept while the soil type
+    // and the limit stay: a search per layer and sub-step otherwise.
+    struct dry_limit {
+        const soil_class* soil = nullptr;
+        double suction = 0.0;
+        int layers = 0;  // 1..layers hold θ
+        std::vector<double> theta;
+    } dry;
+
     std::vector<float> pot_transpiration, real_transpiration;  // vegetation layers 0..nveg [mm]
     std::vector<double> transpiration_sum;                     // over the step's sub-steps
 };

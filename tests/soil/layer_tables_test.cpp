@@ -23,6 +23,15 @@ std::vector<double> Probes(const soil_class& s, int layer) {
             if (i < fq::kVanGenuchtenPoints)
                 for (int j = 1; j < 8; ++j) x.push_back(p + ((*t)[i + 1] - p) * j / 8.0);
         }
+    // Around the edges of any index of up to 1024 equal buckets over the
+    // range, where a rounded bucket number lands one off.
+    for (const fq::vg_points* t : {&s.retention_table[layer], &s.conductivity_theta[layer]}) {
+        const double low = (*t)[fq::kVanGenuchtenPoints], range = (*t)[1] - low;
+        for (int b = 0; b <= 1024; ++b) {
+            const double e = low + b * (range / 1024.0);
+            x.insert(x.end(), {e, std::nextafter(e, 0.0), std::nextafter(e, 1.0)});
+        }
+    }
     for (int j = 0; j <= 2000; ++j) x.push_back(j / 4000.0);
     return x;
 }
