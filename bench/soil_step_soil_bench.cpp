@@ -1,7 +1,8 @@
 // The soil step of a generated 500 x 500 basin of 10 layers: every cell's
 // column by one hourly step, rows in parallel, on 1 thread and on all of
 // them, without and with one conservative tracer carried along. Reported
-// as cell-steps per second.
+// as cell-steps per second, with the solver's sub-steps, iterations and
+// bisection rounds per cell-step.
 //
 // --digest prints a hash of the state and the results of every cell after
 // one step with the tracer (with --threads=N, default 1) instead of timing:
@@ -85,10 +86,12 @@ struct Workers {
     std::vector<fq::soil_cell_input> inputs;
     std::vector<std::vector<float>> transpiration;
     std::vector<fq::cell_tracers> tracers;
+    std::vector<long> substeps;  // per thread, added once a row
     Workers(int threads, bool with_tracer);
 };
 
-Workers::Workers(int threads, bool with_tracer) : tracers(static_cast<std::size_t>(threads)) {
+Workers::Workers(int threads, bool with_tracer)
+    : tracers(static_cast<std::size_t>(threads)), substeps(static_cast<std::size_t>(threads), 0) {
     for (int t = 0; t < threads; ++t) {
         columns.emplace_back(kLayers, 1);
         inputs.emplace_back(1);
@@ -123,6 +126,7 @@ void Step(Basin& basin, const fq::step_settings& set, Workers& w, bool with_trac
     std::vector<fq::cell_tracers>& tracers = w.tracers;
     fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        long substeps = 0;
         for (int c = 0; c < kSize; ++c) {
             const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
             fq::soil_cell_state st;
@@ -140,6 +144,7 @@ void Step(Basin& basin, const fq::step_settings& set, Workers& w, bool with_trac
             const fq::soil_cell_result r =
                 fq::StepSoilCell(columns[t], basin.constants, set, inputs[t], st, transpiration[t].data(), nullptr);
             benchmark::DoNotOptimize(r);
+            substeps += r.substeps;
             const fq::tracer_runoff runoff =
                 with_tracer ? fq::CellTracerRunoff(tracers[t].tracers[0], false) : fq::tracer_runoff{};
             benchmark::DoNotOptimize(runoff);
@@ -153,6 +158,7 @@ void Step(Basin& basin, const fq::step_settings& set, Workers& w, bool with_trac
                     *s++ = v;
             }
         }
+        w.substeps[t] += substeps;
     });
 }
 
@@ -178,6 +184,17 @@ void SoilStep(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSize * kSize);
     state.counters["threads"] = threads;
+    // The solver's work per cell-step.
+    double substeps = 0.0, iterations = 0.0, rounds = 0.0;
+    for (std::size_t t = 0; t < workers.columns.size(); ++t) {
+        substeps += static_cast<double>(workers.substeps[t]);
+        iterations += static_cast<double>(workers.columns[t].iterations_done);
+        rounds += static_cast<double>(workers.columns[t].bisection_rounds);
+    }
+    const double cell_steps = static_cast<double>(state.iterations()) * kSize * kSize;
+    state.counters["substeps"] = substeps / cell_steps;
+    state.counters["iterations"] = iterations / cell_steps;
+    state.counters["bisection_rounds"] = rounds / cell_steps;
 }
 
 // 1 thread, then every core of the machine (0); without and with a tracer.
