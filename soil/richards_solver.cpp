@@ -151,38 +151,51 @@ bool ReversedForEveryFactor(const layer_tables& t, int k, double q0, double if0,
 
 namespace {
 
+// The content of layer k that a flux q at its bottom and an interflow
+// would give.
+inline double UpperContent(const soil_column& c, const soil_type_constants& s, int k, double q, double interflow) {
+    return (q - interflow - c.q[k - 1]) * c.dt / s.dz[k] + c.theta_start[k];
+}
+
+// Interface k of a column with heads that differ: the content of the layer
+// below that a flux q would give, and the test of the heads the two
+// layers' contents give.
+struct interface_terms {
+    double dt, q_below, if_below, dz_below, start_below;
+    double hk, hb;                // the heads of the iteration
+    double centre, centre_below;  // the layers' centres
+    interface_terms(const soil_column& c, int k)
+        : dt(c.dt), q_below(c.q[k + 1]), if_below(c.interflow_per_layer[k + 1]),
+          dz_below(static_cast<double>(c.g[k]) - c.g[k + 1]), start_below(c.theta_start[k + 1]), hk(c.h[k]),
+          hb(c.h[k + 1]), centre((c.g[k - 1] + c.g[k]) / 2.0), centre_below((c.g[k] + c.g[k + 1]) / 2.0) {}
+    double Lower(double q) const { return (q_below - if_below - q) * dt / dz_below + start_below; }
+    // The heads H1 above and H2 below cross by more than 1 mm.
+    bool Reversed(double H1, double H2) const {
+        return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
+    }
+};
+
 // What the first look at an interface found: the flux after the cap at
-// saturation and the suctions of the two layers' contents it would give.
+// saturation, the two layers' contents it would give and their suctions.
 struct interface_look {
     double qk;
-    double a, b;  // the two layers' contents
+    double a, b;
     double psi_a, psi_b;
 };
 
 // The bisection of a reversed interface, out of line: few interfaces
 // need it, and the first look stays light.
 [[gnu::noinline]] double BisectInterfaceFlux(soil_column& c, const soil_type_constants& s, int k,
-                                             const interface_look& look) {
+                                             const interface_terms& t, const interface_look& look) {
     const layer_tables& soil = s.tables;
-    const double dt = c.dt;
-    const double q_above = c.q[k - 1];
-    const double q_below = c.q[k + 1];
-    const double if_below = c.interflow_per_layer[k + 1];
-    const double dz_below = static_cast<double>(c.g[k]) - c.g[k + 1];
-    const double centre_k = (c.g[k - 1] + c.g[k]) / 2.0;
-    const double centre_below = (c.g[k] + c.g[k + 1]) / 2.0;
-    const double theta_below = c.theta_start[k + 1];
     double& IF = c.interflow_per_layer[k];
-    const auto upper = [&](double q, double interflow) {
-        return (q - interflow - q_above) * dt / s.dz[k] + c.theta_start[k];
-    };
     // A round repeats the last one's water contents once the factor's
     // change no longer shows in them: their suctions are kept.
     double a_last = look.a, b_last = look.b;
     double psi_a = look.psi_a, psi_b = look.psi_b;
     const auto heads = [&](double q, double interflow, double& H1, double& H2) {
-        const double a = upper(q, interflow);
-        const double b = (q_below - if_below - q) * dt / dz_below + theta_below;
+        const double a = UpperContent(c, s, k, q, interflow);
+        const double b = t.Lower(q);
         if (a != a_last) {
             a_last = a;
             psi_a = soil.Suction(k, a);
@@ -191,20 +204,16 @@ struct interface_look {
             b_last = b;
             psi_b = soil.Suction(k + 1, b);
         }
-        H1 = centre_k - psi_a;
-        H2 = centre_below - psi_b;
+        H1 = t.centre - psi_a;
+        H2 = t.centre_below - psi_b;
     };
-    const double hk = c.h[k], hb = c.h[k + 1];
-    const auto reversed = [&](double H1, double H2) {
-        return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
-    };
-    double H1 = centre_k - psi_a, H2 = centre_below - psi_b;
+    double H1 = t.centre - psi_a, H2 = t.centre_below - psi_b;
     const double q0 = look.qk, if0 = IF;
     double lambda = 1.0, step = 0.5, direction = -1.0;
     bool was_reversed = true;
     int rounds = 0;
     if (ReversedForEveryFactor(soil, k, q0, if0, H1, H2, [&](double& h1, double& h2) { heads(0.0 * q0, 0.0 * if0, h1, h2); },
-                               hk > hb)) {
+                               t.hk > t.hb)) {
         // Every round stays reversed, so the factor only halves, in 51
         // rounds to 2^-51 (each halving exact).
         rounds = 51;
@@ -217,7 +226,7 @@ struct interface_look {
         ++rounds;
         lambda += step * direction;
         heads(lambda * q0, lambda * if0, H1, H2);
-        const bool now = reversed(H1, H2);
+        const bool now = t.Reversed(H1, H2);
         if (now) {
             if (!was_reversed) direction = -direction;
         } else {
@@ -235,30 +244,22 @@ struct interface_look {
 // The flux of interface k, capped where it would overfill layer k and cut
 // back by the bisection where it would reverse the heads.
 inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) {
-    const double dt = c.dt;
-    double qk = c.q[k];
     const double IF = c.interflow_per_layer[k];
-    const double start = c.theta_start[k];
-    const double q_above = c.q[k - 1];
-    double t1 = (qk - IF - q_above) * dt / s.dz[k] + start;
+    double qk = c.q[k];
+    double a = UpperContent(c, s, k, qk, IF);
     const double sat = s.theta_sat_stored[k];
-    if (t1 > sat && qk > 0.0) {
-        const double r = std::fabs((sat - start) * s.dz[k] / dt) / qk;
+    if (a > sat && qk > 0.0) {
+        const double r = std::fabs((sat - c.theta_start[k]) * s.dz[k] / c.dt) / qk;
         qk = r >= 1.0 ? 0.0 : r * qk;
-        t1 = (qk - IF - q_above) * dt / s.dz[k] + start;
+        a = UpperContent(c, s, k, qk, IF);
     }
     // Equal heads are never reversed, whatever the contents give.
-    const double hk = c.h[k], hb = c.h[k + 1];
-    if (hk == hb) return qk;
-    const float* g = c.g;
-    const double dz_below = static_cast<double>(g[k]) - g[k + 1];
-    const double b = (c.q[k + 1] - c.interflow_per_layer[k + 1] - qk) * dt / dz_below + c.theta_start[k + 1];
-    const layer_tables& soil = s.tables;
-    const double psi_a = soil.Suction(k, t1), psi_b = soil.Suction(k + 1, b);  // its own table
-    const double H1 = (g[k - 1] + g[k]) / 2.0 - psi_a;
-    const double H2 = (g[k] + g[k + 1]) / 2.0 - psi_b;
-    if (!((hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001))) return qk;
-    return BisectInterfaceFlux(c, s, k, {qk, t1, b, psi_a, psi_b});
+    if (c.h[k] == c.h[k + 1]) return qk;
+    const interface_terms t(c, k);
+    const double b = t.Lower(qk);
+    const double psi_a = s.tables.Suction(k, a), psi_b = s.tables.Suction(k + 1, b);  // its own table
+    if (!t.Reversed(t.centre - psi_a, t.centre_below - psi_b)) return qk;
+    return BisectInterfaceFlux(c, s, k, t, {qk, a, b, psi_a, psi_b});
 }
 
 }  // namespace

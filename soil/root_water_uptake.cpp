@@ -1,7 +1,6 @@
 #include "soil/root_water_uptake.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "control/soil_class.h"
 
@@ -41,7 +40,11 @@ int RootWaterUptake(soil_column& c, const soil_type_constants& s, const uptake_p
     const int G = IntegerLayer(c.groundwater_level);
 
     soil_column::dry_limit& memo = c.dry;
-    if (memo.soil != &soil || !(memo.suction == p.h_redu_dry)) memo = {&soil, p.h_redu_dry, 0, std::move(memo.theta)};
+    if (memo.soil != &soil || !(memo.suction == p.h_redu_dry)) {
+        memo.soil = &soil;
+        memo.suction = p.h_redu_dry;
+        memo.layers = 0;
+    }
     for (; memo.layers < r; ++memo.layers)
         memo.theta[static_cast<std::size_t>(memo.layers) + 1] = soil.ThetaFromSuction(memo.layers + 1, p.h_redu_dry);
 

@@ -16,16 +16,15 @@ namespace {
 std::vector<double> Probes(const soil_class& s, int layer) {
     std::vector<double> x = {-1.0, 0.0, 1.0, 2.0, std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity()};
-    for (const fq::vg_points* t : {&s.retention_table[layer], &s.conductivity_theta[layer]})
+    for (const fq::vg_points* t : {&s.retention_table[layer], &s.conductivity_theta[layer]}) {
         for (int i = 1; i <= fq::kVanGenuchtenPoints; ++i) {
             const double p = (*t)[i];
             x.insert(x.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0)});
             if (i < fq::kVanGenuchtenPoints)
                 for (int j = 1; j < 8; ++j) x.push_back(p + ((*t)[i + 1] - p) * j / 8.0);
         }
-    // Around the edges of any index of up to 1024 equal buckets over the
-    // range, where a rounded bucket number lands one off.
-    for (const fq::vg_points* t : {&s.retention_table[layer], &s.conductivity_theta[layer]}) {
+        // Around the edges of any index of up to 1024 equal buckets over
+        // the range, where a rounded bucket number lands one off.
         const double low = (*t)[fq::kVanGenuchtenPoints], range = (*t)[1] - low;
         for (int b = 0; b <= 1024; ++b) {
             const double e = low + b * (range / 1024.0);
