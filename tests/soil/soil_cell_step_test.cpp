@@ -21,6 +21,21 @@ struct cell_case {
     double ksat;
 };
 
+// A cell's state over the fixture's levels: the table at level G, the
+// given distance to it, θ in its layer at 0.25 m of suction.
+fq::soil_cell_state CellState(const fqtest::column_fixture& f, std::vector<float>& theta, std::vector<float>& heads,
+                              std::vector<float>& q, float G, float distance) {
+    fq::soil_cell_state st;
+    st.g = f.g.data();
+    st.theta = theta.data();
+    st.heads = heads.data();
+    st.q_down = q.data();
+    st.groundwater_level = G;
+    st.groundwater_distance = distance;
+    st.theta_u = static_cast<float>(f.soil.ThetaFromSuction(static_cast<int>(G), 0.25));
+    return st;
+}
+
 // One cell of six layers over one hour: storage change = input - direct
 // runoff (groundwater at the surface included) - interflow (drains
 // included) - transpiration and soil evaporation - baseflow supplied.
@@ -65,15 +80,9 @@ struct CellStep : ::testing::TestWithParam<int> {
         in.inverse_recession = 1.0f;
         in.channel_density = 0.5f;
         in.tan_beta = 0.2f;
-        fq::soil_cell_state st;
-        st.g = f.g.data();
-        st.theta = theta.data();
-        st.heads = heads.data();
-        st.q_down = q.data();
-        st.groundwater_level = k.G;
         const int G = static_cast<int>(k.G);
-        st.groundwater_distance = static_cast<float>(f.g[G] + 0.1 - f.g[0]);
-        st.theta_u = static_cast<float>(f.soil.ThetaFromSuction(G, 0.25));
+        fq::soil_cell_state st =
+            CellState(f, theta, heads, q, k.G, static_cast<float>(f.g[G] + 0.1 - f.g[0]));
 
         outcome o;
         std::ostringstream messages;
@@ -227,14 +236,7 @@ TEST(CellStepSaturated, SaturatedLayersNeitherGainNorLoseTheirRounding) {
         in.water_input = k.input;
         in.channel_density = 0.5f;
         in.tan_beta = 0.2f;
-        fq::soil_cell_state st;
-        st.g = f.g.data();
-        st.theta = theta.data();
-        st.heads = heads.data();
-        st.q_down = q.data();
-        st.groundwater_level = k.G;
-        st.groundwater_distance = f.g[G - 1] - f.g[0];
-        st.theta_u = static_cast<float>(f.soil.ThetaFromSuction(G, 0.25));
+        fq::soil_cell_state st = CellState(f, theta, heads, q, k.G, f.g[G - 1] - f.g[0]);
         float transpiration[2] = {0.0f, 0.0f};
         double imbalance = 0.0, moved = 0.0;
         for (int step = 0; step < 1000; ++step) {
