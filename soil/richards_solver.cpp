@@ -89,14 +89,16 @@ void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_s
     c.drain_share[k] = 0.0;
     if (k >= IntegerLayer(c.groundwater_level) || c.g[k] - c.h[k] >= kFieldCapacitySuction) return;
     const double tm = c.theta_mid[k];
+    const bool lateral = s.ks[k] > s.ks[k + 1];
+    const bool drained = set.drains && k == c.drainage_level && c.drain_spacing > 0.0;
+    // Most layers have neither, and need no conductivity.
+    if (!lateral && !drained) return;
     const double cap = std::max((tm - s.theta_fc[k]) * s.dz[k] / c.dt, 0.0);
     const double kr = s.tables.Conductivity(k, tm);
     double interflow = 0.0;
-    if (s.ks[k] > s.ks[k + 1])
-        interflow = kr * s.ks[k] * s.dz[k] * c.channel_density * std::min(c.tan_beta, 1.0);
+    if (lateral) interflow = kr * s.ks[k] * s.dz[k] * c.channel_density * std::min(c.tan_beta, 1.0);
     double drain = 0.0;
-    if (set.drains && k == c.drainage_level && c.drain_spacing > 0.0)
-        drain = std::min(2.0 * kr * s.ks[k] * s.dz[k] / c.drain_spacing * set.cellsize / c.drain_spacing, cap);
+    if (drained) drain = std::min(2.0 * kr * s.ks[k] * s.dz[k] / c.drain_spacing * set.cellsize / c.drain_spacing, cap);
     const double total = interflow + drain;
     c.interflow_per_layer[k] = std::min(total, cap);
     // The drains keep their share of the interflow after every cut.
