@@ -41,7 +41,7 @@ void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iterat
                                                                                 : tables.Suction(k, c.theta_mid[k]);
         const double psi = (mid + c.suction_start[k]) / 2.0;
         c.psi_mean = psi;
-        const double centre = (c.g[k - 1] + c.g[k]) / 2.0f;
+        const double centre = c.centre[k];
         if (k < G) c.h[k] = centre - psi;
         else if (k == G && c.g[k - 1] >= w && w >= c.g[k]) c.h[k] = w;
         else if (G >= 1 && centre < c.h[G]) c.h[k] = c.h[G];  // hydrostatic below the table
@@ -168,8 +168,8 @@ struct interface_terms {
     double centre, centre_below;  // the layers' centres
     interface_terms(const soil_column& c, int k)
         : dt(c.dt), q_below(c.q[k + 1]), if_below(c.interflow_per_layer[k + 1]),
-          dz_below(static_cast<double>(c.g[k]) - c.g[k + 1]), start_below(c.theta_start[k + 1]), hk(c.h[k]),
-          hb(c.h[k + 1]), centre((c.g[k - 1] + c.g[k]) / 2.0), centre_below((c.g[k] + c.g[k + 1]) / 2.0) {}
+          dz_below(c.span[k + 1]), start_below(c.theta_start[k + 1]), hk(c.h[k]), hb(c.h[k + 1]),
+          centre(c.centre[k]), centre_below(c.centre[k + 1]) {}
     double Lower(double q) const { return (q_below - if_below - q) * dt / dz_below + start_below; }
     // The heads H1 above and H2 below cross by more than 1 mm.
     bool Reversed(double H1, double H2) const {

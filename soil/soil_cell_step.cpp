@@ -94,7 +94,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     const int n = c.n;
     const int nveg = static_cast<int>(in.vegetation.size()) - 1;
     soil_cell_result out;
-    c.g = st.g;
+    c.SetElevations(st.g);
     for (int k = 0; k <= n; ++k) {
         c.theta[k] = st.theta[k];
         c.h[k] = st.heads[k];

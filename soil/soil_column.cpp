@@ -34,7 +34,7 @@ void soil_column::Resize(int layers, int vegetation_layers) {
          {&theta, &h, &q, &theta_start, &theta_mid, &theta_work, &suction_start, &interflow_per_layer,
           &river_inflow_per_layer, &exfiltration_per_layer, &gw_inflow_per_layer, &baseflow_per_layer,
           &uptake_per_layer, &evaporation_per_layer, &root_fraction, &root_density, &uptake_sum_per_layer,
-          &drain_share, &macropore_per_layer})
+          &drain_share, &macropore_per_layer, &centre, &span})
         v->assign(size, 0.0);
     dry = dry_limit{};
     dry.theta.assign(size, 0.0);
@@ -43,15 +43,28 @@ void soil_column::Resize(int layers, int vegetation_layers) {
     transpiration_sum.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0);
 }
 
+void soil_column::SetElevations(const float* elevations) {
+    g = elevations;
+    for (int k = 1; k <= n; ++k) {
+        // The float sum, as the heads have always taken it: halving it is
+        // exact in either precision.
+        centre[k] = static_cast<double>(g[k - 1] + g[k]) / 2.0;
+        span[k] = static_cast<double>(g[k - 1]) - g[k];
+    }
+}
+
 void soil_column::StartSubstep() {
-    for (std::vector<double>* v :
-         {&gw_inflow_per_layer, &interflow_per_layer, &evaporation_per_layer, &uptake_per_layer,
-          &uptake_sum_per_layer, &baseflow_per_layer, &river_inflow_per_layer, &exfiltration_per_layer, &q,
-          &drain_share})
-        std::fill(v->begin(), v->end(), 0.0);
-    theta_start = theta;
-    theta_mid = theta;
-    theta_work = theta;
+    // One pass over the few layers: a fill or copy call per array cost
+    // more than its stores.
+    double* const zeroed[] = {gw_inflow_per_layer.data(),    interflow_per_layer.data(),
+                              evaporation_per_layer.data(),  uptake_per_layer.data(),
+                              uptake_sum_per_layer.data(),   baseflow_per_layer.data(),
+                              river_inflow_per_layer.data(), exfiltration_per_layer.data(),
+                              q.data(),                      drain_share.data()};
+    for (int k = 0; k <= n; ++k) {
+        for (double* v : zeroed) v[k] = 0.0;
+        theta_start[k] = theta_mid[k] = theta_work[k] = theta[k];
+    }
     river_infiltration_rate = exfiltration_rate = 0.0;
     river.reserved = 0.0;
 }

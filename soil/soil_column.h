@@ -63,10 +63,14 @@ struct soil_column {
     void Resize(int layers, int vegetation_layers);
     // Zeroes the boundary fluxes and sets the iteration's contents to θ.
     void StartSubstep();
+    // The cell's elevations g_0..g_n, and the layers' centres and
+    // thicknesses they give, which every iteration reads.
+    void SetElevations(const float* elevations);
 
     int n = 0;
     // The cell: elevations g_0..g_n (g_0 the surface), θ and the heads.
     const float* g = nullptr;
+    std::vector<double> centre, span;  // (g_k-1 + g_k) / 2 and g_k-1 - g_k, layers 1..n
     std::vector<double> theta, h, q;
     float groundwater_level = 1.0f;  // G
     float groundwater_distance = 0.0f;

@@ -20,12 +20,14 @@ struct column_fixture {
         s = fq::MakeSoilTypeConstants(soil, n);
         g[0] = 500.0f;
         for (int k = 1; k <= n; ++k) g[k] = g[k - 1] - static_cast<float>(dz);
-        c.g = g.data();
+        c.SetElevations(g.data());
         c.dt = 3600.0;
         c.F = 1000.0 * c.dt;
         c.groundwater_level = static_cast<float>(n);
         c.groundwater_distance = g[n] - g[0];
     }
+    // After a change of g.
+    void Elevations() { c.SetElevations(g.data()); }
     // θ of every layer, the iteration's contents with it.
     void Theta(const std::vector<double>& theta) {
         for (int k = 1; k <= c.n; ++k) c.theta[k] = theta[static_cast<std::size_t>(k - 1)];

@@ -27,7 +27,7 @@ TEST(GroundwaterTable, AFallingTableSkipsLayersAtFieldCapacityAndDrainsNoLayerBe
     } cases[] = {{1e-6f, 5, true}, {1e-3f, 6, false}};
     for (const auto& k : cases) {
         column_fixture g = f;
-        g.c.g = g.g.data();
+        g.Elevations();
         fq::groundwater_cell cell;
         cell.baseflow = k.rate;
         const double before = g.Storage();

@@ -81,6 +81,7 @@ TEST(CalcFluxes, TheHarmonicMeanWeighsByThickness) {
         f.s = fq::MakeSoilTypeConstants(f.soil, 4);
         f.g[1] = 499.9f;
         f.g[2] = 499.5f;
+        f.Elevations();
         f.Theta({0.40, 0.40, 0.45, 0.45});
         f.c.groundwater_level = 2.0f;
         f.c.groundwater_distance = -0.5f;
