@@ -124,11 +124,19 @@ private:
         own_.push_back(g);
         return g;
     }
-    static std::string Section() {
+    // The output names inside the folder: the heads held back for a
+    // restart must not land where the benchmark is started.
+    std::string Section() const {
+        const auto in_dir = [this](const std::string& name) { return (dir_ / name).string(); };
         std::ostringstream t;
         t << "[groundwater_flow]\n1 on\n60 minutes\n0 method\n" << kSweeps << " maxiter\n0 maxerror_allowed\n"
-          << "0.8 alpha\n0 adaptive sor\n0 readgrid\n" << kLayers << " layers\n0 0 no control point\nnone.txt\n0\n";
-        for (int l = 1; l <= kLayers; ++l) t << "h" << l << ".asc\n0\nx" << l << ".asc\n0\ny" << l << ".asc\n0\n";
+          << "0.8 alpha\n0 adaptive sor\n0 readgrid\n" << kLayers << " layers\n0 0 no control point\n"
+          << in_dir("none.txt") << "\n0\n";
+        for (int l = 1; l <= kLayers; ++l) {
+            const std::string n = std::to_string(l);
+            t << in_dir("h" + n + ".asc") << "\n0\n" << in_dir("x" + n + ".asc") << "\n0\n" << in_dir("y" + n + ".asc")
+              << "\n0\n";
+        }
         return t.str();
     }
 
