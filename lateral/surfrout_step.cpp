@@ -257,18 +257,21 @@ void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCe
 
 void surfaceroutingclass::AccumulateCell(int r, int c, float dt) {
     float in = 0.0f, out_flux = 0.0f;
-    for (int t = 1; t <= tracer_count; ++t) tracer_records[t].flux_grid[r][c] = 0.0f;
+    // The tracers' inflows summed here, in the same order: the grid cell
+    // would be stored and read again for every neighbour.
+    float mass[fq::kMaxTracers + 1] = {};
+    const int tracers = std::min(tracer_count, fq::kMaxTracers);
     const float zone = reference_grid[r][c];
+    float*** const fluxes = stacks[kFluxes].levels;
     for (int d = 1; d <= 8; ++d) {
         const int rr = r + fq::kDirRow[d], cc = c + fq::kDirCol[d];
         if (rr < 1 || rr > nrows || cc < 1 || cc > ncols || reference_grid[rr][cc] != zone) continue;
-        const float q = stacks[kFluxes].levels[rr][cc][fq::Opposite(d)];
+        const float q = fluxes[rr][cc][fq::Opposite(d)];
         in += q;
-        for (int t = 1; t <= tracer_count; ++t)
-            tracer_records[t].flux_grid[r][c] += q * tracer_records[t].storage_grid[rr][cc];
+        for (int t = 1; t <= tracers; ++t) mass[t] += q * tracer_records[t].storage_grid[rr][cc];
     }
-    for (int t = 1; t <= tracer_count; ++t) tracer_records[t].flux_grid[r][c] *= dt * 1000.0f;
-    const float* f = stacks[kFluxes].levels[r][c];
+    for (int t = 1; t <= tracers; ++t) tracer_records[t].flux_grid[r][c] = mass[t] * (dt * 1000.0f);
+    const float* f = fluxes[r][c];
     for (int d = 1; d <= 8; ++d)
         if (f[d] > 0.0f) out_flux += f[d];
     inflow.grid[r][c] = in * dt;
