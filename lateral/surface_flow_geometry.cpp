@@ -96,6 +96,32 @@ void Sector(double a, int& s, double& delta) {
 inline int Before(int d) { return d == 1 ? 8 : d - 1; }
 inline int After(int d) { return d == 8 ? 1 : d + 1; }
 
+// The main direction's share k of an aspect delta degrees off it, and the
+// side directions' shares before normalising.
+struct aspect_shares {
+    double k, toward, away;
+};
+
+aspect_shares SharesOfDeviation(double delta) {
+    const double phi = delta * 0.017453;
+    const double psi = (45.0 - std::fabs(delta)) * 0.017453;
+    const double k = std::cos(phi);
+    // The side direction the aspect leans toward lies at the angle psi and
+    // takes cos(psi), the other side sin(psi).
+    return {k, std::fabs(k * std::cos(psi)), std::fabs(k * std::sin(psi))};
+}
+
+// An aspect along a direction, that of every cell without tied drops:
+// worked out once, at run time by the same calls as any other (a value the
+// compiler folded could differ in its last bit).
+const aspect_shares& SharesAlongDirection() {
+    static const aspect_shares shares = [] {
+        volatile double zero = 0.0;
+        return SharesOfDeviation(zero);
+    }();
+    return shares;
+}
+
 // Aspect weights; false when none is left (all point uphill or out of zone).
 bool AspectWeights(const flow_weight_input& in, flow_weights& out) {
     const surface_cell_levels& c = *in.levels;
@@ -103,15 +129,11 @@ bool AspectWeights(const flow_weight_input& in, flow_weights& out) {
     double delta = 0.0;
     Sector(in.sa.aspect, s, delta);
     out.main_direction = s;
+    const aspect_shares shares = delta == 0.0 ? SharesAlongDirection() : SharesOfDeviation(delta);
     const double phi = delta * 0.017453;
-    const double psi = (45.0 - std::fabs(delta)) * 0.017453;
-    double k = std::cos(phi);
-    // The side direction the aspect leans toward lies at the angle psi and
-    // takes cos(psi), the other side sin(psi).
-    const double toward = std::fabs(k * std::cos(psi));
-    const double away = std::fabs(k * std::sin(psi));
-    double a = phi > 0.0 ? away : toward;  // s - 1
-    double b = phi > 0.0 ? toward : away;  // s + 1
+    double k = shares.k;
+    double a = phi > 0.0 ? shares.away : shares.toward;  // s - 1
+    double b = phi > 0.0 ? shares.toward : shares.away;  // s + 1
     if (k < 1e-4) k = 0.0;
     if (a < 1e-4) a = 0.0;
     if (b < 1e-4) b = 0.0;
