@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
@@ -195,10 +196,13 @@ private:
     void FillSurfaceStorage();
     void RouteSubsteps();
     void ComputeFluxesRow(int r, int k, std::ostream& row_out);
-    void CellLevels(int r, int c, fq::surface_cell_levels& l) const;
     void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
     void LimitSubstepOutflowRow(int r, float dt);
-    void AccumulateCell(int r, int c, float dt);
+    struct neighbour_rows;
+    neighbour_rows NeighbourRows(int r) const;
+    void CellLevels(const neighbour_rows& rows, int r, int c, fq::surface_cell_levels& l) const;
+    void AccumulateRow(const fq::grid_domain& domain, int r, float dt);
+    void AccumulateCell(const neighbour_rows& rows, int r, int c, float dt);
     void CheckWiring() const;
     void UpdateStorageRow(int r);
     void CollectIntoQueues();

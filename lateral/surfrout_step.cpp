@@ -85,14 +85,8 @@ void surfaceroutingclass::RouteSubsteps() {
         const auto fdt = static_cast<float>(dt);
         fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
                         [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long row) {
-            const int r = static_cast<int>(row);
-            int first = 0, last = 0;
-            if (!domain.Columns(r, first, last)) return;
-            const float* ref = domain.ReferenceRow(r);
-            for (int c = first; c <= last; ++c)
-                if (fq::grid_domain::Inside(ref, c, domain.nodata)) AccumulateCell(r, c, fdt);
-        });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
+                        [&](long r) { AccumulateRow(domain, static_cast<int>(r), fdt); });
         fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
         elapsed += dt;
         ++k;
@@ -101,21 +95,45 @@ void surfaceroutingclass::RouteSubsteps() {
     substep_of_last_step = static_cast<float>(dt);
 }
 
-void surfaceroutingclass::CellLevels(int r, int c, fq::surface_cell_levels& l) const {
+// Rows r - 1, r and r + 1 of the grids a cell's neighbours are read from,
+// null outside the grid: looked up once per row, not per cell and
+// neighbour.
+struct surfaceroutingclass::neighbour_rows {
+    const float* zone[3] = {};
+    const float* elevation[3] = {};
+    const float* depth[3] = {};
+    float** fluxes[3] = {};
+    const float* storage[fq::kMaxTracers + 1][3] = {};
+};
+
+surfaceroutingclass::neighbour_rows surfaceroutingclass::NeighbourRows(int r) const {
+    neighbour_rows rows;
+    const int tracers = std::min(tracer_count, fq::kMaxTracers);
+    for (int i = 0; i < 3; ++i) {
+        const int rr = r - 1 + i;
+        if (rr < 1 || rr > nrows) continue;
+        rows.zone[i] = reference_grid[rr];
+        rows.elevation[i] = inputs.elevation[rr];
+        rows.depth[i] = water_depth.grid[rr];
+        rows.fluxes[i] = stacks[kFluxes].levels[rr];
+        for (int t = 1; t <= tracers; ++t) rows.storage[t][i] = tracer_records[t].storage_grid[rr];
+    }
+    return rows;
+}
+
+void surfaceroutingclass::CellLevels(const neighbour_rows& rows, int r, int c, fq::surface_cell_levels& l) const {
     const bool water = settings.OnWaterSurface();
-    float** z = inputs.elevation;
-    float** depth = water_depth.grid;
-    const float zone = reference_grid[r][c];
+    const float zone = rows.zone[1][c];
     l.L = cellsize;
-    l.own = z[r][c] + (water ? depth[r][c] : 0.0f);
+    l.own = rows.elevation[1][c] + (water ? rows.depth[1][c] : 0.0f);
     bool all = r > 1 && r < nrows && c > 1 && c < ncols;
     for (int d = 1; d <= 8; ++d) {
-        const int rr = r + fq::kDirRow[d], cc = c + fq::kDirCol[d];
-        const bool inside = rr >= 1 && rr <= nrows && cc >= 1 && cc <= ncols;
-        l.counts[d] = inside && reference_grid[rr][cc] > 0.0f;
-        l.same_zone[d] = inside && reference_grid[rr][cc] == zone;
-        l.ground[d] = inside ? z[rr][cc] : l.own;
-        l.level[d] = l.ground[d] + (water && l.counts[d] ? depth[rr][cc] : 0.0f);
+        const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
+        const bool inside = rows.zone[i] != nullptr && cc >= 1 && cc <= ncols;
+        l.counts[d] = inside && rows.zone[i][cc] > 0.0f;
+        l.same_zone[d] = inside && rows.zone[i][cc] == zone;
+        l.ground[d] = inside ? rows.elevation[i][cc] : l.own;
+        l.level[d] = l.ground[d] + (water && l.counts[d] ? rows.depth[i][cc] : 0.0f);
         all = all && l.counts[d];
     }
     l.interior = all;
@@ -125,9 +143,10 @@ void surfaceroutingclass::CellLevels(int r, int c, fq::surface_cell_levels& l) c
 void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) {
     const bool single = settings.SingleDirection();
     fq::surface_cell_levels l;
+    const neighbour_rows rows = NeighbourRows(r);
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
         if (!(reference_grid[r][c] > nodata)) continue;
-        CellLevels(r, c, l);
+        CellLevels(rows, r, c, l);
         const fq::slope_aspect sa = fq::SlopeAspect(l);
         if (sa.cell_type != fq::kRiverCell) {
             const fq::flow_weights fw = fq::FlowWeights({&l, sa, plan_curvature.grid[r][c], single});
@@ -253,25 +272,33 @@ void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
     }
 }
 
-void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(r, c, dt); }
+void surfaceroutingclass::AccumulateRow(const fq::grid_domain& domain, int r, float dt) {
+    int first = 0, last = 0;
+    if (!domain.Columns(r, first, last)) return;
+    const float* ref = domain.ReferenceRow(r);
+    const neighbour_rows rows = NeighbourRows(r);
+    for (int c = first; c <= last; ++c)
+        if (fq::grid_domain::Inside(ref, c, domain.nodata)) AccumulateCell(rows, r, c, dt);
+}
 
-void surfaceroutingclass::AccumulateCell(int r, int c, float dt) {
+void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(NeighbourRows(r), r, c, dt); }
+
+void surfaceroutingclass::AccumulateCell(const neighbour_rows& rows, int r, int c, float dt) {
     float in = 0.0f, out_flux = 0.0f;
     // The tracers' inflows summed here, in the same order: the grid cell
     // would be stored and read again for every neighbour.
     float mass[fq::kMaxTracers + 1] = {};
     const int tracers = std::min(tracer_count, fq::kMaxTracers);
-    const float zone = reference_grid[r][c];
-    float*** const fluxes = stacks[kFluxes].levels;
+    const float zone = rows.zone[1][c];
     for (int d = 1; d <= 8; ++d) {
-        const int rr = r + fq::kDirRow[d], cc = c + fq::kDirCol[d];
-        if (rr < 1 || rr > nrows || cc < 1 || cc > ncols || reference_grid[rr][cc] != zone) continue;
-        const float q = fluxes[rr][cc][fq::Opposite(d)];
+        const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
+        if (rows.zone[i] == nullptr || cc < 1 || cc > ncols || rows.zone[i][cc] != zone) continue;
+        const float q = rows.fluxes[i][cc][fq::Opposite(d)];
         in += q;
-        for (int t = 1; t <= tracers; ++t) mass[t] += q * tracer_records[t].storage_grid[rr][cc];
+        for (int t = 1; t <= tracers; ++t) mass[t] += q * rows.storage[t][i][cc];
     }
     for (int t = 1; t <= tracers; ++t) tracer_records[t].flux_grid[r][c] = mass[t] * (dt * 1000.0f);
-    const float* f = fluxes[r][c];
+    const float* f = rows.fluxes[1][c];
     for (int d = 1; d <= 8; ++d)
         if (f[d] > 0.0f) out_flux += f[d];
     inflow.grid[r][c] = in * dt;
