@@ -105,26 +105,6 @@ void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_s
     if (total > 0.0) c.drain_share[k] = drain / total;
 }
 
-}  // namespace
-
-namespace {
-inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k);
-}  // namespace
-
-void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
-    if (set.groundwater_model) RiverExchange(c, s, set);
-    c.q[0] = -c.input_rate;
-    const int last = FluxesLastInterface(c);
-    mean_conductivity kept;
-    for (int k = 1; k <= last; ++k) {
-        c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k, kept), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
-        LayerInterflow(c, s, set, k);
-    }
-    for (int k = 1; k <= last; ++k) c.q[k] = AdjustedFlux(c, s, k);
-}
-
-namespace {
-
 // How far the heads are reversed beyond the 1 mm of the correction [m].
 double Reversal(double H1, double H2, bool falling_order) {
     return falling_order ? H2 - (H1 + 0.001) : (H1 - 0.001) - H2;
@@ -148,10 +128,6 @@ bool ReversedForEveryFactor(const layer_tables& t, int k, double q0, double if0,
     at_zero(Z1, Z2);
     return Reversal(Z1, Z2, falling_order) > kMargin;
 }
-
-}  // namespace
-
-namespace {
 
 // The content of layer k that a flux q at its bottom and an interflow
 // would give.
@@ -267,6 +243,18 @@ inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) 
 }  // namespace
 
 double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) { return AdjustedFlux(c, s, k); }
+
+void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
+    if (set.groundwater_model) RiverExchange(c, s, set);
+    c.q[0] = -c.input_rate;
+    const int last = FluxesLastInterface(c);
+    mean_conductivity kept;
+    for (int k = 1; k <= last; ++k) {
+        c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k, kept), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
+        LayerInterflow(c, s, set, k);
+    }
+    for (int k = 1; k <= last; ++k) c.q[k] = AdjustedFlux(c, s, k);
+}
 
 namespace {
 

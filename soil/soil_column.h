@@ -68,7 +68,8 @@ struct soil_column {
     void SetElevations(const float* elevations);
 
     int n = 0;
-    // The cell: elevations g_0..g_n (g_0 the surface), θ and the heads.
+    // The cell: elevations g_0..g_n (g_0 the surface), set by SetElevations
+    // with the centres and spans they give; θ and the heads.
     const float* g = nullptr;
     std::vector<double> centre, span;  // (g_k-1 + g_k) / 2 and g_k-1 - g_k, layers 1..n
     std::vector<double> theta, h, q;
