@@ -74,8 +74,10 @@ void surfaceroutingclass::RouteSubsteps() {
     int k = 0;
     const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     while (elapsed < step - 0.5 * settings.min_substep) {
-        fq::ParallelRowsInOrder(*out, 1, nrows, kFluxCellWork * ncols,
-                                [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); });
+        // Each sub-step's loops keep the rows on the threads that had them.
+        fq::ParallelRowsInOrder(
+            *out, 1, nrows, kFluxCellWork * ncols,
+            [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); }, fq::row_schedule::keeping_shares);
         if (k == 0) {
             const double T = CalcStableTimeStep();
             // In double: a tiny T must not overflow the count of sub-steps.
@@ -83,11 +85,12 @@ void surfaceroutingclass::RouteSubsteps() {
             dt = settings.min_substep > dt ? settings.min_substep : std::min(settings.max_substep, dt);
         }
         const auto fdt = static_cast<float>(dt);
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
-                        [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
-                        [&](long r) { AccumulateRow(domain, static_cast<int>(r), fdt); });
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
+        fq::ParallelForKeepingShares(1, nrows, kNeighbourCellWork * ncols,
+                                     [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
+        fq::ParallelForKeepingShares(1, nrows, kNeighbourCellWork * ncols,
+                                     [&](long r) { AccumulateRow(domain, static_cast<int>(r), fdt); });
+        fq::ParallelForKeepingShares(1, nrows, kNeighbourCellWork * ncols,
+                                     [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
         elapsed += dt;
         ++k;
     }

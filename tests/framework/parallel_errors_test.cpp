@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,44 @@ TEST(ParallelFor, LittleWorkStaysOnTheCallingThreadAndAnEmptyRangeRunsNothing) {
     }),
                  int);
     EXPECT_EQ(runs, 3);
+}
+
+// Every index exactly once, for ranges that do and do not divide into the
+// team's shares, from a team of its own and from inside a parallel region,
+// where the loop gets one thread that has to do every share itself.
+TEST(ParallelForKeepingShares, RunsEveryIndexOnceAndThrowsTheFirstCode) {
+    const long g = fq::kParallelGrainCells;
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(4);
+    struct {
+        long first, last, cells;
+    } cases[] = {{1, 100, g}, {3, 10, 10 * g}, {1, 1, 100 * g}, {0, 6, g}, {1, 5, 1}};
+    for (const bool nested : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << (nested ? " nested" : ""));
+            std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.last) + 1);
+            const auto loop = [&] {
+                fq::ParallelForKeepingShares(c.first, c.last, c.cells, [&](long i) { ++runs[i]; });
+            };
+            if (nested) {
+#pragma omp parallel num_threads(2)
+                loop();
+            } else {
+                loop();
+            }
+            for (long i = 0; i <= c.last; ++i) EXPECT_EQ(runs[i].load(), i < c.first ? 0 : (nested ? 2 : 1)) << i;
+        }
+    int code = 0;
+    try {
+        fq::ParallelForKeepingShares(1, 64, g, [](long i) {
+            if (i % 16 == 0) throw 60 + static_cast<int>(i / 16);
+        });
+    } catch (int c) {
+        code = c;
+    }
+    EXPECT_GE(code, 61);
+    EXPECT_LE(code, 64);
+    omp_set_num_threads(team);
 }
 
 TEST(ParallelErrors, ACodeOfZeroIsStillAnError) {
