@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include <cstdlib>
+
 namespace fq {
 
 void parallel_errors::Keep(int code) noexcept {
@@ -14,6 +16,11 @@ void parallel_errors::Keep(int code) noexcept {
 
 void parallel_errors::Rethrow() const {
     if (failed_.load()) throw code_;
+}
+
+bool RuntimeScheduleAsked() {
+    static const bool asked = std::getenv("OMP_SCHEDULE") != nullptr;
+    return asked;
 }
 
 int ThreadsForCells(long cells) {

@@ -46,11 +46,27 @@ inline constexpr long kParallelGrainCells = 16384;
 // at least 1, at most the runtime's team.
 int ThreadsForCells(long cells);
 
+// True when OMP_SCHEDULE is set: the loops then take the schedule asked for.
+bool RuntimeScheduleAsked();
+
+// The next index of one thread's share, alone on its cache line.
+struct alignas(64) share_cursor {
+    std::atomic<long> next{0};
+    long end = 0;
+};
+
 // body(i) for i = first..last, each index worth cells_per_index cells (a
-// row loop passes the row's columns): a parallel loop with the runtime
-// schedule when the work pays for more than one thread (never more threads
-// than indices), else in turn on the calling thread. The first error code
-// is thrown after the loop.
+// row loop passes the row's columns): a parallel loop when the work pays
+// for more than one thread (never more threads than indices), else in turn
+// on the calling thread. The first error code is thrown after the loop.
+//
+// Each thread starts on a share of its own, the same contiguous share in
+// every loop of the same range and team, and only a thread that has
+// finished its share takes the next indices of the shares left. The loops
+// of a step, and of the steps after it, then find a row's data in the
+// cache of the core that wrote it last; handed from core to core, as the
+// runtime's schedule does, every write to it waits. With OMP_SCHEDULE set
+// the loop takes the runtime's schedule instead.
 template <class Body>
 void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
     if (first > last) return;
@@ -60,52 +76,26 @@ void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
     parallel_errors errors;
     if (threads <= 1) {
         for (long i = first; i <= last && !errors.Failed(); ++i) errors.Capture([&] { body(i); });
-    } else {
+    } else if (RuntimeScheduleAsked()) {
 #pragma omp parallel for num_threads(threads) schedule(runtime)
         for (long i = first; i <= last; ++i) errors.Capture([&] { body(i); });
-    }
-    errors.Rethrow();
-}
-
-// The next index of one thread's share, alone on its cache line.
-struct alignas(64) share_cursor {
-    std::atomic<long> next{0};
-    long end = 0;
-};
-
-// body(i) for i = first..last as ParallelFor runs it, but each thread
-// starts on a share of its own, the same contiguous share in every loop of
-// the same range and team, and only a thread that has finished its share
-// takes the next indices of the shares that are left. Loops that follow
-// one another over the same rows (the sub-steps of a step) then find a
-// row's data in the cache of the core that wrote it last; handed from core
-// to core, as the runtime's schedule does, every write to it waits.
-template <class Body>
-void ParallelForKeepingShares(long first, long last, long cells_per_index, Body&& body) {
-    if (first > last) return;
-    const long count = last - first + 1;
-    const int by_cells = ThreadsForCells(count * cells_per_index);
-    const int threads = by_cells < count ? by_cells : static_cast<int>(count);
-    if (threads <= 1) {
-        ParallelFor(first, last, cells_per_index, body);
-        return;
-    }
-    const std::unique_ptr<share_cursor[]> shares(new share_cursor[static_cast<std::size_t>(threads)]);
-    for (int s = 0; s < threads; ++s) {
-        shares[s].next.store(first + count * s / threads, std::memory_order_relaxed);
-        shares[s].end = first + count * (s + 1) / threads;
-    }
-    parallel_errors errors;
-    // A smaller team than asked for still does every share: the threads
-    // go on to the shares of those that did not start.
+    } else {
+        const std::unique_ptr<share_cursor[]> shares(new share_cursor[static_cast<std::size_t>(threads)]);
+        for (int s = 0; s < threads; ++s) {
+            shares[s].next.store(first + count * s / threads, std::memory_order_relaxed);
+            shares[s].end = first + count * (s + 1) / threads;
+        }
+        // A smaller team than asked for still does every share: its
+        // threads go on to the shares of those that did not start.
 #pragma omp parallel num_threads(threads)
-    {
-        const int own = omp_get_thread_num();
-        for (int k = 0; k < threads; ++k) {
-            share_cursor& share = shares[(own + k) % threads];
-            for (long i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
-                 i = share.next.fetch_add(1, std::memory_order_relaxed))
-                errors.Capture([&] { body(i); });
+        {
+            const int own = omp_get_thread_num();
+            for (int k = 0; k < threads; ++k) {
+                share_cursor& share = shares[(own + k) % threads];
+                for (long i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
+                     i = share.next.fetch_add(1, std::memory_order_relaxed))
+                    errors.Capture([&] { body(i); });
+            }
         }
     }
     errors.Rethrow();

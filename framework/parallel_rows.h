@@ -49,19 +49,15 @@ void ParallelForEachDomainCellInBlocks(const grid_domain& d, const row_blocks& b
 // the first row that failed, and that row's error is thrown (an int as it
 // is, anything else as 103). Rows after a failed one are skipped or their
 // output dropped, so out sees what a loop on one thread would print. A row
-// is worth cells_per_row cells of cheap work (see ParallelFor); the rows
-// keep to their threads' shares (ParallelForKeepingShares) when asked.
-enum class row_schedule { runtime, keeping_shares };
-
+// is worth cells_per_row cells of cheap work (see ParallelFor).
 template <class Body>
-void ParallelRowsInOrder(std::ostream& out, int first, int last, long cells_per_row, Body&& body,
-                         row_schedule schedule = row_schedule::runtime) {
+void ParallelRowsInOrder(std::ostream& out, int first, int last, long cells_per_row, Body&& body) {
     if (last < first) return;
     const std::size_t count = static_cast<std::size_t>(last - first) + 1;
     std::vector<std::string> text(count);
     std::vector<int> code(count, 0);
     std::atomic<int> failed_row{INT_MAX};
-    const auto one_row = [&](long row) {
+    ParallelFor(first, last, cells_per_row, [&](long row) {
         const int r = static_cast<int>(row);
         if (r > failed_row.load(std::memory_order_relaxed)) return;
         const std::size_t i = static_cast<std::size_t>(r - first);
@@ -80,11 +76,7 @@ void ParallelRowsInOrder(std::ostream& out, int first, int last, long cells_per_
         int seen = failed_row.load();
         while (r < seen && !failed_row.compare_exchange_weak(seen, r)) {
         }
-    };
-    if (schedule == row_schedule::keeping_shares)
-        ParallelForKeepingShares(first, last, cells_per_row, one_row);
-    else
-        ParallelFor(first, last, cells_per_row, one_row);
+    });
     const int stop = failed_row.load();
     bool printed = false;
     for (int r = first; r <= last && r <= stop; ++r) {

@@ -74,10 +74,8 @@ void surfaceroutingclass::RouteSubsteps() {
     int k = 0;
     const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     while (elapsed < step - 0.5 * settings.min_substep) {
-        // Each sub-step's loops keep the rows on the threads that had them.
-        fq::ParallelRowsInOrder(
-            *out, 1, nrows, kFluxCellWork * ncols,
-            [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); }, fq::row_schedule::keeping_shares);
+        fq::ParallelRowsInOrder(*out, 1, nrows, kFluxCellWork * ncols,
+                                [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); });
         if (k == 0) {
             const double T = CalcStableTimeStep();
             // In double: a tiny T must not overflow the count of sub-steps.
@@ -85,12 +83,11 @@ void surfaceroutingclass::RouteSubsteps() {
             dt = settings.min_substep > dt ? settings.min_substep : std::min(settings.max_substep, dt);
         }
         const auto fdt = static_cast<float>(dt);
-        fq::ParallelForKeepingShares(1, nrows, kNeighbourCellWork * ncols,
-                                     [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
-        fq::ParallelForKeepingShares(1, nrows, kNeighbourCellWork * ncols,
-                                     [&](long r) { AccumulateRow(domain, static_cast<int>(r), fdt); });
-        fq::ParallelForKeepingShares(1, nrows, kNeighbourCellWork * ncols,
-                                     [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
+                        [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
+                        [&](long r) { AccumulateRow(domain, static_cast<int>(r), fdt); });
+        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
         elapsed += dt;
         ++k;
     }

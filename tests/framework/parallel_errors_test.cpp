@@ -99,7 +99,7 @@ TEST(ParallelFor, LittleWorkStaysOnTheCallingThreadAndAnEmptyRangeRunsNothing) {
 // Every index exactly once, for ranges that do and do not divide into the
 // team's shares, from a team of its own and from inside a parallel region,
 // where the loop gets one thread that has to do every share itself.
-TEST(ParallelForKeepingShares, RunsEveryIndexOnceAndThrowsTheFirstCode) {
+TEST(ParallelFor, InSharesRunsEveryIndexOnceAndThrowsTheFirstCode) {
     const long g = fq::kParallelGrainCells;
     const int team = omp_get_max_threads();
     omp_set_num_threads(4);
@@ -111,7 +111,7 @@ TEST(ParallelForKeepingShares, RunsEveryIndexOnceAndThrowsTheFirstCode) {
             SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << (nested ? " nested" : ""));
             std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.last) + 1);
             const auto loop = [&] {
-                fq::ParallelForKeepingShares(c.first, c.last, c.cells, [&](long i) { ++runs[i]; });
+                fq::ParallelFor(c.first, c.last, c.cells, [&](long i) { ++runs[i]; });
             };
             if (nested) {
 #pragma omp parallel num_threads(2)
@@ -123,7 +123,7 @@ TEST(ParallelForKeepingShares, RunsEveryIndexOnceAndThrowsTheFirstCode) {
         }
     int code = 0;
     try {
-        fq::ParallelForKeepingShares(1, 64, g, [](long i) {
+        fq::ParallelFor(1, 64, g, [](long i) {
             if (i % 16 == 0) throw 60 + static_cast<int>(i / 16);
         });
     } catch (int c) {
