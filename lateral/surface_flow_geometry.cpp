@@ -16,15 +16,6 @@ float Drop(float own, float level, double L, int d) {
     return static_cast<float>(dz / L);
 }
 
-// The first direction with the greatest value; later ones win only when
-// strictly greater.
-int FirstGreatest(const float* v) {
-    int best = 1;
-    for (int d = 2; d <= 8; ++d)
-        if (v[d] > v[best]) best = d;
-    return best;
-}
-
 double AspectOfGradient(double gx, double gy) {
     if (gx != 0.0) {
         const float a = std::atan(static_cast<float>(gy / gx));
@@ -51,15 +42,27 @@ slope_aspect SlopeAspect(const surface_cell_levels& c) {
         return r;
     }
     r.cell_type = c.interior ? kInteriorCell : kBorderCell;
-    float drop[9] = {};
-    for (int d = 1; d <= 8; ++d)
-        drop[d] = (c.interior || c.counts[d]) ? Drop(c.own, c.level[d], c.L, d) : kNoDrop;
-    const int main = FirstGreatest(drop);
-    r.slope = drop[main];
+    // The first direction with the greatest drop (later ones only when
+    // strictly greater) and how many of directions 2..8 drop as much, in
+    // one loop, which reads the levels one at a time: a loop of the drops
+    // alone is compiled to read four at once, and such a read of levels
+    // stored one by one waits until every earlier store has left the core.
+    int main = 1, ties = 0;
+    float greatest = 0.0f;
+    for (int d = 1; d <= 8; ++d) {
+        const float drop = (c.interior || c.counts[d]) ? Drop(c.own, c.level[d], c.L, d) : kNoDrop;
+        if (d == 1) {
+            greatest = drop;
+        } else if (drop > greatest) {
+            main = d;
+            greatest = drop;
+            ties = 1;
+        } else if (drop == greatest) {
+            ++ties;
+        }
+    }
+    r.slope = greatest;
     r.aspect = (main - 1) * 45.0;
-    int ties = 0;
-    for (int d = 2; d <= 8; ++d)
-        if (drop[d] == drop[main]) ++ties;
     if (ties < 2) return r;
     if (c.interior) {
         const double gx = (static_cast<double>(c.level[3]) - c.level[7]) / (2.0 * c.L);

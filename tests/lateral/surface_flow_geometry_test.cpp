@@ -83,6 +83,56 @@ TEST(SurfaceFlowGeometry, EqualDropsTakeTheAspectFromCentralDifferences) {
     EXPECT_DOUBLE_EQ(fq::SlopeAspect(n).aspect, 0.0);
 }
 
+// Levels from a few values, so that drops tie often, on interior cells and
+// on border cells with neighbours missing: the main direction is the first
+// with the greatest drop, and a tie of three or more (the main one and two
+// of directions 2..8) takes the aspect from the gradient instead.
+TEST(SurfaceFlowGeometry, TiedDropsAreCountedOverDirectionsTwoToEight) {
+    const float values[] = {99.0f, 100.0f, 101.0f};
+    unsigned seed = 7;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    int gradients = 0;
+    for (int n = 0; n < 2000; ++n) {
+        fq::surface_cell_levels c = Plane(0.0, 0.0);
+        c.interior = n % 2 == 0;
+        for (int d = 1; d <= 8; ++d) {
+            c.level[d] = c.ground[d] = values[next() % 3];
+            if (!c.interior) c.counts[d] = next() % 4 != 0;
+        }
+        float drop[9];
+        for (int d = 1; d <= 8; ++d) {
+            const float dz = c.own - c.level[d];
+            drop[d] = !(c.interior || c.counts[d]) ? -9999.0f
+                      : fq::IsDiagonal(d)          ? static_cast<float>(dz / (c.L * 1.414))
+                                                   : static_cast<float>(dz / c.L);
+        }
+        int main = 1, ties = 0;
+        for (int d = 2; d <= 8; ++d)
+            if (drop[d] > drop[main]) main = d;
+        for (int d = 2; d <= 8; ++d) ties += drop[d] == drop[main];
+        const fq::slope_aspect sa = fq::SlopeAspect(c);
+        SCOPED_TRACE(n);
+        if (ties < 2) {
+            EXPECT_EQ(sa.slope, drop[main]);
+            EXPECT_EQ(sa.aspect, (main - 1) * 45.0);
+        } else {
+            ++gradients;
+            if (c.interior) {
+                // Central differences, aspect clockwise from north.
+                const double gx = (static_cast<double>(c.level[3]) - c.level[7]) / (2.0 * c.L);
+                const double gy = (static_cast<double>(c.level[1]) - c.level[5]) / (2.0 * c.L);
+                const double aspect =
+                    gx != 0.0 ? std::atan(static_cast<float>(gy / gx)) * -57.29577951307855 + 180.0 + (gx > 0 ? 90 : -90)
+                              : (gy > 0.0 ? 180.0 : 0.0);
+                EXPECT_EQ(sa.slope, drop[main]);
+                EXPECT_NEAR(sa.aspect, aspect, 1e-9);
+            }
+        }
+    }
+    EXPECT_GT(gradients, 200);
+    EXPECT_LT(gradients, 1800);
+}
+
 TEST(SurfaceFlowGeometry, WaterNeverGoesUphillNorIntoAnotherZone) {
     // The aspect points north, but N lies in another zone: the drop weights
     // of the own zone take over and the cell becomes a border cell.
