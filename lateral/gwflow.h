@@ -189,7 +189,15 @@ private:
     void DecayTracers();
     void TransportTracers();
     void TransportTracerLayer(int t, int l);
+    void AddTransportToZones(gw_tracer_layer& tl) const;
     void EndTracerStep();
+    // A cell's water and concentration of the last transport, for the
+    // zone sums in cell order after the cells ran in parallel.
+    struct transport_kept {
+        double water = 0.0;
+        double concentration = 0.0;
+    };
+    std::vector<transport_kept> transport_kept_;
     std::vector<gw_tracer> tracers_;  // 1..tracer count
     double StepSeconds() const { return static_cast<double>(time_step) * 60.0; }
     fq::gw_sweep_input SweepInput(int l) const;

@@ -6,6 +6,7 @@
 #include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/parallel_errors.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -164,30 +165,55 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
     in.conc_below = l < L ? tr.layers[static_cast<std::size_t>(l) + 1].conc : nullptr;
     in.dt_s = StepSeconds();
     const bool stats = tl.statistics && tl.statistics->IsOn();
-    for (int r = 1; r <= nrows; ++r) {
+    // The cells in parallel, each into the scratch grid; the zone sums
+    // after them, cell by cell in the order of one thread, from the water
+    // and concentration each cell kept.
+    const std::size_t stride = static_cast<std::size_t>(ncols) + 1;
+    if (stats) transport_kept_.resize(stride * (static_cast<std::size_t>(nrows) + 1));
+    constexpr long kTransportCellWork = 20;
+    fq::ParallelFor(1, nrows, kTransportCellWork * ncols, [&](long row) {
+        const int r = static_cast<int>(row);
         int first = 0, last = 0;
-        if (!geometry.Columns(r, first, last)) continue;
+        if (!geometry.Columns(r, first, last)) return;
         for (int c = first; c <= last; ++c) {
             if (!geometry.Inside(r, c)) continue;
             const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, r, c);
             tr.scratch[r][c] = static_cast<float>(x.concentration);
-            const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
-            if (stats && zi >= 0 && zi <= number_of_zones) {
-                zone_record& z = tl.zones[static_cast<std::size_t>(zi)];
-                const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
-                z.n += x.W * g;
-                z.sx += x.concentration * g;
-                z.RelCellSum += g;
-            }
-            FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
+            if (stats) transport_kept_[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c)] = {
+                           x.W, x.concentration};
+            // Read first: the report's exchange on the shared flag, per
+            // cell and thread, would make every thread wait for the others.
+            if (fpe_flag != 0) FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
         }
-    }
-    for (int r = 1; r <= nrows; ++r)
+    });
+    if (stats) AddTransportToZones(tl);
+    fq::ParallelFor(1, nrows, ncols, [&](long row) {
+        const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c)
             if (geometry.Inside(r, c)) {
                 tr.previous[r][c] = tl.conc[r][c];
                 tl.conc[r][c] = tr.scratch[r][c];
             }
+    });
+}
+
+void gwflowclass::AddTransportToZones(gw_tracer_layer& tl) const {
+    const std::size_t stride = static_cast<std::size_t>(ncols) + 1;
+    for (int r = 1; r <= nrows; ++r) {
+        int first = 0, last = 0;
+        if (!geometry.Columns(r, first, last)) continue;
+        for (int c = first; c <= last; ++c) {
+            if (!geometry.Inside(r, c)) continue;
+            const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            if (zi < 0 || zi > number_of_zones) continue;
+            const transport_kept& x = transport_kept_[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c)];
+            zone_record& z = tl.zones[static_cast<std::size_t>(zi)];
+            const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
+            z.n += x.water * g;
+            z.sx += x.concentration * g;
+            z.RelCellSum += g;
+        }
+    }
 }
 
 void gwflowclass::EndTracerStep() {
