@@ -2,7 +2,11 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 namespace fq {
 
@@ -23,10 +27,70 @@ bool RuntimeScheduleAsked() {
     return asked;
 }
 
+namespace {
+
+// What starting, waiting for and joining a team costs a loop, the typical
+// (median) loop of a window: idle 5-150 us, most of it the threads that
+// wake up after a stretch of work on one thread; on a machine with a busy
+// process per core, 2-3 ms, since threads wait for a core. Beyond
+// kBusyTeamSeconds the grain grows by the cost over kIdleTeamSeconds.
+constexpr double kIdleTeamSeconds = 50e-6;
+constexpr double kBusyTeamSeconds = 500e-6;
+// Loops per window.
+constexpr int kWindowLoops = 16;
+// Loops the grown grain keeps on one thread before one runs on its team.
+constexpr long kTrialEvery = 16;
+constexpr double kMaxGrainFactor = 1e4;
+
+struct team_cost {
+    std::mutex lock;
+    std::array<double, kWindowLoops> costs{};
+    int loops = 0;
+    std::atomic<long> grain{kParallelGrainCells};
+    std::atomic<long> kept_serial{0};
+    std::atomic<bool> adapt{true};
+};
+
+team_cost& TeamCost() {
+    static team_cost t;
+    return t;
+}
+
+}  // namespace
+
+void NoteTeamCost(double wall_seconds, double mean_work_seconds) {
+    team_cost& t = TeamCost();
+    if (!t.adapt.load(std::memory_order_relaxed)) return;
+    const std::lock_guard<std::mutex> hold(t.lock);
+    t.costs[static_cast<std::size_t>(t.loops)] = std::max(0.0, wall_seconds - mean_work_seconds);
+    if (++t.loops < kWindowLoops) return;
+    t.loops = 0;
+    auto middle = t.costs.begin() + kWindowLoops / 2;
+    std::nth_element(t.costs.begin(), middle, t.costs.end());
+    const double typical = *middle;
+    const double factor =
+        typical > kBusyTeamSeconds ? std::clamp(typical / kIdleTeamSeconds, 1.0, kMaxGrainFactor) : 1.0;
+    t.grain.store(static_cast<long>(kParallelGrainCells * factor), std::memory_order_relaxed);
+}
+
+void AdaptGrainToLoad(bool on) {
+    team_cost& t = TeamCost();
+    const std::lock_guard<std::mutex> hold(t.lock);
+    t.adapt.store(on, std::memory_order_relaxed);
+    t.loops = 0;
+    t.grain.store(kParallelGrainCells, std::memory_order_relaxed);
+}
+
 int ThreadsForCells(long cells) {
-    const long grains = cells / kParallelGrainCells;
-    if (grains <= 1) return 1;
+    team_cost& t = TeamCost();
+    const long idle_grains = cells / kParallelGrainCells;
+    if (idle_grains <= 1) return 1;
     const int team = omp_get_max_threads();
+    long grains = cells / t.grain.load(std::memory_order_relaxed);
+    if (grains <= 1) {
+        if (t.kept_serial.fetch_add(1, std::memory_order_relaxed) % kTrialEvery != kTrialEvery - 1) return 1;
+        grains = idle_grains;  // a trial on the idle grain's team
+    }
     return grains < team ? static_cast<int>(grains) : team;
 }
 

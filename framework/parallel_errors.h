@@ -43,8 +43,22 @@ private:
 inline constexpr long kParallelGrainCells = 16384;
 
 // Threads worth using for a loop over the given cells: one per full grain,
-// at least 1, at most the runtime's team.
+// at least 1, at most the runtime's team. The grain is kParallelGrainCells
+// while a team starts and joins in microseconds; on a busy machine, where
+// the loops measure that it takes hundreds (their threads wait for cores),
+// it grows by as much, so that a loop takes another thread only for work
+// that pays for the wait. Now and then a loop that the grown grain keeps on
+// one thread runs on its team, so that the grain finds back once the
+// machine is idle.
 int ThreadsForCells(long cells);
+
+// What a parallel loop measured: its wall time and its threads' mean time
+// at work; the rest is what starting, waiting for and joining them cost.
+void NoteTeamCost(double wall_seconds, double mean_work_seconds);
+
+// Off, the grain stays kParallelGrainCells whatever the loops measure (for
+// tests that count threads); on by default.
+void AdaptGrainToLoad(bool on);
 
 // True when OMP_SCHEDULE is set: the loops then take the schedule asked for.
 bool RuntimeScheduleAsked();
@@ -87,16 +101,23 @@ void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
         }
         // A smaller team than asked for still does every share: its
         // threads go on to the shares of those that did not start.
-#pragma omp parallel num_threads(threads)
+        const double start = omp_get_wtime();
+        double work = 0.0;
+        int team = 1;
+#pragma omp parallel num_threads(threads) reduction(+ : work)
         {
+            const double begun = omp_get_wtime();
             const int own = omp_get_thread_num();
+            if (own == 0) team = omp_get_num_threads();
             for (int k = 0; k < threads; ++k) {
                 share_cursor& share = shares[(own + k) % threads];
                 for (long i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
                      i = share.next.fetch_add(1, std::memory_order_relaxed))
                     errors.Capture([&] { body(i); });
             }
+            work += omp_get_wtime() - begun;
         }
+        NoteTeamCost(omp_get_wtime() - start, work / team);
     }
     errors.Rethrow();
 }

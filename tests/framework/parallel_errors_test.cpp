@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -59,6 +60,7 @@ TEST(ParallelErrors, ALoopWithoutErrorsRunsEveryIterationAndThrowsNothing) {
 }
 
 TEST(ParallelFor, ThreadsGrowWithTheWorkUpToTheTeam) {
+    fq::AdaptGrainToLoad(false);  // ctest's other processes keep the machine busy
     const long g = fq::kParallelGrainCells;
     const int team = omp_get_max_threads();
     struct {
@@ -77,6 +79,7 @@ int TeamOfLoop(long n, long width) {
 }
 
 TEST(ParallelFor, LittleWorkStaysOnTheCallingThreadAndAnEmptyRangeRunsNothing) {
+    fq::AdaptGrainToLoad(false);
     const int team = omp_get_max_threads();
     omp_set_num_threads(4);
     EXPECT_EQ(TeamOfLoop(100, 10), 1);
@@ -132,6 +135,46 @@ TEST(ParallelFor, InSharesRunsEveryIndexOnceAndThrowsTheFirstCode) {
     EXPECT_GE(code, 61);
     EXPECT_LE(code, 64);
     omp_set_num_threads(team);
+}
+
+// Loops that wait milliseconds for their teams, as the typical loop of a
+// window of 16, grow the grain by their cost over 50 us, and every 16th
+// loop it keeps on one thread runs on its team to measure again; loops that
+// start in microseconds bring it back.
+TEST(ParallelFor, ABusyMachineKeepsSmallLoopsOnOneThreadUntilTeamsStartFastAgain) {
+    const int team = omp_get_max_threads();
+    if (team < 2) GTEST_SKIP() << "one thread";
+    const long g = fq::kParallelGrainCells;
+    const long small = 2 * g * team, large = 1000 * g * team;
+    // A window of loops that cost `typical`, and a few that cost `few`.
+    const auto window = [](double typical, double few = 0.0) {
+        for (int i = 0; i < 16; ++i) fq::NoteTeamCost(0.010 + (i < 7 ? few : typical), 0.010);
+    };
+    fq::AdaptGrainToLoad(true);
+    // Idle, with some loops that found their threads asleep or, now and
+    // then, a core taken by another process.
+    for (const double idle : {5e-6, 150e-6}) {
+        window(idle, 3e-3);
+        EXPECT_EQ(fq::ThreadsForCells(small), team) << idle;
+    }
+    window(2.5e-3, 4e-6);  // busy, some loops lucky: a grain of 50 g
+    int on_team = 0;
+    for (int i = 0; i < 32; ++i) {
+        const int t = fq::ThreadsForCells(small);
+        EXPECT_TRUE(t == 1 || t == team) << t;
+        on_team += t == team;
+    }
+    EXPECT_EQ(on_team, 2);
+    EXPECT_EQ(fq::ThreadsForCells(large), team);
+    EXPECT_EQ(fq::ThreadsForCells(200 * g), std::min(4, team));  // four grains of 50 g
+    // Fifteen loops are no window yet: the grain stays.
+    for (int i = 0; i < 15; ++i) fq::NoteTeamCost(0.010 + 4e-6, 0.010);
+    EXPECT_EQ(fq::ThreadsForCells(200 * g), std::min(4, team));
+    fq::NoteTeamCost(0.010 + 4e-6, 0.010);
+    EXPECT_EQ(fq::ThreadsForCells(small), team);
+    fq::AdaptGrainToLoad(false);
+    window(2.5e-3);  // ignored
+    EXPECT_EQ(fq::ThreadsForCells(small), team);
 }
 
 TEST(ParallelErrors, ACodeOfZeroIsStillAnError) {
