@@ -45,11 +45,11 @@ inline constexpr long kParallelGrainCells = 16384;
 // Threads worth using for a loop over the given cells: one per full grain,
 // at least 1, at most the runtime's team. The grain is kParallelGrainCells
 // while a team starts and joins in microseconds; on a busy machine, where
-// the loops measure that it takes hundreds (their threads wait for cores),
-// it grows by as much, so that a loop takes another thread only for work
-// that pays for the wait. Now and then a loop that the grown grain keeps on
-// one thread runs on its team, so that the grain finds back once the
-// machine is idle.
+// the loops measure that a typical one waits milliseconds for its threads
+// to get a core, it grows by as much, so that a loop takes another thread
+// only for work that pays for the wait. Now and then a loop that the grown
+// grain keeps on one thread runs on its team, so that the grain finds its
+// way back once the machine is idle.
 int ThreadsForCells(long cells);
 
 // What a parallel loop measured: its wall time and its threads' mean time
