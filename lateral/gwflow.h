@@ -198,6 +198,9 @@ private:
         double concentration = 0.0;
     };
     std::vector<transport_kept> transport_kept_;
+    std::size_t KeptIndex(int r, int c) const {
+        return static_cast<std::size_t>(r) * (static_cast<std::size_t>(ncols) + 1) + static_cast<std::size_t>(c);
+    }
     std::vector<gw_tracer> tracers_;  // 1..tracer count
     double StepSeconds() const { return static_cast<double>(time_step) * 60.0; }
     fq::gw_sweep_input SweepInput(int l) const;

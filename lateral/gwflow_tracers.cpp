@@ -168,8 +168,7 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
     // The cells in parallel, each into the scratch grid; the zone sums
     // after them, cell by cell in the order of one thread, from the water
     // and concentration each cell kept.
-    const std::size_t stride = static_cast<std::size_t>(ncols) + 1;
-    if (stats) transport_kept_.resize(stride * (static_cast<std::size_t>(nrows) + 1));
+    if (stats) transport_kept_.resize(KeptIndex(nrows + 1, 0));
     constexpr long kTransportCellWork = 20;
     fq::ParallelFor(1, nrows, kTransportCellWork * ncols, [&](long row) {
         const int r = static_cast<int>(row);
@@ -179,8 +178,7 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
             if (!geometry.Inside(r, c)) continue;
             const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, r, c);
             tr.scratch[r][c] = static_cast<float>(x.concentration);
-            if (stats) transport_kept_[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c)] = {
-                           x.W, x.concentration};
+            if (stats) transport_kept_[KeptIndex(r, c)] = {x.W, x.concentration};
             // Read first: the report's exchange on the shared flag, per
             // cell and thread, would make every thread wait for the others.
             if (fpe_flag != 0) FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
@@ -198,7 +196,6 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
 }
 
 void gwflowclass::AddTransportToZones(gw_tracer_layer& tl) const {
-    const std::size_t stride = static_cast<std::size_t>(ncols) + 1;
     for (int r = 1; r <= nrows; ++r) {
         int first = 0, last = 0;
         if (!geometry.Columns(r, first, last)) continue;
@@ -206,7 +203,7 @@ void gwflowclass::AddTransportToZones(gw_tracer_layer& tl) const {
             if (!geometry.Inside(r, c)) continue;
             const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
             if (zi < 0 || zi > number_of_zones) continue;
-            const transport_kept& x = transport_kept_[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c)];
+            const transport_kept& x = transport_kept_[KeptIndex(r, c)];
             zone_record& z = tl.zones[static_cast<std::size_t>(zi)];
             const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
             z.n += x.water * g;
