@@ -55,11 +55,18 @@ private:
     // above: the value above point 1.
     static double Lookup(const theta_index& t, const vg_points& value, double x, double above) {
         const vg_points& th = t.theta;
+        // A bucket inside the first and the last settles the tests below:
+        // th[30] < x < th[1]. Tables without an index have a scale of 0.
+        const double u = (x - t.low) * t.scale;
+        if (u > 0.0 && u < kBuckets - 1) return Interpolate(t, value, x, static_cast<int>(u));
         if (x <= th[kLast]) return value[kLast];
         if (!t.falling) return Search(th, value, x, above);
         if (!(x <= th[1])) return above;  // NaN too
         // th[30] < x <= th[1]: the bucket is 0..256.
-        const int b = static_cast<int>((x - t.low) * t.scale);
+        return Interpolate(t, value, x, static_cast<int>(u));
+    }
+    static double Interpolate(const theta_index& t, const vg_points& value, double x, int b) {
+        const vg_points& th = t.theta;
         // The first point below x, from the first below the bucket's edge.
         int k = t.first[b];
         while (th[k] >= x) ++k;

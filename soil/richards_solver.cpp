@@ -58,51 +58,78 @@ struct mean_conductivity {
     double kr = 0.0;
 };
 
-double InterfaceConductivity(const soil_column& c, const soil_type_constants& s, const column_settings& set, int k,
-                             mean_conductivity& kept) {
-    const layer_tables& soil = s.tables;
-    const double m1 = (c.theta_start[k] + c.theta_mid[k]) / 2.0;
-    const double m2 = (c.theta_start[k + 1] + c.theta_mid[k + 1]) / 2.0;
-    if (c.clay_layer > 0 && (k == c.clay_layer || k + 1 == c.clay_layer)) {
-        const int cl = c.clay_layer;
-        return set.k_sat_clay * soil.Conductivity(k, (c.theta_start[cl] + c.theta_mid[cl]) / 2.0);
+// What the Darcy pass reads and writes, taken out of the column once: the
+// pass's rare calls would otherwise have every pointer and scalar loaded
+// again per interface.
+struct darcy_pass {
+    const double* theta_start;
+    const double* theta_mid;
+    const double* h;
+    const float* g;
+    double* interflow;
+    double* drain_share;
+    const double* dz;
+    const double* ks;
+    const double* theta_fc;
+    const layer_tables& tables;
+    double maxratio, dt, channel_density, tan_beta, drain_spacing, k_sat_clay, cellsize;
+    float G;
+    int integer_G, clay_layer, drainage_level;
+    bool drains;
+    darcy_pass(soil_column& c, const soil_type_constants& s, const column_settings& set)
+        : theta_start(c.theta_start.data()), theta_mid(c.theta_mid.data()), h(c.h.data()), g(c.g),
+          interflow(c.interflow_per_layer.data()), drain_share(c.drain_share.data()), dz(s.dz), ks(s.ks),
+          theta_fc(s.theta_fc.data()), tables(s.tables), maxratio(s.maxratio), dt(c.dt),
+          channel_density(c.channel_density), tan_beta(c.tan_beta), drain_spacing(c.drain_spacing),
+          k_sat_clay(set.k_sat_clay), cellsize(set.cellsize), G(c.groundwater_level),
+          integer_G(IntegerLayer(c.groundwater_level)), clay_layer(c.clay_layer), drainage_level(c.drainage_level),
+          drains(set.drains) {}
+};
+
+double InterfaceConductivity(const darcy_pass& p, int k, mean_conductivity& kept) {
+    const layer_tables& soil = p.tables;
+    const double m1 = (p.theta_start[k] + p.theta_mid[k]) / 2.0;
+    const double m2 = (p.theta_start[k + 1] + p.theta_mid[k + 1]) / 2.0;
+    if (p.clay_layer > 0 && (k == p.clay_layer || k + 1 == p.clay_layer)) {
+        const int cl = p.clay_layer;
+        return p.k_sat_clay * soil.Conductivity(k, (p.theta_start[cl] + p.theta_mid[cl]) / 2.0);
     }
-    const float G = c.groundwater_level;
-    if (static_cast<float>(k) > G) return s.ks[k];
+    const float G = p.G;
+    if (static_cast<float>(k) > G) return p.ks[k];
     double kr1 = kept.layer == k ? kept.kr : soil.Conductivity(k, m1);
     double kr2 = soil.Conductivity(k + 1, m2);  // its own table
     kept = {k + 1, kr2};
-    if (kr1 > kr2 * s.maxratio) kr2 = kr1 / s.maxratio;
-    else if (kr2 > kr1 * s.maxratio) kr1 = kr2 / s.maxratio;
+    if (kr1 > kr2 * p.maxratio) kr2 = kr1 / p.maxratio;
+    else if (kr2 > kr1 * p.maxratio) kr1 = kr2 / p.maxratio;
     if (kr1 == 0.0) kr1 = kr2;
     if (kr2 == 0.0) kr2 = kr1;
-    const double k1 = kr1 * s.ks[k];
-    const double k2 = kr2 * s.ks[k + 1];
+    const double k1 = kr1 * p.ks[k];
+    const double k2 = kr2 * p.ks[k + 1];
     if (static_cast<float>(k) < G - 1.0f) return std::max(k1, k2);
     if (k1 == 0.0 && k2 == 0.0) return 0.0;
-    return k1 * k2 * (s.dz[k] + s.dz[k + 1]) / (k2 * s.dz[k] + k1 * s.dz[k + 1]);
+    return k1 * k2 * (p.dz[k] + p.dz[k + 1]) / (k2 * p.dz[k] + k1 * p.dz[k + 1]);
 }
 
 // Interflow and drains of layer k above the groundwater layer.
-void LayerInterflow(soil_column& c, const soil_type_constants& s, const column_settings& set, int k) {
-    c.interflow_per_layer[k] = 0.0;
-    c.drain_share[k] = 0.0;
-    if (k >= IntegerLayer(c.groundwater_level) || c.g[k] - c.h[k] >= kFieldCapacitySuction) return;
-    const double tm = c.theta_mid[k];
-    const bool lateral = s.ks[k] > s.ks[k + 1];
-    const bool drained = set.drains && k == c.drainage_level && c.drain_spacing > 0.0;
+void LayerInterflow(const darcy_pass& p, int k) {
+    p.interflow[k] = 0.0;
+    p.drain_share[k] = 0.0;
+    if (k >= p.integer_G || p.g[k] - p.h[k] >= kFieldCapacitySuction) return;
+    const double tm = p.theta_mid[k];
+    const bool lateral = p.ks[k] > p.ks[k + 1];
+    const bool drained = p.drains && k == p.drainage_level && p.drain_spacing > 0.0;
     // Most layers have neither, and need no conductivity.
     if (!lateral && !drained) return;
-    const double cap = std::max((tm - s.theta_fc[k]) * s.dz[k] / c.dt, 0.0);
-    const double kr = s.tables.Conductivity(k, tm);
+    const double cap = std::max((tm - p.theta_fc[k]) * p.dz[k] / p.dt, 0.0);
+    const double kr = p.tables.Conductivity(k, tm);
     double interflow = 0.0;
-    if (lateral) interflow = kr * s.ks[k] * s.dz[k] * c.channel_density * std::min(c.tan_beta, 1.0);
+    if (lateral) interflow = kr * p.ks[k] * p.dz[k] * p.channel_density * std::min(p.tan_beta, 1.0);
     double drain = 0.0;
-    if (drained) drain = std::min(2.0 * kr * s.ks[k] * s.dz[k] / c.drain_spacing * set.cellsize / c.drain_spacing, cap);
+    if (drained) drain = std::min(2.0 * kr * p.ks[k] * p.dz[k] / p.drain_spacing * p.cellsize / p.drain_spacing, cap);
     const double total = interflow + drain;
-    c.interflow_per_layer[k] = std::min(total, cap);
+    p.interflow[k] = std::min(total, cap);
     // The drains keep their share of the interflow after every cut.
-    if (total > 0.0) c.drain_share[k] = drain / total;
+    if (total > 0.0) p.drain_share[k] = drain / total;
 }
 
 // How far the heads are reversed beyond the 1 mm of the correction [m].
@@ -249,9 +276,11 @@ void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_setti
     c.q[0] = -c.input_rate;
     const int last = FluxesLastInterface(c);
     mean_conductivity kept;
+    const darcy_pass p(c, s, set);
+    double* const q = c.q.data();
     for (int k = 1; k <= last; ++k) {
-        c.q[k] = DarcyFlux(InterfaceConductivity(c, s, set, k, kept), c.h[k], c.h[k + 1], s.dz[k], s.dz[k + 1]);
-        LayerInterflow(c, s, set, k);
+        q[k] = DarcyFlux(InterfaceConductivity(p, k, kept), p.h[k], p.h[k + 1], p.dz[k], p.dz[k + 1]);
+        LayerInterflow(p, k);
     }
     for (int k = 1; k <= last; ++k) c.q[k] = AdjustedFlux(c, s, k);
 }
