@@ -452,21 +452,30 @@ void ModellApplication::RunParallelSections() {
     const bool side_by_side =
         both_work && fq::ThreadsForCells(static_cast<long>(groundwater->nrows) * groundwater->ncols) <= 1;
     fq::parallel_errors errors;
-#pragma omp parallel sections if (side_by_side)
-    {
+    const auto evapotranspiration_section = [&] {
+        progress(*evapotranspiration, "real evapotranspir.");
+        evapotranspiration->ComputeRealET(h, d, m, y);
+    };
+    const auto groundwater_section = [&] {
+        progress(*groundwater, groundwater->object_name);
+        // The head solver's rows need a team of their own inside this
+        // section; the setting holds for this section's task only.
+        if (omp_in_parallel() && omp_get_max_active_levels() < 2) omp_set_max_active_levels(2);
+        groundwater->Step(h, d, m, y);
+    };
+    if (side_by_side) {
+#pragma omp parallel sections
+        {
 #pragma omp section
-        errors.Capture([&] {
-            progress(*evapotranspiration, "real evapotranspir.");
-            evapotranspiration->ComputeRealET(h, d, m, y);
-        });
+            errors.Capture(evapotranspiration_section);
 #pragma omp section
-        errors.Capture([&] {
-            progress(*groundwater, groundwater->object_name);
-            // The head solver's rows need a team of their own inside this
-            // section; the setting holds for this section's task only.
-            if (omp_in_parallel() && omp_get_max_active_levels() < 2) omp_set_max_active_levels(2);
-            groundwater->Step(h, d, m, y);
-        });
+            errors.Capture(groundwater_section);
+        }
+    } else {
+        // Not in a parallel region of one thread either: the runtime counts
+        // it as a level, and gives every team started inside it new threads.
+        errors.Capture(evapotranspiration_section);
+        errors.Capture(groundwater_section);
     }
     errors.Rethrow();
 }
