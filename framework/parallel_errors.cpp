@@ -86,10 +86,17 @@ int ThreadsForCells(long cells) {
     const long idle_grains = cells / kParallelGrainCells;
     if (idle_grains <= 1) return 1;
     const int team = omp_get_max_threads();
-    long grains = cells / t.grain.load(std::memory_order_relaxed);
+    const long grain = t.grain.load(std::memory_order_relaxed);
+    // Teams start fast: the whole team. The runtime wakes every thread of
+    // its pool for each team, and a thread beyond a smaller team than the
+    // one before exits, to be created again for the next larger team: as
+    // many thread starts per step as loops change size, each costing more
+    // than the loop it served.
+    if (grain == kParallelGrainCells) return team;
+    long grains = cells / grain;
     if (grains <= 1) {
         if (t.kept_serial.fetch_add(1, std::memory_order_relaxed) % kTrialEvery != kTrialEvery - 1) return 1;
-        grains = idle_grains;  // a trial on the idle grain's team
+        return team;  // a trial on the idle grain's team
     }
     return grains < team ? static_cast<int>(grains) : team;
 }

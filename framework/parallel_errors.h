@@ -42,12 +42,12 @@ private:
 // about 1 ns per cell.
 inline constexpr long kParallelGrainCells = 16384;
 
-// Threads worth using for a loop over the given cells: one per full grain,
-// at least 1, at most the runtime's team. The grain is kParallelGrainCells
-// while a team starts and joins in microseconds; on a busy machine, where
-// the loops measure that a typical one waits milliseconds for its threads
-// to get a core, it grows by as much, so that a loop takes another thread
-// only for work that pays for the wait. Now and then a loop that the grown
+// Threads worth using for a loop over the given cells: 1 below two grains
+// of kParallelGrainCells, else the runtime's whole team while a team starts
+// and joins in microseconds. On a busy machine, where the loops measure
+// that a typical one waits milliseconds for its threads to get a core, the
+// grain grows by as much, and a loop takes one thread per grown grain, so
+// that it takes another thread only for work that pays for the wait. Now and then a loop that the grown
 // grain keeps on one thread runs on its team, so that the grain finds its
 // way back once the machine is idle.
 int ThreadsForCells(long cells);
@@ -85,13 +85,15 @@ template <class Body>
 void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
     if (first > last) return;
     const long count = last - first + 1;
-    const int by_cells = ThreadsForCells(count * cells_per_index);
-    const int threads = by_cells < count ? by_cells : static_cast<int>(count);
+    // The team keeps its size when there are fewer indices than threads:
+    // a smaller one would cost the runtime's threads beyond it their lives.
+    const int team_size = ThreadsForCells(count * cells_per_index);
+    const int threads = team_size < count ? team_size : static_cast<int>(count);
     parallel_errors errors;
     if (threads <= 1) {
         for (long i = first; i <= last && !errors.Failed(); ++i) errors.Capture([&] { body(i); });
     } else if (RuntimeScheduleAsked()) {
-#pragma omp parallel for num_threads(threads) schedule(runtime)
+#pragma omp parallel for num_threads(team_size) schedule(runtime)
         for (long i = first; i <= last; ++i) errors.Capture([&] { body(i); });
     } else {
         const std::unique_ptr<share_cursor[]> shares(new share_cursor[static_cast<std::size_t>(threads)]);
@@ -104,20 +106,22 @@ void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
         const double start = omp_get_wtime();
         double work = 0.0;
         int team = 1;
-#pragma omp parallel num_threads(threads) reduction(+ : work)
+#pragma omp parallel num_threads(team_size) reduction(+ : work)
         {
-            const double begun = omp_get_wtime();
             const int own = omp_get_thread_num();
             if (own == 0) team = omp_get_num_threads();
-            for (int k = 0; k < threads; ++k) {
-                share_cursor& share = shares[(own + k) % threads];
-                for (long i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
-                     i = share.next.fetch_add(1, std::memory_order_relaxed))
-                    errors.Capture([&] { body(i); });
+            if (own < threads) {
+                const double begun = omp_get_wtime();
+                for (int k = 0; k < threads; ++k) {
+                    share_cursor& share = shares[(own + k) % threads];
+                    for (long i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
+                         i = share.next.fetch_add(1, std::memory_order_relaxed))
+                        errors.Capture([&] { body(i); });
+                }
+                work += omp_get_wtime() - begun;
             }
-            work += omp_get_wtime() - begun;
         }
-        NoteTeamCost(omp_get_wtime() - start, work / team);
+        NoteTeamCost(omp_get_wtime() - start, work / (team < threads ? team : threads));
     }
     errors.Rethrow();
 }

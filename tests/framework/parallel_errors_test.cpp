@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,15 +64,16 @@ TEST(ParallelErrors, ALoopWithoutErrorsRunsEveryIterationAndThrowsNothing) {
     EXPECT_EQ(sum.load(), 500500);
 }
 
-TEST(ParallelFor, ThreadsGrowWithTheWorkUpToTheTeam) {
+// Idle, a loop worth two grains or more takes the whole team: a smaller
+// team would end the lives of the runtime's threads beyond it.
+TEST(ParallelFor, WorkOfTwoGrainsOrMoreTakesTheWholeTeam) {
     fq::AdaptGrainToLoad(false);  // ctest's other processes keep the machine busy
     const long g = fq::kParallelGrainCells;
     const int team = omp_get_max_threads();
     struct {
         long cells;
         int threads;
-    } cases[] = {{0, 1}, {1, 1}, {2 * g - 1, 1}, {2 * g, team < 2 ? team : 2}, {3 * g + 5, team < 3 ? team : 3},
-                 {1000L * g, team}};
+    } cases[] = {{0, 1}, {1, 1}, {2 * g - 1, 1}, {2 * g, team}, {3 * g + 5, team}, {1000L * g, team}};
     for (const auto& c : cases) EXPECT_EQ(fq::ThreadsForCells(c.cells), c.threads) << c.cells << " cells";
 }
 
@@ -84,7 +90,7 @@ TEST(ParallelFor, LittleWorkStaysOnTheCallingThreadAndAnEmptyRangeRunsNothing) {
     omp_set_num_threads(4);
     EXPECT_EQ(TeamOfLoop(100, 10), 1);
     EXPECT_EQ(TeamOfLoop(1, fq::kParallelGrainCells * 100), 1);  // one row cannot be shared
-    EXPECT_EQ(TeamOfLoop(3, fq::kParallelGrainCells * 100), 3);
+    EXPECT_EQ(TeamOfLoop(3, fq::kParallelGrainCells * 100), 4);  // three rows, the team kept whole
     EXPECT_EQ(TeamOfLoop(64, fq::kParallelGrainCells), 4);
     omp_set_num_threads(team);
     int runs = 0;
@@ -97,6 +103,29 @@ TEST(ParallelFor, LittleWorkStaysOnTheCallingThreadAndAnEmptyRangeRunsNothing) {
     }),
                  int);
     EXPECT_EQ(runs, 3);
+}
+
+// Loops of few and of many rows in turn keep the same threads: the
+// runtime lets the threads beyond a smaller team exit and makes new ones
+// for the next larger team.
+TEST(ParallelFor, LoopsOfChangingSizeKeepTheirThreads) {
+    fq::AdaptGrainToLoad(false);
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const long g = fq::kParallelGrainCells;
+    std::mutex lock;
+    std::set<long> seen;
+    const auto note = [&](long) {
+        const long id = static_cast<long>(::syscall(SYS_gettid));
+        const std::lock_guard<std::mutex> hold(lock);
+        seen.insert(id);
+    };
+    for (int round = 0; round < 20; ++round) {
+        fq::ParallelFor(1, 64, g, note);
+        fq::ParallelFor(1, 2, 100 * g, note);
+    }
+    EXPECT_LE(seen.size(), 4u);
+    omp_set_num_threads(team);
 }
 
 // Every index exactly once, for ranges that do and do not divide into the
