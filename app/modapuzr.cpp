@@ -456,11 +456,10 @@ void ModellApplication::RunParallelSections() {
         progress(*evapotranspiration, "real evapotranspir.");
         evapotranspiration->ComputeRealET(h, d, m, y);
     };
+    // Side by side, each section's loops stay on its thread: a team nested
+    // in it would start new threads.
     const auto groundwater_section = [&] {
         progress(*groundwater, groundwater->object_name);
-        // The head solver's rows need a team of their own inside this
-        // section; the setting holds for this section's task only.
-        if (omp_in_parallel() && omp_get_max_active_levels() < 2) omp_set_max_active_levels(2);
         groundwater->Step(h, d, m, y);
     };
     if (side_by_side) {

@@ -92,7 +92,12 @@ int ThreadsForCells(long cells) {
     // one before exits, to be created again for the next larger team: as
     // many thread starts per step as loops change size, each costing more
     // than the loop it served.
-    if (grain == kParallelGrainCells) return team;
+    if (grain == kParallelGrainCells) {
+        // Inside another team, the runtime starts new threads for every
+        // team: only as many as the work has grains.
+        if (omp_in_parallel()) return idle_grains < team ? static_cast<int>(idle_grains) : team;
+        return team;
+    }
     long grains = cells / grain;
     if (grains <= 1) {
         if (t.kept_serial.fetch_add(1, std::memory_order_relaxed) % kTrialEvery != kTrialEvery - 1) return 1;
