@@ -196,6 +196,7 @@ private:
     // Set-up steps of the constructor, in its order.
     void FindRegionGrids(int number_of_regions);
     void RegisterResultGrids();
+    void ReadScenarioGrid(int month);
     void StartInputFiles();
     void ComposeHeader();
     void StartStationFiles();
