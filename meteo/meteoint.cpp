@@ -633,5 +633,6 @@ void meteointerpol::Release() {
     zone_statistics.reset();
     ReleaseGrids();
     ReleaseMesh();
+    point_scenario_cells_.clear();
     modelobject::Release();
 }

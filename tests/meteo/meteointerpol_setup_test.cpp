@@ -477,6 +477,27 @@ TEST(MeteoSection, ScenarioValuesThatCannotBeUsed) {
     }
 }
 
+// A point outside the domain, such as a precipitation station beside the
+// basin, takes the scenario value of the nearest domain cell: the monthly
+// grid holds nodata there, which would multiply the station's value.
+TEST(MeteoStep, APointOutsideTheDomainTakesTheNearestDomainCellsScenarioValue) {
+    Variable r;
+    r.dir.Write("st.txt", "t\nYY MM DD HH 100 200\nYY MM DD HH 1000 2000\nYY MM DD HH 5000 5000\nx\n"
+                          "2000 1 1 0 2 2\n2000 1 1 1 2 2\n");
+    // Cell (1,1) lies outside the domain; (1,2) and (2,1) are its nearest domain cells.
+    r.dir.Write("jan.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n"
+                           "-9999 3 5\n3 7 5\n5 5 5\n");
+    Item it;
+    it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n";
+    for (int m = 2; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    std::vector<double> scratch(4);
+    EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), 1500.0f, 1500.0f, 0.0f), 14.0f);  // cell (2,2)
+    for (int call = 0; call < 2; ++call)  // the second from the kept cell
+        EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), 500.0f, 2500.0f, 0.0f), 6.0f) << call;
+    EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), -4000.0f, 9000.0f, 0.0f), 6.0f);  // beyond the grid
+}
+
 TEST(MeteoStep, ADateOtherThanTheRecordsIs52) {
     Variable r;
     r.dir.Write("st.txt", StationFile(3));
