@@ -177,20 +177,24 @@ void meteointerpol::RegisterResultGrids() {
 void meteointerpol::ReadScenarioGrid(int month) {
     const std::string& file = scenario_grid_names[static_cast<std::size_t>(month)];
     ReadGrid(file, &scenario_grid, 1, true, true);
-    fq::value_place p;
-    p.file = file;
-    p.name = "scalinggrid_" + name;
     try {
-        fq::CheckGridCells(
-            *out, scenario_grid, nrows, ncols, nodata,
-            [&](long r, long c) { return reference_grid == nullptr || reference_grid[r][c] != nodata; },
-            fq::kAnyFinite, p, fq::kGridValueRefused);
+        CheckDomainValues(scenario_grid, file, "scalinggrid_" + name);
     } catch (int) {
         FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
         scenario_grid = nullptr;
         throw;
     }
     RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+}
+
+void meteointerpol::CheckDomainValues(float** grid, const std::string& file, const std::string& label) const {
+    fq::value_place p;
+    p.file = file;
+    p.name = label;
+    fq::CheckGridCells(
+        *out, grid, nrows, ncols, nodata,
+        [&](long r, long c) { return reference_grid == nullptr || reference_grid[r][c] != nodata; }, fq::kAnyFinite,
+        p, fq::kGridValueRefused);
 }
 
 void meteointerpol::StartInputFiles() {
@@ -512,6 +516,8 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
             throw;
         }
         ArmCtrlCHandler();
+        // A nan would pass the limits into every submodel.
+        CheckDomainValues(result_grid, grid_list->grid_file_name(), name);
     }
     zone_statistics->StartStep();
     InterpolateRows();

@@ -204,6 +204,9 @@ private:
     void FindRegionGrids(int number_of_regions);
     void RegisterResultGrids();
     void ReadScenarioGrid(int month);
+    // Every domain cell of a grid read for the field holds a finite number;
+    // the first that does not is refused with 22.
+    void CheckDomainValues(float** grid, const std::string& file, const std::string& label) const;
     void StartInputFiles();
     void ComposeHeader();
     void StartStationFiles();

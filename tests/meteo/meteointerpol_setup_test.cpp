@@ -392,6 +392,33 @@ TEST(MeteoStep, ReadGridsAreScaledAndLimited) {
     EXPECT_EQ(r.m->result_grid[1][1], -9999.0f);
 }
 
+// A nan in a domain cell of a step's grid would pass scaling and limits into
+// every submodel; outside the domain the grid may hold anything.
+TEST(MeteoStep, AReadGridWithANanInTheDomainIsRefused) {
+    Variable r;
+    const std::string head = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    r.dir.Write("g1.asc", head + "nan 2 3\n4 5 6\n7 8 9\n");
+    r.dir.Write("g2.asc", head + "1 2 3\n4 5 6\n7 nan 9\n");
+    r.dir.Write("list.txt", "a\nb\nc\nd\ne\n2000 1 1 0 " + r.P("g1.asc") + "\n2000 1 1 1 " + r.P("g2.asc") + "\n");
+    Item it;
+    it.method = "9";
+    it.station = r.P("list.txt") + " list";
+    ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
+    r.m->InterpolateStep(0, 1, 1, 2000);
+    EXPECT_FLOAT_EQ(r.m->result_grid[2][2], 5.0f);
+    r.m->ReadNextRecords();
+    int code = 0;
+    try {
+        r.m->InterpolateStep(1, 1, 1, 2000);
+    } catch (int thrown) {
+        code = thrown;
+    }
+    EXPECT_EQ(code, 22);
+    EXPECT_NE(r.out.str().find("g2.asc, row 3, column 2, temperature: nan; expected a finite number"),
+              std::string::npos)
+        << r.out.str();
+}
+
 // A new month replaces the scenario grid under the same grid-table entry.
 TEST(MeteoStep, MonthlyScenarioGridFollowsTheRecordMonth) {
     Variable r;
