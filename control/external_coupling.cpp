@@ -1,6 +1,7 @@
 #include "control/external_coupling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,7 +12,9 @@
 #include "framework/coupling_grid_sums.h"
 #include "framework/coupling_statistic_file.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
+#include "framework/value_checks.h"
 
 namespace {
 
@@ -35,6 +38,24 @@ float** zone_grid(const modelobject& host) { return host.gridinfo != nullptr ? h
 float** linked_grid(modelobject& host, const std::string& label) {
     const int i = host.FindGridIndex(label);
     return i > 0 ? host.gridinfo[i].grid : nullptr;
+}
+
+// A nan or inf that the external model wrote into a domain cell would
+// spread through the grid it fills; the file is left for inspection. Its
+// nodata stays accepted: without filling the grid keeps it.
+void RefuseNonFiniteCells(modelobject& host, const coupling_read_grid& g) {
+    float** zones = zone_grid(host);
+    for (int r = 1; r <= host.nrows; ++r)
+        for (int c = 1; c <= host.ncols; ++c) {
+            const float v = g.linked_grid[r][c];
+            if (std::isfinite(v) || (zones != nullptr && zones[r][c] == host.nodata)) continue;
+            fq::value_place p;
+            p.file = g.file_name;
+            p.name = g.internal_name;
+            p.row = r;
+            p.col = c;
+            fq::CheckValue(*host.out, v, fq::kAnyFinite, p, fq::kGridFileUnreadable);
+        }
 }
 
 std::string with_underscores(std::string name) {
@@ -156,6 +177,7 @@ void external_coupling::ReadExternalGrids(modelobject& host, long year, long mon
             throw 1001;
         }
         ArmCtrlCHandler();
+        RefuseNonFiniteCells(host, g);
         if (g.rename_code == 1) {
             const std::string stamped =
                 fq::DateStampedGridName(g.file_name, year, month, day, hour, static_cast<long>(std::clock()));

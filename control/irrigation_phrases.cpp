@@ -1,5 +1,6 @@
 #include "control/irrigation_phrases.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -148,8 +149,12 @@ phrase_result ParseSchedulePhrases(const std::string& text, const int days_per_m
             if (count < 1)
                 return fail("the count AA of \"AA times\" must be at least 1 (here " + std::to_string(count) + ")\n");
             if (step < 1) return step_below_one(step);
+            // The dates recur every year, so past a year's days every
+            // further date repeats one of the phrase that the schedule
+            // meets first: a huge count must not size the table.
+            const long kept = std::min(count, day_of_year(12, days_per_month[12], days_per_month));
             type.AddDate(month, day, first_amount);
-            for (long j = 2; j <= count; ++j) {
+            for (long j = 2; j <= kept; ++j) {
                 advance(month, day, step, days_per_month);
                 type.AddDate(month, day, first_amount);
             }

@@ -13,6 +13,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/parallel_errors.h"
 #include "framework/region_record.h"
+#include "framework/registered_grid_check.h"
 #include "meteo/anisotropy.h"
 #include "meteo/bilinear_interpolation.h"
 #include "meteo/meteo_methods.h"
@@ -167,11 +168,33 @@ void meteointerpol::RegisterResultGrids() {
             *out << "[" << name << "]: start month " << scenario_month << " has no scenario grid\n";
             throw fq::kControlFileError;
         }
-        ReadGrid(scenario_grid_names[static_cast<std::size_t>(scenario_month)], &scenario_grid, 1, true,
-                 true);
-        RegisterGrid(scenario_grid_index, scenario_grid_names[static_cast<std::size_t>(scenario_month)],
-                     scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+        ReadScenarioGrid(scenario_month);
     }
+}
+
+// The month's grid, registered once its domain cells are known to be
+// numbers: a nan or inf would be added to or multiplied into the field.
+void meteointerpol::ReadScenarioGrid(int month) {
+    const std::string& file = scenario_grid_names[static_cast<std::size_t>(month)];
+    ReadGrid(file, &scenario_grid, 1, true, true);
+    try {
+        CheckDomainValues(scenario_grid, file, "scalinggrid_" + name);
+    } catch (int) {
+        FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
+        scenario_grid = nullptr;
+        throw;
+    }
+    RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+}
+
+void meteointerpol::CheckDomainValues(float** grid, const std::string& file, const std::string& label) const {
+    fq::value_place p;
+    p.file = file;
+    p.name = label;
+    fq::CheckGridCells(
+        *out, grid, nrows, ncols, nodata,
+        [&](long r, long c) { return reference_grid == nullptr || reference_grid[r][c] != nodata; }, fq::kAnyFinite,
+        p, fq::kGridValueRefused);
 }
 
 void meteointerpol::StartInputFiles() {
@@ -474,12 +497,10 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
             const int m = static_cast<int>(current_month > 12 ? (current_month - 1) % 12 + 1 : current_month);
             if (m != scenario_month && m >= 1) {
                 scenario_month = m;
-                const std::string& file = scenario_grid_names[static_cast<std::size_t>(m)];
                 if (scenario_grid != nullptr) FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
                 scenario_grid = nullptr;
                 UnregisterGrid(scenario_grid_index);
-                ReadGrid(file, &scenario_grid, 1, true, true);
-                RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+                ReadScenarioGrid(m);
             }
         } else {
             UpdateScenarioPointValues();
@@ -495,6 +516,8 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
             throw;
         }
         ArmCtrlCHandler();
+        // A nan would pass the limits into every submodel.
+        CheckDomainValues(result_grid, grid_list->grid_file_name(), name);
     }
     zone_statistics->StartStep();
     InterpolateRows();
@@ -616,5 +639,6 @@ void meteointerpol::Release() {
     zone_statistics.reset();
     ReleaseGrids();
     ReleaseMesh();
+    point_scenario_cells_.clear();
     modelobject::Release();
 }

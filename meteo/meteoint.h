@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/gridinfo_entry.h"
@@ -186,6 +188,11 @@ private:
     float RegressionAt(int row, int col, double x, double y, double z, bool* layer_one_valid = nullptr) const;
     float IdwAt(const double* values, double x, double y) const;
     float ScenarioAt(int row, int col, double x, double y) const;
+    // The cell whose scenario grid value a point takes: its own, or the
+    // nearest domain cell where the grid holds no value (outside the
+    // domain), kept per cell once found.
+    void ScenarioCellOfPoint(int& row, int& col);
+    std::unordered_map<long, std::pair<int, int>> point_scenario_cells_;
     // Scaling, limits and scenario of a formed value.
     float Finish(float v, int row, int col, double x, double y) const;
     void TakeStationRecords();
@@ -196,6 +203,10 @@ private:
     // Set-up steps of the constructor, in its order.
     void FindRegionGrids(int number_of_regions);
     void RegisterResultGrids();
+    void ReadScenarioGrid(int month);
+    // Every domain cell of a grid read for the field holds a finite number;
+    // the first that does not is refused with 22.
+    void CheckDomainValues(float** grid, const std::string& file, const std::string& label) const;
     void StartInputFiles();
     void ComposeHeader();
     void StartStationFiles();

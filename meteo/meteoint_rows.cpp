@@ -261,6 +261,28 @@ float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z
             break;
     }
     if (v == missing) return v;
-    return Finish(v, r, c, x, y);
+    int sr = r, sc = c;
+    if (SzenUse == 1) ScenarioCellOfPoint(sr, sc);
+    return Finish(v, sr, sc, x, y);
+}
+
+void meteointerpol::ScenarioCellOfPoint(int& row, int& col) {
+    // Outside the domain a monthly grid holds nodata, which would be added
+    // to or multiplied into the station's value.
+    if (!fq::UsesScenarioGrids(SzenMeth) || scenario_grid == nullptr || reference_grid == nullptr ||
+        scenario_grid[row][col] != nodata)
+        return;
+    const long key = static_cast<long>(row) * (ncols + 1) + col;
+    if (const auto found = point_scenario_cells_.find(key); found != point_scenario_cells_.end()) {
+        row = found->second.first;
+        col = found->second.second;
+        return;
+    }
+    int r = row, c = col;
+    if (fq::NearestDomainCell(reference_grid, nrows, ncols, nodata, r, c)) {
+        point_scenario_cells_.emplace(key, std::make_pair(r, c));
+        row = r;
+        col = c;
+    }
 }
 

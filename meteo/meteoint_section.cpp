@@ -8,11 +8,15 @@
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
+#include "framework/value_checks.h"
 #include "meteo/anisotropy.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/text_format.h"
 
 namespace {
+
+// A scenario-data row that cannot be used.
+constexpr int kScenarioRowError = 48;
 
 std::string FirstToken(const std::string& line) {
     std::istringstream is(line);
@@ -102,6 +106,13 @@ void meteointerpol::ReadSection() {
             }
         } else {
             ReadValue(f, SzenNum, "SzenNum in ", rest);
+            // Every row ends its line: a count beyond the lines left must
+            // not size the matrix.
+            if (const long left = fq::LinesLeft(f); SzenNum > left) {
+                *out << "\nerror! " << SzenNum << " scenario-data rows in " << name << ", but " << control_file_path
+                     << " ends after " << left << " more lines";
+                throw kScenarioRowError;
+            }
             if (SzenNum > 0) {
                 scenario_points = matrix<float>(1, SzenNum, 1, 15);
                 for (int row = 1; row <= SzenNum; ++row) {
@@ -110,8 +121,12 @@ void meteointerpol::ReadSection() {
                         if (fq::ScanFloat(f, v) != 1) {
                             *out << "\nerror! scenario-data row " << row << ", column " << col << " in " << name
                                  << ": read error!";
-                            throw 48;
+                            throw kScenarioRowError;
                         }
+                        // A nan or inf would reach every cell near the point.
+                        fq::value_place at = ControlPlace("", fq::CurrentLine(f));
+                        at.name = "scenario-data row " + std::to_string(row) + ", column " + std::to_string(col);
+                        fq::CheckValue(*out, v, fq::kAnyFinite, at, kScenarioRowError);
                         scenario_points[row][col] = SzenMeth == fq::kScenarioPercentPoints && col >= 3 ? v / 100.0f + 1.0f : v;
                     }
                     scenario_points[row][15] = 0.0f;

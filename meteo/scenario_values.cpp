@@ -1,5 +1,7 @@
 #include "meteo/scenario_values.h"
 
+#include <algorithm>
+
 namespace fq {
 
 float ScenarioDayValue(const float* monthly, int day, int month, const int* days_per_month) {
@@ -26,6 +28,30 @@ float NearestScenarioPointValue(float** points, int n, double x, double y, int s
         }
     }
     return result;
+}
+
+bool NearestDomainCell(float* const* reference, int nrows, int ncols, float nodata, int& row, int& col) {
+    if (reference[row][col] != nodata) return true;
+    const int rings = std::max(nrows, ncols);
+    for (int d = 1; d <= rings; ++d) {
+        long best = -1;
+        int best_row = 0, best_col = 0;
+        for (int r = std::max(1, row - d); r <= std::min(nrows, row + d); ++r) {
+            const bool edge_row = r == row - d || r == row + d;
+            for (int c = std::max(1, col - d); c <= std::min(ncols, col + d); ++c) {
+                if (!edge_row && c != col - d && c != col + d) continue;
+                if (reference[r][c] == nodata) continue;
+                const long d2 = static_cast<long>(r - row) * (r - row) + static_cast<long>(c - col) * (c - col);
+                if (best < 0 || d2 < best) best = d2, best_row = r, best_col = c;
+            }
+        }
+        if (best >= 0) {
+            row = best_row;
+            col = best_col;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace fq

@@ -21,4 +21,10 @@ inline float NeutralScenarioValue(int scenario_method) {
 // the later one on equal distances; the neutral value without a point.
 float NearestScenarioPointValue(float** points, int n, double x, double y, int scenario_method);
 
+// The domain cell (reference value not nodata) nearest to (row, col): the
+// closest one of the first ring of cells around it that holds any, the
+// first in row order on equal distances. Returns false, leaving row and
+// col, when the grid holds no domain cell.
+bool NearestDomainCell(float* const* reference, int nrows, int ncols, float nodata, int& row, int& col);
+
 }  // namespace fq

@@ -17,7 +17,11 @@ double ScheduledAmount(const irrigation_type_class& type, long month, long day, 
 double SoilMoistureAmount(const soil_moisture_rule_input& in) {
     if (in.theta < in.theta_low) {
         if (in.current != 0.0) return in.current;
-        return (in.theta_high - in.theta) * in.root_depth * 1000.0 * in.dt / 1440.0;
+        // A root zone already at or above theta_high takes nothing: with the
+        // thresholds from suctions the wrong way round (psi_dry below
+        // psi_wet) theta_low lies above theta_high, and the difference would
+        // take water out of the cell.
+        return std::max(0.0, (in.theta_high - in.theta) * in.root_depth * 1000.0 * in.dt / 1440.0);
     }
     if (in.dt >= 1440.0 || in.theta >= in.theta_high) return 0.0;
     return in.current;

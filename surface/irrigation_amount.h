@@ -23,7 +23,8 @@ struct soil_moisture_rule_input {
 };
 
 // Below theta_low a new irrigation fills the root zone to theta_high within
-// a day, (theta_high - theta) · root depth · 1000 · dt / 1440 [mm]; an
+// a day, (theta_high - theta) · root depth · 1000 · dt / 1440 [mm], never
+// below 0 (theta_low may lie above theta_high); an
 // irrigation in progress keeps its amount. From theta_low on it stops at a
 // daily step or at theta_high, and goes on otherwise.
 double SoilMoistureAmount(const soil_moisture_rule_input& in);

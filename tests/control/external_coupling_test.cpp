@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fqtest::kNo;
+const float kNan = std::numeric_limits<float>::quiet_NaN();
 
 const std::vector<std::vector<float>> kZones = {{kNo, 1, 1}, {2, 2, 2}};
 
@@ -310,6 +312,10 @@ TEST_F(Exchange, FailuresOfTheImport) {
          "in/a.asc has not the specified grid measures (in defaults)!\n"},
         {"semaphore not removable", fqtest::AsciiGrid(fqtest::Constant(2, 3, 1)), 1001,
          "Fehler beim L\xf6schen der Semaphor-Datei external.ready\n"},
+        // Outside the domain (cell 1,1) anything goes; inside, a nan is
+        // refused and the file kept.
+        {"nan in a domain cell", fqtest::AsciiGrid({{kNan, 1, 1}, {1, 1, kNan}}), 22,
+         "value refused in in/a.asc, row 2, column 3, a: nan; expected a finite number\n"},
     };
     // A folder that is not empty cannot be removed as the semaphore file.
     fs::create_directories(dir / "external.ready/inside");
@@ -323,6 +329,7 @@ TEST_F(Exchange, FailuresOfTheImport) {
             EXPECT_EQ(code, c.code) << c.name;
         }
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << "\n" << os.str();
+        EXPECT_TRUE(fs::exists(dir / "in/a.asc")) << c.name;
     }
 
     // A stamped name too long for the file system: the rename fails.

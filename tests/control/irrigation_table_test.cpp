@@ -73,6 +73,31 @@ TEST(IrrigationPhrases, TheFormsOfTheSchedule) {
     ExpectDates(t, {{6, 1, 2}, {6, 2, 3}, {6, 3, 4}, {7, 1, 8}, {7, 2, 6}});
 }
 
+// Form-2 dates recur every year: a count beyond the year's days adds only
+// dates that an earlier one of the phrase already gives, so the list stops
+// at a year and a huge count does not size it.
+TEST(IrrigationPhrases, ARepeatCountBeyondAYearKeepsOneYearOfDates) {
+    irrigation_type_class t(1);
+    ASSERT_TRUE(fq::ParseSchedulePhrases("starting from 5 1 with 10 mm 1000000 times every 7 days;"
+                                         " starting from 6 1 with 3 mm 2 times every 1 days",
+                                         kMonths, t)
+                    .ok);
+    ASSERT_EQ(t.tabcnt, 365 + 2);
+    const std::vector<Date> d = Dates(t);
+    // Every day of the year once (7 and 365 have no common divisor), in the order of the steps.
+    std::vector<int> seen(13 * 32, 0);
+    for (int i = 0; i < 365; ++i) {
+        EXPECT_EQ(d[i].amount, 10.0);
+        ++seen[static_cast<std::size_t>(d[i].month * 32 + d[i].day)];
+    }
+    for (int m = 1; m <= 12; ++m)
+        for (int day = 1; day <= kMonths[m]; ++day) EXPECT_EQ(seen[static_cast<std::size_t>(m * 32 + day)], 1);
+    EXPECT_EQ(d[1].month, 5);
+    EXPECT_EQ(d[1].day, 8);
+    EXPECT_EQ(d[365].month, 6);
+    EXPECT_EQ(d[366].day, 2);
+}
+
 TEST(IrrigationPhrases, PhrasesThatCannotBeRead) {
     struct Case {
         const char* phrase;

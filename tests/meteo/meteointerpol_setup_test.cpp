@@ -392,6 +392,33 @@ TEST(MeteoStep, ReadGridsAreScaledAndLimited) {
     EXPECT_EQ(r.m->result_grid[1][1], -9999.0f);
 }
 
+// A nan in a domain cell of a step's grid would pass scaling and limits into
+// every submodel; outside the domain the grid may hold anything.
+TEST(MeteoStep, AReadGridWithANanInTheDomainIsRefused) {
+    Variable r;
+    const std::string head = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    r.dir.Write("g1.asc", head + "nan 2 3\n4 5 6\n7 8 9\n");
+    r.dir.Write("g2.asc", head + "1 2 3\n4 5 6\n7 nan 9\n");
+    r.dir.Write("list.txt", "a\nb\nc\nd\ne\n2000 1 1 0 " + r.P("g1.asc") + "\n2000 1 1 1 " + r.P("g2.asc") + "\n");
+    Item it;
+    it.method = "9";
+    it.station = r.P("list.txt") + " list";
+    ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
+    r.m->InterpolateStep(0, 1, 1, 2000);
+    EXPECT_FLOAT_EQ(r.m->result_grid[2][2], 5.0f);
+    r.m->ReadNextRecords();
+    int code = 0;
+    try {
+        r.m->InterpolateStep(1, 1, 1, 2000);
+    } catch (int thrown) {
+        code = thrown;
+    }
+    EXPECT_EQ(code, 22);
+    EXPECT_NE(r.out.str().find("g2.asc, row 3, column 2, temperature: nan; expected a finite number"),
+              std::string::npos)
+        << r.out.str();
+}
+
 // A new month replaces the scenario grid under the same grid-table entry.
 TEST(MeteoStep, MonthlyScenarioGridFollowsTheRecordMonth) {
     Variable r;
@@ -418,6 +445,84 @@ TEST(MeteoStep, MonthlyScenarioGridFollowsTheRecordMonth) {
         r.m->ReadNextRecords();
     }
     EXPECT_EQ(r.model.table[index].file_name, r.P("feb.asc"));
+}
+
+// Scenario values reach every cell they cover: a nan or inf is refused
+// where it is read, and a row count the control file cannot hold is refused
+// before the matrix is sized by it.
+TEST(MeteoSection, ScenarioValuesThatCannotBeUsed) {
+    const std::string head = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    const std::string rows = "0 0 5 5 5 5 5 5 5 5 5 5 5 5\n";
+    struct Case {
+        const char* what;
+        std::string scenario;   // %D stands for the scratch folder
+        std::string jan, feb;   // grids of the first two months
+        int code;               // at set-up, or else at the step into February
+        std::string message;
+    };
+    const std::string fine = head + "1 1 1\n1 1 1\n1 1 1\n";
+    const Case cases[] = {
+        {"row count beyond the file", "1\n1\n2000000000\n" + rows, "", "", 48,
+         "\nerror! 2000000000 scenario-data rows in temperature, but "},
+        {"nan among the monthly values", "1\n1\n2\n" + rows + "0 0 5 5 nan 5 5 5 5 5 5 5 5 5\n", "", "", 48,
+         "line 23, [temperature], scenario-data row 2, column 5: nan; expected a finite number"},
+        {"inf as a coordinate", "1\n3\n1\ninf 0 5 5 5 5 5 5 5 5 5 5 5 5\n", "", "", 48,
+         "scenario-data row 1, column 1: inf; expected a finite number"},
+        {"nan in the start month's grid", "", head + "1 1 1\n1 nan 1\n1 1 1\n", fine, 22,
+         "jan.asc, row 2, column 2, scalinggrid_temperature: nan; expected a finite number"},
+        {"inf in the next month's grid", "", fine, head + "1 1 1\n1 1 1\n1 1 -inf\n", 22,
+         "feb.asc, row 3, column 3, scalinggrid_temperature: -inf; expected a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variable r;
+        r.dir.Write("st.txt", "t\nYY MM DD HH 100 200\nYY MM DD HH 1000 2000\nYY MM DD HH 5000 5000\nx\n"
+                              "2000 1 1 0 2 2\n2000 2 1 0 2 2\n");
+        Item it;
+        it.scenario = c.scenario;
+        if (!c.jan.empty()) {
+            r.dir.Write("jan.asc", c.jan);
+            r.dir.Write("feb.asc", c.feb);
+            it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n" + r.P("feb.asc") + "\n";
+            for (int m = 3; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+        }
+        const bool at_step = c.what == std::string("inf in the next month's grid");
+        int code = r.Make(InDir(r, it));
+        if (at_step) {
+            ASSERT_EQ(code, 0) << r.out.str();
+            r.m->InterpolateStep(0, 1, 1, 2000);
+            r.m->ReadNextRecords();
+            code = 0;
+            try {
+                r.m->InterpolateStep(0, 1, 2, 2000);
+            } catch (int thrown) {
+                code = thrown;
+            }
+        }
+        EXPECT_EQ(code, c.code) << r.out.str();
+        EXPECT_NE(r.out.str().find(c.message), std::string::npos) << r.out.str();
+    }
+}
+
+// A point outside the domain, such as a precipitation station beside the
+// basin, takes the scenario value of the nearest domain cell: the monthly
+// grid holds nodata there, which would multiply the station's value.
+TEST(MeteoStep, APointOutsideTheDomainTakesTheNearestDomainCellsScenarioValue) {
+    Variable r;
+    r.dir.Write("st.txt", "t\nYY MM DD HH 100 200\nYY MM DD HH 1000 2000\nYY MM DD HH 5000 5000\nx\n"
+                          "2000 1 1 0 2 2\n2000 1 1 1 2 2\n");
+    // Cell (1,1) lies outside the domain; (1,2) and (2,1) are its nearest domain cells.
+    r.dir.Write("jan.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n"
+                           "-9999 3 5\n3 7 5\n5 5 5\n");
+    Item it;
+    it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n";
+    for (int m = 2; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
+    std::vector<double> scratch(4);
+    EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), 1500.0f, 1500.0f, 0.0f), 14.0f);  // cell (2,2)
+    for (int call = 0; call < 2; ++call)  // the second from the kept cell
+        EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), 500.0f, 2500.0f, 0.0f), 6.0f) << call;
+    EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), -4000.0f, 9000.0f, 0.0f), 6.0f);  // beyond the grid
 }
 
 TEST(MeteoStep, ADateOtherThanTheRecordsIs52) {

@@ -39,4 +39,41 @@ TEST(NearestScenarioPoint, NearestLaterPointOrTheNeutralValue) {
     EXPECT_EQ(fq::NearestScenarioPointValue(p, 0, 1, 0, 1), 0.0f);
 }
 
+// A domain shaped like an L in a 5 x 5 grid (X domain, . outside):
+//   . . . . .
+//   . . . . .
+//   X . . . .
+//   X . . . .
+//   X X X X X
+TEST(NearestDomainCell, TheClosestCellOfTheFirstRingThatHoldsAny) {
+    const float nd = -9999.0f;
+    std::vector<std::vector<float>> g(6, std::vector<float>(6, nd));
+    for (int r = 3; r <= 5; ++r) g[r][1] = 1.0f;
+    for (int c = 1; c <= 5; ++c) g[5][c] = 1.0f;
+    std::vector<float*> rows;
+    for (auto& row : g) rows.push_back(row.data());
+    struct Case {
+        int row, col, want_row, want_col;
+    };
+    const Case cases[] = {
+        {4, 1, 4, 1},  // a domain cell is its own
+        {4, 3, 5, 3},  // straight down, not the diagonal
+        {1, 1, 3, 1},  // two rings out
+        {3, 3, 3, 1},  // left and down at the same distance: the first in row order
+        {1, 5, 5, 5},  // four rings out, only the corner below
+    };
+    for (const Case& c : cases) {
+        int r = c.row, col = c.col;
+        ASSERT_TRUE(fq::NearestDomainCell(rows.data(), 5, 5, nd, r, col)) << c.row << "," << c.col;
+        EXPECT_EQ(r, c.want_row) << c.row << "," << c.col;
+        EXPECT_EQ(col, c.want_col) << c.row << "," << c.col;
+    }
+    for (int c = 1; c <= 5; ++c) g[5][c] = nd;
+    for (int r = 3; r <= 5; ++r) g[r][1] = nd;
+    int r = 2, col = 2;
+    EXPECT_FALSE(fq::NearestDomainCell(rows.data(), 5, 5, nd, r, col));
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(col, 2);
+}
+
 }  // namespace

@@ -60,6 +60,21 @@ TEST(IrrigationSoilMoistureRule, FillsTheRootZoneToTheUpperThreshold) {
     }
 }
 
+// A type whose psi_dry lies below its psi_wet puts the lower threshold above
+// the upper one; a root zone between them is already filled beyond theta_high
+// and takes nothing, rather than giving water back, also from surface water,
+// where no pumping limit would catch it.
+TEST(IrrigationSoilMoistureRule, ThresholdsTheWrongWayRoundNeverTakeWaterOut) {
+    const irrigation_type_class rule = Type(3, 2);
+    fq::irrigation_cell_input in;
+    in.type = &rule;
+    in.soil = {0.0, 0.27, 0.30, 0.25, 0.8, 1440.0};
+    EXPECT_EQ(fq::SoilMoistureAmount(in.soil), 0.0);
+    EXPECT_EQ(fq::CellIrrigationAmount(in), 0.0);
+    in.soil.theta = 0.20;  // below both: filled to the upper one as ever
+    EXPECT_NEAR(fq::CellIrrigationAmount(in), 0.05 * 0.8 * 1000.0, 1e-9);
+}
+
 TEST(IrrigationSoilMoistureRule, ADifferenceOf5PercentOver80cmIs40mmADay) {
     fq::soil_moisture_rule_input in;
     // A relative saturation of 0.5 in a soil of porosity 0.4 holds 0.20.
