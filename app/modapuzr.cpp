@@ -456,13 +456,13 @@ void ModellApplication::RunParallelSections() {
         progress(*evapotranspiration, "real evapotranspir.");
         evapotranspiration->ComputeRealET(h, d, m, y);
     };
-    // Side by side, each section's loops stay on its thread: a team nested
-    // in it would start new threads.
     const auto groundwater_section = [&] {
         progress(*groundwater, groundwater->object_name);
         groundwater->Step(h, d, m, y);
     };
     if (side_by_side) {
+        // Each section's loops stay on its thread: a team nested in it
+        // would start new threads.
 #pragma omp parallel sections
         {
 #pragma omp section
