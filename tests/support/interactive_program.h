@@ -1,8 +1,10 @@
 #pragma once
 // A program run with its standard input and output as pipes, for tests that
 // talk to it while it runs: read its output as it comes, send signals, type
-// answers. Every wait has a deadline; a child still running when the object
-// goes is killed, so a failing test never hangs.
+// answers. The child runs at most a pipe page ahead of what the test has
+// read, so a test must read while it waits. Every wait has a deadline; a
+// child still running when the object goes is killed, so a failing test
+// never hangs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -86,6 +88,11 @@ public:
         ::close(out[1]);
         in_fd_ = in[1];
         out_fd_ = out[0];
+        // The smallest pipe the system allows (a page): a child that writes
+        // on blocks until the test has read, so that it cannot run to its
+        // end unseen, on a busy machine, before a signal the test sends on
+        // what it has read.
+        ::fcntl(out_fd_, F_SETPIPE_SZ, 4096);
         ::fcntl(out_fd_, F_SETFL, ::fcntl(out_fd_, F_GETFL) | O_NONBLOCK);
         return true;
     }
