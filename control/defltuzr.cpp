@@ -70,6 +70,7 @@ void defaultini::ReadExternalCoupling() {
 
 void defaultini::LinkCouplingGrids(statistics_registry* registry, int capacity) {
     coupling.Link(*this, registry, capacity);
+    for (coupling_read_grid& g : coupling.settings.read_grids) g.codes = CodeGridRule(g.internal_name);
 }
 
 bool defaultini::IsCouplingOn() { return coupling.IsOn(); }

@@ -49,6 +49,9 @@ public:
     virtual void RenumberLanduseCodes(int index);
     virtual void RenumberSoilCodes(int index);
     virtual void RenumberIrrigationCodes(int index);
+    // The table positions that the code grid of the label holds once
+    // renumbered (entries 0 for any other grid).
+    coupling_code_rule CodeGridRule(const std::string& label) const;
     // [variable_grids]: registered with their write codes, read from their
     // files or filled with their default values.
     virtual void ReadVariableGrids();

@@ -126,6 +126,24 @@ void defaultini::RenumberSoilCodes(int index) {
                                    32);
 }
 
+coupling_code_rule defaultini::CodeGridRule(const std::string& label) const {
+    coupling_code_rule rule;
+    if (label == "soil_types" && soil_table != nullptr) {
+        rule = {soil_table[0].code, "soil", false, false, 32};
+    } else if (label == "irrigation_codes" && irrigation_table != nullptr) {
+        rule = {irrigation_table[0].code, "irrigation", true, false, 31};
+    } else if (label == "landuse" && multilayer_table != nullptr) {
+        rule = {multilayer_table[0].code, "multilayer-landuse", false, false, 311};
+    } else if (landuse_table != nullptr) {
+        // A layer grid beyond the first holds nodata where a cell has
+        // fewer layers.
+        for (int layer = 1; layer <= landuse_layers; ++layer)
+            if (label == "landuse" + std::to_string(layer))
+                rule = {landuse_table[0].GetCode(), "land use", false, layer > 1, 31};
+    }
+    return rule;
+}
+
 void defaultini::RenumberIrrigationCodes(int index) {
     if (index == 0) return;
     std::vector<int> codes(1, 0);

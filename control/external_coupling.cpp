@@ -58,6 +58,28 @@ void RefuseNonFiniteCells(modelobject& host, const coupling_read_grid& g) {
         }
 }
 
+// A code grid's values index a table in the submodels' steps: one that is
+// no position of it would read beyond the table. The set-up checked the
+// grid once; an import replaces it.
+void RefuseUnknownCodes(modelobject& host, const coupling_read_grid& g) {
+    const coupling_code_rule& rule = g.codes;
+    if (rule.entries <= 0) return;
+    float** zones = zone_grid(host);
+    const float nodata = host.nodata;
+    for (int r = 1; r <= host.nrows; ++r)
+        for (int c = 1; c <= host.ncols; ++c) {
+            if (zones != nullptr && zones[r][c] == nodata) continue;
+            const float v = g.linked_grid[r][c];
+            if (rule.nodata_allowed && v == nodata) continue;
+            if (rule.none_below_one && v < 1.0f) continue;
+            if (v >= 1.0f && v < static_cast<float>(rule.entries) + 1.0f) continue;
+            *host.out << "external grid " << g.file_name << " for " << g.internal_name << ": row " << r
+                      << ", column " << c << " holds " << v << ", which is no entry of the " << rule.table
+                      << " table (1 to " << rule.entries << ")\n";
+            throw rule.error;
+        }
+}
+
 std::string with_underscores(std::string name) {
     for (char& c : name)
         if (c == ' ') c = '_';
@@ -178,6 +200,7 @@ void external_coupling::ReadExternalGrids(modelobject& host, long year, long mon
         }
         ArmCtrlCHandler();
         RefuseNonFiniteCells(host, g);
+        RefuseUnknownCodes(host, g);
         if (g.rename_code == 1) {
             const std::string stamped =
                 fq::DateStampedGridName(g.file_name, year, month, day, hour, static_cast<long>(std::clock()));

@@ -8,6 +8,16 @@
 
 #include "framework/statistics_registry.h"
 
+// The table whose positions a code grid's domain cells hold (the set-up
+// replaced the codes by them): the submodels index it with them.
+struct coupling_code_rule {
+    int entries = 0;            // positions 1..entries; 0: not a code grid
+    std::string table;          // "land use", ... for the message
+    bool none_below_one = false;  // values below 1 mean none (irrigation)
+    bool nodata_allowed = false;  // a layer the cell does not have
+    int error = 0;              // the code of the set-up's refusal
+};
+
 // An external grid read into an internal grid at every exchange.
 struct coupling_read_grid {
     std::string file_name;
@@ -15,6 +25,7 @@ struct coupling_read_grid {
     int fill_code = 0;          // 1 replaces nodata and fills holes
     int rename_code = 0;        // 1 date-stamped rename, 0 delete, other: leave
     float** linked_grid = nullptr;
+    coupling_code_rule codes;
 };
 
 // A grid written for the external model at every exchange.

@@ -213,6 +213,41 @@ TEST_F(CoupledExample, AMissingInternalGridStopsTheSetUpWith1004) {
     EXPECT_EQ(r.output.find("waiting for external"), std::string::npos);
 }
 
+// The submodels index the land-use table with the grid's values in every
+// step: an import must hold entries of it (the set-up's positions, here
+// only 1) in every domain cell; outside the domain anything goes.
+TEST_F(CoupledExample, AnImportIntoTheLandUseGridHoldsEntriesOfTheTable) {
+    std::string section = CouplingSection();
+    section.replace(section.find("albedo_in.asc albedo 0 1"), 24, "landuse_in.asc landuse1 0 2");
+    dir.Write(kControl, dir.Read("minimal.cntrl") + section);
+    const std::string head = "ncols 3\nnrows 3\nxllcorner 3400000\nyllcorner 5200000\ncellsize 500\n"
+                             "NODATA_value -9999\n77 1 1\n";
+    struct Case {
+        const char* rows;  // rows 2 and 3
+        int status;
+        const char* refused;  // the cell and value named, or none
+    } cases[] = {
+        {"1 1 1\n1 1 1\n", 0, nullptr},
+        {"1 1 1\n1 3 1\n", 31, "row 3, column 2 holds 3, "},  // the table's code, not its entry
+        {"1 0.5 1\n1 1 1\n", 31, "row 2, column 2 holds 0.5, "},
+        {"1 1 1\n1 1 -9999\n", 31, "row 3, column 3 holds -9999, "},
+        {"1 1 1\n1 3000000 1\n", 31, "row 3, column 2 holds 3e+06, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        dir.Write("landuse_in.asc", head + c.rows);
+        dir.Write("external.ready", "");
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), kControl);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        if (c.refused == nullptr) continue;
+        EXPECT_NE(r.output.find(std::string("external grid landuse_in.asc for landuse1: ") + c.refused +
+                                "which is no entry of the land use table (1 to 1)\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_TRUE(fs::exists(dir / "landuse_in.asc"));  // kept for inspection
+    }
+}
+
 // The application built in-process, to drive its wait directly.
 struct CoupledApplication : CoupledExample {
     fqtest::in_process_application run{dir.path(), kControl};
