@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "framework/control_file_access.h"
 #include "framework/coupling_codes.h"
@@ -143,6 +144,15 @@ void external_coupling::Read(modelobject& host) {
     host.ReadValue(f, settings.inform_semaphore_file, "semaphore file name for informing the external model ", rest);
     host.ReadValue(f, settings.inform_semaphore_content, "semaphore Content for informing the external model ",
                    rest);
+    // The run would find its own file at the next exchange and go on
+    // without waiting for the external model's grids.
+    if (settings.mode == 1 && std::filesystem::path(settings.inform_semaphore_file).lexically_normal() ==
+                                  std::filesystem::path(settings.semaphore_file).lexically_normal()) {
+        *host.out << kErrorLine << "the semaphore file for informing the external model, "
+                  << settings.inform_semaphore_file << ", is the semaphore file of the external model in "
+                  << host.object_name << ": the run would not wait for the external model\n";
+        throw 10;
+    }
 }
 
 void external_coupling::Link(modelobject& host, statistics_registry* registry, int capacity) {

@@ -153,6 +153,11 @@ TEST_F(Coupling, ReadingErrors) {
         "error in control file, number external grids (to write)defaultsnot found!\n");
     add("unreadable mode", [](Section& s) { s.mode = "on"; }, 17,
         "error in control file, Coupling mode defaultsnot found!\n");
+    // Its own file would end every later wait at once.
+    add("one semaphore file for both", [](Section& s) { s.inform = "./external.ready"; }, 10,
+        "\n-----------------error------------\nthe semaphore file for informing the external model, "
+        "./external.ready, is the semaphore file of the external model in defaults: the run would not wait for "
+        "the external model\n");
     for (const Case& c : cases) {
         EXPECT_EQ(Read(c.s.Text()), c.code) << c.name << "\n" << os.str();
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << "\n" << os.str();
