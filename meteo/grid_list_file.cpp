@@ -15,6 +15,7 @@ grid_list_file::grid_list_file(std::string path, int additional_columns)
 void grid_list_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
     grid_list_start s = SeekGridListStart(out, variable, path_, additional_columns_, start);
     position_ = s.position;
+    line_no_ = s.line;
     date_ = s.date;
     grid_file_name_ = std::move(s.grid_file_name);
 }
@@ -38,12 +39,14 @@ void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_dat
             end_of_data = 1;
             return;
         }
+        ++line_no_;
         token_scanner s(line_);
         meteo_date d;
         const record_line k = ScanRecordDate(s, d);
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path_, line_);
         if (d.year < 100) d.year += 1900;
+        CheckTakenRecordDate(out, path_, line_no_, d, &date_, 73);
         date_ = d;
         s.Skip(additional_columns_);
         std::string_view t;

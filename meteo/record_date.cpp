@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "framework/value_checks.h"
+
 namespace fq {
 
 record_line ScanRecordDate(token_scanner& s, meteo_date& d) {
@@ -22,6 +24,25 @@ record_line ScanRecordDate(token_scanner& s, meteo_date& d) {
 void ReportBadRecordDate(std::ostream& out, const std::string& path, const std::string& line) {
     out << "error reading date from stationfiles:\nfile " << path << ": \"" << line << "\"\n";
     throw 73;
+}
+
+void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const meteo_date& d,
+                          const meteo_date* previous, int code, const std::string& record_name) {
+    value_place at;
+    at.file = path;
+    if (record_name.empty()) {
+        at.line = line;
+        at.name = "record date";
+    } else {
+        at.name = record_name + " " + std::to_string(line) + ", its date";
+    }
+    CheckDate(out, static_cast<long>(d.year), static_cast<long>(d.month), static_cast<long>(d.day),
+              static_cast<long>(d.hour), at, code);
+    if (previous != nullptr && d.key() < previous->key())
+        RefuseValue(out, DayMonthYear(d) + " " + std::to_string(d.hour) + " h",
+                    "a date not before the record before it, " + DayMonthYear(*previous) + " " +
+                        std::to_string(previous->hour) + " h",
+                    at, code);
 }
 
 }  // namespace fq

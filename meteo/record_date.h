@@ -17,4 +17,12 @@ record_line ScanRecordDate(token_scanner& s, meteo_date& d);
 // A record line whose date cannot be read: reports the file and line, code 73.
 [[noreturn]] void ReportBadRecordDate(std::ostream& out, const std::string& path, const std::string& line);
 
+// A record taken for a step: its date must exist (hour 0..24) and must not
+// lie before the date of the record taken before it (previous; null for
+// none), else the run would stamp its output with a date that is not or
+// that was already written. line is the file's line, or the record's number
+// when record_name is given. Refused values throw code.
+void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const meteo_date& d,
+                          const meteo_date* previous, int code, const std::string& record_name = "");
+
 }  // namespace fq

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/value_checks.h"
 #include "meteo/meteo_file.h"
 #include "meteo/record_date.h"
 #include "meteo/token_scanner.h"
@@ -15,17 +16,37 @@ namespace {
 
 float MissingMarker(float nodata) { return -nodata - 1.0f; }
 
-float CheckedValue(float v, float nodata) { return (v < -nodata || v > nodata) ? MissingMarker(nodata) : v; }
+// The code of a record line that cannot be taken.
+constexpr int kBadStationRecord = 73;
 
-// Station values of a record; absent or unreadable values are missing.
+// A nan lies in no range: it is missing like a value beyond N.
+float CheckedValue(float v, float nodata) { return (v >= -nodata && v <= nodata) ? v : MissingMarker(nodata); }
+
+// Where a record line of a station file was read.
+struct record_place {
+    const std::string& path;
+    long line;
+};
+
+// Station values of a record, each a whole number token; a value that is
+// absent or no number is refused: the stations after it would be taken
+// from the wrong columns or be missing without a word.
 template <typename T>
-void ScanValues(token_scanner& s, int count, float nodata, T* values) {
+void ScanValues(std::ostream& out, const record_place& at, token_scanner& s, int count, float nodata, T* values) {
     std::string_view t;
     for (int i = 1; i <= count; ++i) {
-        float v = MissingMarker(nodata);
-        if (s.Next(t) && ParseLeadingFloat(t, v)) v = CheckedValue(v, nodata);
-        else v = MissingMarker(nodata);
-        values[i] = static_cast<T>(v);
+        float v = 0.0f;
+        const bool present = s.Next(t);
+        if (!present || !ParseFloat(t, v)) {
+            value_place p;
+            p.file = at.path;
+            p.line = at.line;
+            p.name = "value of station " + std::to_string(i);
+            RefuseValue(out, present ? std::string(t) : std::string("(none)"),
+                        present ? std::string("a number") : "one value per station (" + std::to_string(count) + ")",
+                        p, kBadStationRecord);
+        }
+        values[i] = static_cast<T>(CheckedValue(v, nodata));
     }
 }
 
@@ -56,7 +77,8 @@ void HeaderNumbers(std::string_view line, int lead, int count, std::vector<doubl
 // The common start search; on_found reads the rest of the found record.
 template <typename OnFound>
 std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std::string& path,
-                       int additional_columns, const meteo_date& start, meteo_date& date, OnFound on_found) {
+                       int additional_columns, const meteo_date& start, meteo_date& date, long& line_no,
+                       OnFound on_found) {
     out << "looking for starting date " << DayMonthYear(start) << " for " << variable << " in " << path << "\n";
     meteo_file f(path);
     if (!f.is_open()) {
@@ -64,9 +86,11 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
         throw 49;
     }
     std::string line;
-    for (int i = 0; i < 5; ++i)
+    line_no = 0;
+    for (int i = 0; i < 5; ++i, ++line_no)
         if (!f.ReadLine(line)) break;
     for (;;) {
+        ++line_no;
         if (!f.ReadLine(line)) {
             out << "\nfile " << path << " dosnt contain date " << DayMonthYear(start) << ", hour " << start.hour
                 << "(feof)!\n";
@@ -82,7 +106,7 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
         if (d == start) {
             date = d;
             s.Skip(additional_columns);
-            on_found(s);
+            on_found(s, line_no);
             break;
         }
     }
@@ -134,6 +158,15 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
             if (found < lead + h.count) ShortHeaderLine(out, path, k + 2, found, lead + h.count);
         }
         HeaderNumbers(line, lead, h.count, *dest[k]);
+        // Distances to a station at nan or inf would spread into every cell.
+        static const char* const kWhat[3] = {"altitude", "x coordinate", "y coordinate"};
+        for (int i = 1; i <= h.count; ++i) {
+            value_place at;
+            at.file = path;
+            at.line = k + 2;
+            at.name = std::string(kWhat[k]) + " of station " + std::to_string(i);
+            CheckValue(out, (*dest[k])[static_cast<std::size_t>(i)], kAnyFinite, at, 49);
+        }
     }
     CloseOrThrow(out, f, path);
     return h;
@@ -145,8 +178,10 @@ station_start SeekStationStart(std::ostream& out, const std::string& variable, c
     station_start r;
     if (values.size() < static_cast<std::size_t>(count) + 1) values.resize(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) values[static_cast<std::size_t>(i)] = MissingMarker(nodata);
-    r.position = SeekStart(out, variable, path, additional_columns, start, r.date,
-                           [&](token_scanner& s) { ScanValues(s, count, nodata, values.data()); });
+    r.position = SeekStart(out, variable, path, additional_columns, start, r.date, r.line,
+                           [&](token_scanner& s, long line_no) {
+                               ScanValues(out, record_place{path, line_no}, s, count, nodata, values.data());
+                           });
     r.all_values_equal = 0;
     return r;
 }
@@ -154,7 +189,7 @@ station_start SeekStationStart(std::ostream& out, const std::string& variable, c
 grid_list_start SeekGridListStart(std::ostream& out, const std::string& variable, const std::string& path,
                                   int additional_columns, const meteo_date& start) {
     grid_list_start r;
-    r.position = SeekStart(out, variable, path, additional_columns, start, r.date, [&](token_scanner& s) {
+    r.position = SeekStart(out, variable, path, additional_columns, start, r.date, r.line, [&](token_scanner& s, long) {
         std::string_view t;
         r.grid_file_name = s.Next(t) ? std::string(t) : std::string();
     });
@@ -198,7 +233,9 @@ void station_file::Start(std::ostream& out, const std::string& variable, const m
     const station_start s =
         SeekStationStart(out, variable, path_, additional_columns_, count_, nodata_, start, values_);
     position_ = s.position;
+    line_no_ = s.line;
     date_ = s.date;
+    started_ = true;
     all_values_equal_ = s.all_values_equal;
     block_size_ = StationBlockSize(count_);
     cursor_ = block_size_ + 1;
@@ -213,21 +250,28 @@ void station_file::ReadBlock(std::ostream& out, int& end_of_data) {
     const std::size_t stride = static_cast<std::size_t>(count_) + 1;
     const std::int64_t capacity = StationBlockSize(count_);
     block_dates_.resize(static_cast<std::size_t>(capacity));
+    block_lines_.resize(static_cast<std::size_t>(capacity));
     block_values_.resize(static_cast<std::size_t>(capacity) * stride);
     std::int64_t n = 0;
     while (n < capacity && f.ReadLine(line_)) {
+        ++line_no_;
         token_scanner s(line_);
         meteo_date d;
         const record_line k = ScanRecordDate(s, d);
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path_, line_);
-        s.Skip(additional_columns_);
-        ScanValues(s, count_, nodata_, block_values_.data() + static_cast<std::size_t>(n) * stride);
         block_dates_[static_cast<std::size_t>(n)] = d;
+        block_lines_[static_cast<std::size_t>(n)] = line_no_;
         ++n;
+        // The record that ends the data may stand without its values.
+        if (d.year == 0 && d.month == 0 && d.day == 0) break;
+        s.Skip(additional_columns_);
+        ScanValues(out, record_place{path_, line_no_}, s, count_, nodata_,
+                   block_values_.data() + static_cast<std::size_t>(n - 1) * stride);
     }
     if (n < capacity) {
         block_dates_.resize(static_cast<std::size_t>(n));
+        block_lines_.resize(static_cast<std::size_t>(n));
         block_values_.resize(static_cast<std::size_t>(n) * stride);
         if (n == 0) end_of_data = 1;
     }
@@ -247,12 +291,16 @@ void station_file::NextRecord(std::ostream& out, long end_key, int& end_of_data)
         if (end_of_data) return;
     }
     const std::size_t at = static_cast<std::size_t>(cursor_ - 1);
-    date_ = block_dates_[at];
-    if (date_.year == 0 && date_.month == 0 && date_.day == 0) {
+    meteo_date d = block_dates_[at];
+    if (d.year == 0 && d.month == 0 && d.day == 0) {
+        date_ = d;
         end_of_data = 1;
         return;
     }
-    if (date_.year < 100) date_.year += 1900;
+    if (d.year < 100) d.year += 1900;
+    CheckTakenRecordDate(out, path_, block_lines_[at], d, started_ ? &date_ : nullptr, kBadStationRecord);
+    date_ = d;
+    started_ = true;
     const float* v = block_values_.data() + at * (static_cast<std::size_t>(count_) + 1);
     for (int i = 1; i <= count_; ++i) values_[static_cast<std::size_t>(i)] = v[i];
     all_values_equal_ = AllValidValuesEqual(values_, count_, nodata_) ? 1 : 0;

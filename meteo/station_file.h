@@ -26,18 +26,21 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
 
 struct station_start {
     std::int64_t position = 0;  // just after the start record
+    long line = 0;              // the start record's line
     meteo_date date;
     int all_values_equal = 0;
 };
 
 // Finds the record of the start date and stores its values in values[1..n]
-// (out-of-range values as the missing marker). Codes: 49, 50, 51 (not found).
+// (out-of-range values and nan as the missing marker). Codes: 49, 50, 51
+// (not found), 73 (a value of the start record absent or no number).
 station_start SeekStationStart(std::ostream& out, const std::string& variable, const std::string& path,
                                int additional_columns, int count, float nodata, const meteo_date& start,
                                std::vector<double>& values);
 
 struct grid_list_start {
     std::int64_t position = 0;
+    long line = 0;
     meteo_date date;
     std::string grid_file_name;
 };
@@ -63,7 +66,8 @@ public:
 
     // Takes the next record unless the current one is at or beyond end_key;
     // sets end_of_data when the data end. Codes: 49, 50, 73 (a record line
-    // whose date cannot be read).
+    // whose date cannot be read, a date that does not exist or lies before
+    // the record before it, a value absent or no number).
     void NextRecord(std::ostream& out, long end_key, int& end_of_data);
 
     const meteo_date& date() const { return date_; }
@@ -80,12 +84,15 @@ private:
     int count_;
     float nodata_;
     std::int64_t position_ = 0;
+    long line_no_ = 0;  // the line last read
     meteo_date date_;
+    bool started_ = false;  // date_ is a record's date
     std::vector<double> values_;  // 0..count
     int all_values_equal_ = 0;
     std::int64_t block_size_;
     std::int64_t cursor_;
     std::vector<meteo_date> block_dates_;    // 0..block_size-1
+    std::vector<long> block_lines_;          // their lines
     std::vector<float> block_values_;        // (count + 1) per record
     std::string line_;
 };

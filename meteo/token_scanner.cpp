@@ -1,6 +1,8 @@
 #include "meteo/token_scanner.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <string>
 
 namespace fq {
 
@@ -46,6 +48,17 @@ bool ParseLeadingFloat(std::string_view token, float& value) {
     token = DropPlus(token);
     auto r = std::from_chars(token.data(), token.data() + token.size(), value);
     return r.ec == std::errc();
+}
+
+bool ParseFloat(std::string_view token, float& value) {
+    token = DropPlus(token);
+    const char* e = token.data() + token.size();
+    auto r = std::from_chars(token.data(), e, value);
+    if (r.ptr != e) return false;
+    // A number beyond the float range is a number all the same (an
+    // infinity, or 0 below it).
+    if (r.ec == std::errc::result_out_of_range) value = std::strtof(std::string(token).c_str(), nullptr);
+    return r.ec == std::errc() || r.ec == std::errc::result_out_of_range;
 }
 
 int CountTokens(std::string_view text) {

@@ -25,6 +25,8 @@ bool ParseInt(std::string_view token, std::int64_t& value);
 // Converts the leading number of the token (as strtod does).
 bool ParseLeadingDouble(std::string_view token, double& value);
 bool ParseLeadingFloat(std::string_view token, float& value);
+// The whole token as a float ("1,5" is no number).
+bool ParseFloat(std::string_view token, float& value);
 
 // Counts the tokens of a line.
 int CountTokens(std::string_view text);

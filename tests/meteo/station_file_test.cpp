@@ -66,6 +66,10 @@ TEST(StationDescription, BadHeaders) {
         {"line 3 short", "t\nY M D H 1 2 3\nY M D H 1 2\nY M D H 1 2 3\nx\n", 49},
         {"line 4 short", "t\nY M D H 1 2 3\nY M D H 1 2 3\nY M D H 1\nx\n", 49},
         {"no line 4", "t\nY M D H 1 2 3\nY M D H 1 2 3\n", 49},
+        // Distances to such a station would make every cell nan.
+        {"x nan", "t\nY M D H 1 2 3\nY M D H 1 nan 3\nY M D H 1 2 3\n", 49},
+        {"altitude inf", "t\nY M D H 1 inf 3\nY M D H 1 2 3\nY M D H 1 2 3\n", 49},
+        {"y -inf", "t\nY M D H 1 2 3\nY M D H 1 2 3\nY M D H 1 2 -inf\n", 49},
         {"fine", "t\nY M D H 1 2 3\nY M D H 1 2 3\nY M D H 1 2 3\n", 0},
     };
     for (const Case& c : cases) {
@@ -159,12 +163,12 @@ TEST(StationFile, FileEndingEarlyEndsTheData) {
 TEST(StationFile, YearRulesAndEqualValues) {
     Files f;
     const std::string path = f.Put("st.txt", Header3(0) +
-                                                 "5 1 1 0 1 1 1\n"
+                                                 "0 1 1 0 1 1 1\n"
                                                  "0 3 1 0 2 2 -20000\n"   // year 0 -> 1900
-                                                 "1990 3 1 0 2 3 2\n"
+                                                 "5 3 1 0 2 3 2\n"
                                                  "1990 3 1 1 -20000 -20000 20000\n");
     fq::station_file sf(path, 0, 3, kNodata);
-    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1905});
+    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1900});
     int end = 0;
     const long far = fq::date_key(3000, 1, 1, 0);
     sf.NextRecord(f.out, far, end);
@@ -172,6 +176,7 @@ TEST(StationFile, YearRulesAndEqualValues) {
     EXPECT_EQ(sf.all_values_equal(), 1);  // missing values do not count
     EXPECT_EQ(sf.values()[3], kMissing);
     sf.NextRecord(f.out, far, end);
+    EXPECT_EQ(sf.date(), (meteo_date{0, 1, 3, 1905}));
     EXPECT_EQ(sf.all_values_equal(), 0);
     sf.NextRecord(f.out, far, end);
     EXPECT_EQ(sf.all_values_equal(), 1);  // none valid
@@ -206,6 +211,66 @@ TEST(StationFile, StartSearchErrors) {
     }
 }
 
+// Values and dates of the records taken from the start date on. A record
+// must hold a number for every station and a date that exists and does not
+// go back; a nan, an infinity or a number beyond N is a missing value.
+TEST(StationFile, RecordsTakenFromTheStart) {
+    struct Case {
+        const char* what;
+        std::string body;  // after the start record 1990 1 1 0 1 2 3 (line 6)
+        int code;
+        std::string message;  // %P stands for the file
+    };
+    const std::vector<Case> cases = {
+        {"a value short", "1990 1 1 1 4 5\n", 73, "%P, line 7, value of station 3: (none); expected one value per station (3)"},
+        {"a word", "1990 1 1 1 4 x 6\n", 73, "%P, line 7, value of station 2: x; expected a number"},
+        {"a decimal comma", "\n1990 1 1 1 4 5,5 6\n", 73, "%P, line 8, value of station 2: 5,5"},
+        {"31 April", "1990 4 31 0 4 5 6\n", 73, "%P, line 7, record date: 31.4.1990 0 h; expected a date that exists"},
+        {"29 February of a common year", "1990 2 29 0 4 5 6\n", 73, "29.2.1990 0 h"},
+        {"hour 25", "1990 1 1 25 4 5 6\n", 73, "1.1.1990 25 h"},
+        {"month 13", "90 13 1 0 4 5 6\n", 73, "1.13.1990 0 h"},
+        {"back in time", "1990 1 1 3 4 5 6\n1990 1 1 2 4 5 6\n", 73,
+         "%P, line 8, record date: 1.1.1990 2 h; expected a date not before the record before it, 1.1.1990 3 h"},
+        {"a leap day, hour 24, the same hour again", "2000 2 29 24 4 5 6\n2000 3 1 0 4 5 6\n2000 3 1 0 nan inf -1e50\n", 0, ""},
+        {"more values than stations", "1990 1 1 1 4 5 6 7 comment\n", 0, ""},
+        {"the end record without values", "1990 1 1 1 4 5 6\n0 0 0 0\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Files f;
+        const std::string path = f.Put("st.txt", Header3(0) + "1990 1 1 0 1 2 3\n" + c.body);
+        fq::station_file sf(path, 0, 3, kNodata);
+        sf.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+        int end = 0;
+        const int code = CodeOf([&] {
+            while (!end) sf.NextRecord(f.out, fq::date_key(2001, 1, 1, 0), end);
+        });
+        EXPECT_EQ(code, c.code) << c.what << "\n" << f.out.str();
+        std::string message = c.message;
+        if (const auto at = message.find("%P"); at != std::string::npos) message.replace(at, 2, path);
+        EXPECT_NE(f.out.str().find(message), std::string::npos) << c.what << "\n" << f.out.str();
+    }
+    // The last case's values: nan, inf and 1e50 beyond the float range are missing.
+    Files f;
+    const std::string path = f.Put("st.txt", Header3(0) + "1990 1 1 0 nan 2 3\n1990 1 1 1 inf -1e50 4\n");
+    fq::station_file sf(path, 0, 3, kNodata);
+    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    EXPECT_EQ(sf.values()[1], kMissing);
+    int end = 0;
+    sf.NextRecord(f.out, fq::date_key(2001, 1, 1, 0), end);
+    EXPECT_EQ(sf.values(), (std::vector<double>{kMissing, kMissing, kMissing, 4.0}));
+    EXPECT_EQ(sf.all_values_equal(), 1);
+
+    // The start record is held to the same rule.
+    Files g;
+    const std::string short_start = g.Put("st.txt", Header3(0) + "1990 1 1 0 1 2\n");
+    std::vector<double> values;
+    EXPECT_EQ(CodeOf([&] {
+                  fq::SeekStationStart(g.out, "v", short_start, 0, 3, kNodata, meteo_date{0, 1, 1, 1990}, values);
+              }),
+              73);
+    EXPECT_NE(g.out.str().find(short_start + ", line 6, value of station 3"), std::string::npos) << g.out.str();
+}
+
 TEST(StationFile, TwoFilesWithDifferentDatesAre73) {
     Files f;
     const std::string a = f.Put("a.txt", Header3(0) + "1990 1 1 0 1 2 3\r\n1990 1 1 1 1 2 3\r\n");
@@ -237,6 +302,20 @@ TEST(GridListFile, NamesOneGridPerRecord) {
     EXPECT_EQ(g.date(), (meteo_date{2, 1, 1, 1990}));
     g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
     EXPECT_EQ(end, 1);
+}
+
+TEST(GridListFile, ARecordBackInTimeOrOnADayThatDoesNotExistIs73) {
+    const std::string head = "a\nb\nc\nd\ne\n1990 1 1 0 g0.asc\n";
+    for (const std::string body : {"1990 1 1 2 g1.asc\n1990 1 1 1 g2.asc\n", "1990 1 1 2 g1.asc\n1990 2 30 0 g2.asc\n"}) {
+        Files f;
+        const std::string path = f.Put("list.txt", head + body);
+        fq::grid_list_file g(path, 0);
+        g.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+        int end = 0;
+        g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
+        EXPECT_EQ(CodeOf([&] { g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end); }), 73) << body;
+        EXPECT_NE(f.out.str().find(path + ", line 8, record date"), std::string::npos) << f.out.str();
+    }
 }
 
 }  // namespace
