@@ -521,8 +521,27 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
     }
     zone_statistics->StartStep();
     InterpolateRows();
+    if (!first_step_done_) {
+        CheckFirstStepFormed();
+        first_step_done_ = true;
+    }
     zone_statistics->AddGrid(result_grid, reference_grid, row_extents, nodata, zone_code_index);
     zone_statistics->EndStep(current_year, current_month, current_day, current_hour);
+}
+
+void meteointerpol::CheckFirstStepFormed() const {
+    if (reference_grid == nullptr || row_extents == nullptr) return;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+            if (reference_grid[r][c] == nodata || result_grid[r][c] != nodata) continue;
+            *out << "\n\n------- Error 73 in Interpolation input data ---------\n"
+                 << name << ": no value for the cell in row " << r << ", column " << c << " at the first step, "
+                 << current_day << "." << current_month << "." << current_year << " " << current_hour
+                 << " h: no station or regression of the record holds a valid value there,\n"
+                 << "and the cell has no earlier value to keep; start the run at a record with data\n"
+                 << "------- Program terminated due to input data error ---------\n\n";
+            throw 73;
+        }
 }
 
 void meteointerpol::UpdateScenarioPointValues() {
@@ -549,6 +568,12 @@ void meteointerpol::ReadNextRecords() {
         TakeStationRecords();
     }
     if (fq::UsesRegressionFiles(method)) {
+        // Without stations region 1's dates end the data at the end date.
+        if (method == fq::kRegression && fq::date_key(current_year, current_month, current_day, current_hour) >=
+                                             end_date_key) {
+            end_of_data = 1;
+            return;
+        }
         for (int r = 1; r <= region_count; ++r) {
             regression_files[r]->NextRecord(*out, end_of_data);
             if (end_of_data) return;
@@ -569,7 +594,10 @@ void meteointerpol::ReadNextRecords() {
 
 void meteointerpol::TakeRegressionRecords() {
     regression.assign(static_cast<std::size_t>(region_count) + 1, {});
-    for (int r = 1; r <= region_count; ++r) regression[r] = regression_files[r]->params();
+    for (int r = 1; r <= region_count; ++r) {
+        regression_files[r]->CheckParams(*out, nodata_value);
+        regression[r] = regression_files[r]->params();
+    }
 }
 
 // Record layout: c1 s1 z1 c2 s2 z2 c3 s3 A bx by.

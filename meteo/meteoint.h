@@ -171,6 +171,10 @@ public:
 
 private:
     void InterpolateRow(int row);
+    // After the first step: a domain cell that kept the grid nodata had no
+    // value to form and none to keep. Code 73.
+    void CheckFirstStepFormed() const;
+    bool first_step_done_ = false;
     // Methods 7 and 8: the step's spline grids from the current records.
     void SplineStep();
     void SplineOf(int f, float** grid);

@@ -3,6 +3,7 @@
 #include "meteo/meteoint.h"
 
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "framework/control_file_access.h"
@@ -63,8 +64,16 @@ void meteointerpol::ReadSection() {
         station_file_lines[i] = line;
         station_file_names[i] = token;
         const auto at = line.find("AdditionalColumns=");
-        if (at != std::string::npos)
-            additional_columns[i] = static_cast<int>(std::strtol(line.c_str() + at + 18, nullptr, 10));
+        if (at != std::string::npos) {
+            // A count of tokens to skip: below 0 (or beyond an int) it would
+            // shift the station columns onto the date.
+            const long c = std::strtol(line.c_str() + at + 18, nullptr, 10);
+            fq::CheckCount(*out, c, 0, std::numeric_limits<int>::max() - 4,
+                           ControlPlace("AdditionalColumns= of station data file nr. " + std::to_string(i) + " in ",
+                                        fq::CurrentLine(f) - 1),
+                           fq::kControlFileError);
+            additional_columns[i] = static_cast<int>(c);
+        }
     }
     regression_file_names.assign(static_cast<std::size_t>(region_count) + 1, "");
     for (int r = 1; r <= region_count; ++r)
@@ -73,7 +82,9 @@ void meteointerpol::ReadSection() {
     ReadValue(f, result_write_code, "grid write code for result grid in ", rest);
     ReadValue(f, scaling_factor, "scaling factor for ", rest);
     ReadPair(f, statistics_file_name, statistics_code, "name of the statistic result file in ", rest);
-    ReadValue(f, nodata_value, "nodata value in ", rest);
+    // Values are valid from -N on and missing beyond N: with N <= 0 every
+    // value but 0 would be missing.
+    ReadInRange(f, nodata_value, "nodata value in ", rest, fq::kPositive);
     nodata_int = static_cast<int>(nodata_value);
     ReadInRange(f, idw_weight, "idw-weight in ", rest, fq::kNonNegative);
     ReadInRange(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest, fq::kFraction);

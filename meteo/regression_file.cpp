@@ -1,10 +1,13 @@
 #include "meteo/regression_file.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "framework/value_checks.h"
 #include "meteo/meteo_file.h"
+#include "meteo/record_date.h"
 #include "meteo/token_scanner.h"
 
 namespace fq {
@@ -88,8 +91,10 @@ int regression_file::ReadRecord(std::ostream& out, meteo_file& f, regression_rec
     if (text_form_) {
         for (;;) {
             if (!f.ReadLine(line_)) return 0;
+            ++read_;
             if (CountTokens(line_) == 0) continue;
             if (!ParseRegressionLine(line_, r)) BadRecord(out, path_, std::string("\"").append(line_).append("\""));
+            r.where = read_;
             return 1;
         }
     }
@@ -99,6 +104,7 @@ int regression_file::ReadRecord(std::ostream& out, meteo_file& f, regression_rec
     if (got < sizeof bytes)
         BadRecord(out, path_, std::string("last record holds ").append(std::to_string(got)).append(" of 76 bytes"));
     r = DecodeRegressionRecord(bytes);
+    r.where = ++read_;
     return 1;
 }
 
@@ -112,9 +118,11 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
     }
     char head[5];
     const std::size_t n = std::fread(head, 1, sizeof head, f.get());
+    read_ = 0;
     if (IsRegressionTextHeader(head, n)) {
         text_form_ = true;
         f.ReadLine(line_);
+        read_ = 1;
     } else {
         f.Seek(0);
     }
@@ -125,6 +133,7 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
         if (r.date.year <= 999) r.date.year += 1900;
         date_ = r.date;
         params_ = r.p;
+        where_ = r.where;
         if ((date_.hour == 0 || date_.hour > 23) && date_.day == 1) out << ".";
         if (date_ == start) {
             found = true;
@@ -181,14 +190,36 @@ void regression_file::NextRecord(std::ostream& out, int& end_of_data) {
         if (end_of_data) return;
     }
     const regression_record& r = block_[static_cast<std::size_t>(cursor_ - 1)];
-    date_ = r.date;
-    if (date_.year == 0 && date_.month == 0 && date_.day == 0) {
+    if (r.date.year == 0 && r.date.month == 0 && r.date.day == 0) {
+        date_ = r.date;
         end_of_data = 1;
         return;
     }
+    meteo_date d = r.date;
+    if (d.year <= 999) d.year += 1900;
+    CheckTakenRecordDate(out, path_, r.where, d, &date_, 52, text_form_ ? "" : "record");
+    date_ = d;
     params_ = r.p;
-    if (date_.year <= 999) date_.year += 1900;
+    where_ = r.where;
     ++cursor_;
+}
+
+void regression_file::CheckParams(std::ostream& out, float nodata) const {
+    if (!(params_[0] >= -nodata)) return;
+    static const char* const kNames[11] = {"c1", "s1", "z1", "c2", "s2", "z2", "c3", "s3", "A", "bx", "by"};
+    for (std::size_t k = 0; k < params_.size(); ++k) {
+        const float v = params_[k];
+        if (std::isfinite(v)) continue;
+        const bool bound = k == 2 || k == 5;
+        const bool below_all = (k == 0 || k == 8) && v < 0.0f;
+        if (!std::isnan(v) && (bound || below_all)) continue;
+        value_place at;
+        at.file = path_;
+        if (text_form_) at.line = where_;
+        at.name = (text_form_ ? std::string() : "record " + std::to_string(where_) + ", ") + kNames[k];
+        RefuseValue(out, std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf"),
+                    bound ? "a number or an infinite bound" : "a finite number", at, 52);
+    }
 }
 
 }  // namespace fq

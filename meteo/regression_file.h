@@ -24,6 +24,7 @@ using regression_params = std::array<float, 11>;
 struct regression_record {
     meteo_date date;
     regression_params p{};
+    long where = 0;  // line of a text file, record number of a binary one
 };
 
 // True when the first five bytes mark the text form.
@@ -53,9 +54,16 @@ public:
 
     // Takes the next record into date() and params(); sets end_of_data when
     // the file has none left or a record of year, month and day 0 is met.
-    // Code 52 for a record that cannot be read or whose date has a part of
-    // more than nine digits.
+    // Code 52 for a record that cannot be read, whose date has a part of
+    // more than nine digits, does not exist or lies before the record
+    // before it.
     void NextRecord(std::ostream& out, int& end_of_data);
+
+    // The current record's parameters, unless its c1 marks it missing
+    // (below -nodata): no nan, and no infinity where it would enter a
+    // value (the bounds z1, z2 may be infinite, and c1 and A -inf, which
+    // lies below every nodata). Code 52.
+    void CheckParams(std::ostream& out, float nodata) const;
 
     const meteo_date& date() const { return date_; }
     const regression_params& params() const { return params_; }
@@ -72,6 +80,8 @@ private:
     std::string path_;
     bool text_form_ = false;
     std::int64_t position_ = 0;
+    long read_ = 0;   // lines (text) or records (binary) read so far
+    long where_ = 0;  // the current record's line or record number
     meteo_date date_;
     regression_params params_{};
     int all_values_equal_ = 0;

@@ -66,6 +66,10 @@ TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
         {"elevation far out of range", "minimal", {{"dem.asc", "410 415 425", "4e9 415 425"}}, 152,
          {"altitude correction resulted in a Julian day of 1e+08 for fix point 1",
           "(elevation 4e+09 in row 2, column 1 of dem.asc)"}},
+        // A decimal comma was read as its integer part.
+        {"station value with a decimal comma", "demo",
+         {{"temperature.txt", "2000 4 1 1 1.44 0.21", "2000 4 1 1 1,44 0.21"}}, 73,
+         {"value refused in temperature.txt, line 7, value of station 1: 1,44; expected a number"}},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,6 +79,18 @@ TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
         EXPECT_EQ(r.status, c.code) << r.output;
         for (const std::string& m : c.messages) EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
     }
+}
+
+// A variable interpolated by regression alone ends its data at the end date
+// like one of stations, though its file goes on; it ran on one step beyond
+// and stopped the run with 52.
+TEST(BadInput, ARegressionFileLongerThanTheRunEndsAtTheEndDate) {
+    const fqtest::ExampleCopy example("demo", "demo.cntrl");
+    ASSERT_TRUE(example.Replace("demo.cntrl", "3 method: idw and lapse-rate regression", "2 method: regression"));
+    ASSERT_TRUE(example.Replace("demo.cntrl", "23 end hour", "22 end hour"));
+    const fqtest::ProgramResult r = example.Run();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("error in date columns"), std::string::npos) << r.output;
 }
 
 TEST(BadInput, GridsWhoseLastLineHasNoLineBreakAreRead) {

@@ -178,12 +178,21 @@ TEST(MeteoSection, Errors) {
         {"slope beyond 90 degrees", "", 54, "anisotropy slope has to range from -90 to +90 degree \n"},
         {"ratio 0", "", 54, "ratio of anisotropy has to range from +1 to >0 liegen\n"},
         {"ratio above 1", "", 54, "ratio of anisotropy has to range from +1 to >0 liegen\n"},
+        // Valid values lie in [-N, N]: with N <= 0 every value but 0 would be missing.
+        {"nodata -9999", "", 17, "line 9, [temperature], nodata value: -9999; expected a finite number > 0"},
+        {"nodata 0", "", 17, "nodata value: 0; expected a finite number > 0"},
+        {"negative additional columns", "", 17,
+         "line 3, [temperature], AdditionalColumns= of station data file nr. 0: -1; expected a whole number in [0, "},
     };
-    Item steep, flat, wide;
+    Item steep, flat, wide, negative_nodata, zero_nodata, negative_columns;
     steep.slope = "100";
     flat.ratio = "0";
     wide.ratio = "1.5";
-    const Item* items[] = {nullptr, &bad_method, &no_station, &short_row, &few_names, &missing, &steep, &flat, &wide};
+    negative_nodata.nodata = "-9999";
+    zero_nodata.nodata = "0";
+    negative_columns.station = "st.txt AdditionalColumns=-1";
+    const Item* items[] = {nullptr, &bad_method, &no_station, &short_row, &few_names, &missing, &steep, &flat, &wide,
+                           &negative_nodata, &zero_nodata, &negative_columns};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Variable r;
         if (i != 5) r.dir.Write("st.txt", StationFile(3));
@@ -366,6 +375,26 @@ TEST(MeteoStep, KeptValueDoesNotCompound) {
         EXPECT_FLOAT_EQ(r.m->result_grid[3][3], 7.0f) << "hour " << h;
         r.m->ReadNextRecords();
     }
+}
+
+// A cell without a regression at the first step has nothing to keep but
+// the grid's nodata, which the submodels would take for a temperature.
+TEST(MeteoStep, AFirstStepWithoutARegressionIs73) {
+    Variable r;
+    r.dir.Write("r1.txt", "jr mo\n2000 1 1 0 -20000 0 0 0 0 0 0 0 -20000 0 0\n");
+    Item it;
+    it.method = "2";
+    it.regression = r.P("r1.txt");
+    ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
+    try {
+        r.m->InterpolateStep(0, 1, 1, 2000);
+        ADD_FAILURE() << "no error";
+    } catch (int code) {
+        EXPECT_EQ(code, 73);
+    }
+    EXPECT_NE(r.out.str().find("temperature: no value for the cell in row 1, column 2 at the first step, 1.1.2000 0 h"),
+              std::string::npos)
+        << r.out.str();
 }
 
 TEST(MeteoStep, ReadGridsAreScaledAndLimited) {
@@ -602,6 +631,26 @@ TEST(MeteoRecords, RegressionRegionsKeepTheirDatesInStep) {
                 << r.out.str();
         }
     }
+}
+
+// Without station files the first region's dates end the data: the end
+// date is taken, then the data end, though the file goes on.
+TEST(MeteoRecords, RegressionAloneEndsAtTheEndDate) {
+    Variable r;
+    r.dir.Write("r1.txt", RegressionFile(1) + "2000 1 1 2 1 2 3 4 5 6 7 8 9 10 11\n");
+    Item it;
+    it.method = "2";
+    it.station = "unused.txt not read";
+    it.regression = r.P("r1.txt");
+    ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
+    r.m->end_date_key = fq::date_key(2000, 1, 1, 1);
+    r.m->ReadNextRecords();
+    EXPECT_FALSE(r.m->IsEndOfData());
+    r.m->ReadNextRecords();
+    EXPECT_TRUE(r.m->IsEndOfData());
+    long h, d, mo, y;
+    r.m->GetDate(h, d, mo, y);
+    EXPECT_EQ(h, 1);
 }
 
 TEST(MeteoRecords, IdwWithRegressionChecksRegionDatesAgainstTheStations) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,10 +48,16 @@ std::string Binary(const std::vector<regression_record>& recs) {
     return s;
 }
 
-// Hourly records of day 1..5 of January 2005, written with year 105.
+// Hourly records from 1.1.2005 0 h on, through the months of 2005, written
+// with year 105.
 std::vector<regression_record> Hours(int n) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     std::vector<regression_record> v;
-    for (int i = 0; i < n; ++i) v.push_back(Rec(105, 1, 1 + i / 24, i % 24, static_cast<float>(i)));
+    for (int i = 0; i < n; ++i) {
+        int month = 1, day = i / 24;
+        while (day >= kDays[month - 1]) day -= kDays[month++ - 1];
+        v.push_back(Rec(105, month, day + 1, i % 24, static_cast<float>(i)));
+    }
     return v;
 }
 
@@ -120,13 +127,13 @@ TEST_P(BothForms, TwoRegionsReadAcrossBlocksInStep) {
 }
 
 TEST_P(BothForms, YearRuleAndZeroRecord) {
-    const std::string p = Put("r", {Rec(999, 1, 1, 0, 0), Rec(2000, 1, 1, 1, 1), Rec(0, 0, 0, 0, 2),
+    const std::string p = Put("r", {Rec(105, 1, 1, 0, 0), Rec(999, 1, 1, 1, 1), Rec(0, 0, 0, 0, 2),
                                     Rec(2000, 1, 1, 3, 3)});
     fq::regression_file r(p);
-    r.Start(out, "v", meteo_date{0, 1, 1, 2899});
+    r.Start(out, "v", meteo_date{0, 1, 1, 2005});
     int end = 0;
     r.NextRecord(out, end);
-    EXPECT_EQ(r.date(), (meteo_date{1, 1, 1, 2000}));
+    EXPECT_EQ(r.date(), (meteo_date{1, 1, 1, 2899}));
     r.NextRecord(out, end);
     EXPECT_EQ(end, 1);
 }
@@ -136,6 +143,33 @@ TEST_P(BothForms, StartDateMissingIs51) {
     fq::regression_file r(p);
     EXPECT_EQ(CodeOf([&] { r.Start(out, "v", meteo_date{7, 1, 1, 2005}); }), 51);
     EXPECT_NE(out.str().find("\nEOF reached: " + p + ", date 1.1.2005, 7. h not found!\n"), std::string::npos);
+}
+
+// The records taken after the start become the model's dates: a date that
+// does not exist or goes back is refused, naming the line or the record.
+TEST_P(BothForms, ARecordBackInTimeOrOnADayThatDoesNotExistIs52) {
+    struct Case {
+        const char* what;
+        regression_record third;
+        std::string text_place, binary_place;
+    };
+    const Case cases[] = {
+        {"back in time", Rec(2005, 1, 1, 1, 0), ", line 4, record date: 1.1.2005 1 h; expected a date not before",
+         ", record 3, its date: 1.1.2005 1 h"},
+        {"30 February", Rec(2005, 2, 30, 0, 0), ", line 4, record date: 30.2.2005 0 h; expected a date that exists",
+         ", record 3, its date: 30.2.2005 0 h"},
+    };
+    for (const Case& c : cases) {
+        out.str("");
+        const std::string p = Put("r", {Rec(2005, 1, 1, 0, 0), Rec(2005, 1, 1, 2, 1), c.third});
+        fq::regression_file r(p);
+        r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+        int end = 0;
+        r.NextRecord(out, end);
+        EXPECT_EQ(CodeOf([&] { r.NextRecord(out, end); }), 52) << c.what;
+        EXPECT_NE(out.str().find(p + (GetParam() ? c.text_place : c.binary_place)), std::string::npos)
+            << c.what << "\n" << out.str();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Regression, BothForms, testing::Bool(),
@@ -178,6 +212,50 @@ TEST(RegressionFile, BadInput) {
     std::ostringstream out;
     fq::regression_file r("/nonexistent/r");
     EXPECT_EQ(CodeOf([&] { r.Start(out, "v", meteo_date{}); }), 49);
+}
+
+// A nan or an infinity that would enter a cell's value is refused; a
+// record whose c1 marks it missing is not used, whatever else it holds.
+TEST(RegressionFile, ParametersThatCannotEnterAValue) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::size_t k;
+        float v;
+        float c1;
+        int code;
+    };
+    const Case cases[] = {
+        {"nan slope", 1, nan, 1.0f, 52},       {"inf constant c2", 3, inf, 1.0f, 52},
+        {"inf c1", 0, inf, 1.0f, 52},          {"nan upper bound", 5, nan, 1.0f, 52},
+        {"-inf bx", 9, -inf, 1.0f, 52},        {"inf upper bound z2", 5, inf, 1.0f, 0},
+        {"-inf lower bound z1", 2, -inf, 1.0f, 0}, {"-inf plane A: no plane", 8, -inf, 1.0f, 0},
+        {"-inf c1: missing", 0, -inf, 1.0f, 0}, {"nan slope of a missing record", 1, nan, -10000.0f, 0},
+    };
+    for (const Case& c : cases) {
+        fqtest::ScratchDir dir;
+        std::ostringstream out;
+        regression_record rec = Rec(2005, 1, 1, 0, 1.0f);
+        rec.p[0] = c.c1;
+        rec.p[c.k] = c.v;
+        dir.Write("r", Binary({Rec(2004, 12, 31, 23, 1.0f), rec}));
+        fq::regression_file r((dir / "r").string());
+        r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+        EXPECT_EQ(CodeOf([&] { r.CheckParams(out, 9999.0f); }), c.code) << c.what;
+        if (c.code != 0) {
+            EXPECT_NE(out.str().find((dir / "r").string() + ", record 2, "), std::string::npos) << out.str();
+        }
+    }
+    // The text form names the line.
+    fqtest::ScratchDir dir;
+    std::ostringstream out;
+    dir.Write("r", "jr mo\n2005 1 1 0 1 nan 3 4 5 6 7 8 9 10 11\n");
+    fq::regression_file r((dir / "r").string());
+    r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+    EXPECT_EQ(CodeOf([&] { r.CheckParams(out, 9999.0f); }), 52);
+    EXPECT_NE(out.str().find((dir / "r").string() + ", line 2, s1: nan; expected a finite number"), std::string::npos)
+        << out.str();
 }
 
 TEST(RegressionFile, FileCutInTheRunIs52) {
