@@ -234,6 +234,14 @@ void meteointerpol::StartStationFiles() {
     station_files.clear();
     for (int f = 0; f < station_file_count; ++f) {
         stations[f] = fq::ReadStationDescription(*out, name, station_file_names[f], additional_columns[f]);
+        // Without a station every cell would get the lower replacement,
+        // step by step; idw with regression still has its regression.
+        if (stations[f].count == 0 && method != fq::kIdwAndRegression) {
+            *out << "\nerror reading station description from " << station_file_names[f]
+                 << ": line 2 holds no station altitude after its " << 4 + additional_columns[f]
+                 << " leading tokens\n";
+            throw 49;
+        }
         if (f == 1) {
             const fq::station_header& a = stations[1];
             const fq::station_header& b = stations[0];

@@ -208,6 +208,28 @@ TEST(MeteoSection, Errors) {
     }
 }
 
+// A header whose line 2 holds no number after its leading tokens (names
+// there, or too many extra columns) gives no station: every cell would get
+// the lower replacement. Idw with regression keeps its regression.
+TEST(MeteoSection, AStationFileWithoutStations) {
+    const std::pair<const char*, int> cases[] = {{"1", 49}, {"4", 49}, {"5", 49}, {"3", 0}};
+    for (const auto& [method, code] : cases) {
+        Variable r;
+        r.dir.Write("st.txt", "t\nYY MM DD HH outlet ridge\nYY MM DD HH\nYY MM DD HH\nx\n2000 1 1 0\n");
+        r.dir.Write("r1.txt", "jr mo\n2000 1 1 0 1 0 3 4 0 6 7 0 -20000 0 0\n");
+        Item it;
+        it.method = method;
+        it.regression = r.P("r1.txt");
+        EXPECT_EQ(r.Make(InDir(r, it)), code) << method << r.out.str();
+        if (code != 0) {
+            EXPECT_NE(r.out.str().find("error reading station description from " + r.P("st.txt") +
+                                       ": line 2 holds no station altitude after its 4 leading tokens"),
+                      std::string::npos)
+                << r.out.str();
+        }
+    }
+}
+
 TEST(MeteoSection, AnisotropicIdwRotatesCellsAndStations) {
     Variable r;
     r.dir.Write("st.txt", StationFile(3));
