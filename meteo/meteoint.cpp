@@ -14,6 +14,7 @@
 #include "framework/parallel_errors.h"
 #include "framework/region_record.h"
 #include "framework/registered_grid_check.h"
+#include "framework/value_checks.h"
 #include "meteo/anisotropy.h"
 #include "meteo/bilinear_interpolation.h"
 #include "meteo/meteo_methods.h"
@@ -234,14 +235,7 @@ void meteointerpol::StartStationFiles() {
     station_files.clear();
     for (int f = 0; f < station_file_count; ++f) {
         stations[f] = fq::ReadStationDescription(*out, name, station_file_names[f], additional_columns[f]);
-        // Without a station every cell would get the lower replacement,
-        // step by step; idw with regression still has its regression.
-        if (stations[f].count == 0 && method != fq::kIdwAndRegression) {
-            *out << "\nerror reading station description from " << station_file_names[f]
-                 << ": line 2 holds no station altitude after its " << 4 + additional_columns[f]
-                 << " leading tokens\n";
-            throw 49;
-        }
+        CheckStationHeader(f);
         if (f == 1) {
             const fq::station_header& a = stations[1];
             const fq::station_header& b = stations[0];
@@ -279,6 +273,33 @@ void meteointerpol::StartStationFiles() {
     if (fq::UsesLookupMesh(method)) ChooseLookupStations(station_file_count);
     if (fq::UsesSplineMesh(method)) BuildSplineMesh(0);
     SetCurrent(station_files[0]->date());
+}
+
+void meteointerpol::CheckStationHeader(int f) const {
+    const std::size_t i = static_cast<std::size_t>(f);
+    const fq::station_header& h = stations[i];
+    // Without a station every cell would get the lower replacement,
+    // step by step; idw with regression still has its regression.
+    if (h.count == 0 && method != fq::kIdwAndRegression) {
+        *out << "\nerror reading station description from " << station_file_names[i]
+             << ": line 2 holds no station altitude after its " << 4 + additional_columns[i] << " leading tokens\n";
+        throw 49;
+    }
+    // The grid nodata marks an unknown coordinate (as in the coordinate
+    // grids): a station there would stand at -9999 m or 10 km off.
+    static const char* const kWhat[3] = {"altitude", "x coordinate", "y coordinate"};
+    for (int s = 1; s <= h.count; ++s) {
+        const double parts[3] = {h.z[s], h.x[s], h.y[s]};
+        for (int k = 0; k < 3; ++k) {
+            if (parts[k] != static_cast<double>(nodata)) continue;
+            fq::value_place at;
+            at.file = station_file_names[i];
+            at.line = k + 2;
+            at.name = std::string(kWhat[k]) + " of station " + std::to_string(s);
+            fq::RefuseValue(*out, std::to_string(static_cast<long>(nodata)) + " (nodata)",
+                            "a known altitude or coordinate", at, 49);
+        }
+    }
 }
 
 void meteointerpol::ChooseLookupStations(int number_of_files) {

@@ -174,6 +174,9 @@ private:
     // After the first step: a domain cell that kept the grid nodata had no
     // value to form and none to keep. Code 73.
     void CheckFirstStepFormed() const;
+    // A header of station file f that names no station (but for method 3)
+    // or a station at the grid nodata. Code 49.
+    void CheckStationHeader(int f) const;
     bool first_step_done_ = false;
     // Methods 7 and 8: the step's spline grids from the current records.
     void SplineStep();

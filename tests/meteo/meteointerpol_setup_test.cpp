@@ -230,6 +230,23 @@ TEST(MeteoSection, AStationFileWithoutStations) {
     }
 }
 
+// The grid nodata in a header marks an unknown altitude or coordinate: the
+// precipitation correction would take the temperature at -9999 m.
+TEST(MeteoSection, AStationAtTheGridNodataIs49) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"YY MM DD HH 100 -9999 300\nYY MM DD HH 1000 2000 3000\nYY MM DD HH 5000 5000 5000\n",
+         ", line 2, altitude of station 2: -9999 (nodata)"},
+        {"YY MM DD HH 100 200 300\nYY MM DD HH 1000 2000 3000\nYY MM DD HH 5000 5000 -9999.0\n",
+         ", line 4, y coordinate of station 3: -9999 (nodata)"},
+    };
+    for (const auto& [header, message] : cases) {
+        Variable r;
+        r.dir.Write("st.txt", "t\n" + header + "x\n2000 1 1 0 1 2 3\n");
+        EXPECT_EQ(r.Make(InDir(r, Item{})), 49) << r.out.str();
+        EXPECT_NE(r.out.str().find(r.P("st.txt") + message), std::string::npos) << r.out.str();
+    }
+}
+
 TEST(MeteoSection, AnisotropicIdwRotatesCellsAndStations) {
     Variable r;
     r.dir.Write("st.txt", StationFile(3));
