@@ -234,6 +234,9 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "error reading a column number for column indexing in routing model\n"},
         {"descriptor code", fqtest::RoutingSection(tg2 + ol1, "10 100 10 2", "1\n9 1\n"), 41,
          "there is no subbasin with code 9\n"},
+        // Within the codes' range but no subbasin: its observations would go nowhere.
+        {"descriptor code of no subbasin", fqtest::RoutingSection(tg2 + ol1, "10 100 10 2", "1\n0 1\n"), 41,
+         "there is no subbasin with code 0\n"},
         {"no description", head, 35, "error reading a routing description from control file! (eof reached).\n"},
         {"descriptions end the file", head + tg2 + ol1, 38,
          "error reading a routing description from control file! (eof reached).\n"},
@@ -266,6 +269,24 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "the modus \"a\" is not supported for abstraction 1\n"},
         {"reservoir without V0", fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = a)\n"), 35,
          "for reservoir 1: no \"V0 =\" found!\n"},
+        // Two writers of one file would mix their rows under one header.
+        {"two reservoirs, one file",
+         fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = res.txt, V0 = 0, C0 = 0)\n SP 2 (file = res.txt, V0 = 0, C0 = 0)\n"),
+         37,
+         "the output file \"res.txt\" of reservoir 2 of routing description 1 (TG 2) is also the output file of "
+         "reservoir 1 of routing description 1 (TG 2); each output needs a file of its own\n"},
+        {"abstraction and reservoir, one file by two names",
+         fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = ./out.txt, V0 = 0, C0 = 0)\n" + tg3 + ol2 +
+                                " AL 1 = extern out.txt 0 0.5 1 mm\n"),
+         37, "\"out.txt\" of abstraction 1 of routing description 2 (TG 3) is also the output file of reservoir 1 of "
+             "routing description 1 (TG 2)"},
+        {"abstraction writes the statistics",
+         [&] {
+             std::string t = fqtest::RoutingSection(tg2 + ol1 + " AL 1 = extern qgko.sta 0 0.5 1 mm\n");
+             return t.replace(t.find("qgko.sta 0"), 10, "qgko.sta 2001");
+         }(),
+         37, "\"qgko.sta\" of abstraction 1 of routing description 1 (TG 2) is also the output file of the "
+             "routed-discharge statistics"},
         {"no output interval", fqtest::RoutingSection(tg2 + ol1).substr(0, fqtest::RoutingSection(tg2 + ol1).find("[output")), 17,
          "error in control file, [output_interval](EOF)not found!\n"},
     };
