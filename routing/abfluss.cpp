@@ -43,6 +43,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
             SecondPass();
             for (auto& e : elements) e->ReadAbstractionRules(control_file);
             CheckTargetsEndAtAnOutlet();
+            CheckUpstreamFirst();
             CheckOutputsApart();
             for (auto& e : elements) e->ReadReservoirRules(control_file);
             for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
@@ -347,6 +348,23 @@ void abflussmodellklasse::CheckTargetsEndAtAnOutlet() {
                      << " run in a cycle and never reach an outlet\n";
                 throw 41;
             }
+    }
+}
+
+void abflussmodellklasse::CheckUpstreamFirst() {
+    // Each step routes the descriptions in their order: a tributary routed
+    // after the description it flows into would hand on only its own runoff,
+    // and the water of its own tributaries would never reach the outlet.
+    for (int i = 1; i <= number_of_zones; ++i) {
+        const int t = target_of_[static_cast<std::size_t>(i)];
+        const int later = element_of_[static_cast<std::size_t>(i)];
+        if (t == 0 || later == 0 || later < element_of_[static_cast<std::size_t>(t)]) continue;
+        *out << "routing description " << element_of_[static_cast<std::size_t>(t)] << " of [routing_model] in "
+             << control_file_path << " (TG " << static_cast<long>(zone_table[t].zonenwert)
+             << ") takes the outflow of subbasin " << static_cast<long>(zone_table[i].zonenwert)
+             << ", which routing description " << later
+             << " routes only after it; the description of a tributary stands before the one it flows into\n";
+        throw 41;
     }
 }
 

@@ -256,6 +256,11 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "subbasin 1 is a tributary of subbasin 2 and of subbasin 3"},
         {"cycle", fqtest::RoutingSection(tg2 + ol1 + "TG 1 (AE = 40, AE2 = 1)\n" + ol2), 41,
          "run in a cycle"},
+        // Routed first, TG 3 would take subbasin 2's own runoff and lose subbasin 1's.
+        {"tributary routed after its TG",
+         fqtest::RoutingSection(tg3 + ol2 + tg2 + ol1), 41,
+         "run.$$$ (TG 3) takes the outflow of subbasin 2, which routing "
+         "description 2 routes only after it; the description of a tributary stands before the one it flows into\n"},
         {"missing value", fqtest::RoutingSection(tg2 + " OL 1 (kh = 2, kv = 10)\n"), 17,
          "routing description 1: no width of the main channel found in\n"},
         {"inflow beyond the count", fqtest::RoutingSection(tg2 + ol1 + zl("2", "constant 1")), 42,
