@@ -11,6 +11,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/registered_grid_check.h"
 #include "framework/solar_geometry.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -199,6 +200,15 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
     rec.storage_file = fq::TracerFileName(t.path, t.name, object_name, t.gridext);
     if (readgrid == 1) {
         ReadGrid(rec.storage_file, &rec.storage_grid, 1, true, true);
+        // What a previous run left: nan or inf would spread through every
+        // later concentration of the cell and its runoff.
+        fq::value_place p;
+        p.file = rec.storage_file;
+        p.name = fq::TracerStorageLabel(i, object_name);
+        fq::CheckGridCells(
+            *out, rec.storage_grid, nrows, ncols, nodata,
+            [&](long r, long c) { return reference_grid == nullptr || reference_grid[r][c] > nodata; },
+            fq::kAnyFinite, p, fq::kGridValueRefused);
     } else {
         rec.storage_grid = matrix<float>(1, nrows, 1, ncols);
         fq::StartTracerStorage(rec.storage_grid, reference_grid, nrows, ncols, nodata);

@@ -21,6 +21,7 @@
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/travel_time_zones.h"
+#include "framework/value_checks.h"
 #include "framework/zonalstatistic.h"
 #include "lateral/roughness_laws.h"
 #include "lateral/surface_flow_geometry.h"
@@ -187,6 +188,8 @@ private:
     void KeepStorageSection();
     void WriteStorageContent();
     [[noreturn]] void StorageMismatch(const std::string& what, long expected, long found) const;
+    // A stored number outside b is refused with 71 naming its line.
+    void CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b, const std::string& what) const;
     // The water held on the land after the zones; an older file has none.
     void ReadSurfaceStorage(std::FILE* f);
     std::string storage_file_name_;

@@ -7,6 +7,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/value_checks.h"
 #include "lateral/surfrout.h"
 
 namespace {
@@ -81,6 +82,17 @@ void surfaceroutingclass::StorageMismatch(const std::string& what, long expected
     throw 71;
 }
 
+void surfaceroutingclass::CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b,
+                                           const std::string& what) const {
+    if (fq::InBounds(v, b)) return;
+    fq::value_place p;
+    p.file = storage_file_name_;
+    p.line = fq::CurrentLine(f);
+    p.section = kSection;
+    p.name = what;
+    fq::CheckValue(*out, v, b, p, 71);
+}
+
 void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
     if (inputs.surface_storage == nullptr) return;
     long rows = 0, cols = 0;
@@ -98,8 +110,11 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
             float v = 0.0f;
             if (std::fscanf(f, "%f", &v) != 1)
                 StorageMismatch("cells of the water held on the land", 1L * nrows * ncols, 1L * (r - 1) * ncols + c - 1);
-            if (c >= row_extents[r].first && c <= row_extents[r].last && reference_grid[r][c] > nodata)
-                inputs.surface_storage[r][c] = v;
+            if (c < row_extents[r].first || c > row_extents[r].last || !(reference_grid[r][c] > nodata)) continue;
+            // Water on the land is never below 0; nan would spread.
+            CheckStoredValue(f, v, fq::kNonNegative,
+                             "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
+            inputs.surface_storage[r][c] = v;
         }
 }
 
@@ -141,11 +156,15 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                         const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e[m].n, &e[m].sx, &e[m].zonenwert,
                                                      &e[m].rel, &e[m].RelCellSum);
                         if (read != 5) StorageMismatch("number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
+                        for (double v : {e[m].n, e[m].sx, e[m].zonenwert, e[m].rel, e[m].RelCellSum})
+                            CheckStoredValue(f, v, fq::kAnyFinite, "travel-time zone of zone " + std::to_string(i));
                         SkipLine(f);
                     }
                 }
                 if (std::fscanf(f, "%f %f", &QDd[t][i], &QIi[t][i]) != 2)
                     StorageMismatch("number of linear storages", 2, 0);
+                CheckStoredValue(f, QDd[t][i], fq::kAnyFinite, "QDd of zone " + std::to_string(i));
+                CheckStoredValue(f, QIi[t][i], fq::kAnyFinite, "QIi of zone " + std::to_string(i));
                 SkipLine(f);
             }
         }

@@ -11,6 +11,7 @@
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/goodness_of_fit.h"
+#include "framework/held_files.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -42,6 +43,8 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
             SecondPass();
             for (auto& e : elements) e->ReadAbstractionRules(control_file);
             CheckTargetsEndAtAnOutlet();
+            CheckUpstreamFirst();
+            CheckOutputsApart();
             for (auto& e : elements) e->ReadReservoirRules(control_file);
             for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
             for (auto& e : elements) {
@@ -148,7 +151,9 @@ void abflussmodellklasse::ReadSettings() {
         // What follows a pair on its line is description, on every line,
         // not only on the last; a further number goes on with the next pair.
         if (!NextOnLineIsNumber(f)) fq::ReadRestOfLine(f, line_buffer);
-        if (code < 0 || code > largest_zone_code) {
+        // A code between the subbasins' codes is no subbasin either.
+        const int index = code >= 0 && code <= largest_zone_code ? zone_code_index[code] : 0;
+        if (index < 1 || index > number_of_zones) {
             *out << "there is no subbasin with code " << code << "\n"
                  << control_file_path << ", line " << LineOfLastEntry(f, line_buffer) << "\n";
             throw 41;
@@ -158,7 +163,7 @@ void abflussmodellklasse::ReadSettings() {
                        ControlPlace("observed column of subbasin " + std::to_string(code),
                                     LineOfLastEntry(f, line_buffer)),
                        fq::kControlFileError);
-        observed_column[static_cast<std::size_t>(zone_code_index[code])] = column;
+        observed_column[static_cast<std::size_t>(index)] = column;
     }
     ReadValue(f, settings.rsquare_start, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ", line_buffer);
     // The descriptions start here, however the descriptor pairs were laid out.
@@ -344,6 +349,56 @@ void abflussmodellklasse::CheckTargetsEndAtAnOutlet() {
                 throw 41;
             }
     }
+}
+
+void abflussmodellklasse::CheckUpstreamFirst() {
+    // Each step routes the descriptions in their order: a tributary routed
+    // after the description it flows into would hand on only its own runoff,
+    // and the water of its own tributaries would never reach the outlet.
+    for (int i = 1; i <= number_of_zones; ++i) {
+        const int t = target_of_[static_cast<std::size_t>(i)];
+        const int later = element_of_[static_cast<std::size_t>(i)];
+        if (t == 0 || later == 0 || later < element_of_[static_cast<std::size_t>(t)]) continue;
+        *out << "routing description " << element_of_[static_cast<std::size_t>(t)] << " of [routing_model] in "
+             << control_file_path << " (TG " << static_cast<long>(zone_table[t].zonenwert)
+             << ") takes the outflow of subbasin " << static_cast<long>(zone_table[i].zonenwert)
+             << ", which routing description " << later
+             << " routes only after it; the description of a tributary stands before the one it flows into\n";
+        throw 41;
+    }
+}
+
+void abflussmodellklasse::CheckOutputsApart() {
+    // Two writers appending to one file would mix their rows under one header.
+    struct output {
+        std::string file, owner;
+    };
+    std::vector<output> outputs;
+    if (water_code != 0 && !water_file.empty()) outputs.push_back({water_file, "the balance file of the routing's water"});
+    // Codes up to 1000 write no statistics.
+    if (settings.output_code > 1000) outputs.push_back({settings.qstat_file, "the routed-discharge statistics"});
+    for (std::size_t d = 0; d < elements.size(); ++d) {
+        const routingclass* e = elements[d].get();
+        const std::string where =
+            " of routing description " + std::to_string(d + 1) + " (TG " + std::to_string(e->tg_code) + ")";
+        for (int m = 1; m <= e->n_sp; ++m) {
+            const SP_class& r = e->reservoirs[static_cast<std::size_t>(m)];
+            outputs.push_back({r.output_file, "reservoir " + std::to_string(r.code) + where});
+        }
+        for (int a = 1; a <= e->n_al; ++a) {
+            const AL_class& x = e->abstractions[static_cast<std::size_t>(a)];
+            if (fq::WritesAbstractionFile(x.Mode()))
+                outputs.push_back({x.Entry().output_file, "abstraction " + std::to_string(x.Code()) + where});
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (fq::SameFile(outputs[i].file, outputs[j].file)) {
+                *out << "[" << object_name << "] of " << control_file_path << ": the output file \""
+                     << outputs[i].file << "\" of " << outputs[i].owner << " is also the output file of "
+                     << outputs[j].owner << "; each output needs a file of its own\n";
+                throw 37;
+            }
 }
 
 void abflussmodellklasse::ReadOutputUnit() {

@@ -128,6 +128,10 @@ private:
                             int tg);
     void AddTributary(int source_index, int tg_index, int source_code, int tg_code);
     void CheckTargetsEndAtAnOutlet();
+    // Tributaries that are TGs are routed before the TG they flow into (41).
+    void CheckUpstreamFirst();
+    // Reservoir, abstraction, statistics and balance files each their own (37).
+    void CheckOutputsApart();
     void ReadOutputUnit();
     void CreateStatistics();
     void OpenObserved();
@@ -139,7 +143,6 @@ private:
     // (300 to 303).
     void ConnectInternalAbstractions();
     void PrepareIrrigationDemand();
-    void AdvanceObservedRing();
     void PropagateIrrigationDemand();
     void AddFitSums();
     double RoutedValue(int i) const;

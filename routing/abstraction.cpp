@@ -5,6 +5,7 @@
 
 #include "framework/ctrlc_handling.h"
 #include "routing/abstraction_rules.h"
+#include "routing/extern_inflow.h"
 #include "framework/held_files.h"
 
 void AL_class::ReadParameters(const fq::abstraction_entry& e, long year, long month, long day, long hour) {
@@ -91,6 +92,18 @@ float AL_class::FileAmount(long year, long month, long day, long hour) {
                     << ") reached at " << day << "." << month << "." << year << ", " << hour
                     << ". h; its last row is used for the rest of the run\n";
         end_reported_ = true;
+    }
+    if (real_step && r.state != tablefileclass::kEnd) {
+        // Each step takes the next row: a gap or a row out of order would
+        // shift every later amount onto another date.
+        const fq::inflow_date row = fq::RowDate(r);
+        if (!(row == fq::inflow_date{year, month, day, hour})) {
+            *setup_.log << "error comparing dates in " << entry_.input_file << " (abstraction " << entry_.number
+                        << ", line " << r.CurrentLine() << "):\n     read: " << row.year << "." << row.month << "."
+                        << row.day << ", " << row.hour << ". h,\nshould be: " << year << "." << month << "." << day
+                        << ", " << hour << ". h.\n";
+            throw 36;
+        }
     }
     float q = r.GetValue(entry_.column);
     // The reader's "no value" takes nothing rather than adding water.

@@ -40,7 +40,8 @@ public:
     void ReadRuleTable(std::FILE* control_file, const std::string& control_path);
     // The amount [mm per step] from available [mm per step], of which sum
     // is already taken by the element's earlier abstractions; adds it to sum.
-    // A month below 1 marks a warm-up run, which reads no input row.
+    // A month below 1 marks a warm-up run, which reads no input row; in a
+    // real step the input row must bear the step's date (36).
     float ComputeAbstraction(float** work, double& sum, float available, long year, long month, long day,
                              long hour);
     // The rule's amount [mm per step] for the available flow q [m3/s].

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/tablefileclass.h"
+#include "routing/extern_inflow.h"
 
 namespace fq {
 
@@ -19,10 +20,21 @@ inline constexpr int kObservedRingRows = 21;
 inline constexpr int kObservedRingShown = 11;
 // eof_count of a routing without observed data.
 inline constexpr int kNoObservedData = 10;
+// The ring row that, once the step has moved the ring on, holds the row of
+// the step's own date: the start date in the first step.
+inline constexpr int kObservedRingOwnDate = 9;
+
+// Where a ring row came from: its date and file line; line 0 for a row that
+// repeats another (the copies before the start, the last row at the end).
+struct observed_row {
+    inflow_date date;
+    long line = 0;
+};
 
 struct observed_discharges {
     std::unique_ptr<tablefileclass> reader;
     std::vector<std::vector<float>> ring;  // rows 0..20, columns 1..columns
+    std::vector<observed_row> rows;        // of the ring's rows
     int columns = 0;                       // value columns of the file
     int eof_count = kNoObservedData;       // reads made at the end of the file
     int year = 0, month = 0, day = 0, hour = 0;  // of the reader's current row
@@ -36,5 +48,16 @@ struct observed_discharges {
 // message on os. Years below 1000 count from 1900.
 observed_discharges OpenObservedDischarges(const std::string& file, long year, long month, long day, long hour,
                                            std::ostream& os);
+
+// Moves the ring on by one row: the reader's current row enters as row 20
+// (zeros once the end was read ten times), the reader advances.
+void AdvanceObservedRing(observed_discharges& o, std::ostream& os);
+
+// The rows are taken one per step, whatever their dates: a row of the file
+// whose date is not that of its step (a gap, a row twice or out of order)
+// would pair every later observation with another step. Error 36, naming
+// the file, the line and both dates, as for an extern inflow.
+void CheckObservedDate(const observed_discharges& o, const std::string& file, long year, long month, long day,
+                       long hour, std::ostream& os);
 
 }  // namespace fq

@@ -39,27 +39,6 @@ void abflussmodellklasse::PrepareIrrigationDemand() {
     }
 }
 
-void abflussmodellklasse::AdvanceObservedRing() {
-    fq::observed_discharges& o = observed;
-    if (o.eof_count > 9)
-        *out << "end of discharge file reached since " << o.day << "." << o.month << "." << o.year << ", " << o.hour
-             << ". h...\n";
-    std::rotate(o.ring.begin(), o.ring.begin() + 1, o.ring.end());
-    std::vector<float>& row = o.ring.back();
-    if (o.eof_count > 9) {
-        std::fill(row.begin(), row.end(), 0.0f);
-        return;
-    }
-    for (int c = 1; c <= o.columns; ++c) row[static_cast<std::size_t>(c)] = o.reader->GetValue(c - 1);
-    o.reader->Next();
-    if (o.reader->state == tablefileclass::kEnd) {
-        *out << "end of discharge file reached!\n";
-        ++o.eof_count;
-    } else if (o.reader->GetDate(o.year, o.month, o.day, o.hour) && o.year < 1000) {
-        o.year += 1900;
-    }
-}
-
 void abflussmodellklasse::PropagateIrrigationDemand() {
     const int n = number_of_zones;
     for (int p = 1; p <= 2 * n && target.order[p] > 0; ++p) {
@@ -140,7 +119,10 @@ void abflussmodellklasse::Step(long hour, long day, long month, long year) {
     const int n = number_of_zones;
     const bool irrigating = withdrawal != nullptr && n > 0;
     if (irrigating) PrepareIrrigationDemand();
-    if (observed.reader) AdvanceObservedRing();
+    if (observed.reader) {
+        fq::AdvanceObservedRing(observed, *out);
+        fq::CheckObservedDate(observed, settings.spec_discharge_file, year, month, day, hour, *out);
+    }
     for (int l = 0; l <= tracer_count; ++l)
         for (int i = 1; i <= n; ++i) work_discharges[l][i] = input_discharges[l][i];
     for (auto& e : elements) e->ReadExternalInflows(work_discharges, year, month, day, hour);

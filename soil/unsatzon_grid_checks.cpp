@@ -106,6 +106,26 @@ void unsatzonmodellklasse::CheckStoredState() const {
                     if (!std::isfinite(stack[r][c][k]) || stack[r][c][k] == nodata)
                         fq::CheckGridCell(os, stack[r][c][k], nodata, fq::kAnyFinite, level(line, label), r, c,
                                           fq::kGridValueRefused);
+                // The bottom of a layer lies its thickness below the one
+                // above: heads of another soil table or edited by hand would
+                // give the solver layers of other sizes than the water it
+                // keeps (and one of no thickness would divide by 0).
+                if (k > 0) {
+                    const double above = stacks.geodetic_heads[r][c][k - 1];
+                    const double dz = s.thickness[static_cast<std::size_t>(k)];
+                    const double expected = above - dz;
+                    // The model's own float heads and any careful rounding
+                    // of them lie well within this.
+                    const double slack = 1e-3 * dz + 1e-6 * std::fabs(above);
+                    const float g = stacks.geodetic_heads[r][c][k];
+                    if (!(std::fabs(g - expected) <= slack)) {
+                        std::ostringstream t;
+                        t << fq::DescribeBounds(fq::Between(expected - slack, expected + slack)) << " (level "
+                          << k - 1 << " less the " << dz << " m of layer " << k << " in the cell's soil type)";
+                        fq::RefuseValue(os, Text(g), t.str(), level(fq::kGeodeticHeadsStack, "geodetic_heads"),
+                                        fq::kGridValueRefused);
+                    }
+                }
                 // Level 0 holds no layer; a layer lies between its residual
                 // and saturated contents, except the top one, which
                 // evaporation may dry below its residual content.

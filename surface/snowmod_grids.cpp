@@ -10,10 +10,11 @@ float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_li
     float** g = nullptr;
     if (read) {
         ReadGrid(line.file, &g, 1, true, true);
-        // The storages of a previous run hold water; the other state grids
-        // (days, age, rates) any finite number.
-        const bool storage = label == "snowstorage_solid" || label == "snowstorage_liquid" ||
-                             label == "snow_storage_total";
+        // The storages of a previous run hold water, and the snow age is
+        // days since the last snowfall (a negative one lifts the albedo
+        // above 1); the other state grids (days, rates) any finite number.
+        const bool non_negative = label == "snowstorage_solid" || label == "snowstorage_liquid" ||
+                                  label == "snow_storage_total" || label == "snow_age";
         fq::value_place p;
         p.file = line.file;
         p.name = label;
@@ -24,7 +25,7 @@ float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_li
                     return c >= row_extents[r].first && c <= row_extents[r].last &&
                            InDomain(static_cast<int>(r), static_cast<int>(c));
                 },
-                storage ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
+                non_negative ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
         } catch (int) {
             FreeMatrix(g, 1, nrows, 1, ncols);
             throw;

@@ -74,6 +74,19 @@ TEST(GridsBadInput, AHoleFilledByTheGridReaderPassesTheCheck) {
     EXPECT_NE(demo->dir.Read("modell.log").find("in aquifer_k.asc: 1 nodata values replaced!"), std::string::npos);
 }
 
+// Sets one float of a binary grid (level < 0) or stack in place.
+void SetCell(const fqtest::ExampleCopy& demo, const std::string& file, int row, int col, int level, float v) {
+    std::string bytes = demo.dir.Read(file);
+    float header[12];
+    std::memcpy(header, bytes.data(), sizeof header);
+    const long ncols = static_cast<long>(header[0]);
+    const long levels = level < 0 ? 1 : static_cast<long>(header[11]) + 1;
+    const long at = 48 + (((row - 1) * ncols + (col - 1)) * levels + (level < 0 ? 0 : level)) * 4;
+    ASSERT_LE(at + 4, static_cast<long>(bytes.size()));
+    std::memcpy(bytes.data() + at, &v, 4);
+    demo.dir.Write(file, bytes);
+}
+
 // A first run leaves its restart set; the second starts from it, with one
 // value changed.
 class RestartSet : public ::testing::Test {
@@ -98,20 +111,6 @@ protected:
         EXPECT_TRUE(demo->Replace("demo.cntrl", "0 readgrid: start at the soil's groundwater table", "1 readgrid"));
         return demo;
     }
-    // Sets one float of a binary grid (level < 0) or stack in place.
-    static void SetCell(const fqtest::ExampleCopy& demo, const std::string& file, int row, int col, int level,
-                        float v) {
-        std::string bytes = demo.dir.Read(file);
-        float header[12];
-        std::memcpy(header, bytes.data(), sizeof header);
-        const long ncols = static_cast<long>(header[0]);
-        const long levels = level < 0 ? 1 : static_cast<long>(header[11]) + 1;
-        const long at = 48 + (((row - 1) * ncols + (col - 1)) * levels + (level < 0 ? 0 : level)) * 4;
-        ASSERT_LE(at + 4, static_cast<long>(bytes.size()));
-        std::memcpy(bytes.data() + at, &v, 4);
-        demo.dir.Write(file, bytes);
-    }
-
     static fqtest::ExampleCopy* first_;
 };
 
@@ -142,6 +141,10 @@ TEST_F(RestartSet, AnUnchangedRestartRunsAndABadValueIsRefusedNamingWhere) {
         {"theta.stack", 5, 0.0f, {"theta.stack, row 2, column 44, layer 5, theta: 0;"}},
         {"hhyd.stack", 2, -kInf, {"hhyd.stack, row 2, column 44, layer 2, hydraulic_heads: -inf"}},
         {"hgeo.stack", 0, -9999.0f, {"hgeo.stack, row 2, column 44, geodetic_heads (level 0): -9999 (nodata)"}},
+        // The bottom of layer 3 where the soil table puts no layer's bottom.
+        {"hgeo.stack", 3, 0.0f,
+         {"value refused in hgeo.stack, row 2, column 44, layer 3, geodetic_heads: 0; expected a number in [",
+          "(level 2 less the "}},
     };
     for (const CellCase& c : cells) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.value));
@@ -153,10 +156,12 @@ TEST_F(RestartSet, AnUnchangedRestartRunsAndABadValueIsRefusedNamingWhere) {
     }
 }
 
-// The token of text just before marker (before = true) or just after it
-// becomes value; returns the 1-based line of the change, 0 when absent.
-long ReplaceToken(std::string& text, const std::string& marker, bool before, const std::string& value) {
-    const auto at = text.find(marker);
+// The token of text just before marker (before = true) or just after it,
+// searched from position from, becomes value; returns the 1-based line of
+// the change, 0 when absent.
+long ReplaceToken(std::string& text, const std::string& marker, bool before, const std::string& value,
+                  std::size_t from = 0) {
+    const auto at = text.find(marker, from);
     if (at == std::string::npos) return 0;
     std::size_t begin, end;
     if (before) {
@@ -213,6 +218,122 @@ TEST_F(RestartSet, AStorageFileValueThatIsNoNumberOrOutOfRangeIsRefusedWith71Nam
             if (const auto at = m.find('@'); at != std::string::npos) m.replace(at, 1, std::to_string(line));
             EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
         }
+    }
+}
+
+// The whole restart set of the short demo with its substance: every
+// submodel reads what the first run left.
+class FullRestartSet : public ::testing::Test {
+protected:
+    static std::unique_ptr<fqtest::ExampleCopy> Demo() {
+        auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
+        EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "2 end day"));
+        return demo;
+    }
+    static void SetUpTestSuite() {
+        first_ = Demo().release();
+        const fqtest::ProgramResult r = first_->Run();
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    static void TearDownTestSuite() {
+        delete first_;
+        first_ = nullptr;
+    }
+    static std::unique_ptr<fqtest::ExampleCopy> Restart() {
+        auto demo = Demo();
+        for (const auto& e : std::filesystem::directory_iterator(first_->dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name != "demo.cntrl") demo->dir.Write(name, first_->dir.Read(name));
+        }
+        std::string control = demo->dir.Read("demo.cntrl");
+        int switched = 0;
+        for (auto at = control.find("\n0 readgrid"); at != std::string::npos; at = control.find("\n0 readgrid", at)) {
+            control[at + 1] = '1';
+            ++switched;
+        }
+        EXPECT_EQ(switched, 6);
+        demo->dir.Write("demo.cntrl", control);
+        return demo;
+    }
+    static fqtest::ExampleCopy* first_;
+};
+
+fqtest::ExampleCopy* FullRestartSet::first_ = nullptr;
+
+TEST_F(FullRestartSet, GridsOfTheSubstanceAndTheSnowAgeAreChecked) {
+    {
+        SCOPED_TRACE("unchanged restart (defined behaviour)");
+        const fqtest::ProgramResult r = Restart()->Run();
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+    struct CellCase {
+        const char* file;
+        float value;
+        std::string message;
+    };
+    const CellCase cells[] = {
+        {"chlsnow_.grd", kNan, "value refused in ./chlsnow_.grd, row 2, column 44, concstor_tracer_1_snow_model: nan"},
+        {"chlinter.grd", kInf, "chlinter.grd, row 2, column 44, concstor_tracer_1_interception_model: inf"},
+        {"chlSilti.grd", kNan, "chlSilti.grd, row 2, column 44, concstor_tracer_1_SiltingUpModel: nan"},
+        {"chlSurfa.grd", -kInf, "chlSurfa.grd, row 2, column 44, concstor_tracer_1_SurfaceRoutingModel: -inf"},
+        {"snowage.grd", -5.0f, "snowage.grd, row 2, column 44, snow_age: -5; expected a finite number >= 0"},
+    };
+    for (const CellCase& c : cells) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.value));
+        const auto demo = Restart();
+        SetCell(*demo, c.file, 2, 44, -1, c.value);
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, 22) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.message << "\n" << r.output;
+    }
+}
+
+// The line of the surface routing's water held on the land for row r; the
+// token of column c there becomes value. Returns the 1-based line.
+long ReplaceLandStorage(std::string& text, int r, int c, const std::string& value) {
+    auto at = text.find("(rows and columns of the water held on the land in mm)\n");
+    if (at == std::string::npos) return 0;
+    at = text.find('\n', at) + 1;
+    for (int k = 1; k < r; ++k) at = text.find('\n', at) + 1;
+    for (int k = 1; k < c; ++k) at = text.find(' ', at) + 1;
+    text.replace(at, text.find(' ', at) - at, value);
+    return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+TEST_F(FullRestartSet, ASurfaceRoutingValueThatIsNoNumberOrNegativeWaterIsRefusedWith71NamingTheLine) {
+    const std::string good = first_->dir.Read("storage.ftz");
+    const std::size_t section = good.find("[SurfaceRoutingModel]");
+    ASSERT_NE(section, std::string::npos);
+    struct TextCase {
+        const char* name;
+        const char* marker;  // nullptr: the water held on the land in row 2, column 44
+        bool before;
+        const char* value;
+        std::string message;  // "@" stands for the line of the change
+    };
+    const TextCase cases[] = {
+        {"travel-time zone nan", "(zone 1 and maxzeit)\n", false, "nan",
+         "value refused in storage.ftz, line @, [SurfaceRoutingModel], travel-time zone of zone 1: nan"},
+        {"linear storage inf", " (QDd and QIi)", true, "inf",
+         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: inf"},
+        {"negative water on the land", nullptr, false, "-2",
+         "storage.ftz, line @, [SurfaceRoutingModel], water held on the land, row 2, column 44: -2; expected a "
+         "finite number >= 0"},
+        {"water on the land nan", nullptr, false, "nan", "line @, [SurfaceRoutingModel], water held on the land"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto demo = Restart();
+        std::string text = good;
+        const long line = c.marker != nullptr ? ReplaceToken(text, c.marker, c.before, c.value, section)
+                                              : ReplaceLandStorage(text, 2, 44, c.value);
+        ASSERT_GT(line, 0) << text;
+        demo->dir.Write("storage.ftz", text);
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, 71) << r.output;
+        std::string m = c.message;
+        m.replace(m.find('@'), 1, std::to_string(line));
+        EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
     }
 }
 

@@ -171,6 +171,32 @@ TEST_F(abstraction_fixture, FromFileAmounts) {
     EXPECT_NEAR(b.ComputeAbstraction(nullptr, sum, 3.0f, 0, 0, 0, 0), 0.2, 1e-6);
 }
 
+TEST_F(abstraction_fixture, FromFileRowsFollowTheStepsDateByDate) {
+    struct series_case {
+        const char* name;
+        const char* rows;
+        const char* message;
+    };
+    for (const series_case c : {
+             series_case{"gap", "2000 1 1 0 2\n2000 1 1 2 3\n2000 1 1 3 4\n",
+                         "error comparing dates in in.dat (abstraction 4, line 2):\n     read: 2000.1.1, 2. h,\n"
+                         "should be: 2000.1.1, 1. h.\n"},
+             {"out of order", "2000 1 1 0 2\n2000 1 1 2 3\n2000 1 1 1 4\n",
+              "read: 2000.1.1, 2. h,\nshould be: 2000.1.1, 1. h."},
+             {"row twice", "2000 1 1 0 2\n2000 1 1 0 3\n2000 1 1 1 4\n",
+              "read: 2000.1.1, 0. h,\nshould be: 2000.1.1, 1. h."},
+         }) {
+        SCOPED_TRACE(c.name);
+        os.str("");
+        dir.Write("in.dat", c.rows);
+        AL_class a = Make("4 = from_file input_file = in.dat column = 0 output_file = out4.dat");
+        double sum = 0.0;
+        EXPECT_NEAR(a.ComputeAbstraction(nullptr, sum, 3.0f, 2000, 1, 1, 0), 0.2, 1e-6);
+        EXPECT_EQ(Code([&] { a.ComputeAbstraction(nullptr, sum, 3.0f, 2000, 1, 1, 1); }), 36);
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+    }
+}
+
 TEST_F(abstraction_fixture, OutputFileWithItsThreeHeaderLines) {
     tracer_count = 1;
     AL_class a = Make("3 = extern supply.dat 0 1 100 mm");

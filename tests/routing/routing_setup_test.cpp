@@ -234,6 +234,9 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "error reading a column number for column indexing in routing model\n"},
         {"descriptor code", fqtest::RoutingSection(tg2 + ol1, "10 100 10 2", "1\n9 1\n"), 41,
          "there is no subbasin with code 9\n"},
+        // Within the codes' range but no subbasin: its observations would go nowhere.
+        {"descriptor code of no subbasin", fqtest::RoutingSection(tg2 + ol1, "10 100 10 2", "1\n0 1\n"), 41,
+         "there is no subbasin with code 0\n"},
         {"no description", head, 35, "error reading a routing description from control file! (eof reached).\n"},
         {"descriptions end the file", head + tg2 + ol1, 38,
          "error reading a routing description from control file! (eof reached).\n"},
@@ -253,6 +256,11 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "subbasin 1 is a tributary of subbasin 2 and of subbasin 3"},
         {"cycle", fqtest::RoutingSection(tg2 + ol1 + "TG 1 (AE = 40, AE2 = 1)\n" + ol2), 41,
          "run in a cycle"},
+        // Routed first, TG 3 would take subbasin 2's own runoff and lose subbasin 1's.
+        {"tributary routed after its TG",
+         fqtest::RoutingSection(tg3 + ol2 + tg2 + ol1), 41,
+         "run.$$$ (TG 3) takes the outflow of subbasin 2, which routing "
+         "description 2 routes only after it; the description of a tributary stands before the one it flows into\n"},
         {"missing value", fqtest::RoutingSection(tg2 + " OL 1 (kh = 2, kv = 10)\n"), 17,
          "routing description 1: no width of the main channel found in\n"},
         {"inflow beyond the count", fqtest::RoutingSection(tg2 + ol1 + zl("2", "constant 1")), 42,
@@ -266,6 +274,24 @@ TEST_F(Routing, ErrorsAreReportedWithTheirCodes) {
          "the modus \"a\" is not supported for abstraction 1\n"},
         {"reservoir without V0", fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = a)\n"), 35,
          "for reservoir 1: no \"V0 =\" found!\n"},
+        // Two writers of one file would mix their rows under one header.
+        {"two reservoirs, one file",
+         fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = res.txt, V0 = 0, C0 = 0)\n SP 2 (file = res.txt, V0 = 0, C0 = 0)\n"),
+         37,
+         "the output file \"res.txt\" of reservoir 2 of routing description 1 (TG 2) is also the output file of "
+         "reservoir 1 of routing description 1 (TG 2); each output needs a file of its own\n"},
+        {"abstraction and reservoir, one file by two names",
+         fqtest::RoutingSection(tg2 + ol1 + " SP 1 (file = ./out.txt, V0 = 0, C0 = 0)\n" + tg3 + ol2 +
+                                " AL 1 = extern out.txt 0 0.5 1 mm\n"),
+         37, "\"out.txt\" of abstraction 1 of routing description 2 (TG 3) is also the output file of reservoir 1 of "
+             "routing description 1 (TG 2)"},
+        {"abstraction writes the statistics",
+         [&] {
+             std::string t = fqtest::RoutingSection(tg2 + ol1 + " AL 1 = extern qgko.sta 0 0.5 1 mm\n");
+             return t.replace(t.find("qgko.sta 0"), 10, "qgko.sta 2001");
+         }(),
+         37, "\"qgko.sta\" of abstraction 1 of routing description 1 (TG 2) is also the output file of the "
+             "routed-discharge statistics"},
         {"no output interval", fqtest::RoutingSection(tg2 + ol1).substr(0, fqtest::RoutingSection(tg2 + ol1).find("[output")), 17,
          "error in control file, [output_interval](EOF)not found!\n"},
     };

@@ -56,6 +56,52 @@ TEST_F(TimeStep, FirstStepPairsTheObservationOfTheRowAfterTheStartDate) {
     EXPECT_EQ(r.routed_statistic->observed.values[2], 14.0);
 }
 
+TEST_F(TimeStep, ObservedRowsFollowTheStepsDateByDate) {
+    // Hourly rows from 0 h of 1.1.2000 (file line k + 2 holds k h); the
+    // steps start at 1 h.
+    auto rows = [](const std::vector<int>& hours) {
+        std::string t = "YY MM DD HH Q\n";
+        for (int h : hours) t += "2000 1 1 " + std::to_string(h) + " 1.5\n";
+        return t;
+    };
+    struct series_case {
+        const char* name;
+        std::vector<int> hours;
+        int failing_step;  // 0: none in 12 steps
+        std::string message;
+    };
+    const series_case cases[] = {
+        {"gap", {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 5,
+         "obs.dat (observed discharges, line 7):\n     read: 2000.1.1, 6. h,\nshould be: 2000.1.1, 5. h.\n"},
+        {"row twice", {0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 5,
+         "obs.dat (observed discharges, line 7):\n     read: 2000.1.1, 4. h,\nshould be: 2000.1.1, 5. h.\n"},
+        {"out of order", {0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 4,
+         "obs.dat (observed discharges, line 6):\n     read: 2000.1.1, 5. h,\nshould be: 2000.1.1, 4. h.\n"},
+        // The end of the file repeats its last row: no gap.
+        {"ends early", {0, 1, 2, 3, 4, 5}, 0, "end of discharge file reached!\n"},
+    };
+    for (const series_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os.str("");
+        dir.Write("obs.dat", rows(c.hours));
+        abflussmodellklasse& r = Ready(0);
+        int failed_at = 0, code = 0;
+        for (int k = 1; k <= 12 && failed_at == 0; ++k) {
+            try {
+                r.Step(k, 1, 1, start_year);
+            } catch (int e) {
+                failed_at = k;
+                code = e;
+            }
+        }
+        EXPECT_EQ(failed_at, c.failing_step) << os.str();
+        EXPECT_EQ(code, c.failing_step == 0 ? 0 : 36);
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+        r.Release();
+        routing.reset();
+    }
+}
+
 TEST_F(TimeStep, GoodnessOfFitLeavesOutObservationsOfZeroAndBelow) {
     // The simulation equals the mean of the observations it is paired
     // with: a Nash-Sutcliffe efficiency of 0.
