@@ -1,5 +1,8 @@
 #include "soil/layer_tables.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "control/soil_class.h"
 
 namespace fq {
@@ -16,6 +19,33 @@ layer_tables::layer_tables(const soil_class& s, int n) : layers_(static_cast<std
         l.retention.falling = l.conductivity.falling = falling;
         Index(l.retention);
         Index(l.conductivity);
+        Ranges(l);
+    }
+}
+
+void layer_tables::Ranges(layer_block& l) {
+    const theta_index& t = l.retention;
+    if (!t.falling) return;  // no bucket is looked up
+    const vg_points& th = t.theta;
+    for (int b = 0; b < kBuckets - 1; ++b) {
+        // The bucket widened as the index widens it: a piecewise linear
+        // function takes its extremes at the ends and the points between.
+        const double from = t.low + (b - 1e-6) / t.scale;
+        const double to = t.low + (b + 1 + 1e-6) / t.scale;
+        double lo = Lookup(t, l.suction, from, 0.0), hi = lo;
+        const auto take = [&](double v) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        };
+        take(Lookup(t, l.suction, to, 0.0));
+        for (int k = 1; k <= kLast; ++k)
+            if (th[k] > from && th[k] < to) take(l.suction[k]);
+        // Far wider than the look-up's rounding.
+        const double margin = 1e-9 * std::max(std::fabs(lo), std::fabs(hi)) + 1e-300;
+        float flo = static_cast<float>(lo - margin), fhi = static_cast<float>(hi + margin);
+        if (flo > lo - margin) flo = std::nextafter(flo, -HUGE_VALF);
+        if (fhi < hi + margin) fhi = std::nextafter(fhi, HUGE_VALF);
+        l.suction_ranges[b] = {flo, fhi};
     }
 }
 

@@ -30,6 +30,18 @@ public:
     // True when the layer's water contents never rise with the suction:
     // its suction then never rises with the water content.
     bool Falling(int layer) const { return layers_[static_cast<std::size_t>(layer)].retention.falling; }
+    // Bounds lo <= Suction(layer, theta) <= hi without the interpolation,
+    // from the content's bucket; false where no bucket holds the content.
+    // A test that the whole range decides needs no look-up.
+    bool SuctionBounds(int layer, double theta, double& lo, double& hi) const {
+        const layer_block& l = layers_[static_cast<std::size_t>(layer)];
+        const double u = (theta - l.retention.low) * l.retention.scale;
+        if (!(u > 0.0 && u < kBuckets - 1)) return false;
+        const suction_range& r = l.suction_ranges[static_cast<int>(u)];
+        lo = r.lo;
+        hi = r.hi;
+        return true;
+    }
 
 private:
     static constexpr int kLast = kVanGenuchtenPoints;
@@ -46,12 +58,18 @@ private:
         double low = 0.0, scale = 0.0;
         std::uint8_t first[kBuckets + 1] = {};
     };
+    // The suctions of a bucket's contents, rounded outward to floats.
+    struct suction_range {
+        float lo = 0.0f, hi = 0.0f;
+    };
     struct layer_block {
         theta_index retention, conductivity;
         vg_points suction{}, relative{};
+        suction_range suction_ranges[kBuckets - 1] = {};
     };
 
     static void Index(theta_index& t);
+    static void Ranges(layer_block& l);
     // above: the value above point 1.
     static double Lookup(const theta_index& t, const vg_points& value, double x, double above) {
         const vg_points& th = t.theta;

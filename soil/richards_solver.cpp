@@ -36,15 +36,23 @@ void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iterat
     const int last = HeadsLastLayer(c);
     for (int k = 1; k <= last; ++k) {
         if (iteration == 0) c.suction_start[k] = tables.Suction(k, c.theta_start[k]);
+        const double centre = c.centre[k];
+        // The table's own head, or hydrostatic below the table: no suction
+        // enters the head, and only the last layer's enters the mean.
+        const bool at_table = k == G && c.g[k - 1] >= w && w >= c.g[k];
+        const bool hydrostatic = k >= G && !at_table && G >= 1 && centre < c.h[G];
+        if ((at_table || hydrostatic) && k < last) {
+            c.h[k] = at_table ? w : c.h[G];
+            continue;
+        }
         // The iteration starts from the contents it started with.
         const double mid = iteration == 0 && c.theta_mid[k] == c.theta_start[k] ? c.suction_start[k]
                                                                                 : tables.Suction(k, c.theta_mid[k]);
         const double psi = (mid + c.suction_start[k]) / 2.0;
         c.psi_mean = psi;
-        const double centre = c.centre[k];
         if (k < G) c.h[k] = centre - psi;
-        else if (k == G && c.g[k - 1] >= w && w >= c.g[k]) c.h[k] = w;
-        else if (G >= 1 && centre < c.h[G]) c.h[k] = c.h[G];  // hydrostatic below the table
+        else if (at_table) c.h[k] = w;
+        else if (hydrostatic) c.h[k] = c.h[G];  // hydrostatic below the table
         else c.h[k] = centre - psi;
     }
 }
@@ -248,7 +256,7 @@ struct interface_look {
 
 // The flux of interface k, capped where it would overfill layer k and cut
 // back by the bisection where it would reverse the heads.
-inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) {
+[[gnu::always_inline]] inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) {
     const double IF = c.interflow_per_layer[k];
     double qk = c.q[k];
     double a = UpperContent(c, s, k, qk, IF);
@@ -262,6 +270,14 @@ inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) 
     if (c.h[k] == c.h[k + 1]) return qk;
     const interface_terms t(c, k);
     const double b = t.Lower(qk);
+    // Most interfaces are settled by the bounds of the two suctions: the
+    // heads at their most reversed corner are not.
+    double lo_a, hi_a, lo_b, hi_b;
+    if (s.tables.SuctionBounds(k, a, lo_a, hi_a) && s.tables.SuctionBounds(k + 1, b, lo_b, hi_b)) {
+        const bool may_reverse = t.hk > t.hb ? t.Reversed(t.centre - hi_a, t.centre_below - lo_b)
+                                             : t.Reversed(t.centre - lo_a, t.centre_below - hi_b);
+        if (!may_reverse) return qk;
+    }
     const double psi_a = s.tables.Suction(k, a), psi_b = s.tables.Suction(k + 1, b);  // its own table
     if (!t.Reversed(t.centre - psi_a, t.centre_below - psi_b)) return qk;
     return BisectInterfaceFlux(c, s, k, t, {qk, a, b, psi_a, psi_b});
@@ -370,12 +386,17 @@ void Deficit(layer_terms& t, double D, bool exfiltration, double& ex_total) {
 
 }  // namespace
 
-void BalanceLayerWater(soil_column& c, const soil_type_constants& s, const column_settings& set, int passes) {
+namespace {
+
+// The balancing; the layers 1..the result whose theta_work holds the
+// content its final fluxes give, none when a pass ended on a change.
+int BalanceLayers(soil_column& c, const soil_type_constants& s, const column_settings& set, int passes) {
     const bool river = set.groundwater_model && set.surface_water_interaction >= 2;
     const bool exfiltration = set.groundwater_model && set.surface_water_interaction >= 1;
     const int last = BalanceLastLayer(c);
     for (int pass = 0; pass < passes; ++pass) {
         bool adjusted = false;
+        bool kept = true;  // no term changed after its layer's content
         for (int k = last; k >= 1; --k) {
             layer_terms t{c.q[k - 1], c.q[k], c.interflow_per_layer[k], c.river_inflow_per_layer[k],
                           c.exfiltration_per_layer[k]};
@@ -390,25 +411,35 @@ void BalanceLayerWater(soil_column& c, const soil_type_constants& s, const colum
                 Deficit(t, (floor - theta) * s.dz[k] / c.dt, exfiltration, c.exfiltration_rate);
                 adjusted = true;
             }
-            if (t.IF < 0.0) t.IF = 0.0;
+            if (t.IF < 0.0) {
+                t.IF = 0.0;
+                kept = false;
+            }
             // The column is closed at its bottom.
-            if (k == c.n) c.q[c.n] = 0.0;
+            if (k == c.n) {
+                if (!(c.q[c.n] == 0.0 && !std::signbit(c.q[c.n]))) kept = false;
+                c.q[c.n] = 0.0;
+            }
         }
-        if (!adjusted) break;
+        if (!adjusted) return kept ? last : 0;
     }
+    return 0;
 }
 
-double UpdateTheta(soil_column& c, const soil_type_constants& s, int iteration) {
+// New contents and the iteration error; layers 1..balanced take theta_work,
+// which the balancing computed from the same terms in the same order.
+double UpdateContents(soil_column& c, const soil_type_constants& s, int iteration, int balanced) {
     int last = BalanceLastLayer(c);
     // A flux the balancing moved across the range's bottom reaches the
     // layer below it.
     if (last < c.n && c.q[last] != 0.0) ++last;
     double err = 0.0;
     for (int k = 1; k <= last; ++k) {
-        const double next = (c.q[k] - c.q[k - 1] - c.interflow_per_layer[k] - c.exfiltration_per_layer[k] +
-                             c.river_inflow_per_layer[k]) *
-                                c.dt / s.dz[k] +
-                            c.theta_start[k];
+        const double next = k <= balanced ? c.theta_work[k]
+                                          : (c.q[k] - c.q[k - 1] - c.interflow_per_layer[k] -
+                                             c.exfiltration_per_layer[k] + c.river_inflow_per_layer[k]) *
+                                                    c.dt / s.dz[k] +
+                                                c.theta_start[k];
         err = std::max(err, std::fabs(c.theta[k] - next));
         if (iteration <= 3) {
             c.theta_mid[k] = (next + c.theta[k]) / 2.0;
@@ -421,16 +452,26 @@ double UpdateTheta(soil_column& c, const soil_type_constants& s, int iteration) 
     return err;
 }
 
+}  // namespace
+
+void BalanceLayerWater(soil_column& c, const soil_type_constants& s, const column_settings& set, int passes) {
+    BalanceLayers(c, s, set, passes);
+}
+
+double UpdateTheta(soil_column& c, const soil_type_constants& s, int iteration) {
+    return UpdateContents(c, s, iteration, 0);
+}
+
 int IterateColumn(soil_column& c, const soil_type_constants& s, const column_settings& set) {
     double tolerance = 1e-5;
     int i = 0;
     for (;;) {
         CalcHydraulicHeads(c, s, i);
         CalcFluxes(c, s, set);
-        BalanceLayerWater(c, s, set, 10);
+        const int balanced = BalanceLayers(c, s, set, 10);
         ++i;
         if (i > 20) tolerance = 5e-5;
-        const double err = UpdateTheta(c, s, i);
+        const double err = UpdateContents(c, s, i, balanced);
         if (err <= tolerance || i == 100) {
             c.iterations_done += i;
             return i;

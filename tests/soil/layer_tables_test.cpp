@@ -35,7 +35,8 @@ std::vector<double> Probes(const soil_class& s, int layer) {
     return x;
 }
 
-// Bit for bit what the soil table's own look-ups give.
+// Bit for bit what the soil table's own look-ups give, and suction bounds
+// that hold the look-up wherever they are given.
 void ExpectSameAsTheSoilTable(const soil_class& s, int n) {
     const fq::layer_tables t(s, n);
     for (int k = 0; k <= n; ++k)
@@ -45,6 +46,12 @@ void ExpectSameAsTheSoilTable(const soil_class& s, int n) {
             EXPECT_TRUE(a == suction || (std::isnan(a) && std::isnan(suction))) << "layer " << k << ", theta " << x;
             EXPECT_TRUE(b == conductivity || (std::isnan(b) && std::isnan(conductivity)))
                 << "layer " << k << ", theta " << x;
+            double lo = 0.0, hi = 0.0;
+            if (t.SuctionBounds(k, x, lo, hi)) {
+                EXPECT_TRUE(lo <= a && a <= hi) << "layer " << k << ", theta " << x << ": " << lo << " " << a << " " << hi;
+                // Only contents strictly inside the table's range have bounds.
+                EXPECT_TRUE(x > s.retention_table[k][fq::kVanGenuchtenPoints] && x < s.retention_table[k][1]);
+            }
         }
 }
 
@@ -62,6 +69,42 @@ TEST(LayerTables, GiveTheSoilTablesLookUpsBitForBit) {
         s.alpha[3] = 2.0 * p[2];
         for (int l = 0; l <= 4; ++l) s.BuildVanGenuchtenTables(l);
         ExpectSameAsTheSoilTable(s, 4);
+    }
+}
+
+TEST(LayerTables, SuctionBoundsHoldEveryContentOfTheirBucketAndNarrowWithIt) {
+    // Carsel and Parrish's clay, loam and sandy loam: 200 contents a bucket
+    // width apart each, and both neighbours of every bucket edge.
+    const double soils[][4] = {{0.068, 0.38, 0.8, 1.09}, {0.078, 0.43, 3.6, 1.56}, {0.065, 0.41, 7.5, 1.89}};
+    for (const auto& p : soils) {
+        soil_class s = fqtest::VanGenuchtenSoil(1, 0.2);
+        s.theta_res.assign(2, p[0]);
+        s.theta_sat.assign(2, p[1]);
+        s.alpha.assign(2, p[2]);
+        s.Par_n.assign(2, p[3]);
+        s.Par_m.assign(2, 1.0 - 1.0 / p[3]);
+        for (int l = 0; l <= 1; ++l) s.BuildVanGenuchtenTables(l);
+        const fq::layer_tables t(s, 1);
+        const fq::vg_points& th = s.retention_table[1];
+        const double low = th[fq::kVanGenuchtenPoints], range = th[1] - low;
+        int bounded = 0;
+        for (int i = 0; i <= 256 * 200; ++i) {
+            const double x = low + range * i / (256.0 * 200.0);
+            for (const double v : {x, std::nextafter(x, 0.0), std::nextafter(x, 1.0)}) {
+                double lo = 0.0, hi = 0.0;
+                if (!t.SuctionBounds(1, v, lo, hi)) continue;
+                ++bounded;
+                const double a = t.Suction(1, v);
+                ASSERT_TRUE(lo <= a && a <= hi) << "theta " << v << ": " << lo << " " << a << " " << hi;
+            }
+        }
+        // All but the first and the last bucket.
+        EXPECT_GT(bounded, 3 * 254 * 200 - 10);
+        // At a middle content the bounds are far narrower than the table's
+        // interval there.
+        double lo = 0.0, hi = 0.0;
+        ASSERT_TRUE(t.SuctionBounds(1, low + range / 2.0, lo, hi));
+        EXPECT_LT(hi - lo, 0.05 * t.Suction(1, low + range / 2.0));
     }
 }
 
