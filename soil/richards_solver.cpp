@@ -36,23 +36,15 @@ void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iterat
     const int last = HeadsLastLayer(c);
     for (int k = 1; k <= last; ++k) {
         if (iteration == 0) c.suction_start[k] = tables.Suction(k, c.theta_start[k]);
-        const double centre = c.centre[k];
-        // The table's own head, or hydrostatic below the table: no suction
-        // enters the head, and only the last layer's enters the mean.
-        const bool at_table = k == G && c.g[k - 1] >= w && w >= c.g[k];
-        const bool hydrostatic = k >= G && !at_table && G >= 1 && centre < c.h[G];
-        if ((at_table || hydrostatic) && k < last) {
-            c.h[k] = at_table ? w : c.h[G];
-            continue;
-        }
         // The iteration starts from the contents it started with.
         const double mid = iteration == 0 && c.theta_mid[k] == c.theta_start[k] ? c.suction_start[k]
                                                                                 : tables.Suction(k, c.theta_mid[k]);
         const double psi = (mid + c.suction_start[k]) / 2.0;
         c.psi_mean = psi;
+        const double centre = c.centre[k];
         if (k < G) c.h[k] = centre - psi;
-        else if (at_table) c.h[k] = w;
-        else if (hydrostatic) c.h[k] = c.h[G];  // hydrostatic below the table
+        else if (k == G && c.g[k - 1] >= w && w >= c.g[k]) c.h[k] = w;
+        else if (G >= 1 && centre < c.h[G]) c.h[k] = c.h[G];  // hydrostatic below the table
         else c.h[k] = centre - psi;
     }
 }
