@@ -47,6 +47,8 @@ double TakeUptake(soil_column& c, const soil_type_constants& s, const soil_cell_
     double evaporation = 0.0;
     c.deepest_root_layer = 1;
     root_depth = 0.0;
+    double* const uptake = c.uptake_per_layer.data();
+    int touched = 0;
     for (int j = 1; j <= nveg; ++j) {
         const vegetation_input& v = in.vegetation[j];
         if (!v.valid) {
@@ -64,9 +66,12 @@ double TakeUptake(soil_column& c, const soil_type_constants& s, const soil_cell_
         p.h_redu_dry = v.h_redu_dry;
         p.t_redu_wet = v.t_redu_wet;
         p.limit_redu_wet = v.limit_redu_wet;
-        std::fill(c.uptake_per_layer.begin(), c.uptake_per_layer.end(), 0.0);
-        std::fill(c.evaporation_per_layer.begin(), c.evaporation_per_layer.end(), 0.0);
+        // StartSubstep zeroed both; a layer before this one wrote only
+        // uptake 1..touched and evaporation 1.
+        ZeroLevels(uptake, 1, touched);
+        c.evaporation_per_layer[1] = 0.0;
         const int r = RootWaterUptake(c, s, p, R);
+        touched = std::max(touched, r);
         c.real_transpiration[j] += static_cast<float>(c.F * WithdrawUptake(c, s, r));
 
         double& E = c.evaporation_per_layer[1];
@@ -133,7 +138,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     double real_evaporation = 0.0, excess = 0.0, infiltration = 0.0, macropore = 0.0;
     double river_in = 0.0, river_out = 0.0, irrigation = 0.0;
     std::vector<double>& transpired_sum = c.transpiration_sum;
-    std::fill(transpired_sum.begin(), transpired_sum.end(), 0.0);
+    ZeroLevels(transpired_sum.data(), 0, static_cast<int>(transpired_sum.size()) - 1);
     const macropore_input macro{n,
                                 s.dz,
                                 s.theta_sat_stored.data(),

@@ -2,6 +2,7 @@
 // The working record of one soil column during its sub-steps, one per
 // thread and made once: nothing in the hot loop allocates. Rates are m/s,
 // positive upward; layers 1..n, entry 0 the surface.
+#include <atomic>
 #include <vector>
 
 #include "soil/layer_tables.h"
@@ -122,5 +123,15 @@ struct soil_column {
 };
 
 inline int IntegerLayer(float G) { return static_cast<int>(G); }
+
+// Zeroes v[from..to] by plain stores. The fence emits no instruction but
+// keeps the compiler from making the loop a memset call, which costs more
+// than the few stores of a column.
+inline void ZeroLevels(double* v, int from, int to) {
+    for (int k = from; k <= to; ++k) {
+        v[k] = 0.0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+}
 
 }  // namespace fq
