@@ -15,6 +15,8 @@ soil_type_constants MakeSoilTypeConstants(const soil_class& s, int n) {
     t.theta_res = s.theta_res.data();
     t.ks = s.ksat.data();
     t.maxratio = s.maxratio;
+    t.profile = 0.0;
+    for (int k = 1; k <= n; ++k) t.profile += s.thickness[k];
     t.tables = layer_tables(s, n);
     t.theta_sat_stored.assign(static_cast<std::size_t>(n) + 1, 0.0);
     t.theta_fc.assign(static_cast<std::size_t>(n) + 1, 0.0);

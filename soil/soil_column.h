@@ -27,6 +27,7 @@ struct soil_type_constants {
     const double* theta_res = nullptr;
     const double* ks = nullptr;
     double maxratio = 1000.0;
+    double profile = -1.0;  // Σ dz_1..n, summed from the top; negative until made
     layer_tables tables;  // the soil type's look-ups
     // θsat as θ is stored between steps: a layer capped at the table's
     // value would gain or lose its rounding whenever it is stored.
