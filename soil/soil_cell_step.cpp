@@ -100,6 +100,8 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     const int nveg = static_cast<int>(in.vegetation.size()) - 1;
     soil_cell_result out;
     c.SetElevations(st.g);
+    // Here and below the arrays copied between are distinct.
+#pragma omp simd
     for (int k = 0; k <= n; ++k) {
         c.theta[k] = st.theta[k];
         c.h[k] = st.heads[k];
@@ -196,6 +198,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         for (int j = 1; j <= nveg; ++j)
             if (in.vegetation[j].valid) transpired += c.real_transpiration[j];
         c.real_transpiration[0] = transpired + static_cast<float>(evaporation);
+#pragma omp simd
         for (int k = 1; k <= n; ++k) c.theta_start[k] = c.theta_mid[k] = c.theta_work[k] = c.theta[k];
 
         out.iterations = IterateColumn(c, s, set.column);
@@ -262,7 +265,9 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     out.river_exfiltration = static_cast<float>(river_out);
     out.irrigation = static_cast<float>(irrigation);
 
+#pragma omp simd
     for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
+#pragma omp simd
     for (int k = 0; k <= n; ++k) {
         st.heads[k] = static_cast<float>(c.h[k]);
         st.q_down[k] = static_cast<float>(c.q[k]);
