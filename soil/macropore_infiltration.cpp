@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "soil/soil_column.h"
+
 namespace fq {
 
 double MacroporeInfiltration(const macropore_input& in, double& input_rate, double* theta,
                              double* capacity_per_layer, double* amount_per_layer) {
-    for (int k = 0; k <= in.n; ++k) capacity_per_layer[k] = 0.0;
-    if (amount_per_layer != nullptr)
-        for (int k = 0; k <= in.n; ++k) amount_per_layer[k] = 0.0;
+    ZeroLevels(capacity_per_layer, 0, in.n);
+    if (amount_per_layer != nullptr) ZeroLevels(amount_per_layer, 0, in.n);
     if (input_rate <= in.threshold) return 0.0;
     // The layers whose centres lie above the macropore depth.
     int m = 0;

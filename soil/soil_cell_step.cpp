@@ -47,6 +47,8 @@ double TakeUptake(soil_column& c, const soil_type_constants& s, const soil_cell_
     double evaporation = 0.0;
     c.deepest_root_layer = 1;
     root_depth = 0.0;
+    double* const uptake = c.uptake_per_layer.data();
+    int touched = 0;
     for (int j = 1; j <= nveg; ++j) {
         const vegetation_input& v = in.vegetation[j];
         if (!v.valid) {
@@ -64,9 +66,12 @@ double TakeUptake(soil_column& c, const soil_type_constants& s, const soil_cell_
         p.h_redu_dry = v.h_redu_dry;
         p.t_redu_wet = v.t_redu_wet;
         p.limit_redu_wet = v.limit_redu_wet;
-        std::fill(c.uptake_per_layer.begin(), c.uptake_per_layer.end(), 0.0);
-        std::fill(c.evaporation_per_layer.begin(), c.evaporation_per_layer.end(), 0.0);
+        // StartSubstep zeroed both; a layer before this one wrote only
+        // uptake 1..touched and evaporation 1.
+        ZeroLevels(uptake, 1, touched);
+        c.evaporation_per_layer[1] = 0.0;
         const int r = RootWaterUptake(c, s, p, R);
+        touched = std::max(touched, r);
         c.real_transpiration[j] += static_cast<float>(c.F * WithdrawUptake(c, s, r));
 
         double& E = c.evaporation_per_layer[1];
@@ -95,6 +100,8 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     const int nveg = static_cast<int>(in.vegetation.size()) - 1;
     soil_cell_result out;
     c.SetElevations(st.g);
+    // Here and below the arrays copied between are distinct.
+#pragma omp simd
     for (int k = 0; k <= n; ++k) {
         c.theta[k] = st.theta[k];
         c.h[k] = st.heads[k];
@@ -133,7 +140,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     double real_evaporation = 0.0, excess = 0.0, infiltration = 0.0, macropore = 0.0;
     double river_in = 0.0, river_out = 0.0, irrigation = 0.0;
     std::vector<double>& transpired_sum = c.transpiration_sum;
-    std::fill(transpired_sum.begin(), transpired_sum.end(), 0.0);
+    ZeroLevels(transpired_sum.data(), 0, static_cast<int>(transpired_sum.size()) - 1);
     const macropore_input macro{n,
                                 s.dz,
                                 s.theta_sat_stored.data(),
@@ -191,6 +198,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
         for (int j = 1; j <= nveg; ++j)
             if (in.vegetation[j].valid) transpired += c.real_transpiration[j];
         c.real_transpiration[0] = transpired + static_cast<float>(evaporation);
+#pragma omp simd
         for (int k = 1; k <= n; ++k) c.theta_start[k] = c.theta_mid[k] = c.theta_work[k] = c.theta[k];
 
         out.iterations = IterateColumn(c, s, set.column);
@@ -257,7 +265,9 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     out.river_exfiltration = static_cast<float>(river_out);
     out.irrigation = static_cast<float>(irrigation);
 
+#pragma omp simd
     for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
+#pragma omp simd
     for (int k = 0; k <= n; ++k) {
         st.heads[k] = static_cast<float>(c.h[k]);
         st.q_down[k] = static_cast<float>(c.q[k]);
@@ -270,7 +280,7 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     if (set.ponds) st.pond = static_cast<float>(c.pond);
     if (tracers != nullptr) EndCellTracers(*tracers, n);
 
-    const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata};
+    const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata, s.n == n ? s.profile : -1.0};
     out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);
     out.mean_theta = static_cast<float>(s.tables.Suction(1, out.sb_1));
     out.sb_2 = 1000.0f * SoilMoistureInDepthRange(0.0f, 9999.0f, m, 1);

@@ -15,6 +15,8 @@ soil_type_constants MakeSoilTypeConstants(const soil_class& s, int n) {
     t.theta_res = s.theta_res.data();
     t.ks = s.ksat.data();
     t.maxratio = s.maxratio;
+    t.profile = 0.0;
+    for (int k = 1; k <= n; ++k) t.profile += s.thickness[k];
     t.tables = layer_tables(s, n);
     t.theta_sat_stored.assign(static_cast<std::size_t>(n) + 1, 0.0);
     t.theta_fc.assign(static_cast<std::size_t>(n) + 1, 0.0);
@@ -45,6 +47,7 @@ void soil_column::Resize(int layers, int vegetation_layers) {
 
 void soil_column::SetElevations(const float* elevations) {
     g = elevations;
+#pragma omp simd
     for (int k = 1; k <= n; ++k) {
         // The float sum, as the heads have always taken it: halving it is
         // exact in either precision.
@@ -61,6 +64,8 @@ void soil_column::StartSubstep() {
                               uptake_sum_per_layer.data(),   baseflow_per_layer.data(),
                               river_inflow_per_layer.data(), exfiltration_per_layer.data(),
                               q.data(),                      drain_share.data()};
+    // The arrays are distinct: two levels at a time.
+#pragma omp simd
     for (int k = 0; k <= n; ++k) {
         for (double* v : zeroed) v[k] = 0.0;
         theta_start[k] = theta_mid[k] = theta_work[k] = theta[k];

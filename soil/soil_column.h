@@ -2,6 +2,7 @@
 // The working record of one soil column during its sub-steps, one per
 // thread and made once: nothing in the hot loop allocates. Rates are m/s,
 // positive upward; layers 1..n, entry 0 the surface.
+#include <atomic>
 #include <vector>
 
 #include "soil/layer_tables.h"
@@ -26,6 +27,7 @@ struct soil_type_constants {
     const double* theta_res = nullptr;
     const double* ks = nullptr;
     double maxratio = 1000.0;
+    double profile = -1.0;  // Σ dz_1..n, summed from the top; negative until made
     layer_tables tables;  // the soil type's look-ups
     // θsat as θ is stored between steps: a layer capped at the table's
     // value would gain or lose its rounding whenever it is stored.
@@ -122,5 +124,15 @@ struct soil_column {
 };
 
 inline int IntegerLayer(float G) { return static_cast<int>(G); }
+
+// Zeroes v[from..to] by plain stores. The fence emits no instruction but
+// keeps the compiler from making the loop a memset call, which costs more
+// than the few stores of a column.
+inline void ZeroLevels(double* v, int from, int to) {
+    for (int k = from; k <= to; ++k) {
+        v[k] = 0.0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+}
 
 }  // namespace fq

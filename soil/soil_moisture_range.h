@@ -9,6 +9,8 @@ struct moisture_column {
     const float* theta = nullptr;       // levels 0..n
     int layers = 0;
     float nodata = -9999.0f;
+    // Σ thickness_1..n when the caller holds it, else negative: summed here.
+    double profile = -1.0;
 };
 
 // mode 1: the water [m] between top and bottom [m below the surface]; any
