@@ -55,35 +55,34 @@ void ExpectSameAsTheSoilTable(const soil_class& s, int n) {
         }
 }
 
+// n layers of van Genuchten's θr, θs, α [1/m] and n; layer 3, where there
+// is one, with twice the α.
+soil_class Soil(int n, const double (&p)[4]) {
+    soil_class s = fqtest::VanGenuchtenSoil(n, 0.2);
+    const std::size_t levels = static_cast<std::size_t>(n) + 1;
+    s.theta_res.assign(levels, p[0]);
+    s.theta_sat.assign(levels, p[1]);
+    s.alpha.assign(levels, p[2]);
+    s.Par_n.assign(levels, p[3]);
+    s.Par_m.assign(levels, 1.0 - 1.0 / p[3]);
+    if (n >= 3) s.alpha[3] = 2.0 * p[2];
+    for (int l = 0; l <= n; ++l) s.BuildVanGenuchtenTables(l);
+    return s;
+}
+
 TEST(LayerTables, GiveTheSoilTablesLookUpsBitForBit) {
     // From a steep clay to a sandy loam, and a soil whose layers differ.
     const double soils[][4] = {{0.068, 0.38, 0.8, 1.09}, {0.078, 0.43, 3.6, 1.56}, {0.065, 0.41, 7.5, 1.89},
                                {0.05, 0.45, 2.0, 1.5}};
-    for (const auto& p : soils) {
-        soil_class s = fqtest::VanGenuchtenSoil(4, 0.2);
-        s.theta_res.assign(5, p[0]);
-        s.theta_sat.assign(5, p[1]);
-        s.alpha.assign(5, p[2]);
-        s.Par_n.assign(5, p[3]);
-        s.Par_m.assign(5, 1.0 - 1.0 / p[3]);
-        s.alpha[3] = 2.0 * p[2];
-        for (int l = 0; l <= 4; ++l) s.BuildVanGenuchtenTables(l);
-        ExpectSameAsTheSoilTable(s, 4);
-    }
+    for (const auto& p : soils) ExpectSameAsTheSoilTable(Soil(4, p), 4);
 }
 
 TEST(LayerTables, SuctionBoundsHoldEveryContentOfTheirBucketAndNarrowWithIt) {
-    // Carsel and Parrish's clay, loam and sandy loam: 200 contents a bucket
-    // width apart each, and both neighbours of every bucket edge.
+    // Carsel and Parrish's clay, loam and sandy loam: 200 contents evenly
+    // through every bucket, each with its two neighbours.
     const double soils[][4] = {{0.068, 0.38, 0.8, 1.09}, {0.078, 0.43, 3.6, 1.56}, {0.065, 0.41, 7.5, 1.89}};
     for (const auto& p : soils) {
-        soil_class s = fqtest::VanGenuchtenSoil(1, 0.2);
-        s.theta_res.assign(2, p[0]);
-        s.theta_sat.assign(2, p[1]);
-        s.alpha.assign(2, p[2]);
-        s.Par_n.assign(2, p[3]);
-        s.Par_m.assign(2, 1.0 - 1.0 / p[3]);
-        for (int l = 0; l <= 1; ++l) s.BuildVanGenuchtenTables(l);
+        const soil_class s = Soil(1, p);
         const fq::layer_tables t(s, 1);
         const fq::vg_points& th = s.retention_table[1];
         const double low = th[fq::kVanGenuchtenPoints], range = th[1] - low;
