@@ -32,21 +32,31 @@ int BalanceLastLayer(const soil_column& c) {
 void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iteration) {
     const layer_tables& tables = s.tables;
     const int G = IntegerLayer(c.groundwater_level);
-    const double w = static_cast<double>(c.g[0]) + c.groundwater_distance;
+    const float* const g = c.g;
+    const double w = static_cast<double>(g[0]) + c.groundwater_distance;
     const int last = HeadsLastLayer(c);
+    // The column's arrays and the mean in locals: a store of a head could
+    // otherwise be taken to change the column's scalars.
+    double* const h = c.h.data();
+    double* const suction_start = c.suction_start.data();
+    const double* const theta_start = c.theta_start.data();
+    const double* const theta_mid = c.theta_mid.data();
+    const double* const centres = c.centre.data();
+    double psi_mean = c.psi_mean;
     for (int k = 1; k <= last; ++k) {
-        if (iteration == 0) c.suction_start[k] = tables.Suction(k, c.theta_start[k]);
+        if (iteration == 0) suction_start[k] = tables.Suction(k, theta_start[k]);
         // The iteration starts from the contents it started with.
-        const double mid = iteration == 0 && c.theta_mid[k] == c.theta_start[k] ? c.suction_start[k]
-                                                                                : tables.Suction(k, c.theta_mid[k]);
-        const double psi = (mid + c.suction_start[k]) / 2.0;
-        c.psi_mean = psi;
-        const double centre = c.centre[k];
-        if (k < G) c.h[k] = centre - psi;
-        else if (k == G && c.g[k - 1] >= w && w >= c.g[k]) c.h[k] = w;
-        else if (G >= 1 && centre < c.h[G]) c.h[k] = c.h[G];  // hydrostatic below the table
-        else c.h[k] = centre - psi;
+        const double mid = iteration == 0 && theta_mid[k] == theta_start[k] ? suction_start[k]
+                                                                            : tables.Suction(k, theta_mid[k]);
+        const double psi = (mid + suction_start[k]) / 2.0;
+        psi_mean = psi;
+        const double centre = centres[k];
+        if (k < G) h[k] = centre - psi;
+        else if (k == G && g[k - 1] >= w && w >= g[k]) h[k] = w;
+        else if (G >= 1 && centre < h[G]) h[k] = h[G];  // hydrostatic below the table
+        else h[k] = centre - psi;
     }
+    c.psi_mean = psi_mean;
 }
 
 namespace {
@@ -162,6 +172,12 @@ inline double UpperContent(const soil_column& c, const soil_type_constants& s, i
     return (q - interflow - c.q[k - 1]) * c.dt / s.dz[k] + c.theta_start[k];
 }
 
+// The heads H1 above and H2 below an interface whose iteration heads are
+// hk and hb cross by more than 1 mm.
+inline bool HeadsReversed(double hk, double hb, double H1, double H2) {
+    return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
+}
+
 // Interface k of a column with heads that differ: the content of the layer
 // below that a flux q would give, and the test of the heads the two
 // layers' contents give.
@@ -174,10 +190,7 @@ struct interface_terms {
           dz_below(c.span[k + 1]), start_below(c.theta_start[k + 1]), hk(c.h[k]), hb(c.h[k + 1]),
           centre(c.centre[k]), centre_below(c.centre[k + 1]) {}
     double Lower(double q) const { return (q_below - if_below - q) * dt / dz_below + start_below; }
-    // The heads H1 above and H2 below cross by more than 1 mm.
-    bool Reversed(double H1, double H2) const {
-        return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
-    }
+    bool Reversed(double H1, double H2) const { return HeadsReversed(hk, hb, H1, H2); }
 };
 
 // What the first look at an interface found: the flux after the cap at
@@ -246,38 +259,67 @@ struct interface_look {
     return lambda * q0;
 }
 
+// What the pass that adjusts the fluxes reads, taken out of the column
+// once, as the Darcy pass does.
+struct adjust_pass {
+    double* q;
+    const double* interflow;
+    const double* theta_start;
+    const double* dz;
+    const double* span;
+    const double* centre;
+    const double* h;
+    const double* sat;
+    const layer_tables& tables;
+    double dt;
+    adjust_pass(soil_column& c, const soil_type_constants& s)
+        : q(c.q.data()), interflow(c.interflow_per_layer.data()), theta_start(c.theta_start.data()), dz(s.dz),
+          span(c.span.data()), centre(c.centre.data()), h(c.h.data()), sat(s.theta_sat_stored.data()),
+          tables(s.tables), dt(c.dt) {}
+    // UpperContent and interface_terms::Lower, term for term.
+    double Upper(int k, double qk, double IF) const { return (qk - IF - q[k - 1]) * dt / dz[k] + theta_start[k]; }
+    double Lower(int k, double qk) const {
+        return (q[k + 1] - interflow[k + 1] - qk) * dt / span[k + 1] + theta_start[k + 1];
+    }
+};
+
 // The flux of interface k, capped where it would overfill layer k and cut
 // back by the bisection where it would reverse the heads.
-[[gnu::always_inline]] inline double AdjustedFlux(soil_column& c, const soil_type_constants& s, int k) {
-    const double IF = c.interflow_per_layer[k];
-    double qk = c.q[k];
-    double a = UpperContent(c, s, k, qk, IF);
-    const double sat = s.theta_sat_stored[k];
+[[gnu::always_inline]] inline double AdjustedFlux(soil_column& c, const soil_type_constants& s,
+                                                  const adjust_pass& p, int k) {
+    const double IF = p.interflow[k];
+    double qk = p.q[k];
+    double a = p.Upper(k, qk, IF);
+    const double sat = p.sat[k];
     if (a > sat && qk > 0.0) {
-        const double r = std::fabs((sat - c.theta_start[k]) * s.dz[k] / c.dt) / qk;
+        const double r = std::fabs((sat - p.theta_start[k]) * p.dz[k] / p.dt) / qk;
         qk = r >= 1.0 ? 0.0 : r * qk;
-        a = UpperContent(c, s, k, qk, IF);
+        a = p.Upper(k, qk, IF);
     }
     // Equal heads are never reversed, whatever the contents give.
-    if (c.h[k] == c.h[k + 1]) return qk;
-    const interface_terms t(c, k);
-    const double b = t.Lower(qk);
+    const double hk = p.h[k], hb = p.h[k + 1];
+    if (hk == hb) return qk;
+    const double b = p.Lower(k, qk);
+    const double centre = p.centre[k], centre_below = p.centre[k + 1];
+    const auto reversed = [&](double H1, double H2) { return HeadsReversed(hk, hb, H1, H2); };
     // Most interfaces are settled by the bounds of the two suctions: the
     // heads at their most reversed corner are not.
     double lo_a, hi_a, lo_b, hi_b;
-    if (s.tables.SuctionBounds(k, a, lo_a, hi_a) && s.tables.SuctionBounds(k + 1, b, lo_b, hi_b)) {
-        const bool may_reverse = t.hk > t.hb ? t.Reversed(t.centre - hi_a, t.centre_below - lo_b)
-                                             : t.Reversed(t.centre - lo_a, t.centre_below - hi_b);
+    if (p.tables.SuctionBounds(k, a, lo_a, hi_a) && p.tables.SuctionBounds(k + 1, b, lo_b, hi_b)) {
+        const bool may_reverse = hk > hb ? reversed(centre - hi_a, centre_below - lo_b)
+                                         : reversed(centre - lo_a, centre_below - hi_b);
         if (!may_reverse) return qk;
     }
-    const double psi_a = s.tables.Suction(k, a), psi_b = s.tables.Suction(k + 1, b);  // its own table
-    if (!t.Reversed(t.centre - psi_a, t.centre_below - psi_b)) return qk;
-    return BisectInterfaceFlux(c, s, k, t, {qk, a, b, psi_a, psi_b});
+    const double psi_a = p.tables.Suction(k, a), psi_b = p.tables.Suction(k + 1, b);  // its own table
+    if (!reversed(centre - psi_a, centre_below - psi_b)) return qk;
+    return BisectInterfaceFlux(c, s, k, interface_terms(c, k), {qk, a, b, psi_a, psi_b});
 }
 
 }  // namespace
 
-double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) { return AdjustedFlux(c, s, k); }
+double AdjustInterfaceFlux(soil_column& c, const soil_type_constants& s, int k) {
+    return AdjustedFlux(c, s, adjust_pass(c, s), k);
+}
 
 void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_settings& set) {
     if (set.groundwater_model) RiverExchange(c, s, set);
@@ -290,7 +332,8 @@ void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_setti
         q[k] = DarcyFlux(InterfaceConductivity(p, k, kept), p.h[k], p.h[k + 1], p.dz[k], p.dz[k + 1]);
         LayerInterflow(p, k);
     }
-    for (int k = 1; k <= last; ++k) c.q[k] = AdjustedFlux(c, s, k);
+    const adjust_pass a(c, s);
+    for (int k = 1; k <= last; ++k) q[k] = AdjustedFlux(c, s, a, k);
 }
 
 namespace {
