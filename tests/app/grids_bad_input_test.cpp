@@ -17,10 +17,16 @@ namespace {
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// The demo cut to its first two days.
-std::unique_ptr<fqtest::ExampleCopy> ShortDemo() {
+// The demo cut to its first two days, with its substance.
+std::unique_ptr<fqtest::ExampleCopy> ShortDemoWithTracer() {
     auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
     EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "2 end day"));
+    return demo;
+}
+
+// The demo cut to its first two days.
+std::unique_ptr<fqtest::ExampleCopy> ShortDemo() {
+    auto demo = ShortDemoWithTracer();
     // The tracer's grids are not written for a restart.
     EXPECT_TRUE(demo->Replace("demo.cntrl", "1 tracers: chloride", "0 tracers: chloride"));
     return demo;
@@ -87,12 +93,13 @@ void SetCell(const fqtest::ExampleCopy& demo, const std::string& file, int row, 
     demo.dir.Write(file, bytes);
 }
 
-// A first run leaves its restart set; the second starts from it, with one
-// value changed.
-class RestartSet : public ::testing::Test {
+// The demo that Make gives, run once for the suite: its restart set is what
+// the suite's runs start from.
+template <std::unique_ptr<fqtest::ExampleCopy> (*Make)()>
+class FirstRunSet : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        first_ = ShortDemo().release();
+        first_ = Make().release();
         const fqtest::ProgramResult r = first_->Run();
         ASSERT_EQ(r.status, 0) << r.output;
     }
@@ -100,6 +107,16 @@ protected:
         delete first_;
         first_ = nullptr;
     }
+    static fqtest::ExampleCopy* first_;
+};
+
+template <std::unique_ptr<fqtest::ExampleCopy> (*Make)()>
+fqtest::ExampleCopy* FirstRunSet<Make>::first_ = nullptr;
+
+// A first run leaves its restart set; the second starts from it, with one
+// value changed.
+class RestartSet : public FirstRunSet<ShortDemo> {
+protected:
 
     // The short demo set to restart from the first run's files.
     static std::unique_ptr<fqtest::ExampleCopy> Restart() {
@@ -111,10 +128,7 @@ protected:
         EXPECT_TRUE(demo->Replace("demo.cntrl", "0 readgrid: start at the soil's groundwater table", "1 readgrid"));
         return demo;
     }
-    static fqtest::ExampleCopy* first_;
 };
-
-fqtest::ExampleCopy* RestartSet::first_ = nullptr;
 
 TEST_F(RestartSet, AnUnchangedRestartRunsAndABadValueIsRefusedNamingWhere) {
     {
@@ -223,24 +237,10 @@ TEST_F(RestartSet, AStorageFileValueThatIsNoNumberOrOutOfRangeIsRefusedWith71Nam
 
 // The whole restart set of the short demo with its substance: every
 // submodel reads what the first run left.
-class FullRestartSet : public ::testing::Test {
+class FullRestartSet : public FirstRunSet<ShortDemoWithTracer> {
 protected:
-    static std::unique_ptr<fqtest::ExampleCopy> Demo() {
-        auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
-        EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "2 end day"));
-        return demo;
-    }
-    static void SetUpTestSuite() {
-        first_ = Demo().release();
-        const fqtest::ProgramResult r = first_->Run();
-        ASSERT_EQ(r.status, 0) << r.output;
-    }
-    static void TearDownTestSuite() {
-        delete first_;
-        first_ = nullptr;
-    }
     static std::unique_ptr<fqtest::ExampleCopy> Restart() {
-        auto demo = Demo();
+        auto demo = ShortDemoWithTracer();
         for (const auto& e : std::filesystem::directory_iterator(first_->dir.path())) {
             const std::string name = e.path().filename().string();
             if (e.is_regular_file() && name != "demo.cntrl") demo->dir.Write(name, first_->dir.Read(name));
@@ -255,10 +255,7 @@ protected:
         demo->dir.Write("demo.cntrl", control);
         return demo;
     }
-    static fqtest::ExampleCopy* first_;
 };
-
-fqtest::ExampleCopy* FullRestartSet::first_ = nullptr;
 
 TEST_F(FullRestartSet, GridsOfTheSubstanceAndTheSnowAgeAreChecked) {
     {
