@@ -96,14 +96,12 @@ float AL_class::FileAmount(long year, long month, long day, long hour) {
     if (real_step && r.state != tablefileclass::kEnd) {
         // Each step takes the next row: a gap or a row out of order would
         // shift every later amount onto another date.
-        const fq::inflow_date row = fq::RowDate(r);
-        if (!(row == fq::inflow_date{year, month, day, hour})) {
-            *setup_.log << "error comparing dates in " << entry_.input_file << " (abstraction " << entry_.number
-                        << ", line " << r.CurrentLine() << "):\n     read: " << row.year << "." << row.month << "."
-                        << row.day << ", " << row.hour << ". h,\nshould be: " << year << "." << month << "." << day
-                        << ", " << hour << ". h.\n";
-            throw 36;
-        }
+        const fq::inflow_date row = fq::RowDate(r), step{year, month, day, hour};
+        if (!(row == step))
+            fq::RefuseRowDate(*setup_.log, entry_.input_file,
+                              "abstraction " + std::to_string(entry_.number) + ", line " +
+                                  std::to_string(r.CurrentLine()),
+                              row, step);
     }
     float q = r.GetValue(entry_.column);
     // The reader's "no value" takes nothing rather than adding water.

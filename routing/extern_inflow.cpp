@@ -10,6 +10,14 @@ inflow_date RowDate(tablefileclass& reader) {
     return {y < 1000 ? y + 1900L : y, m, d, h};
 }
 
+void RefuseRowDate(std::ostream& os, const std::string& file, const std::string& where, const inflow_date& read,
+                   const inflow_date& step) {
+    os << "error comparing dates in " << file << (where.empty() ? "" : " (" + where + ")") << ":\n     read: "
+       << read.year << "." << read.month << "." << read.day << ", " << read.hour << ". h,\nshould be: " << step.year
+       << "." << step.month << "." << step.day << ", " << step.hour << ". h.\n";
+    throw 36;
+}
+
 std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r, std::ostream& os) {
     auto reader = std::make_unique<tablefileclass>();
     reader->out = &os;

@@ -39,4 +39,9 @@ void CheckInflowRow(tablefileclass& reader, const std::string& file, int column,
 // Date of the current row.
 inflow_date RowDate(tablefileclass& reader);
 
+// A series row whose date is not the step's: error 36, naming the file
+// and, where given, the series and the line.
+[[noreturn]] void RefuseRowDate(std::ostream& os, const std::string& file, const std::string& where,
+                                const inflow_date& read, const inflow_date& step);
+
 }  // namespace fq

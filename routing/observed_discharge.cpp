@@ -81,11 +81,9 @@ void CheckObservedDate(const observed_discharges& o, const std::string& file, lo
                        long hour, std::ostream& os) {
     if (o.rows.size() <= static_cast<std::size_t>(kObservedRingOwnDate)) return;
     const observed_row& row = o.rows[static_cast<std::size_t>(kObservedRingOwnDate)];
-    if (row.line == 0 || row.date == inflow_date{year, month, day, hour}) return;
-    os << "error comparing dates in " << file << " (observed discharges, line " << row.line
-       << "):\n     read: " << row.date.year << "." << row.date.month << "." << row.date.day << ", "
-       << row.date.hour << ". h,\nshould be: " << year << "." << month << "." << day << ", " << hour << ". h.\n";
-    throw 36;
+    const inflow_date step{year, month, day, hour};
+    if (row.line == 0 || row.date == step) return;
+    RefuseRowDate(os, file, "observed discharges, line " + std::to_string(row.line), row.date, step);
 }
 
 }  // namespace fq

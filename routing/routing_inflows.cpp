@@ -38,12 +38,7 @@ void routingclass::ReadExternalInflows(float** work, long year, long month, long
         }
         zl_date = fq::RowDate(r);
         const fq::inflow_date step{year, month, day, hour};
-        if (!(zl_date == step)) {
-            *out << "error comparing dates in " << zl_file[u] << ":\n     read: " << zl_date.year << "."
-                 << zl_date.month << "." << zl_date.day << ", " << zl_date.hour << ". h,\nshould be: " << year
-                 << "." << month << "." << day << ", " << hour << ". h.\n";
-            throw 36;
-        }
+        if (!(zl_date == step)) fq::RefuseRowDate(*out, zl_file[u], "", zl_date, step);
         fq::CheckInflowRow(r, zl_file[u], zl_column[u], tracer_count, *out);
         const int index = n_subbasins + n;
         const int first = zl_column[u] - 5;
