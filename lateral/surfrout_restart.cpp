@@ -111,9 +111,11 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
             if (std::fscanf(f, "%f", &v) != 1)
                 StorageMismatch("cells of the water held on the land", 1L * nrows * ncols, 1L * (r - 1) * ncols + c - 1);
             if (c < row_extents[r].first || c > row_extents[r].last || !(reference_grid[r][c] > nodata)) continue;
-            // Water on the land is never below 0; nan would spread.
-            CheckStoredValue(f, v, fq::kNonNegative,
-                             "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
+            // Water on the land is never below 0; nan would spread. The
+            // cell's name only for a value refused.
+            if (!fq::InBounds(v, fq::kNonNegative))
+                CheckStoredValue(f, v, fq::kNonNegative,
+                                 "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
             inputs.surface_storage[r][c] = v;
         }
 }
