@@ -43,11 +43,15 @@ void CalcHydraulicHeads(soil_column& c, const soil_type_constants& s, int iterat
     const double* const theta_mid = c.theta_mid.data();
     const double* const centres = c.centre.data();
     double psi_mean = c.psi_mean;
+    // The range can grow once the river exchange fills deeper layers; the
+    // suctions at the start of those layers were never looked up and hold
+    // another column's values.
+    const int known = iteration == 0 ? 0 : c.suction_start_last;
+    for (int k = known + 1; k <= last; ++k) suction_start[k] = tables.Suction(k, theta_start[k]);
+    c.suction_start_last = std::max(known, last);
     for (int k = 1; k <= last; ++k) {
-        if (iteration == 0) suction_start[k] = tables.Suction(k, theta_start[k]);
-        // The iteration starts from the contents it started with.
-        const double mid = iteration == 0 && theta_mid[k] == theta_start[k] ? suction_start[k]
-                                                                            : tables.Suction(k, theta_mid[k]);
+        // A content still at its start has the suction it started with.
+        const double mid = theta_mid[k] == theta_start[k] ? suction_start[k] : tables.Suction(k, theta_mid[k]);
         const double psi = (mid + suction_start[k]) / 2.0;
         psi_mean = psi;
         const double centre = centres[k];

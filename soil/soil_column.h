@@ -81,6 +81,7 @@ struct soil_column {
     double F = 0.0;   // m/s to mm per sub-step
 
     std::vector<double> theta_start, theta_mid, theta_work, suction_start;
+    int suction_start_last = 0;  // suction_start holds layers 1..this in the sub-step
     std::vector<double> interflow_per_layer, river_inflow_per_layer, exfiltration_per_layer;
     std::vector<double> gw_inflow_per_layer, baseflow_per_layer;  // gw_inflow[0]: to the surface
     std::vector<double> uptake_per_layer, evaporation_per_layer, root_fraction, root_density;

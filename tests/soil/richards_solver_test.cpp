@@ -37,6 +37,29 @@ TEST(DarcyFlux, EqualSaturatedLayersAboveTheTableDrainAtTheirConductivity) {
     EXPECT_EQ(f.c.q[6], 0.0);  // closed at the bottom
 }
 
+// Exfiltration from layers below the first iteration's range extends the
+// heads' range in the next: the new layers' suctions at the start are
+// looked up, not taken from whatever column used the record before.
+TEST(CalcHydraulicHeads, ARangeThatGrowsLooksUpTheStartSuctionsOfItsNewLayers) {
+    column_fixture f(8, 0.25);
+    f.Theta({0.3, 0.32, 0.34, 0.36, 0.38, 0.40, 0.42, 0.45});
+    f.c.groundwater_level = 2.0f;
+    f.c.groundwater_distance = -0.4f;
+    for (int k = 1; k <= 8; ++k) f.c.theta_mid[k] = f.c.theta_start[k] + 0.001 * k;
+    fq::CalcHydraulicHeads(f.c, f.s, 0);
+    ASSERT_EQ(fq::HeadsLastLayer(f.c), 4);
+    for (int k = 5; k <= 8; ++k) f.c.suction_start[k] = 1e9;  // another column's
+    for (int k = 3; k <= 6; ++k) f.c.exfiltration_per_layer[k] = 1e-8;
+    ASSERT_EQ(fq::HeadsLastLayer(f.c), 7);
+    for (const int iteration : {1, 2}) {
+        fq::CalcHydraulicHeads(f.c, f.s, iteration);
+        for (int k = 1; k <= 7; ++k)
+            EXPECT_EQ(f.c.suction_start[k], f.soil.SuctionFromTheta(k, f.c.theta_start[k])) << k;
+        const double psi7 = (f.soil.SuctionFromTheta(7, f.c.theta_mid[7]) + f.c.suction_start[7]) / 2.0;
+        EXPECT_EQ(f.c.psi_mean, psi7) << iteration;
+    }
+}
+
 TEST(CalcFluxes, RelativeConductivitiesDifferingByMoreThanMaxratioAreLimitedBothWays) {
     // At the interface above the groundwater layer the harmonic mean of the
     // limited conductivities; a short sub-step leaves the heads' order alone.
