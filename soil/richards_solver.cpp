@@ -88,30 +88,28 @@ struct darcy_pass {
     const layer_tables& tables;
     double maxratio, dt, channel_density, tan_beta, drain_spacing, k_sat_clay, cellsize;
     float G;
-    int integer_G, clay_layer, drainage_level;
-    bool drains;
+    int integer_G, clay_layer;
+    int drained_layer;  // the layer whose drains run, else -1
     darcy_pass(soil_column& c, const soil_type_constants& s, const column_settings& set)
         : theta_start(c.theta_start.data()), theta_mid(c.theta_mid.data()), h(c.h.data()), g(c.g),
           interflow(c.interflow_per_layer.data()), drain_share(c.drain_share.data()), dz(s.dz), ks(s.ks),
           theta_fc(s.theta_fc.data()), tables(s.tables), maxratio(s.maxratio), dt(c.dt),
           channel_density(c.channel_density), tan_beta(c.tan_beta), drain_spacing(c.drain_spacing),
           k_sat_clay(set.k_sat_clay), cellsize(set.cellsize), G(c.groundwater_level),
-          integer_G(IntegerLayer(c.groundwater_level)), clay_layer(c.clay_layer), drainage_level(c.drainage_level),
-          drains(set.drains) {}
+          integer_G(IntegerLayer(c.groundwater_level)), clay_layer(c.clay_layer),
+          drained_layer(set.drains && c.drain_spacing > 0.0 ? c.drainage_level : -1) {}
 };
 
 double InterfaceConductivity(const darcy_pass& p, int k, mean_conductivity& kept) {
     const layer_tables& soil = p.tables;
-    const double m1 = (p.theta_start[k] + p.theta_mid[k]) / 2.0;
-    const double m2 = (p.theta_start[k + 1] + p.theta_mid[k + 1]) / 2.0;
     if (p.clay_layer > 0 && (k == p.clay_layer || k + 1 == p.clay_layer)) {
         const int cl = p.clay_layer;
         return p.k_sat_clay * soil.Conductivity(k, (p.theta_start[cl] + p.theta_mid[cl]) / 2.0);
     }
     const float G = p.G;
     if (static_cast<float>(k) > G) return p.ks[k];
-    double kr1 = kept.layer == k ? kept.kr : soil.Conductivity(k, m1);
-    double kr2 = soil.Conductivity(k + 1, m2);  // its own table
+    double kr1 = kept.layer == k ? kept.kr : soil.Conductivity(k, (p.theta_start[k] + p.theta_mid[k]) / 2.0);
+    double kr2 = soil.Conductivity(k + 1, (p.theta_start[k + 1] + p.theta_mid[k + 1]) / 2.0);  // its own table
     kept = {k + 1, kr2};
     if (kr1 > kr2 * p.maxratio) kr2 = kr1 / p.maxratio;
     else if (kr2 > kr1 * p.maxratio) kr1 = kr2 / p.maxratio;
@@ -131,7 +129,7 @@ void LayerInterflow(const darcy_pass& p, int k) {
     if (k >= p.integer_G || p.g[k] - p.h[k] >= kFieldCapacitySuction) return;
     const double tm = p.theta_mid[k];
     const bool lateral = p.ks[k] > p.ks[k + 1];
-    const bool drained = p.drains && k == p.drainage_level && p.drain_spacing > 0.0;
+    const bool drained = k == p.drained_layer;
     // Most layers have neither, and need no conductivity.
     if (!lateral && !drained) return;
     const double cap = std::max((tm - p.theta_fc[k]) * p.dz[k] / p.dt, 0.0);
