@@ -281,9 +281,10 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     if (tracers != nullptr) EndCellTracers(*tracers, n);
 
     const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata, s.n == n ? s.profile : -1.0};
-    out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);
+    const root_zone_moisture moisture = RootZoneAndProfileMoisture(static_cast<float>(root_depth), m);
+    out.sb_1 = moisture.relative;
     out.mean_theta = static_cast<float>(s.tables.Suction(1, out.sb_1));
-    out.sb_2 = 1000.0f * SoilMoistureInDepthRange(0.0f, 9999.0f, m, 1);
+    out.sb_2 = 1000.0f * moisture.water;
     out.root = static_cast<float>(1000.0 * root_depth);
     return out;
 }
