@@ -265,10 +265,12 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     out.river_exfiltration = static_cast<float>(river_out);
     out.irrigation = static_cast<float>(irrigation);
 
+    // One pass for the three; θ_0 is not the column's.
+    st.heads[0] = static_cast<float>(c.h[0]);
+    st.q_down[0] = static_cast<float>(c.q[0]);
 #pragma omp simd
-    for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
-#pragma omp simd
-    for (int k = 0; k <= n; ++k) {
+    for (int k = 1; k <= n; ++k) {
+        st.theta[k] = static_cast<float>(c.theta[k]);
         st.heads[k] = static_cast<float>(c.h[k]);
         st.q_down[k] = static_cast<float>(c.q[k]);
     }
