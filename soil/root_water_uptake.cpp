@@ -27,7 +27,10 @@ int RootLayers(soil_column& c, double R, double root_dist) {
         sum += c.root_density[k];
         if (!through || k == c.n) break;
     }
-    for (int j = 1; j <= k; ++j) c.root_density[j] = sum != 0.0 ? c.root_density[j] / sum : 0.0;
+    if (sum != 0.0)
+        for (int j = 1; j <= k; ++j) c.root_density[j] /= sum;
+    else
+        for (int j = 1; j <= k; ++j) c.root_density[j] = 0.0;
     return k;
 }
 
@@ -73,8 +76,7 @@ int RootWaterUptake(soil_column& c, const soil_type_constants& s, const uptake_p
             }
             c.root_density[k] -= u;
         }
-    }
-    for (int k = 1; k <= r; ++k) {
+        // Layer k+1's stress changes only the layers below k.
         c.uptake_per_layer[k] = p.coverage * p.transpiration * c.root_density[k];
         c.uptake_sum_per_layer[k] += c.uptake_per_layer[k];
     }

@@ -265,10 +265,12 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     out.river_exfiltration = static_cast<float>(river_out);
     out.irrigation = static_cast<float>(irrigation);
 
+    // One pass for the three; θ_0 is not the column's.
+    st.heads[0] = static_cast<float>(c.h[0]);
+    st.q_down[0] = static_cast<float>(c.q[0]);
 #pragma omp simd
-    for (int k = 1; k <= n; ++k) st.theta[k] = static_cast<float>(c.theta[k]);
-#pragma omp simd
-    for (int k = 0; k <= n; ++k) {
+    for (int k = 1; k <= n; ++k) {
+        st.theta[k] = static_cast<float>(c.theta[k]);
         st.heads[k] = static_cast<float>(c.h[k]);
         st.q_down[k] = static_cast<float>(c.q[k]);
     }
@@ -281,9 +283,10 @@ soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, cons
     if (tracers != nullptr) EndCellTracers(*tracers, n);
 
     const moisture_column m{s.dz, s.theta_sat, st.theta, n, set.nodata, s.n == n ? s.profile : -1.0};
-    out.sb_1 = SoilMoistureInDepthRange(0.0f, static_cast<float>(root_depth), m, 2);
+    const root_zone_moisture moisture = RootZoneAndProfileMoisture(static_cast<float>(root_depth), m);
+    out.sb_1 = moisture.relative;
     out.mean_theta = static_cast<float>(s.tables.Suction(1, out.sb_1));
-    out.sb_2 = 1000.0f * SoilMoistureInDepthRange(0.0f, 9999.0f, m, 1);
+    out.sb_2 = 1000.0f * moisture.water;
     out.root = static_cast<float>(1000.0 * root_depth);
     return out;
 }

@@ -20,4 +20,12 @@ struct moisture_column {
 // layer gives that layer's θ/θsat in every mode.
 float SoilMoistureInDepthRange(float top, float bottom, const moisture_column& c, int mode);
 
+struct root_zone_moisture {
+    float relative = 0.0f;  // θ/θsat of the root zone: mode 2 from 0 to the root depth
+    float water = 0.0f;     // [m] of the whole profile: mode 1 from 0 to 9999
+};
+
+// Both in one walk down the layers, equal to the two calls above.
+root_zone_moisture RootZoneAndProfileMoisture(float root_depth, const moisture_column& c);
+
 }  // namespace fq

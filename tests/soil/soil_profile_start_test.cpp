@@ -161,6 +161,22 @@ TEST(SoilMoistureInDepthRange, OverlapOfTheLayersWithTheInterval) {
             << c.top << " " << c.bottom << " " << c.mode;
 }
 
+TEST(SoilMoistureInDepthRange, RootZoneAndProfileInOneWalkEqualTheTwoRanges) {
+    const double dz[] = {0, 0.2, 0.3, 0.5};
+    const double ts[] = {0, 0.4, 0.45, 0.5};
+    const float theta[] = {0.4f, 0.1f, 0.2f, 0.3f};
+    for (const double profile : {-1.0, 1.0}) {
+        const fq::moisture_column col{dz, ts, theta, 3, -9999.0f, profile};
+        // No roots, inside layer 1, on a boundary, across layers, below the profile,
+        // below the whole profile's range.
+        for (const float root : {0.0f, -0.1f, 0.1f, 0.2f, 0.5f, 0.7f, 1.0f, 2.0f, 1e5f}) {
+            const fq::root_zone_moisture m = fq::RootZoneAndProfileMoisture(root, col);
+            EXPECT_EQ(m.relative, fq::SoilMoistureInDepthRange(0.0f, root, col, 2)) << root << " " << profile;
+            EXPECT_EQ(m.water, fq::SoilMoistureInDepthRange(0.0f, 9999.0f, col, 1)) << root << " " << profile;
+        }
+    }
+}
+
 TEST(FlowTimeInterval, SecondsBecomeStepsWithEveryTravelTimeArrivingInOne) {
     const struct {
         float seconds;
