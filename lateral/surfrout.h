@@ -199,6 +199,9 @@ private:
     void FillSurfaceStorage();
     void RouteSubsteps();
     void ComputeFluxesRow(int r, int k, std::ostream& row_out);
+    // A later sub-step of a cell whose levels are the ground's: false where
+    // the full computation is needed.
+    bool KeepWeights(int r, int c);
     void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
     void LimitSubstepOutflowRow(int r, float dt);
     struct neighbour_rows;

@@ -142,10 +142,14 @@ void surfaceroutingclass::CellLevels(const neighbour_rows& rows, int r, int c, f
 
 void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) {
     const bool single = settings.SingleDirection();
+    // Without the water surface the levels of every sub-step are those of
+    // the first, and so are the weights and the main direction they give.
+    const bool same_levels = k >= 1 && !settings.OnWaterSurface();
     fq::surface_cell_levels l;
     const neighbour_rows rows = NeighbourRows(r);
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
         if (!(reference_grid[r][c] > nodata)) continue;
+        if (same_levels && KeepWeights(r, c)) continue;
         CellLevels(rows, r, c, l);
         const fq::slope_aspect sa = fq::SlopeAspect(l);
         if (sa.cell_type != fq::kRiverCell) {
@@ -160,6 +164,22 @@ void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) 
         }
         CalcVelocities(r, c, k, l, row_out);
     }
+}
+
+bool surfaceroutingclass::KeepWeights(int r, int c) {
+    // A river cell has no weights of its own; weights that do not equal
+    // themselves count as changed and are worked out again.
+    if (River(r, c)) return false;
+    float* w = stacks[kWeights].levels[r][c];
+    if (fq::UnchangedWeights(w, w) < 8) return false;
+    w[0] = 8.0f;
+    float* v = stacks[kVelocity].levels[r][c];
+    v[9] = inputs.elevation[r][c] + inputs.surface_storage[r][c] / 1000.0f;
+    // Unchanged weights keep the velocities and fluxes, as CalcVelocities does.
+    const int main = static_cast<int>(v[0]);
+    float* f = stacks[kFluxes].levels[r][c];
+    if (main >= 1 && main <= 8) f[0] = f[main];
+    return true;
 }
 
 fq::roughness_params surfaceroutingclass::CellRoughness(int r, int c, int u, std::ostream& row_out) const {
