@@ -72,6 +72,7 @@ void soil_column::StartSubstep() {
     }
     river_infiltration_rate = exfiltration_rate = 0.0;
     river.reserved = 0.0;
+    suction_start_last = 0;  // new start contents: no start suction is known
 }
 
 }  // namespace fq

@@ -58,6 +58,11 @@ TEST(CalcHydraulicHeads, ARangeThatGrowsLooksUpTheStartSuctionsOfItsNewLayers) {
         const double psi7 = (f.soil.SuctionFromTheta(7, f.c.theta_mid[7]) + f.c.suction_start[7]) / 2.0;
         EXPECT_EQ(f.c.psi_mean, psi7) << iteration;
     }
+    // A new sub-step's start contents are looked up even by a later iteration.
+    f.Theta({0.2, 0.22, 0.24, 0.26, 0.28, 0.30, 0.32, 0.45});
+    ASSERT_EQ(fq::HeadsLastLayer(f.c), 4);
+    fq::CalcHydraulicHeads(f.c, f.s, 1);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.c.suction_start[k], f.soil.SuctionFromTheta(k, f.c.theta_start[k])) << k;
 }
 
 TEST(CalcFluxes, RelativeConductivitiesDifferingByMoreThanMaxratioAreLimitedBothWays) {
