@@ -1,34 +1,17 @@
 #include "soil/macropore_infiltration.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "soil/soil_column.h"
 
 namespace fq {
 
-namespace {
-
-// Zeroes v[0..n] a pair of levels per store: most sub-steps stay below the
-// threshold and do nothing else here. The fence keeps the loop from
-// becoming a memset call, which costs more than the few stores.
-void ZeroLevelPairs(double* v, int n) {
-    int k = 0;
-    for (; k < n; k += 2) {
-        v[k] = 0.0;
-        v[k + 1] = 0.0;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-    if (k == n) v[k] = 0.0;
-}
-
-}  // namespace
-
 double MacroporeInfiltration(const macropore_input& in, double& input_rate, double* theta,
                              double* capacity_per_layer, double* amount_per_layer) {
-    ZeroLevelPairs(capacity_per_layer, in.n);
-    if (amount_per_layer != nullptr) ZeroLevelPairs(amount_per_layer, in.n);
+    // Most sub-steps stay below the threshold and do nothing else here.
+    ZeroLevels(capacity_per_layer, 0, in.n);
+    if (amount_per_layer != nullptr) ZeroLevels(amount_per_layer, 0, in.n);
     if (input_rate <= in.threshold) return 0.0;
     // The layers whose centres lie above the macropore depth.
     int m = 0;

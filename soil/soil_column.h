@@ -126,14 +126,17 @@ struct soil_column {
 
 inline int IntegerLayer(float G) { return static_cast<int>(G); }
 
-// Zeroes v[from..to] by plain stores. The fence emits no instruction but
-// keeps the compiler from making the loop a memset call, which costs more
-// than the few stores of a column.
+// Zeroes v[from..to] by plain stores, a pair of levels per store. The
+// fence emits no instruction but keeps the compiler from making the loop a
+// memset call, which costs more than the few stores of a column.
 inline void ZeroLevels(double* v, int from, int to) {
-    for (int k = from; k <= to; ++k) {
+    int k = from;
+    for (; k < to; k += 2) {
         v[k] = 0.0;
+        v[k + 1] = 0.0;
         std::atomic_signal_fence(std::memory_order_seq_cst);
     }
+    if (k == to) v[k] = 0.0;
 }
 
 }  // namespace fq

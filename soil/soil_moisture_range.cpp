@@ -55,10 +55,9 @@ root_zone_moisture RootZoneAndProfileMoisture(float root_depth, const moisture_c
     const float* const theta = c.theta;
     double sum_root = 0.0, sum_all = 0.0;
     double upper = 0.0;  // depth of the layer's upper boundary
-    int k = 1;
-    // The root zone's layers, above hi_root and so above hi_all, serve both.
-    for (; k <= c.layers; ++k) {
-        if (upper >= hi_root) break;
+    // Layers below hi_root overlap the root zone by nothing, which adds nothing.
+    for (int k = 1; k <= c.layers; ++k) {
+        if (upper >= hi_all) break;
         const double lower = upper + dz[k];
         // An interval inside one layer needs an upper boundary above the surface.
         if (lo > upper + 1e-8) return apart();
@@ -67,14 +66,6 @@ root_zone_moisture RootZoneAndProfileMoisture(float root_depth, const moisture_c
         if (root > 0.0) sum_root += th / sat[k] * root / (hi_root - lo);
         const double all = std::min(hi_all, lower) - std::max(lo, upper);
         if (all > 0.0) sum_all += th * all;
-        upper = lower;
-    }
-    for (; k <= c.layers; ++k) {
-        if (upper >= hi_all) break;
-        const double lower = upper + dz[k];
-        if (lo > upper + 1e-8) return apart();
-        const double all = std::min(hi_all, lower) - std::max(lo, upper);
-        if (all > 0.0) sum_all += theta[k] * all;
         upper = lower;
     }
     return {static_cast<float>(sum_root), static_cast<float>(sum_all)};
