@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "control/soil_class.h"
+#include "soil/interface_bisection.h"
+#include "soil/layer_balance.h"
 #include "soil/river_exchange.h"
 
 namespace fq {
@@ -144,123 +146,6 @@ void LayerInterflow(const darcy_pass& p, int k) {
     if (total > 0.0) p.drain_share[k] = drain / total;
 }
 
-// How far the heads are reversed beyond the 1 mm of the correction [m].
-double Reversal(double H1, double H2, bool falling_order) {
-    return falling_order ? H2 - (H1 + 0.001) : (H1 - 0.001) - H2;
-}
-
-// Whether the heads stay reversed for every factor from 1 down to 0.
-// With tables whose suction never rises with the water content, and both
-// fluxes scaled in the same direction, the two heads move apart or
-// together monotonically as the factor shrinks: reversed at both ends by
-// far more than rounding can move them, they are reversed at every factor
-// in between, and the bisection's rounds need not look up their heads.
-template <class HeadsAtZero>
-bool ReversedForEveryFactor(const layer_tables& t, int k, double q0, double if0, double H1, double H2,
-                            HeadsAtZero&& at_zero, bool falling_order) {
-    constexpr double kMargin = 1e-5;
-    if (!t.Falling(k) || !t.Falling(k + 1)) return false;
-    const double net = q0 - if0;
-    if (!((q0 >= 0.0 && net >= 0.0) || (q0 <= 0.0 && net <= 0.0))) return false;
-    if (!(Reversal(H1, H2, falling_order) > kMargin)) return false;
-    double Z1 = 0.0, Z2 = 0.0;
-    at_zero(Z1, Z2);
-    return Reversal(Z1, Z2, falling_order) > kMargin;
-}
-
-// The content of layer k that a flux q at its bottom and an interflow
-// would give.
-inline double UpperContent(const soil_column& c, const soil_type_constants& s, int k, double q, double interflow) {
-    return (q - interflow - c.q[k - 1]) * c.dt / s.dz[k] + c.theta_start[k];
-}
-
-// The heads H1 above and H2 below an interface whose iteration heads are
-// hk and hb cross by more than 1 mm.
-inline bool HeadsReversed(double hk, double hb, double H1, double H2) {
-    return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
-}
-
-// Interface k of a column with heads that differ: the content of the layer
-// below that a flux q would give, and the test of the heads the two
-// layers' contents give.
-struct interface_terms {
-    double dt, q_below, if_below, dz_below, start_below;
-    double hk, hb;                // the heads of the iteration
-    double centre, centre_below;  // the layers' centres
-    interface_terms(const soil_column& c, int k)
-        : dt(c.dt), q_below(c.q[k + 1]), if_below(c.interflow_per_layer[k + 1]),
-          dz_below(c.span[k + 1]), start_below(c.theta_start[k + 1]), hk(c.h[k]), hb(c.h[k + 1]),
-          centre(c.centre[k]), centre_below(c.centre[k + 1]) {}
-    double Lower(double q) const { return (q_below - if_below - q) * dt / dz_below + start_below; }
-    bool Reversed(double H1, double H2) const { return HeadsReversed(hk, hb, H1, H2); }
-};
-
-// What the first look at an interface found: the flux after the cap at
-// saturation, the two layers' contents it would give and their suctions.
-struct interface_look {
-    double qk;
-    double a, b;
-    double psi_a, psi_b;
-};
-
-// The bisection of a reversed interface, out of line: few interfaces
-// need it, and the first look stays light.
-[[gnu::noinline]] double BisectInterfaceFlux(soil_column& c, const soil_type_constants& s, int k,
-                                             const interface_terms& t, const interface_look& look) {
-    const layer_tables& soil = s.tables;
-    double& IF = c.interflow_per_layer[k];
-    // A round repeats the last one's water contents once the factor's
-    // change no longer shows in them: their suctions are kept.
-    double a_last = look.a, b_last = look.b;
-    double psi_a = look.psi_a, psi_b = look.psi_b;
-    const auto heads = [&](double q, double interflow, double& H1, double& H2) {
-        const double a = UpperContent(c, s, k, q, interflow);
-        const double b = t.Lower(q);
-        if (a != a_last) {
-            a_last = a;
-            psi_a = soil.Suction(k, a);
-        }
-        if (b != b_last) {
-            b_last = b;
-            psi_b = soil.Suction(k + 1, b);
-        }
-        H1 = t.centre - psi_a;
-        H2 = t.centre_below - psi_b;
-    };
-    double H1 = t.centre - psi_a, H2 = t.centre_below - psi_b;
-    const double q0 = look.qk, if0 = IF;
-    double lambda = 1.0, step = 0.5, direction = -1.0;
-    bool was_reversed = true;
-    int rounds = 0;
-    if (ReversedForEveryFactor(soil, k, q0, if0, H1, H2, [&](double& h1, double& h2) { heads(0.0 * q0, 0.0 * if0, h1, h2); },
-                               t.hk > t.hb)) {
-        // Every round stays reversed, so the factor only halves, in 51
-        // rounds to 2^-51 (each halving exact).
-        rounds = 51;
-        lambda = 0x1p-51;
-        IF = lambda * if0;
-        c.bisection_rounds += rounds;
-        return lambda * q0;
-    }
-    for (int round = 0; round <= 50; ++round) {
-        ++rounds;
-        lambda += step * direction;
-        heads(lambda * q0, lambda * if0, H1, H2);
-        const bool now = t.Reversed(H1, H2);
-        if (now) {
-            if (!was_reversed) direction = -direction;
-        } else {
-            if (std::fabs(H2 - H1) <= 0.001) break;
-            if (was_reversed) direction = -direction;
-        }
-        step /= 2.0;
-        was_reversed = now;
-    }
-    IF = lambda * if0;
-    c.bisection_rounds += rounds;
-    return lambda * q0;
-}
-
 // What the pass that adjusts the fluxes reads, taken out of the column
 // once, as the Darcy pass does.
 struct adjust_pass {
@@ -278,12 +163,22 @@ struct adjust_pass {
         : q(c.q.data()), interflow(c.interflow_per_layer.data()), theta_start(c.theta_start.data()), dz(s.dz),
           span(c.span.data()), centre(c.centre.data()), h(c.h.data()), sat(s.theta_sat_stored.data()),
           tables(s.tables), dt(c.dt) {}
-    // UpperContent and interface_terms::Lower, term for term.
+    // interface_terms::Upper and Lower, term for term.
     double Upper(int k, double qk, double IF) const { return (qk - IF - q[k - 1]) * dt / dz[k] + theta_start[k]; }
     double Lower(int k, double qk) const {
         return (q[k + 1] - interflow[k + 1] - qk) * dt / span[k + 1] + theta_start[k + 1];
     }
 };
+
+// The bisection of a reversed interface, out of line: few interfaces
+// need it, and the first look stays light.
+[[gnu::noinline]] double Bisect(soil_column& c, const soil_type_constants& s, const adjust_pass& p, int k,
+                                const interface_look& look) {
+    const interface_terms t{p.dt,        p.q[k - 1],         p.dz[k],       p.theta_start[k],
+                            p.q[k + 1],  p.interflow[k + 1], p.span[k + 1], p.theta_start[k + 1],
+                            p.h[k],      p.h[k + 1],         p.centre[k],   p.centre[k + 1]};
+    return BisectInterfaceFlux(s.tables, k, t, look, c.interflow_per_layer[k], c.bisection_rounds);
+}
 
 // The flux of interface k, capped where it would overfill layer k and cut
 // back by the bisection where it would reverse the heads.
@@ -314,7 +209,7 @@ struct adjust_pass {
     }
     const double psi_a = p.tables.Suction(k, a), psi_b = p.tables.Suction(k + 1, b);  // its own table
     if (!reversed(centre - psi_a, centre_below - psi_b)) return qk;
-    return BisectInterfaceFlux(c, s, k, interface_terms(c, k), {qk, a, b, psi_a, psi_b});
+    return Bisect(c, s, p, k, {qk, a, b, psi_a, psi_b});
 }
 
 }  // namespace
@@ -337,91 +232,6 @@ void CalcFluxes(soil_column& c, const soil_type_constants& s, const column_setti
     const adjust_pass a(c, s);
     for (int k = 1; k <= last; ++k) q[k] = AdjustedFlux(c, s, a, k);
 }
-
-namespace {
-
-struct layer_terms {
-    double& qt;
-    double& qb;
-    double& IF;
-    double& RI;
-    double& EX;
-};
-
-// Takes up to amount from IF, then (when allowed) from EX; the rest.
-double TakeFromOutflows(layer_terms& t, double amount, bool exfiltration, double& ex_total) {
-    const double from_if = std::min(amount, std::max(t.IF, 0.0));
-    t.IF -= from_if;
-    amount -= from_if;
-    if (amount > 0.0 && exfiltration && t.EX > 0.0) {
-        const double from_ex = std::min(amount, t.EX);
-        t.EX -= from_ex;
-        ex_total -= from_ex;
-        amount -= from_ex;
-    }
-    return amount;
-}
-
-// The river inflow absorbs up to a downward bottom flux.
-void RiverAbsorbsBottom(layer_terms& t, bool river, double& ri_total) {
-    if (!river || t.RI <= 0.0) return;
-    const double a = std::min(-t.qb, t.RI);
-    t.RI -= a;
-    ri_total -= a;
-    t.qb += a;
-}
-
-void Excess(layer_terms& t, double E, bool river, double& ri_total) {
-    const bool absorb = river && t.RI > 0.0;
-    if (t.qt <= 0.0 && t.qb <= 0.0) {
-        t.qt += E;
-        if (t.qt > 0.0 && absorb) {
-            const double a = std::min(t.qt, t.RI);
-            t.RI -= a;
-            ri_total -= a;
-            t.qt -= a;
-        }
-    } else if (t.qt <= 0.0) {
-        t.qt += E;
-        if (t.qt > 0.0) {
-            t.qb -= t.qt;
-            t.qt = 0.0;
-            if (t.qb < 0.0) RiverAbsorbsBottom(t, river, ri_total);
-        }
-    } else if (t.qb >= 0.0) {
-        t.qb -= E;
-        if (t.qb < 0.0) RiverAbsorbsBottom(t, river, ri_total);
-    } else if (absorb) {
-        const double a = std::min(E, t.RI);
-        t.RI -= a;
-        ri_total -= a;
-    }
-}
-
-void Deficit(layer_terms& t, double D, bool exfiltration, double& ex_total) {
-    if (t.qt <= 0.0 && t.qb <= 0.0) {
-        const double before = t.qb;
-        t.qb += D;
-        if (t.qb > 0.0) {
-            const double rest = TakeFromOutflows(t, t.qb, exfiltration, ex_total);
-            t.qb = rest < t.qb ? rest : before;
-        }
-    } else if (t.qt > 0.0 && t.qb <= 0.0) {
-        t.qt -= D;
-        if (t.qt < 0.0) {
-            t.qb -= t.qt;
-            t.qt = 0.0;
-        }
-        if (t.qb > 0.0) t.qb = TakeFromOutflows(t, t.qb, exfiltration, ex_total);
-    } else if (t.qt > 0.0) {
-        t.qt -= D;
-        if (t.qt < 0.0) t.qt = -TakeFromOutflows(t, -t.qt, exfiltration, ex_total);
-    } else {
-        TakeFromOutflows(t, D, exfiltration, ex_total);
-    }
-}
-
-}  // namespace
 
 namespace {
 

@@ -1,0 +1,43 @@
+#pragma once
+// The bisection of a flux whose heads would cross at an interface: the
+// factor on the flux and its interflow, halved until the heads the two
+// layers' contents give no longer cross by more than 1 mm.
+#include "soil/layer_tables.h"
+
+namespace fq {
+
+// The heads H1 above and H2 below an interface whose iteration heads are
+// hk and hb cross by more than 1 mm.
+inline bool HeadsReversed(double hk, double hb, double H1, double H2) {
+    return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
+}
+
+// Interface k of a column with heads that differ: the contents of the two
+// layers that a flux q (and the upper layer's interflow) would give, and
+// the test of the heads they give.
+struct interface_terms {
+    double dt;
+    double q_above, dz, start;                     // the upper layer: its top flux, thickness, start content
+    double q_below, if_below, dz_below, start_below;  // the lower layer: its bottom flux and interflow
+    double hk, hb;                                 // the heads of the iteration
+    double centre, centre_below;                   // the layers' centres
+    double Upper(double q, double interflow) const { return (q - interflow - q_above) * dt / dz + start; }
+    double Lower(double q) const { return (q_below - if_below - q) * dt / dz_below + start_below; }
+    bool Reversed(double H1, double H2) const { return HeadsReversed(hk, hb, H1, H2); }
+};
+
+// What the first look at an interface found: the flux after the cap at
+// saturation, the two layers' contents it would give and their suctions.
+struct interface_look {
+    double qk;
+    double a, b;
+    double psi_a, psi_b;
+};
+
+// The flux of interface k (tables: the column's soil type) after the
+// bisection; IF, the upper layer's interflow, is scaled with it. rounds
+// counts the bisection's rounds.
+double BisectInterfaceFlux(const layer_tables& tables, int k, const interface_terms& t, const interface_look& look,
+                           double& IF, long& rounds);
+
+}  // namespace fq
