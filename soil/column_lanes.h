@@ -3,6 +3,7 @@
 // to a lane of the vector unit: each lane takes exactly the steps, and
 // gives exactly the bytes, of IterateColumn on its own column. A lane whose
 // iteration has ended can take the next column while the others go on.
+#include <cstdint>
 #include <vector>
 
 #include "soil/soil_column.h"
@@ -13,13 +14,13 @@ class column_lanes {
 public:
     static constexpr int kLanes = 8;
 
-    // Whether this machine and these settings step columns in lanes;
+    // Whether this machine and this soil type step columns in lanes;
     // otherwise each column is iterated alone.
     static bool Usable(const soil_type_constants& s, const column_settings& set);
 
     explicit column_lanes(int layers = 0);
     // The soil type and settings of every lane until the next Begin; no
-    // lane may be loaded.
+    // lane may be loaded. Both must outlive the lanes' use.
     void Begin(const soil_type_constants& s, const column_settings& set);
     // Column c, set up for its iteration as IterateColumn would find it,
     // into a free lane; the column is read and written through until Store.
@@ -34,10 +35,46 @@ public:
     unsigned Loaded() const { return loaded_; }
 
 private:
+    // One level of a per-level array, a value per lane.
+    struct alignas(64) level {
+        double v[kLanes];
+    };
+    // The columns' levels 0..n + 1, level by level.
+    struct level_arrays {
+        std::vector<level> theta, theta_start, theta_mid, theta_work, h, q, interflow, drain_share, river_inflow,
+            exfiltration, suction_start, centre, span, g;
+    };
+    // What each lane's column holds besides its levels.
+    struct lane_scalars {
+        alignas(64) double dt[kLanes], channel_density[kLanes], tan_beta[kLanes], drain_spacing[kLanes];
+        alignas(64) double w[kLanes];         // the groundwater table's elevation, g_0 + its distance
+        alignas(64) double G[kLanes];         // the groundwater level
+        alignas(64) double G_less_1[kLanes];  // G - 1, taken in float as the column takes it
+        alignas(64) double psi_mean[kLanes], river_rate[kLanes], exfiltration_rate[kLanes], error[kLanes];
+        alignas(32) std::int32_t integer_G[kLanes], clay[kLanes], drained[kLanes], iteration[kLanes],
+            suction_start_last[kLanes], balanced[kLanes], last[kLanes];
+        int deepest_root[kLanes];
+        double input_rate[kLanes];
+        long rounds[kLanes];
+    };
+
+    unsigned Active() const { return loaded_ & ~ended_; }
+    void Heads(unsigned active);
+    void Fluxes(unsigned active);
+    void Darcy(unsigned active, int last);
+    void Adjust(unsigned active, int last);
+    void Balance(unsigned active);
+    void Update(unsigned active);
+    void RiverExchangeOf(int lane);
+    // The ranges of the column's operations, as richards_solver.h gives them.
+    int Extended(int lane, int start) const;
+
+    int n_ = 0;
     const soil_type_constants* soil_ = nullptr;
     const column_settings* set_ = nullptr;
     soil_column* columns_[kLanes] = {};
-    int iterations_[kLanes] = {};
+    level_arrays a_;
+    lane_scalars s_{};
     unsigned loaded_ = 0;
     unsigned ended_ = 0;
 };

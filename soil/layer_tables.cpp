@@ -7,7 +7,21 @@
 
 namespace fq {
 
-layer_tables::layer_tables(const soil_class& s, int n) : layers_(static_cast<std::size_t>(n) + 1) {
+namespace {
+
+void LanePoints(const vg_points& theta, const vg_points& value, layer_tables::lane_points& p) {
+    for (int k = 0; k <= kVanGenuchtenPoints; ++k) {
+        p.theta[k] = theta[k];
+        p.value[k] = value[k];
+    }
+    p.theta[31] = -HUGE_VAL;
+    p.value[31] = value[kVanGenuchtenPoints];
+}
+
+}  // namespace
+
+layer_tables::layer_tables(const soil_class& s, int n)
+    : layers_(static_cast<std::size_t>(n) + 1), points_(2 * (static_cast<std::size_t>(n) + 1)) {
     for (int k = 0; k <= n && k < static_cast<int>(s.retention_table.size()); ++k) {
         layer_block& l = layers_[static_cast<std::size_t>(k)];
         l.retention.theta = s.retention_table[k];
@@ -20,6 +34,8 @@ layer_tables::layer_tables(const soil_class& s, int n) : layers_(static_cast<std
         Index(l.retention);
         Index(l.conductivity);
         Ranges(l);
+        LanePoints(l.retention.theta, l.suction, points_[2 * static_cast<std::size_t>(k)]);
+        LanePoints(l.conductivity.theta, l.relative, points_[2 * static_cast<std::size_t>(k) + 1]);
     }
 }
 

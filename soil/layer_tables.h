@@ -30,6 +30,23 @@ public:
     // True when the layer's water contents never rise with the suction:
     // its suction then never rises with the water content.
     bool Falling(int layer) const { return layers_[static_cast<std::size_t>(layer)].retention.falling; }
+    // Both of the layer's tables fall and have an index: the look-ups of
+    // several columns side by side read them as lane points.
+    bool Indexed(int layer) const {
+        const layer_block& l = layers_[static_cast<std::size_t>(layer)];
+        return l.retention.falling && l.conductivity.falling;
+    }
+
+    // A table's 30 points as the side-by-side look-up reads them, four
+    // vector registers each: entry 31 lies below every water content.
+    struct lane_points {
+        alignas(64) double theta[32];
+        alignas(64) double value[32];
+    };
+    const lane_points& RetentionPoints(int layer) const { return points_[2 * static_cast<std::size_t>(layer)]; }
+    const lane_points& ConductivityPoints(int layer) const {
+        return points_[2 * static_cast<std::size_t>(layer) + 1];
+    }
     // Bounds lo <= Suction(layer, theta) <= hi without the interpolation,
     // from the content's bucket; false where no bucket holds the content.
     // A test that the whole range decides needs no look-up.
@@ -96,6 +113,7 @@ private:
     static double Search(const vg_points& th, const vg_points& value, double x, double above);
 
     std::vector<layer_block> layers_;
+    std::vector<lane_points> points_;  // retention and conductivity of layers 0..n
 };
 
 }  // namespace fq

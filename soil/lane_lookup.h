@@ -1,0 +1,63 @@
+#pragma once
+// The table look-up of eight water contents at once, one to a lane, for
+// columns of one soil type side by side: the same layer's table in every
+// lane, held in registers. Each lane gives the bits of the layer table's
+// own look-up: the same interval, found by halving instead of the index,
+// and the same interpolation.
+//
+// Only for functions built for the vector unit (FQ_LANES) on a machine
+// that has it.
+#include <immintrin.h>
+
+#include "soil/layer_tables.h"
+
+#define FQ_LANES __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+
+namespace fq {
+
+// A table's 32 entries in four registers.
+struct lane_registers {
+    __m512d r0, r1, r2, r3;
+    FQ_LANES explicit lane_registers(const double* v)
+        : r0(_mm512_load_pd(v)), r1(_mm512_load_pd(v + 8)), r2(_mm512_load_pd(v + 16)),
+          r3(_mm512_load_pd(v + 24)) {}
+    // Entry i of each lane, 0 <= i < 32.
+    FQ_LANES __m512d At(__m512i i) const {
+        const __m512d lo = _mm512_permutex2var_pd(r0, i, r1);
+        const __m512d hi = _mm512_permutex2var_pd(r2, i, r3);
+        return _mm512_mask_blend_pd(_mm512_test_epi64_mask(i, _mm512_set1_epi64(16)), lo, hi);
+    }
+};
+
+// above: the value above point 1 (and of a NaN).
+FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above) {
+    const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[30]), _CMP_LE_OQ);
+    const __mmask8 at_or_below_first = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[1]), _CMP_LE_OQ);
+    const __mmask8 inside = at_or_below_first & static_cast<__mmask8>(~at_or_below_last);
+    const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value[30]));
+    if (inside == 0) return ends;
+    // The last point whose content is not below x: the contents fall, so
+    // the points at or above x come first; point 1 is one, point 30 not.
+    const lane_registers theta(p.theta);
+    __m512i i = _mm512_setzero_si512();
+    for (int step = 16; step >= 1; step /= 2) {
+        const __m512i candidate = _mm512_add_epi64(i, _mm512_set1_epi64(step));
+        const __mmask8 at_or_above = _mm512_cmp_pd_mask(theta.At(candidate), x, _CMP_GE_OQ);
+        i = _mm512_mask_mov_epi64(i, at_or_above, candidate);
+    }
+    const __m512i next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
+    const __m512d th_i = theta.At(i), th_next = theta.At(next);
+    const lane_registers value(p.value);
+    const __m512d w = _mm512_div_pd(_mm512_sub_pd(x, th_next), _mm512_sub_pd(th_i, th_next));
+    const __m512d v = _mm512_add_pd(_mm512_mul_pd(w, value.At(i)),
+                                    _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), w), value.At(next)));
+    return _mm512_mask_blend_pd(inside, ends, v);
+}
+
+// Whether this machine has the vector unit the lanes are built for.
+bool LanesSupported();
+
+// The look-ups of eight contents, for the tests: out[l] of x[l].
+void LaneLookups(const layer_tables::lane_points& p, const double* x, double above, double* out);
+
+}  // namespace fq
