@@ -23,6 +23,10 @@ template <class Levels>
 FQ_LANES inline __m512d At(const Levels& a, int k) {
     return _mm512_load_pd(a[static_cast<std::size_t>(k)].v);
 }
+template <class Guesses>
+FQ_LANES inline __m512i Guess(const Guesses& a, int k) {
+    return _mm512_load_si512(a[static_cast<std::size_t>(k)].v);
+}
 FQ_LANES inline __m512d Set(double v) { return _mm512_set1_pd(v); }
 FQ_LANES inline __m256i Set(int v) { return _mm256_set1_epi32(v); }
 FQ_LANES inline __m256i LoadInts(const std::int32_t* v) {
@@ -38,6 +42,12 @@ FQ_LANES inline __mmask8 Cmp(__m512d a, __m512d b) {
 }
 // a ? b : c per lane.
 FQ_LANES inline __m512d Pick(__mmask8 a, __m512d b, __m512d c) { return _mm512_mask_blend_pd(a, c, b); }
+// v into the lanes m of p, the others as they are. One store of the whole
+// level: a load of it that follows takes the stored value at once, where
+// it would wait for a store of some lanes to reach the cache.
+FQ_LANES inline void Put(double* p, __mmask8 m, __m512d v) {
+    _mm512_store_pd(p, _mm512_mask_blend_pd(m, _mm512_load_pd(p), v));
+}
 
 // The lanes of a mask, lowest first.
 template <class F>
@@ -65,6 +75,10 @@ column_lanes::column_lanes(int layers) : n_(layers) {
                                   &a_.drain_share, &a_.river_inflow, &a_.exfiltration, &a_.suction_start, &a_.centre,
                                   &a_.span, &a_.g})
         v->assign(levels, level{});
+    guesses middle;
+    for (std::int64_t& v : middle.v) v = 15;
+    a_.retention_point.assign(levels, middle);
+    a_.conductivity_point.assign(levels, middle);
 }
 
 void column_lanes::Begin(const soil_type_constants& s, const column_settings& set) {
@@ -90,6 +104,12 @@ void column_lanes::Load(int l, soil_column& c) {
         a_.span[k].v[l] = c.span[k];
         a_.g[k].v[l] = c.g[k];
     }
+    // The points of the contents the column starts from.
+    const layer_tables& tables = soil_->tables;
+    for (int k = 1; k <= n_; ++k) {
+        a_.retention_point[k].v[l] = PointAbove(tables.RetentionPoints(k), c.theta[k]);
+        a_.conductivity_point[k].v[l] = PointAbove(tables.ConductivityPoints(k), c.theta[k]);
+    }
     s_.dt[l] = c.dt;
     s_.channel_density[l] = c.channel_density;
     s_.tan_beta[l] = c.tan_beta;
@@ -107,7 +127,6 @@ void column_lanes::Load(int l, soil_column& c) {
     s_.exfiltration_rate[l] = c.exfiltration_rate;
     s_.deepest_root[l] = c.deepest_root_layer;
     s_.input_rate[l] = c.input_rate;
-    s_.rounds[l] = 0;
     loaded_ |= 1u << l;
     ended_ &= ~(1u << l);
 }
@@ -132,7 +151,6 @@ int column_lanes::Store(int l) {
     c.exfiltration_rate = s_.exfiltration_rate[l];
     const int iterations = s_.iteration[l];
     c.iterations_done += iterations;
-    c.bisection_rounds += s_.rounds[l];
     columns_[l] = nullptr;
     loaded_ &= ~(1u << l);
     ended_ &= ~(1u << l);
@@ -185,15 +203,16 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
         const layer_tables::lane_points& R = tables.RetentionPoints(k);
         const __m512d start = At(a_.theta_start, k), mid_theta = At(a_.theta_mid, k);
         __m512d start_suction = At(a_.suction_start, k);
+        __m512i point = Guess(a_.retention_point, k);
         const __mmask8 look_up = _mm256_mask_cmpgt_epi32_mask(m, kk, from);
         if (look_up != 0) {
-            start_suction = Pick(look_up, LaneLookup(R, start, 0.0), start_suction);
-            _mm512_mask_store_pd(a_.suction_start[k].v, look_up, start_suction);
+            start_suction = Pick(look_up, LaneLookup(R, start, 0.0, point, look_up), start_suction);
+            Put(a_.suction_start[k].v, look_up, start_suction);
         }
         // A content still at its start has the suction it started with.
         const __mmask8 unchanged = Cmp<_CMP_EQ_OQ>(m, mid_theta, start);
-        __m512d mid = start_suction;
-        if (unchanged != m) mid = Pick(unchanged, start_suction, LaneLookup(R, mid_theta, 0.0));
+        const __m512d mid = Pick(unchanged, start_suction, LaneLookup(R, mid_theta, 0.0, point, m & static_cast<__mmask8>(~unchanged)));
+        _mm512_store_si512(a_.retention_point[static_cast<std::size_t>(k)].v, point);
         const __m512d psi = _mm512_div_pd(_mm512_add_pd(mid, start_suction), Set(2.0));
         psi_mean = Pick(m, psi, psi_mean);
         const __m512d centre = At(a_.centre, k);
@@ -204,10 +223,10 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
         const __m512d below_G = Pick(G_positive & Cmp<_CMP_LT_OQ>(centre, h_G), h_G, plain);
         const __mmask8 is_G = _mm256_cmpeq_epi32_mask(kk, G);
         const __m512d h = Pick(_mm256_cmplt_epi32_mask(kk, G), plain, Pick(is_G, at_G, below_G));
-        _mm512_mask_store_pd(a_.h[k].v, m, h);
+        Put(a_.h[k].v, m, h);
         h_G = Pick(m & is_G, h, h_G);
     }
-    _mm512_mask_store_pd(s_.psi_mean, lanes, psi_mean);
+    Put(s_.psi_mean, lanes, psi_mean);
 }
 
 void column_lanes::RiverExchangeOf(int l) {
@@ -255,16 +274,19 @@ FQ_LANES void column_lanes::Darcy(unsigned active, int top) {
     const __m512d dt = _mm512_load_pd(s_.dt);
     const __mmask8 has_clay = _mm256_cmpgt_epi32_mask(clay, Set(0));
     // The relative conductivity of a layer's mean content: layer k, then k + 1.
-    const auto mean_kr = [&](int k) FQ_LANES {
+    const auto mean_kr = [&](int k, __mmask8 wanted) FQ_LANES {
         const __m512d mean =
             _mm512_div_pd(_mm512_add_pd(At(a_.theta_start, k), At(a_.theta_mid, k)), Set(2.0));
-        return LaneLookup(tables.ConductivityPoints(k), mean, 1.0);
+        __m512i point = Guess(a_.conductivity_point, k);
+        const __m512d kr = LaneLookup(tables.ConductivityPoints(k), mean, 1.0, point, wanted);
+        _mm512_store_si512(a_.conductivity_point[static_cast<std::size_t>(k)].v, point);
+        return kr;
     };
-    __m512d kr_k = top >= 1 ? mean_kr(1) : Set(0.0);
+    __m512d kr_k = top >= 1 ? mean_kr(1, lanes) : Set(0.0);
     for (int k = 1; k <= top; ++k) {
         const __m256i kk = Set(k);
         const __mmask8 m = _mm256_mask_cmple_epi32_mask(lanes, kk, last);
-        const __m512d kr_below = mean_kr(k + 1);
+        const __m512d kr_below = mean_kr(k + 1, m);
         const double dz = s.dz[k], dz_below = s.dz[k + 1], ks = s.ks[k], ks_below = s.ks[k + 1];
         // The interface's conductivity.
         const __m512d kr1 = kr_k, kr2 = kr_below;
@@ -299,24 +321,24 @@ FQ_LANES void column_lanes::Darcy(unsigned active, int top) {
         }
         const __m512d h = At(a_.h, k), h_below = At(a_.h, k + 1);
         const double denominator = -(dz + dz_below) / 2.0;
-        _mm512_mask_store_pd(a_.q[k].v, m,
+        Put(a_.q[k].v, m,
                              _mm512_div_pd(_mm512_mul_pd(K, _mm512_sub_pd(h, h_below)), Set(denominator)));
 
         // Interflow and drains of layer k above the groundwater layer.
-        _mm512_mask_store_pd(a_.interflow[k].v, m, Set(0.0));
-        _mm512_mask_store_pd(a_.drain_share[k].v, m, Set(0.0));
+        __m512d interflow_k = Set(0.0), drain_share_k = Set(0.0);
         const bool lateral = ks > ks_below;
         const __mmask8 drains = m & _mm256_cmpeq_epi32_mask(drained, kk);
         if (lateral || drains != 0) {
             const __mmask8 above_table =
                 _mm256_mask_cmplt_epi32_mask(lateral ? m : drains, kk, integer_G) &
                 Cmp<_CMP_NGE_UQ>(_mm512_sub_pd(At(a_.g, k), h), Set(kFieldCapacitySuction));
-            if (above_table != 0) {
+            {
                 const __m512d tm = At(a_.theta_mid, k);
                 const __m512d room =
                     _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(tm, Set(s.theta_fc[k])), Set(dz)), dt);
                 const __m512d cap = Pick(Cmp<_CMP_LT_OQ>(room, Set(0.0)), Set(0.0), room);
-                const __m512d kr = LaneLookup(tables.ConductivityPoints(k), tm, 1.0);
+                __m512i point = Guess(a_.conductivity_point, k);
+                const __m512d kr = LaneLookup(tables.ConductivityPoints(k), tm, 1.0, point, above_table);
                 __m512d interflow = Set(0.0);
                 if (lateral) {
                     const __m512d tan_beta = _mm512_load_pd(s_.tan_beta);
@@ -328,7 +350,7 @@ FQ_LANES void column_lanes::Darcy(unsigned active, int top) {
                 }
                 __m512d drain = Set(0.0);
                 const __mmask8 drained_here = above_table & drains;
-                if (drained_here != 0) {
+                if (drains != 0) {
                     const __m512d spacing = _mm512_load_pd(s_.drain_spacing);
                     const __m512d d = _mm512_div_pd(
                         _mm512_mul_pd(
@@ -339,11 +361,13 @@ FQ_LANES void column_lanes::Darcy(unsigned active, int top) {
                     drain = Pick(drained_here, Pick(Cmp<_CMP_LT_OQ>(cap, d), cap, d), Set(0.0));
                 }
                 const __m512d total = _mm512_add_pd(interflow, drain);
-                _mm512_mask_store_pd(a_.interflow[k].v, above_table, Pick(Cmp<_CMP_LT_OQ>(cap, total), cap, total));
+                interflow_k = Pick(above_table, Pick(Cmp<_CMP_LT_OQ>(cap, total), cap, total), interflow_k);
                 const __mmask8 flowing = Cmp<_CMP_GT_OQ>(above_table, total, Set(0.0));
-                _mm512_mask_store_pd(a_.drain_share[k].v, flowing, _mm512_div_pd(drain, total));
+                drain_share_k = Pick(flowing, _mm512_div_pd(drain, total), drain_share_k);
             }
         }
+        Put(a_.interflow[k].v, m, interflow_k);
+        Put(a_.drain_share[k].v, m, drain_share_k);
         kr_k = kr_below;
     }
 }
@@ -375,46 +399,47 @@ FQ_LANES void column_lanes::Adjust(unsigned active, int top) {
         // Equal heads are never reversed, whatever the contents give.
         const __m512d hk = At(a_.h, k), hb = At(a_.h, k + 1);
         const __mmask8 differ = Cmp<_CMP_NEQ_UQ>(m, hk, hb);
-        if (differ != 0) {
-            const __m512d b = _mm512_add_pd(
-                _mm512_div_pd(
-                    _mm512_mul_pd(_mm512_sub_pd(_mm512_sub_pd(At(a_.q, k + 1), At(a_.interflow, k + 1)), qk), dt),
-                    At(a_.span, k + 1)),
-                At(a_.theta_start, k + 1));
-            const __m512d psi_a = LaneLookup(tables.RetentionPoints(k), a, 0.0);
-            const __m512d psi_b = LaneLookup(tables.RetentionPoints(k + 1), b, 0.0);
-            const __m512d H1 = _mm512_sub_pd(At(a_.centre, k), psi_a);
-            const __m512d H2 = _mm512_sub_pd(At(a_.centre, k + 1), psi_b);
-            const __mmask8 reversed =
-                differ & ((Cmp<_CMP_GT_OQ>(hk, hb) & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(0.001)))) |
-                          (Cmp<_CMP_LT_OQ>(hk, hb) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(0.001)))));
-            if (reversed != 0) {
-                alignas(64) double q[kLanes], va[kLanes], vb[kLanes], pa[kLanes], pb[kLanes];
-                _mm512_store_pd(q, qk);
-                _mm512_store_pd(va, a);
-                _mm512_store_pd(vb, b);
-                _mm512_store_pd(pa, psi_a);
-                _mm512_store_pd(pb, psi_b);
-                ForLanes(reversed, [&](int l) {
-                    const interface_terms t{s_.dt[l],
-                                            a_.q[k - 1].v[l],
-                                            s.dz[k],
-                                            a_.theta_start[k].v[l],
-                                            a_.q[k + 1].v[l],
-                                            a_.interflow[k + 1].v[l],
-                                            a_.span[k + 1].v[l],
-                                            a_.theta_start[k + 1].v[l],
-                                            a_.h[k].v[l],
-                                            a_.h[k + 1].v[l],
-                                            a_.centre[k].v[l],
-                                            a_.centre[k + 1].v[l]};
-                    q[l] = BisectInterfaceFlux(tables, k, t, {q[l], va[l], vb[l], pa[l], pb[l]},
-                                               a_.interflow[k].v[l], s_.rounds[l]);
-                });
-                qk = _mm512_load_pd(q);
-            }
+        const __m512d b = _mm512_add_pd(
+            _mm512_div_pd(
+                _mm512_mul_pd(_mm512_sub_pd(_mm512_sub_pd(At(a_.q, k + 1), At(a_.interflow, k + 1)), qk), dt),
+                At(a_.span, k + 1)),
+            At(a_.theta_start, k + 1));
+        // Near the contents whose heads the iteration took.
+        __m512i point_a = Guess(a_.retention_point, k), point_b = Guess(a_.retention_point, k + 1);
+        const __m512d psi_a = LaneLookup(tables.RetentionPoints(k), a, 0.0, point_a, differ);
+        const __m512d psi_b = LaneLookup(tables.RetentionPoints(k + 1), b, 0.0, point_b, differ);
+        const __m512d H1 = _mm512_sub_pd(At(a_.centre, k), psi_a);
+        const __m512d H2 = _mm512_sub_pd(At(a_.centre, k + 1), psi_b);
+        const __mmask8 reversed =
+            differ & ((Cmp<_CMP_GT_OQ>(hk, hb) & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(0.001)))) |
+                      (Cmp<_CMP_LT_OQ>(hk, hb) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(0.001)))));
+        if (reversed != 0) {
+            // The column's own bisection, lane by lane.
+            alignas(64) double q[kLanes], va[kLanes], vb[kLanes], pa[kLanes], pb[kLanes];
+            _mm512_store_pd(q, qk);
+            _mm512_store_pd(va, a);
+            _mm512_store_pd(vb, b);
+            _mm512_store_pd(pa, psi_a);
+            _mm512_store_pd(pb, psi_b);
+            ForLanes(reversed, [&](int l) {
+                const interface_terms t{s_.dt[l],
+                                        a_.q[k - 1].v[l],
+                                        s.dz[k],
+                                        a_.theta_start[k].v[l],
+                                        a_.q[k + 1].v[l],
+                                        a_.interflow[k + 1].v[l],
+                                        a_.span[k + 1].v[l],
+                                        a_.theta_start[k + 1].v[l],
+                                        a_.h[k].v[l],
+                                        a_.h[k + 1].v[l],
+                                        a_.centre[k].v[l],
+                                        a_.centre[k + 1].v[l]};
+                q[l] = BisectInterfaceFlux(tables, k, t, {q[l], va[l], vb[l], pa[l], pb[l]}, a_.interflow[k].v[l],
+                                           columns_[l]->bisection_rounds);
+            });
+            qk = _mm512_load_pd(q);
         }
-        _mm512_mask_store_pd(a_.q[k].v, m, qk);
+        Put(a_.q[k].v, m, qk);
     }
 }
 
@@ -446,7 +471,7 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
                                   dt),
                     Set(s.dz[k])),
                 At(a_.theta_start, k));
-            _mm512_mask_store_pd(a_.theta_work[k].v, m, theta);
+            Put(a_.theta_work[k].v, m, theta);
             const double sat = s.theta_sat_stored[k], res = s.theta_res[k];
             const __mmask8 over = Cmp<_CMP_GT_OQ>(m, theta, Set(sat));
             const __mmask8 under = Cmp<_CMP_LT_OQ>(m & static_cast<__mmask8>(~over), theta, Set(res));
@@ -467,7 +492,7 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
             }
             const __mmask8 negative = Cmp<_CMP_LT_OQ>(m, At(a_.interflow, k), Set(0.0));
             if (negative != 0) {
-                _mm512_mask_store_pd(a_.interflow[k].v, negative, Set(0.0));
+                Put(a_.interflow[k].v, negative, Set(0.0));
                 kept &= ~static_cast<unsigned>(negative);
             }
             // The column is closed at its bottom.
@@ -478,7 +503,7 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
                     static_cast<__mmask8>(~_mm512_test_epi64_mask(_mm512_castpd_si512(bottom),
                                                                   _mm512_set1_epi64(INT64_MIN)));
                 kept &= ~static_cast<unsigned>(m & static_cast<__mmask8>(~plus_zero));
-                _mm512_mask_store_pd(a_.q[k].v, m, Set(0.0));
+                Put(a_.q[k].v, m, Set(0.0));
             }
         }
         ForLanes(going & ~adjusted, [&](int l) { s_.balanced[l] = (kept >> l & 1u) ? s_.last[l] : 0; });
@@ -524,10 +549,10 @@ FQ_LANES void column_lanes::Update(unsigned active) {
         const __m512d mid_early = _mm512_div_pd(_mm512_add_pd(next, theta), Set(2.0));
         const __m512d mid_late =
             _mm512_div_pd(_mm512_add_pd(next, _mm512_mul_pd(w, At(a_.theta_mid, k))), w_plus_1);
-        _mm512_mask_store_pd(a_.theta_mid[k].v, m, Pick(early, mid_early, mid_late));
-        _mm512_mask_store_pd(a_.theta[k].v, m, next);
+        Put(a_.theta_mid[k].v, m, Pick(early, mid_early, mid_late));
+        Put(a_.theta[k].v, m, next);
     }
-    _mm512_mask_store_pd(s_.error, lanes, error);
+    Put(s_.error, lanes, error);
 }
 
 }  // namespace fq

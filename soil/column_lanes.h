@@ -39,10 +39,16 @@ private:
     struct alignas(64) level {
         double v[kLanes];
     };
+    // A look-up's guess of its point per lane, see LaneLookup.
+    struct alignas(64) guesses {
+        std::int64_t v[kLanes];
+    };
     // The columns' levels 0..n + 1, level by level.
     struct level_arrays {
         std::vector<level> theta, theta_start, theta_mid, theta_work, h, q, interflow, drain_share, river_inflow,
             exfiltration, suction_start, centre, span, g;
+        // The points the last look-ups of each layer's tables found.
+        std::vector<guesses> retention_point, conductivity_point;
     };
     // What each lane's column holds besides its levels.
     struct lane_scalars {
@@ -55,7 +61,6 @@ private:
             suction_start_last[kLanes], balanced[kLanes], last[kLanes];
         int deepest_root[kLanes];
         double input_rate[kLanes];
-        long rounds[kLanes];
     };
 
     unsigned Active() const { return loaded_ & ~ended_; }

@@ -2,8 +2,8 @@
 // The table look-up of eight water contents at once, one to a lane, for
 // columns of one soil type side by side: the same layer's table in every
 // lane, held in registers. Each lane gives the bits of the layer table's
-// own look-up: the same interval, found by halving instead of the index,
-// and the same interpolation.
+// own look-up: the same interval, guessed from the last look-up or found
+// by halving instead of the index, and the same interpolation.
 //
 // Only for functions built for the vector unit (FQ_LANES) on a machine
 // that has it.
@@ -29,35 +29,68 @@ struct lane_registers {
     }
 };
 
-// above: the value above point 1 (and of a NaN).
-FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above) {
+// The last point whose content is not below x: the contents fall with the
+// point, so the points at or above x come first. For x inside the table
+// (above point 30, at or below point 1) one of 1..29.
+inline long long PointAbove(const layer_tables::lane_points& p, double x) {
+    long long i = 0;
+    for (int step = 16; step >= 1; step /= 2) i += p.theta[i + step] >= x ? step : 0;
+    return i;
+}
+
+// above: the value above point 1 (and of a NaN). i: each lane's guess of
+// PointAbove, 0..30, and on return that point for the contents inside the
+// table. A layer's contents change little from one look-up to the next:
+// the last look-up's point saves the search, which only the lanes it
+// misses take, one by one. Lanes outside wanted give no value.
+FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above, __m512i& i,
+                                   __mmask8 wanted = 0xFF) {
     const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[30]), _CMP_LE_OQ);
     const __mmask8 at_or_below_first = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[1]), _CMP_LE_OQ);
     const __mmask8 inside = at_or_below_first & static_cast<__mmask8>(~at_or_below_last);
     const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value[30]));
-    if (inside == 0) return ends;
-    // The last point whose content is not below x: the contents fall, so
-    // the points at or above x come first; point 1 is one, point 30 not.
     const lane_registers theta(p.theta);
-    __m512i i = _mm512_setzero_si512();
-    for (int step = 16; step >= 1; step /= 2) {
-        const __m512i candidate = _mm512_add_epi64(i, _mm512_set1_epi64(step));
-        const __mmask8 at_or_above = _mm512_cmp_pd_mask(theta.At(candidate), x, _CMP_GE_OQ);
-        i = _mm512_mask_mov_epi64(i, at_or_above, candidate);
+    __m512i next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
+    __m512d th_i = theta.At(i), th_next = theta.At(next);
+    __mmask8 below_i = _mm512_cmp_pd_mask(th_i, x, _CMP_LT_OQ);
+    __mmask8 at_or_above_next = _mm512_cmp_pd_mask(th_next, x, _CMP_GE_OQ);
+    unsigned missed = wanted & inside & (below_i | at_or_above_next);
+    if (missed != 0) {
+        // Most contents that left their interval went to the next one.
+        i = _mm512_mask_sub_epi64(i, below_i, i, _mm512_set1_epi64(1));
+        i = _mm512_mask_add_epi64(i, at_or_above_next, i, _mm512_set1_epi64(1));
+        i = _mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, i, _mm512_setzero_si512()), _mm512_set1_epi64(30));
+        next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
+        th_i = theta.At(i);
+        th_next = theta.At(next);
+        below_i = _mm512_cmp_pd_mask(th_i, x, _CMP_LT_OQ);
+        at_or_above_next = _mm512_cmp_pd_mask(th_next, x, _CMP_GE_OQ);
+        missed = wanted & inside & (below_i | at_or_above_next);
     }
-    const __m512i next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
-    const __m512d th_i = theta.At(i), th_next = theta.At(next);
+    if (missed != 0) {
+        alignas(64) double v[8];
+        _mm512_store_pd(v, x);
+        while (missed != 0) {
+            const int l = __builtin_ctz(missed);
+            i = _mm512_mask_set1_epi64(i, static_cast<__mmask8>(1u << l), PointAbove(p, v[l]));
+            missed &= missed - 1;
+        }
+        next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
+        th_i = theta.At(i);
+        th_next = theta.At(next);
+    }
     const lane_registers value(p.value);
     const __m512d w = _mm512_div_pd(_mm512_sub_pd(x, th_next), _mm512_sub_pd(th_i, th_next));
-    const __m512d v = _mm512_add_pd(_mm512_mul_pd(w, value.At(i)),
+    const __m512d r = _mm512_add_pd(_mm512_mul_pd(w, value.At(i)),
                                     _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), w), value.At(next)));
-    return _mm512_mask_blend_pd(inside, ends, v);
+    return _mm512_mask_blend_pd(inside, ends, r);
 }
 
 // Whether this machine has the vector unit the lanes are built for.
 bool LanesSupported();
 
-// The look-ups of eight contents, for the tests: out[l] of x[l].
-void LaneLookups(const layer_tables::lane_points& p, const double* x, double above, double* out);
+// The look-ups of eight contents, for the tests: out[l] of x[l], with
+// guess[l] the guess of lane l, 0..30, and on return its point.
+void LaneLookups(const layer_tables::lane_points& p, const double* x, double above, long long* guess, double* out);
 
 }  // namespace fq

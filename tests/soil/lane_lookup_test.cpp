@@ -55,16 +55,23 @@ TEST(LaneLookup, GivesTheLayerTablesLookUpsBitForBitInEveryLane) {
             const std::vector<double> x = Probes(t.RetentionPoints(k), t.ConductivityPoints(k));
             int wrong = 0;
             for (std::size_t i = 0; i + 8 <= x.size(); i += 8) {
-                double suction[8], conductivity[8];
-                fq::LaneLookups(t.RetentionPoints(k), &x[i], 0.0, suction);
-                fq::LaneLookups(t.ConductivityPoints(k), &x[i], 1.0, conductivity);
-                for (int l = 0; l < 8; ++l) {
-                    const double v = x[i + static_cast<std::size_t>(l)];
-                    if (!SameBits(suction[l], t.Suction(k, v)) || !SameBits(conductivity[l], t.Conductivity(k, v)))
-                        if (++wrong <= 5)
-                            ADD_FAILURE() << "layer " << k << ", theta " << v << ": " << suction[l] << " / "
-                                          << t.Suction(k, v) << ", " << conductivity[l] << " / "
-                                          << t.Conductivity(k, v);
+                // Guesses mostly wrong, at either end and beyond, then the
+                // points the first look-ups found.
+                long long guess[2][8];
+                for (int l = 0; l < 8; ++l)
+                    guess[0][l] = guess[1][l] = static_cast<long long>((i / 8 + 3 * static_cast<std::size_t>(l)) % 31);
+                for (int round = 0; round < 2; ++round) {
+                    double suction[8], conductivity[8];
+                    fq::LaneLookups(t.RetentionPoints(k), &x[i], 0.0, guess[0], suction);
+                    fq::LaneLookups(t.ConductivityPoints(k), &x[i], 1.0, guess[1], conductivity);
+                    for (int l = 0; l < 8; ++l) {
+                        const double v = x[i + static_cast<std::size_t>(l)];
+                        if (!SameBits(suction[l], t.Suction(k, v)) || !SameBits(conductivity[l], t.Conductivity(k, v)))
+                            if (++wrong <= 5)
+                                ADD_FAILURE() << "layer " << k << ", theta " << v << ", round " << round << ": "
+                                              << suction[l] << " / " << t.Suction(k, v) << ", " << conductivity[l]
+                                              << " / " << t.Conductivity(k, v);
+                    }
                 }
             }
             EXPECT_EQ(wrong, 0);
