@@ -88,27 +88,35 @@ void column_lanes::Begin(const soil_type_constants& s, const column_settings& se
 
 void column_lanes::Load(int l, soil_column& c) {
     columns_[l] = &c;
+    // The arrays through locals: a store into a lane could otherwise be
+    // taken to change the column's pointers. The look-ups start from the
+    // points of the lane's last column, a neighbour.
+    const double *theta = c.theta.data(), *start = c.theta_start.data(), *mid = c.theta_mid.data(),
+                 *work = c.theta_work.data(), *h = c.h.data(), *q = c.q.data(), *interflow = c.interflow_per_layer.data(),
+                 *share = c.drain_share.data(), *river = c.river_inflow_per_layer.data(),
+                 *exfiltration = c.exfiltration_per_layer.data(), *suction = c.suction_start.data(),
+                 *centre = c.centre.data(), *span = c.span.data();
+    const float* g = c.g;
+    level *a_theta = a_.theta.data(), *a_start = a_.theta_start.data(), *a_mid = a_.theta_mid.data(),
+          *a_work = a_.theta_work.data(), *a_h = a_.h.data(), *a_q = a_.q.data(), *a_interflow = a_.interflow.data(),
+          *a_share = a_.drain_share.data(), *a_river = a_.river_inflow.data(), *a_exfiltration = a_.exfiltration.data(),
+          *a_suction = a_.suction_start.data(), *a_centre = a_.centre.data(), *a_span = a_.span.data(),
+          *a_g = a_.g.data();
     for (int k = 0; k <= n_; ++k) {
-        a_.theta[k].v[l] = c.theta[k];
-        a_.theta_start[k].v[l] = c.theta_start[k];
-        a_.theta_mid[k].v[l] = c.theta_mid[k];
-        a_.theta_work[k].v[l] = c.theta_work[k];
-        a_.h[k].v[l] = c.h[k];
-        a_.q[k].v[l] = c.q[k];
-        a_.interflow[k].v[l] = c.interflow_per_layer[k];
-        a_.drain_share[k].v[l] = c.drain_share[k];
-        a_.river_inflow[k].v[l] = c.river_inflow_per_layer[k];
-        a_.exfiltration[k].v[l] = c.exfiltration_per_layer[k];
-        a_.suction_start[k].v[l] = c.suction_start[k];
-        a_.centre[k].v[l] = c.centre[k];
-        a_.span[k].v[l] = c.span[k];
-        a_.g[k].v[l] = c.g[k];
-    }
-    // The points of the contents the column starts from.
-    const layer_tables& tables = soil_->tables;
-    for (int k = 1; k <= n_; ++k) {
-        a_.retention_point[k].v[l] = PointAbove(tables.RetentionPoints(k), c.theta[k]);
-        a_.conductivity_point[k].v[l] = PointAbove(tables.ConductivityPoints(k), c.theta[k]);
+        a_theta[k].v[l] = theta[k];
+        a_start[k].v[l] = start[k];
+        a_mid[k].v[l] = mid[k];
+        a_work[k].v[l] = work[k];
+        a_h[k].v[l] = h[k];
+        a_q[k].v[l] = q[k];
+        a_interflow[k].v[l] = interflow[k];
+        a_share[k].v[l] = share[k];
+        a_river[k].v[l] = river[k];
+        a_exfiltration[k].v[l] = exfiltration[k];
+        a_suction[k].v[l] = suction[k];
+        a_centre[k].v[l] = centre[k];
+        a_span[k].v[l] = span[k];
+        a_g[k].v[l] = g[k];
     }
     s_.dt[l] = c.dt;
     s_.channel_density[l] = c.channel_density;
@@ -133,17 +141,25 @@ void column_lanes::Load(int l, soil_column& c) {
 
 int column_lanes::Store(int l) {
     soil_column& c = *columns_[l];
+    double *theta = c.theta.data(), *mid = c.theta_mid.data(), *work = c.theta_work.data(), *h = c.h.data(),
+           *q = c.q.data(), *interflow = c.interflow_per_layer.data(), *share = c.drain_share.data(),
+           *river = c.river_inflow_per_layer.data(), *exfiltration = c.exfiltration_per_layer.data(),
+           *suction = c.suction_start.data();
+    const level *a_theta = a_.theta.data(), *a_mid = a_.theta_mid.data(), *a_work = a_.theta_work.data(),
+                *a_h = a_.h.data(), *a_q = a_.q.data(), *a_interflow = a_.interflow.data(),
+                *a_share = a_.drain_share.data(), *a_river = a_.river_inflow.data(),
+                *a_exfiltration = a_.exfiltration.data(), *a_suction = a_.suction_start.data();
     for (int k = 0; k <= n_; ++k) {
-        c.theta[k] = a_.theta[k].v[l];
-        c.theta_mid[k] = a_.theta_mid[k].v[l];
-        c.theta_work[k] = a_.theta_work[k].v[l];
-        c.h[k] = a_.h[k].v[l];
-        c.q[k] = a_.q[k].v[l];
-        c.interflow_per_layer[k] = a_.interflow[k].v[l];
-        c.drain_share[k] = a_.drain_share[k].v[l];
-        c.river_inflow_per_layer[k] = a_.river_inflow[k].v[l];
-        c.exfiltration_per_layer[k] = a_.exfiltration[k].v[l];
-        c.suction_start[k] = a_.suction_start[k].v[l];
+        theta[k] = a_theta[k].v[l];
+        mid[k] = a_mid[k].v[l];
+        work[k] = a_work[k].v[l];
+        h[k] = a_h[k].v[l];
+        q[k] = a_q[k].v[l];
+        interflow[k] = a_interflow[k].v[l];
+        share[k] = a_share[k].v[l];
+        river[k] = a_river[k].v[l];
+        exfiltration[k] = a_exfiltration[k].v[l];
+        suction[k] = a_suction[k].v[l];
     }
     c.suction_start_last = s_.suction_start_last[l];
     c.psi_mean = s_.psi_mean[l];
