@@ -15,17 +15,20 @@
 
 namespace fq {
 
-// A table's 32 entries in four registers.
-struct lane_registers {
-    __m512d r0, r1, r2, r3;
-    FQ_LANES explicit lane_registers(const double* v)
-        : r0(_mm512_load_pd(v)), r1(_mm512_load_pd(v + 8)), r2(_mm512_load_pd(v + 16)),
-          r3(_mm512_load_pd(v + 24)) {}
-    // Entry i of each lane, 0 <= i < 32.
-    FQ_LANES __m512d At(__m512i i) const {
-        const __m512d lo = _mm512_permutex2var_pd(r0, i, r1);
-        const __m512d hi = _mm512_permutex2var_pd(r2, i, r3);
-        return _mm512_mask_blend_pd(_mm512_test_epi64_mask(i, _mm512_set1_epi64(16)), lo, hi);
+// Entries i and i + 1 of each lane, 0 <= i < 31, from the even and the odd
+// entries: one permutation each instead of two for every entry.
+struct lane_pair {
+    __m512i even, odd;  // where in the even and the odd entries
+    __mmask8 i_odd;
+    FQ_LANES explicit lane_pair(__m512i i)
+        : even(_mm512_maskz_srli_epi64(0xFF, _mm512_add_epi64(i, _mm512_set1_epi64(1)), 1)),
+          odd(_mm512_maskz_srli_epi64(0xFF, i, 1)),
+          i_odd(_mm512_test_epi64_mask(i, _mm512_set1_epi64(1))) {}
+    FQ_LANES void Take(const double* even_entries, const double* odd_entries, __m512d& at_i, __m512d& at_next) const {
+        const __m512d e = _mm512_permutex2var_pd(_mm512_load_pd(even_entries), even, _mm512_load_pd(even_entries + 8));
+        const __m512d o = _mm512_permutex2var_pd(_mm512_load_pd(odd_entries), odd, _mm512_load_pd(odd_entries + 8));
+        at_i = _mm512_mask_blend_pd(i_odd, e, o);
+        at_next = _mm512_mask_blend_pd(i_odd, o, e);
     }
 };
 
@@ -49,9 +52,8 @@ FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x
     const __mmask8 at_or_below_first = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[1]), _CMP_LE_OQ);
     const __mmask8 inside = at_or_below_first & static_cast<__mmask8>(~at_or_below_last);
     const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value[30]));
-    const lane_registers theta(p.theta);
-    __m512i next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
-    __m512d th_i = theta.At(i), th_next = theta.At(next);
+    __m512d th_i, th_next;
+    lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
     __mmask8 below_i = _mm512_cmp_pd_mask(th_i, x, _CMP_LT_OQ);
     __mmask8 at_or_above_next = _mm512_cmp_pd_mask(th_next, x, _CMP_GE_OQ);
     unsigned missed = wanted & inside & (below_i | at_or_above_next);
@@ -60,9 +62,7 @@ FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x
         i = _mm512_mask_sub_epi64(i, below_i, i, _mm512_set1_epi64(1));
         i = _mm512_mask_add_epi64(i, at_or_above_next, i, _mm512_set1_epi64(1));
         i = _mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, i, _mm512_setzero_si512()), _mm512_set1_epi64(30));
-        next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
-        th_i = theta.At(i);
-        th_next = theta.At(next);
+        lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
         below_i = _mm512_cmp_pd_mask(th_i, x, _CMP_LT_OQ);
         at_or_above_next = _mm512_cmp_pd_mask(th_next, x, _CMP_GE_OQ);
         missed = wanted & inside & (below_i | at_or_above_next);
@@ -75,14 +75,13 @@ FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x
             i = _mm512_mask_set1_epi64(i, static_cast<__mmask8>(1u << l), PointAbove(p, v[l]));
             missed &= missed - 1;
         }
-        next = _mm512_add_epi64(i, _mm512_set1_epi64(1));
-        th_i = theta.At(i);
-        th_next = theta.At(next);
+        lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
     }
-    const lane_registers value(p.value);
+    __m512d v_i, v_next;
+    lane_pair(i).Take(p.value_even, p.value_odd, v_i, v_next);
     const __m512d w = _mm512_div_pd(_mm512_sub_pd(x, th_next), _mm512_sub_pd(th_i, th_next));
-    const __m512d r = _mm512_add_pd(_mm512_mul_pd(w, value.At(i)),
-                                    _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), w), value.At(next)));
+    const __m512d r =
+        _mm512_add_pd(_mm512_mul_pd(w, v_i), _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), w), v_next));
     return _mm512_mask_blend_pd(inside, ends, r);
 }
 

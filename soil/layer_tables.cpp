@@ -16,6 +16,12 @@ void LanePoints(const vg_points& theta, const vg_points& value, layer_tables::la
     }
     p.theta[31] = -HUGE_VAL;
     p.value[31] = value[kVanGenuchtenPoints];
+    for (int j = 0; j < 16; ++j) {
+        p.theta_even[j] = p.theta[2 * j];
+        p.theta_odd[j] = p.theta[2 * j + 1];
+        p.value_even[j] = p.value[2 * j];
+        p.value_odd[j] = p.value[2 * j + 1];
+    }
 }
 
 }  // namespace

@@ -38,10 +38,14 @@ public:
     }
 
     // A table's 30 points as the side-by-side look-up reads them, four
-    // vector registers each: entry 31 lies below every water content.
+    // vector registers each: entry 31 lies below every water content. The
+    // even and the odd entries apart as well, two registers each: an entry
+    // and the next are then one of each.
     struct lane_points {
         alignas(64) double theta[32];
         alignas(64) double value[32];
+        alignas(64) double theta_even[16], theta_odd[16];
+        alignas(64) double value_even[16], value_odd[16];
     };
     const lane_points& RetentionPoints(int layer) const { return points_[2 * static_cast<std::size_t>(layer)]; }
     const lane_points& ConductivityPoints(int layer) const {
