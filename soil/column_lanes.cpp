@@ -13,7 +13,8 @@
 // operation rounds each lane as the scalar one does, and nothing here is
 // fused or reordered. Where a lane needs what the column does rarely (the
 // bisection, the balancing of a layer, the clay layer, the river exchange)
-// it takes the column's own code on that lane's values.
+// it takes the column's own code on that lane's values. A halving is a
+// product with 0.5: exact, as the column's division by 2 is, and faster.
 
 namespace fq {
 
@@ -229,7 +230,7 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
         const __mmask8 unchanged = Cmp<_CMP_EQ_OQ>(m, mid_theta, start);
         const __m512d mid = Pick(unchanged, start_suction, LaneLookup(R, mid_theta, 0.0, point, m & static_cast<__mmask8>(~unchanged)));
         _mm512_store_si512(a_.retention_point[static_cast<std::size_t>(k)].v, point);
-        const __m512d psi = _mm512_div_pd(_mm512_add_pd(mid, start_suction), Set(2.0));
+        const __m512d psi = _mm512_mul_pd(_mm512_add_pd(mid, start_suction), Set(0.5));
         psi_mean = Pick(m, psi, psi_mean);
         const __m512d centre = At(a_.centre, k);
         const __m512d plain = _mm512_sub_pd(centre, psi);
@@ -292,7 +293,7 @@ FQ_LANES void column_lanes::Darcy(unsigned active, int top) {
     // The relative conductivity of a layer's mean content: layer k, then k + 1.
     const auto mean_kr = [&](int k, __mmask8 wanted) FQ_LANES {
         const __m512d mean =
-            _mm512_div_pd(_mm512_add_pd(At(a_.theta_start, k), At(a_.theta_mid, k)), Set(2.0));
+            _mm512_mul_pd(_mm512_add_pd(At(a_.theta_start, k), At(a_.theta_mid, k)), Set(0.5));
         __m512i point = Guess(a_.conductivity_point, k);
         const __m512d kr = LaneLookup(tables.ConductivityPoints(k), mean, 1.0, point, wanted);
         _mm512_store_si512(a_.conductivity_point[static_cast<std::size_t>(k)].v, point);
@@ -562,7 +563,7 @@ FQ_LANES void column_lanes::Update(unsigned active) {
         const __m512d theta = At(a_.theta, k);
         const __m512d change = _mm512_abs_pd(_mm512_sub_pd(theta, next));
         error = Pick(Cmp<_CMP_LT_OQ>(m, error, change), change, error);
-        const __m512d mid_early = _mm512_div_pd(_mm512_add_pd(next, theta), Set(2.0));
+        const __m512d mid_early = _mm512_mul_pd(_mm512_add_pd(next, theta), Set(0.5));
         const __m512d mid_late =
             _mm512_div_pd(_mm512_add_pd(next, _mm512_mul_pd(w, At(a_.theta_mid, k))), w_plus_1);
         Put(a_.theta_mid[k].v, m, Pick(early, mid_early, mid_late));

@@ -32,20 +32,11 @@ struct lane_pair {
     }
 };
 
-// The last point whose content is not below x: the contents fall with the
-// point, so the points at or above x come first. For x inside the table
-// (above point 30, at or below point 1) one of 1..29.
-inline long long PointAbove(const layer_tables::lane_points& p, double x) {
-    long long i = 0;
-    for (int step = 16; step >= 1; step /= 2) i += p.theta[i + step] >= x ? step : 0;
-    return i;
-}
-
 // above: the value above point 1 (and of a NaN). i: each lane's guess of
-// PointAbove, 0..30, and on return that point for the contents inside the
-// table. A layer's contents change little from one look-up to the next:
-// the last look-up's point saves the search, which only the lanes it
-// misses take, one by one. Lanes outside wanted give no value.
+// the last point whose content is not below x, 0..30, and on return that
+// point for the contents inside the table. A layer's contents change little from one look-up to the next:
+// the last look-up's point saves the search. Lanes outside wanted give no
+// value.
 FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above, __m512i& i,
                                    __mmask8 wanted = 0xFF) {
     const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[30]), _CMP_LE_OQ);
@@ -68,13 +59,16 @@ FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x
         missed = wanted & inside & (below_i | at_or_above_next);
     }
     if (missed != 0) {
-        alignas(64) double v[8];
-        _mm512_store_pd(v, x);
-        while (missed != 0) {
-            const int l = __builtin_ctz(missed);
-            i = _mm512_mask_set1_epi64(i, static_cast<__mmask8>(1u << l), PointAbove(p, v[l]));
-            missed &= missed - 1;
+        // The contents fall with the point, so the points at or above x
+        // come first: point 1 is one, point 30 is not.
+        __m512i found = _mm512_setzero_si512();
+        for (int step = 16; step >= 1; step /= 2) {
+            const __m512i candidate = _mm512_add_epi64(found, _mm512_set1_epi64(step));
+            __m512d at, unused;
+            lane_pair(candidate).Take(p.theta_even, p.theta_odd, at, unused);
+            found = _mm512_mask_mov_epi64(found, _mm512_cmp_pd_mask(at, x, _CMP_GE_OQ), candidate);
         }
+        i = _mm512_mask_mov_epi64(i, static_cast<__mmask8>(missed), found);
         lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
     }
     __m512d v_i, v_next;
