@@ -74,7 +74,7 @@ column_lanes::column_lanes(int layers) : n_(layers) {
     const std::size_t levels = static_cast<std::size_t>(std::max(layers, 0)) + 2;
     for (std::vector<level>* v : {&a_.theta, &a_.theta_start, &a_.theta_mid, &a_.theta_work, &a_.h, &a_.q, &a_.interflow,
                                   &a_.drain_share, &a_.river_inflow, &a_.exfiltration, &a_.suction_start, &a_.centre,
-                                  &a_.span, &a_.g})
+                                  &a_.span, &a_.g, &a_.psi})
         v->assign(levels, level{});
     guesses middle;
     for (std::int64_t& v : middle.v) v = 15;
@@ -213,7 +213,8 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
     const __mmask8 G_positive = _mm256_cmpge_epi32_mask(G, Set(1));
     const __m512d w = _mm512_load_pd(s_.w);
     __m512d psi_mean = _mm512_load_pd(s_.psi_mean);
-    __m512d h_G = Set(0.0);  // each lane's head of its groundwater layer, once the loop has passed it
+    // The suctions first, then the heads: the look-ups of all layers are
+    // independent, and go on side by side.
     for (int k = 1; k <= top; ++k) {
         const __m256i kk = Set(k);
         const __mmask8 m = _mm256_mask_cmple_epi32_mask(lanes, kk, last);
@@ -230,7 +231,13 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
         const __mmask8 unchanged = Cmp<_CMP_EQ_OQ>(m, mid_theta, start);
         const __m512d mid = Pick(unchanged, start_suction, LaneLookup(R, mid_theta, 0.0, point, m & static_cast<__mmask8>(~unchanged)));
         _mm512_store_si512(a_.retention_point[static_cast<std::size_t>(k)].v, point);
-        const __m512d psi = _mm512_mul_pd(_mm512_add_pd(mid, start_suction), Set(0.5));
+        _mm512_store_pd(a_.psi[static_cast<std::size_t>(k)].v, _mm512_mul_pd(_mm512_add_pd(mid, start_suction), Set(0.5)));
+    }
+    __m512d h_G = Set(0.0);  // each lane's head of its groundwater layer, once the loop has passed it
+    for (int k = 1; k <= top; ++k) {
+        const __m256i kk = Set(k);
+        const __mmask8 m = _mm256_mask_cmple_epi32_mask(lanes, kk, last);
+        const __m512d psi = At(a_.psi, k);
         psi_mean = Pick(m, psi, psi_mean);
         const __m512d centre = At(a_.centre, k);
         const __m512d plain = _mm512_sub_pd(centre, psi);

@@ -47,6 +47,7 @@ private:
     struct level_arrays {
         std::vector<level> theta, theta_start, theta_mid, theta_work, h, q, interflow, drain_share, river_inflow,
             exfiltration, suction_start, centre, span, g;
+        std::vector<level> psi;  // the heads' suctions, between their two passes
         // The points the last look-ups of each layer's tables found.
         std::vector<guesses> retention_point, conductivity_point;
     };

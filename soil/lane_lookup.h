@@ -39,10 +39,10 @@ struct lane_pair {
 // value.
 FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above, __m512i& i,
                                    __mmask8 wanted = 0xFF) {
-    const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[30]), _CMP_LE_OQ);
-    const __mmask8 at_or_below_first = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta[1]), _CMP_LE_OQ);
+    const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_last), _CMP_LE_OQ);
+    const __mmask8 at_or_below_first = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_first), _CMP_LE_OQ);
     const __mmask8 inside = at_or_below_first & static_cast<__mmask8>(~at_or_below_last);
-    const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value[30]));
+    const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value_last));
     __m512d th_i, th_next;
     lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
     __mmask8 below_i = _mm512_cmp_pd_mask(th_i, x, _CMP_LT_OQ);

@@ -10,18 +10,15 @@ namespace fq {
 namespace {
 
 void LanePoints(const vg_points& theta, const vg_points& value, layer_tables::lane_points& p) {
-    for (int k = 0; k <= kVanGenuchtenPoints; ++k) {
-        p.theta[k] = theta[k];
-        p.value[k] = value[k];
+    for (int k = 0; k < 32; ++k) {
+        const double t = k <= kVanGenuchtenPoints ? theta[k] : -HUGE_VAL;
+        const double v = value[std::min(k, kVanGenuchtenPoints)];
+        (k % 2 == 0 ? p.theta_even : p.theta_odd)[k / 2] = t;
+        (k % 2 == 0 ? p.value_even : p.value_odd)[k / 2] = v;
     }
-    p.theta[31] = -HUGE_VAL;
-    p.value[31] = value[kVanGenuchtenPoints];
-    for (int j = 0; j < 16; ++j) {
-        p.theta_even[j] = p.theta[2 * j];
-        p.theta_odd[j] = p.theta[2 * j + 1];
-        p.value_even[j] = p.value[2 * j];
-        p.value_odd[j] = p.value[2 * j + 1];
-    }
+    p.theta_first = theta[1];
+    p.theta_last = theta[kVanGenuchtenPoints];
+    p.value_last = value[kVanGenuchtenPoints];
 }
 
 }  // namespace

@@ -37,15 +37,14 @@ public:
         return l.retention.falling && l.conductivity.falling;
     }
 
-    // A table's 30 points as the side-by-side look-up reads them, four
-    // vector registers each: entry 31 lies below every water content. The
-    // even and the odd entries apart as well, two registers each: an entry
-    // and the next are then one of each.
+    // A table's 30 points as the side-by-side look-up reads them: entries
+    // 0..31, the even and the odd ones apart in two vector registers each,
+    // so that an entry and the next are one of each. Entry 31 lies below
+    // every water content.
     struct lane_points {
-        alignas(64) double theta[32];
-        alignas(64) double value[32];
         alignas(64) double theta_even[16], theta_odd[16];
         alignas(64) double value_even[16], value_odd[16];
+        double theta_first, theta_last, value_last;  // points 1 and 30
     };
     const lane_points& RetentionPoints(int layer) const { return points_[2 * static_cast<std::size_t>(layer)]; }
     const lane_points& ConductivityPoints(int layer) const {

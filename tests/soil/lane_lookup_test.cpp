@@ -18,15 +18,18 @@ namespace {
 // infinities.
 std::vector<double> Probes(const fq::layer_tables::lane_points& r, const fq::layer_tables::lane_points& c) {
     std::vector<double> x = {-1.0, 0.0, 1.0, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL};
+    const auto point = [](const fq::layer_tables::lane_points& t, int i) {
+        return i % 2 == 0 ? t.theta_even[i / 2] : t.theta_odd[i / 2];
+    };
     for (const fq::layer_tables::lane_points* t : {&r, &c})
         for (int i = 1; i <= fq::kVanGenuchtenPoints; ++i) {
-            const double p = t->theta[i];
+            const double p = point(*t, i);
             x.insert(x.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0)});
             if (i < fq::kVanGenuchtenPoints)
-                for (int j = 1; j < 8; ++j) x.push_back(p + (t->theta[i + 1] - p) * j / 8.0);
+                for (int j = 1; j < 8; ++j) x.push_back(p + (point(*t, i + 1) - p) * j / 8.0);
         }
     std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> u(r.theta[30] - 0.01, r.theta[1] + 0.01);
+    std::uniform_real_distribution<double> u(r.theta_last - 0.01, r.theta_first + 0.01);
     for (int j = 0; j < 1000000; ++j) x.push_back(u(random));
     return x;
 }
