@@ -2,7 +2,8 @@
 // daily steps: 224 x 224 = 50,176 domain cells, 9 layers, three textures
 // from clay to sandy loam, a 16-day series of rain and temperature with
 // wet and dry spells. Each benchmark iteration steps every column by one
-// day (methode 3, dynamic sub-steps), rows in parallel; the 16 iterations
+// day (methode 3, dynamic sub-steps), rows in parallel and a row's cells
+// through the thread's column lanes texture by texture; the 16 iterations
 // run the series once from the same start. Reported as cell-steps per
 // second with the sub-steps, iterations and flux bisection rounds per
 // cell-step.
@@ -20,13 +21,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
+#include "soil/soil_cell_batch.h"
 #include "soil/soil_cell_step.h"
 #include "soil/soil_column.h"
+#include "soil/soil_type_groups.h"
 
 namespace {
 
@@ -131,18 +136,21 @@ struct Basin {
     }
 };
 
-// What one thread works with.
+// What one thread works with: its column lanes with a cell's records per
+// lane, and a row's cells grouped by texture.
 struct worker {
-    fq::soil_column column{kLayers, 1};
-    fq::soil_cell_input input{1};
-    float transpiration[2] = {0.0f, 0.0f};
+    std::unique_ptr<fq::soil_cell_batch> batch = std::make_unique<fq::soil_cell_batch>(kLayers, 1);
+    std::unique_ptr<fq::soil_type_groups> groups = std::make_unique<fq::soil_type_groups>(2, kSize);
     long substeps = 0;
     worker() {
-        input.vegetation[1] = {true, 2.0f, 8.0f, 0.9f, 0.3f, 0.8f, 0.7f};
-        input.Q0 = 0.5f;
-        input.inverse_recession = 2.0f;
-        input.channel_density = 0.5f;
-        input.tan_beta = 0.1f;
+        for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) {
+            fq::soil_cell_input& input = batch->Lane(l).input;
+            input.vegetation[1] = {true, 2.0f, 8.0f, 0.9f, 0.3f, 0.8f, 0.7f};
+            input.Q0 = 0.5f;
+            input.inverse_recession = 2.0f;
+            input.channel_density = 0.5f;
+            input.tan_beta = 0.1f;
+        }
     }
 };
 
@@ -154,59 +162,92 @@ fq::step_settings Settings() {
     return set;
 }
 
-// One day of every column; sums, when given, gather the results per cell.
+// Hands a texture's cells of a row to the lanes and takes their results;
+// sums, when given, gather them per cell.
+struct row_cells {
+    Basin& b;
+    int day;
+    long row;
+    std::span<const int> columns;
+    float* sums;
+    std::size_t next = 0;
+    long substeps = 0;
+
+    bool Fill(fq::soil_cell_lane& lane) {
+        if (next == columns.size()) return false;
+        const int c = columns[next++];
+        const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
+        lane.cell = static_cast<long>(i);
+        const float temperature = kTemperature[day] + b.lapse[i];
+        // Potential evapotranspiration rising with temperature, 4/5 of it
+        // offered to the roots [mm per day].
+        const float pet = std::max(0.0f, 0.2f * temperature + 0.3f);
+        fq::soil_cell_input& input = lane.input;
+        input.water_input = kRain[day] * b.rain_factor[i];
+        input.pot_evaporation = 0.2f * pet;
+        input.pot_transpiration = {0.8f * pet, 0.8f * pet};
+        input.row = static_cast<int>(row);
+        input.column = c + 1;
+        fq::soil_cell_state& st = lane.state;
+        st = fq::soil_cell_state{};
+        st.g = &b.g[i * kLevels];
+        st.theta = &b.theta[i * kLevels];
+        st.heads = &b.heads[i * kLevels];
+        st.q_down = &b.q[i * kLevels];
+        st.groundwater_level = b.level[i];
+        st.groundwater_distance = b.distance[i];
+        st.theta_u = b.theta_u[i];
+        return true;
+    }
+
+    void Store(fq::soil_cell_lane& lane, const fq::soil_cell_result& r) {
+        const auto i = static_cast<std::size_t>(lane.cell);
+        const fq::soil_cell_state& st = lane.state;
+        benchmark::DoNotOptimize(r);
+        substeps += r.substeps;
+        b.level[i] = st.groundwater_level;
+        b.distance[i] = st.groundwater_distance;
+        b.theta_u[i] = st.theta_u;
+        if (sums != nullptr) {
+            float* s = &sums[i * 8];
+            for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, r.total_infiltration,
+                                  lane.transpiration[0], st.baseflow, r.sb_2})
+                *s++ += v;
+        }
+    }
+};
+
+// One day of every column, a row's cells through the thread's lanes
+// texture by texture; sums, when given, gather the results per cell.
 void Day(Basin& b, int day, const fq::step_settings& set, std::vector<worker>& workers, float* sums,
          int rows = kSize) {
     fq::ParallelFor(1, rows, 1000L * kSize, [&](long row) {
         worker& w = workers[static_cast<std::size_t>(omp_get_thread_num())];
-        for (int c = 0; c < kSize; ++c) {
-            const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
-            const float temperature = kTemperature[day] + b.lapse[i];
-            // Potential evapotranspiration rising with temperature, 4/5 of
-            // it offered to the roots [mm per day].
-            const float pet = std::max(0.0f, 0.2f * temperature + 0.3f);
-            w.input.water_input = kRain[day] * b.rain_factor[i];
-            w.input.pot_evaporation = 0.2f * pet;
-            w.input.pot_transpiration = {0.8f * pet, 0.8f * pet};
-            w.input.row = static_cast<int>(row);
-            w.input.column = c + 1;
-            fq::soil_cell_state st;
-            st.g = &b.g[i * kLevels];
-            st.theta = &b.theta[i * kLevels];
-            st.heads = &b.heads[i * kLevels];
-            st.q_down = &b.q[i * kLevels];
-            st.groundwater_level = b.level[i];
-            st.groundwater_distance = b.distance[i];
-            st.theta_u = b.theta_u[i];
-            const fq::soil_cell_result r = fq::StepSoilCell(w.column, b.constants[b.type[i]], set, w.input, st,
-                                                             w.transpiration, nullptr);
-            benchmark::DoNotOptimize(r);
-            w.substeps += r.substeps;
-            b.level[i] = st.groundwater_level;
-            b.distance[i] = st.groundwater_distance;
-            b.theta_u[i] = st.theta_u;
-            if (sums != nullptr) {
-                float* s = &sums[i * 8];
-                for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, r.total_infiltration,
-                                      w.transpiration[0], st.baseflow, r.sb_2})
-                    *s++ += v;
-            }
+        fq::soil_type_groups& groups = *w.groups;
+        groups.Clear();
+        const std::size_t first = static_cast<std::size_t>(row - 1) * kSize;
+        for (int c = 0; c < kSize; ++c) groups.Add(b.type[first + static_cast<std::size_t>(c)], c);
+        groups.Sort();
+        for (int g = 0; g < groups.Groups(); ++g) {
+            row_cells cells{b, day, row, groups.Cells(g), sums};
+            w.batch->Step(b.constants[static_cast<std::size_t>(groups.Type(g))], set, nullptr, cells);
+            w.substeps += cells.substeps;
         }
     });
 }
 
 std::vector<worker> Workers(int threads) { return std::vector<worker>(static_cast<std::size_t>(threads)); }
 
-// The solver's counts of a column; -1 where the build has none.
-template <class Column>
-long Iterations(const Column& c) {
-    if constexpr (requires { c.iterations_done; }) return c.iterations_done;
-    else return -1;
+// The solver's counts over every lane's column of a thread.
+long Iterations(const worker& w) {
+    long sum = 0;
+    for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) sum += w.batch->Lane(l).column.iterations_done;
+    return sum;
 }
-template <class Column>
-long BisectionRounds(const Column& c) {
-    if constexpr (requires { c.bisection_rounds; }) return c.bisection_rounds;
-    else return -1;
+long BisectionRounds(const worker& w) {
+    long sum = 0;
+    for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) sum += w.batch->Lane(l).column.bisection_rounds;
+    return sum;
 }
 
 void SoilDay(benchmark::State& state) {
@@ -230,15 +271,15 @@ void SoilDay(benchmark::State& state) {
     double substeps = 0.0, iterations = 0.0, rounds = 0.0;
     for (const worker& w : workers) {
         substeps += static_cast<double>(w.substeps);
-        iterations += static_cast<double>(Iterations(w.column));
-        rounds += static_cast<double>(BisectionRounds(w.column));
+        iterations += static_cast<double>(Iterations(w));
+        rounds += static_cast<double>(BisectionRounds(w));
     }
     const double cell_steps = static_cast<double>(state.iterations()) * kSize * kSize;
     state.SetItemsProcessed(state.iterations() * kSize * kSize);
     state.counters["threads"] = threads;
     state.counters["substeps"] = substeps / cell_steps;
-    if (iterations >= 0.0) state.counters["iterations"] = iterations / cell_steps;
-    if (rounds >= 0.0) state.counters["bisection_rounds"] = rounds / cell_steps;
+    state.counters["iterations"] = iterations / cell_steps;
+    state.counters["bisection_rounds"] = rounds / cell_steps;
 }
 
 // 1 thread, then every core of the machine (0); the series once.
@@ -268,8 +309,8 @@ int Digest(int threads, int rows) {
         h = Fnv(h, v->data(), v->size() * sizeof(float));
     long iterations = 0, rounds = 0, substeps = 0;
     for (const worker& w : workers) {
-        iterations += Iterations(w.column);
-        rounds += BisectionRounds(w.column);
+        iterations += Iterations(w);
+        rounds += BisectionRounds(w);
         substeps += w.substeps;
     }
     std::printf("%016llx substeps %ld iterations %ld bisection rounds %ld\n", static_cast<unsigned long long>(h),

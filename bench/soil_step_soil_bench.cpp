@@ -1,8 +1,9 @@
 // The soil step of a generated 500 x 500 basin of 10 layers: every cell's
-// column by one hourly step, rows in parallel, on 1 thread and on all of
-// them, without and with one conservative tracer carried along. Reported
-// as cell-steps per second, with the solver's sub-steps, iterations and
-// bisection rounds per cell-step.
+// column by one hourly step, rows in parallel and a row's cells through
+// the thread's column lanes, on 1 thread and on all of them, without and
+// with one conservative tracer carried along. Reported as cell-steps per
+// second, with the solver's sub-steps, iterations and bisection rounds per
+// cell-step.
 //
 // --digest prints a hash of the state and the results of every cell after
 // one step with the tracer (with --threads=N, default 1) instead of timing:
@@ -16,10 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
+#include "soil/soil_cell_batch.h"
 #include "soil/soil_cell_step.h"
 #include "soil/soil_column.h"
 #include "tests/support/van_genuchten_soil.h"
@@ -80,34 +83,38 @@ struct Basin {
     }
 };
 
-// What the threads work with.
+// What the threads work with: each thread its column lanes with a cell's
+// records per lane.
 struct Workers {
-    std::vector<fq::soil_column> columns;
-    std::vector<fq::soil_cell_input> inputs;
-    std::vector<std::vector<float>> transpiration;
-    std::vector<fq::cell_tracers> tracers;
+    std::vector<std::unique_ptr<fq::soil_cell_batch>> batches;
     std::vector<long> substeps;  // per thread, added once a row
     Workers(int threads, bool with_tracer);
+    // The solver's counts over every lane's column.
+    long Counted(long fq::soil_column::*count) const {
+        long sum = 0;
+        for (const std::unique_ptr<fq::soil_cell_batch>& b : batches)
+            for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) sum += b->Lane(l).column.*count;
+        return sum;
+    }
 };
 
-Workers::Workers(int threads, bool with_tracer)
-    : tracers(static_cast<std::size_t>(threads)), substeps(static_cast<std::size_t>(threads), 0) {
+Workers::Workers(int threads, bool with_tracer) : substeps(static_cast<std::size_t>(threads), 0) {
     for (int t = 0; t < threads; ++t) {
-        columns.emplace_back(kLayers, 1);
-        inputs.emplace_back(1);
-        fq::soil_cell_input& in = inputs.back();
-        in.water_input = 1.5f;
-        in.pot_evaporation = 0.05f;
-        in.pot_transpiration = {0.15f, 0.15f};
-        in.vegetation[1] = {true, 1.0f, 10.0f, 0.95f, 0.5f, 0.8f, 0.9f};
-        in.Q0 = 0.02f;
-        in.inverse_recession = 1.0f;
-        in.channel_density = 0.5f;
-        in.tan_beta = 0.1f;
-        transpiration.emplace_back(2, 0.0f);
-        fq::cell_tracers& ct = tracers[static_cast<std::size_t>(t)];
-        ct.Resize(with_tracer ? 1 : 0, kLayers);
-        if (with_tracer) ct.tracers[0].c_in = 1.0;
+        fq::soil_cell_batch& b = *batches.emplace_back(std::make_unique<fq::soil_cell_batch>(kLayers, 1));
+        for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) {
+            fq::soil_cell_input& in = b.Lane(l).input;
+            in.water_input = 1.5f;
+            in.pot_evaporation = 0.05f;
+            in.pot_transpiration = {0.15f, 0.15f};
+            in.vegetation[1] = {true, 1.0f, 10.0f, 0.95f, 0.5f, 0.8f, 0.9f};
+            in.Q0 = 0.02f;
+            in.inverse_recession = 1.0f;
+            in.channel_density = 0.5f;
+            in.tan_beta = 0.1f;
+            fq::cell_tracers& ct = b.Lane(l).tracers;
+            ct.Resize(with_tracer ? 1 : 0, kLayers);
+            if (with_tracer) ct.tracers[0].c_in = 1.0;
+        }
     }
 }
 
@@ -118,47 +125,64 @@ fq::step_settings Settings() {
     return set;
 }
 
-// One step of every column; sums, when given, receive the results per cell.
+// Hands a row's cells to the lanes and takes their results; sums, when
+// given, receive them per cell.
+struct row_cells {
+    Basin& basin;
+    bool with_tracer;
+    float* sums;
+    std::size_t next, end;  // cells
+    long substeps = 0;
+
+    bool Fill(fq::soil_cell_lane& lane) {
+        if (next == end) return false;
+        const std::size_t i = next++;
+        lane.cell = static_cast<long>(i);
+        fq::soil_cell_state& st = lane.state;
+        st = fq::soil_cell_state{};
+        st.g = &basin.g[i * kLevels];
+        st.theta = &basin.theta[i * kLevels];
+        st.heads = &basin.heads[i * kLevels];
+        st.q_down = &basin.q[i * kLevels];
+        st.groundwater_level = basin.level[i];
+        st.groundwater_distance = basin.distance[i];
+        st.theta_u = basin.theta_u[i];
+        if (with_tracer) {
+            lane.tracers.tracers[0].stack = &basin.tracer[i * kLevels];
+            st.tracers = &lane.tracers;
+        }
+        return true;
+    }
+
+    void Store(fq::soil_cell_lane& lane, const fq::soil_cell_result& r) {
+        const auto i = static_cast<std::size_t>(lane.cell);
+        const fq::soil_cell_state& st = lane.state;
+        benchmark::DoNotOptimize(r);
+        substeps += r.substeps;
+        const fq::tracer_runoff runoff =
+            with_tracer ? fq::CellTracerRunoff(lane.tracers.tracers[0], false) : fq::tracer_runoff{};
+        benchmark::DoNotOptimize(runoff);
+        basin.level[i] = st.groundwater_level;
+        basin.distance[i] = st.groundwater_distance;
+        basin.theta_u[i] = st.theta_u;
+        if (sums != nullptr) {
+            float* s = &sums[i * 8];
+            for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, lane.transpiration[0],
+                                  st.baseflow, runoff.qd, runoff.qi})
+                *s++ = v;
+        }
+    }
+};
+
+// One step of every column, a row's cells through the thread's lanes;
+// sums, when given, receive the results per cell.
 void Step(Basin& basin, const fq::step_settings& set, Workers& w, bool with_tracer, float* sums) {
-    std::vector<fq::soil_column>& columns = w.columns;
-    std::vector<fq::soil_cell_input>& inputs = w.inputs;
-    std::vector<std::vector<float>>& transpiration = w.transpiration;
-    std::vector<fq::cell_tracers>& tracers = w.tracers;
     fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        long substeps = 0;
-        for (int c = 0; c < kSize; ++c) {
-            const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
-            fq::soil_cell_state st;
-            st.g = &basin.g[i * kLevels];
-            st.theta = &basin.theta[i * kLevels];
-            st.heads = &basin.heads[i * kLevels];
-            st.q_down = &basin.q[i * kLevels];
-            st.groundwater_level = basin.level[i];
-            st.groundwater_distance = basin.distance[i];
-            st.theta_u = basin.theta_u[i];
-            if (with_tracer) {
-                tracers[t].tracers[0].stack = &basin.tracer[i * kLevels];
-                st.tracers = &tracers[t];
-            }
-            const fq::soil_cell_result r =
-                fq::StepSoilCell(columns[t], basin.constants, set, inputs[t], st, transpiration[t].data(), nullptr);
-            benchmark::DoNotOptimize(r);
-            substeps += r.substeps;
-            const fq::tracer_runoff runoff =
-                with_tracer ? fq::CellTracerRunoff(tracers[t].tracers[0], false) : fq::tracer_runoff{};
-            benchmark::DoNotOptimize(runoff);
-            basin.level[i] = st.groundwater_level;
-            basin.distance[i] = st.groundwater_distance;
-            basin.theta_u[i] = st.theta_u;
-            if (sums != nullptr) {
-                float* s = &sums[i * 8];
-                for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, transpiration[t][0],
-                                      st.baseflow, runoff.qd, runoff.qi})
-                    *s++ = v;
-            }
-        }
-        w.substeps[t] += substeps;
+        const std::size_t first = static_cast<std::size_t>(row - 1) * kSize;
+        row_cells cells{basin, with_tracer, sums, first, first + kSize};
+        w.batches[t]->Step(basin.constants, set, nullptr, cells);
+        w.substeps[t] += cells.substeps;
     });
 }
 
@@ -186,11 +210,9 @@ void SoilStep(benchmark::State& state) {
     state.counters["threads"] = threads;
     // The solver's work per cell-step.
     double substeps = 0.0, iterations = 0.0, rounds = 0.0;
-    for (std::size_t t = 0; t < workers.columns.size(); ++t) {
-        substeps += static_cast<double>(workers.substeps[t]);
-        iterations += static_cast<double>(workers.columns[t].iterations_done);
-        rounds += static_cast<double>(workers.columns[t].bisection_rounds);
-    }
+    for (const long s : workers.substeps) substeps += static_cast<double>(s);
+    iterations += static_cast<double>(workers.Counted(&fq::soil_column::iterations_done));
+    rounds += static_cast<double>(workers.Counted(&fq::soil_column::bisection_rounds));
     const double cell_steps = static_cast<double>(state.iterations()) * kSize * kSize;
     state.counters["substeps"] = substeps / cell_steps;
     state.counters["iterations"] = iterations / cell_steps;

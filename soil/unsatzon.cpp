@@ -298,9 +298,7 @@ void unsatzonmodellklasse::Release() {
     }
     owned_.clear();
     soil_constants_.clear();
-    columns_.clear();
-    cell_inputs_.clear();
-    transpiration_.clear();
+    row_workers_.clear();
     gw_table_extern = balance = mean_theta_in_root_zone = nullptr;
     gw_table_extern_index = balance_index = mean_theta_index = 0;
     grids = soil_grid_refs{};

@@ -32,10 +32,12 @@
 #include "framework/zonalstatistic.h"
 #include "control/soil_class.h"
 #include "soil/runoff_rows.h"
+#include "soil/soil_cell_batch.h"
 #include "soil/soil_cell_step.h"
 #include "soil/root_water_uptake.h"
 #include "soil/soil_column.h"
 #include "soil/soil_section.h"
+#include "soil/soil_type_groups.h"
 #include "soil/subbasin_table.h"
 #include "soil/soil_tracer_record.h"
 
@@ -391,8 +393,21 @@ private:
     void PrepareColumns();
     void CheckLanduseCodes();
     fq::step_settings StepSettings() const;
-    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col, fq::soil_cell_input& in,
-                  float* transpiration, fq::cell_tracers* tracers);
+    // One thread's records of the row loop: the column lanes with their
+    // cells' records (lane 0 also the one cell stepped alone) and the
+    // grouping of a row's cells by soil type.
+    struct row_worker {
+        row_worker(int layers, int vegetation_layers, int soil_types, int cells)
+            : batch(layers, vegetation_layers), groups(soil_types, cells) {}
+        fq::soil_cell_batch batch;
+        fq::soil_type_groups groups;
+    };
+    void StepRow(int r, const fq::step_settings& set, row_worker& w);
+    // A cell's step alone; its input and state into the lane's records,
+    // its results from them, for both ways of stepping.
+    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane);
+    void FillCell(int r, int c, fq::soil_cell_lane& lane);
+    void StoreCell(int r, int c, fq::soil_cell_lane& lane, const fq::soil_cell_result& res);
     void ClearGlacierCell(int r, int c);
     // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
     fq::siltingup_water SiltingUpWater() const;
@@ -403,9 +418,8 @@ private:
     void StoreCellExchanges(int r, int c, const fq::soil_cell_result& res, const fq::soil_cell_state& st);
     bool siltingup_note_written_ = false;
     std::vector<fq::soil_type_constants> soil_constants_;
-    std::vector<fq::soil_column> columns_;
-    std::vector<fq::soil_cell_input> cell_inputs_;
-    std::vector<std::vector<float>> transpiration_;
+    std::vector<std::unique_ptr<row_worker>> row_workers_;  // per thread
+    std::vector<char> in_lanes_;  // per soil type: whose cells step in the lanes, this step
 
     // Substances (unsatzon_tracer_records.cpp, unsatzon_tracer_step.cpp).
     void SetupSoilTracers();
@@ -417,7 +431,8 @@ private:
     void ReleaseSoilTracers();
     // Tracer j in layer k as a concentration; dry_value at θ ≤ dry.
     float LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const;
-    void PrepareCellTracers(std::size_t threads);
+    // The substances' records of every lane not yet made for them.
+    void PrepareCellTracers();
     void FillCellTracers(int r, int c, const fq::soil_cell_input& in, fq::cell_tracers& ct);
     void StoreCellTracers(int r, int c, fq::cell_tracers& ct);
     void StartTracerStep();
@@ -426,8 +441,7 @@ private:
     void AppendTracerControlRecords();
     void WriteTracerRings(bool full_only);
     void FlushTracerStatistics();
-    std::vector<soil_tracer_record> tracers_;      // 1..T
-    std::vector<fq::cell_tracers> cell_tracers_;   // per thread
+    std::vector<soil_tracer_record> tracers_;  // 1..T
 
     std::vector<owned_grid> owned_;
     int next_entry_ = 1;

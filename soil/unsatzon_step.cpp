@@ -2,11 +2,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "control/landuse_class.h"
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
+#include "soil/column_lanes.h"
 #include "soil/groundwater_table.h"
 #include "soil/richards_solver.h"
 #include "soil/unsatzon.h"
@@ -91,12 +94,10 @@ void unsatzonmodellklasse::PrepareColumns() {
     // One record per thread of the coming loop; the count may grow between
     // steps.
     const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
-    while (columns_.size() < threads) {
-        columns_.emplace_back(layers, nveg);
-        cell_inputs_.emplace_back(nveg);
-        transpiration_.emplace_back(static_cast<std::size_t>(nveg) + 1, 0.0f);
-    }
-    PrepareCellTracers(threads);
+    const int types = static_cast<int>(soil_constants_.size()) - 1;
+    while (row_workers_.size() < threads)
+        row_workers_.push_back(std::make_unique<row_worker>(layers, nveg, types, ncols + 1));
+    PrepareCellTracers();
 }
 
 void unsatzonmodellklasse::ClearGlacierCell(int r, int c) {
@@ -112,34 +113,71 @@ void unsatzonmodellklasse::StepRows() {
     PrepareColumns();
     PrepareExchanges();
     const fq::step_settings set = StepSettings();
+    in_lanes_.assign(soil_constants_.size(), 0);
+    for (std::size_t t = 1; t < soil_constants_.size(); ++t)
+        in_lanes_[t] = fq::column_lanes::Usable(soil_constants_[t], set.column) ? 1 : 0;
     // A soil cell's step costs microseconds, a thousand times a cheap cell.
     constexpr long kCellWork = 1000;
     fq::ParallelFor(1, nrows, kCellWork * ncols, [&](long row) {
-        const int r = static_cast<int>(row);
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        if (t >= columns_.size()) throw 103;
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            // Compared as floats: an int cast of a large nodata value is undefined.
-            if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) {
-                ClearGlacierCell(r, c);
-                continue;
-            }
-            StepCell(r, c, set, columns_[t], cell_inputs_[t], transpiration_[t].data(),
-                     tracer_count > 0 ? &cell_tracers_[t] : nullptr);
-        }
+        if (t >= row_workers_.size()) throw 103;
+        StepRow(static_cast<int>(row), set, *row_workers_[t]);
     });
 }
 
-void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, fq::soil_column& col,
-                                    fq::soil_cell_input& in, float* transpiration, fq::cell_tracers* tracers) {
+void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_worker& w) {
+    // Hands a group's cells to the lanes and takes their results.
+    struct group_cells {
+        unsatzonmodellklasse& model;
+        int r;
+        std::span<const int> cells;
+        std::size_t next = 0;
+        bool Fill(fq::soil_cell_lane& lane) {
+            if (next == cells.size()) return false;
+            lane.cell = cells[next++];
+            model.FillCell(r, static_cast<int>(lane.cell), lane);
+            return true;
+        }
+        void Store(fq::soil_cell_lane& lane, const fq::soil_cell_result& res) {
+            model.StoreCell(r, static_cast<int>(lane.cell), lane, res);
+        }
+    };
+    fq::soil_type_groups& groups = w.groups;
+    groups.Clear();
+    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+        if (!InDomain(r, c)) continue;
+        // Compared as floats: an int cast of a large nodata value is undefined.
+        if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) {
+            ClearGlacierCell(r, c);
+            continue;
+        }
+        const auto type = static_cast<std::size_t>(grids.soil_types[r][c]);
+        if (in_lanes_[type] != 0) groups.Add(static_cast<int>(type), c);
+        else StepCell(r, c, set, w.batch.Lane(0));
+    }
+    groups.Sort();
+    for (int g = 0; g < groups.Groups(); ++g) {
+        group_cells cells{*this, r, groups.Cells(g)};
+        w.batch.Step(soil_constants_[static_cast<std::size_t>(groups.Type(g))], set, out, cells);
+    }
+}
+
+void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane) {
+    FillCell(r, c, lane);
+    const fq::soil_type_constants& soil = soil_constants_[static_cast<std::size_t>(grids.soil_types[r][c])];
+    const fq::soil_cell_result res =
+        fq::StepSoilCell(lane.column, soil, set, lane.input, lane.state, lane.transpiration.data(), out);
+    StoreCell(r, c, lane, res);
+}
+
+void unsatzonmodellklasse::FillCell(int r, int c, fq::soil_cell_lane& lane) {
     for (float** g : {grids.drainage_flow, grids.river_exfiltration, grids.river_infiltration,
                       grids.macropore_infiltration, grids.irrigation_amounts})
         if (g != nullptr) g[r][c] = 0.0f;
     const int s = SubbasinOf(r, c);
     const auto si = static_cast<std::size_t>(s);
-    const fq::soil_type_constants& soil = soil_constants_[static_cast<std::size_t>(grids.soil_types[r][c])];
 
+    fq::soil_cell_input& in = lane.input;
     in.row = r;
     in.column = c;
     in.water_input = grids.water_input[r][c];
@@ -169,7 +207,8 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
         v.coverage = vegetation.coverage[at][r][c];
     }
 
-    fq::soil_cell_state st;
+    fq::soil_cell_state& st = lane.state;
+    st = fq::soil_cell_state{};
     st.g = stacks.geodetic_heads[r][c];
     st.theta = stacks.theta[r][c];
     st.heads = stacks.hydraulic_heads[r][c];
@@ -179,14 +218,16 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
     st.theta_u = grids.theta_in_gw_level[r][c];
     st.baseflow = grids.baseflow[r][c];
     FillCellExchanges(r, c, in, st);
-    if (tracers != nullptr) {
-        FillCellTracers(r, c, in, *tracers);
-        st.tracers = tracers;
+    if (tracer_count > 0) {
+        FillCellTracers(r, c, in, lane.tracers);
+        st.tracers = &lane.tracers;
     }
+}
 
-    const fq::soil_cell_result res = fq::StepSoilCell(col, soil, set, in, st, transpiration, out);
+void unsatzonmodellklasse::StoreCell(int r, int c, fq::soil_cell_lane& lane, const fq::soil_cell_result& res) {
+    const fq::soil_cell_state& st = lane.state;
     StoreCellExchanges(r, c, res, st);
-    if (tracers != nullptr) StoreCellTracers(r, c, *tracers);
+    if (tracer_count > 0) StoreCellTracers(r, c, lane.tracers);
 
     grids.groundwater_level[r][c] = st.groundwater_level;
     grids.groundwater_distance[r][c] = st.groundwater_distance;
@@ -201,11 +242,13 @@ void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, 
     grids.infiltration_excess[r][c] = res.infiltration_excess;
     grids.total_infiltration[r][c] = res.total_infiltration;
     if (grids.number_of_substeps != nullptr) grids.number_of_substeps[r][c] = static_cast<float>(res.substeps);
+    const float* transpiration = lane.transpiration.data();
     for (int j = 0; j <= nveg; ++j) vegetation.real_transpiration[j][r][c] += transpiration[j];
     vegetation.real_evaporation[0][r][c] += res.real_evaporation;
     grids.sb_1[r][c] = res.sb_1;
     grids.mean_theta_in_root_zone[r][c] = res.mean_theta;
     grids.sb_2[r][c] = res.sb_2;
     grids.root[r][c] = res.root;
-    if (r == control_row && c == control_column && !control_rings.empty()) RecordControlCell(r, c, col);
+    // The lane's column is still the cell's.
+    if (r == control_row && c == control_column && !control_rings.empty()) RecordControlCell(r, c, lane.column);
 }

@@ -181,6 +181,7 @@ void unsatzonmodellklasse::ReleaseSoilTracers() {
     }
     // The stacks and grids are the model's own and go with them at release.
     tracers_.clear();
-    cell_tracers_.clear();
+    for (const std::unique_ptr<row_worker>& w : row_workers_)
+        for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) w->batch.Lane(l).tracers = fq::cell_tracers{};
     if (failure != 0) throw failure;
 }

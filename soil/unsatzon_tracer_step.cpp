@@ -16,21 +16,23 @@ constexpr double kNoCap = 1e30;
 
 }  // namespace
 
-void unsatzonmodellklasse::PrepareCellTracers(std::size_t threads) {
+void unsatzonmodellklasse::PrepareCellTracers() {
     if (tracer_count <= 0) return;
-    while (cell_tracers_.size() < threads) {
-        fq::cell_tracers& ct = cell_tracers_.emplace_back();
-        ct.Resize(tracer_count, layers);
-        ct.groundwater_model = groundwater_switch == 1;
-        for (int j = 1; j <= tracer_count; ++j) {
-            const tracer_info& info = tracer_info_table[j];
-            fq::cell_tracer& x = ct.tracers[static_cast<std::size_t>(j) - 1];
-            x.form.amount = info.evaporating == 0;
-            x.form.radioactive = info.radioactive != 0;
-            x.form.max_conc = info.max_conc > 0.0 ? info.max_conc : kNoCap;
-            x.decay_per_step = info.radioactive != 0 ? info.decay_per_step : 1.0;
+    for (const std::unique_ptr<row_worker>& w : row_workers_)
+        for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) {
+            fq::cell_tracers& ct = w->batch.Lane(l).tracers;
+            if (ct.count == tracer_count) continue;
+            ct.Resize(tracer_count, layers);
+            ct.groundwater_model = groundwater_switch == 1;
+            for (int j = 1; j <= tracer_count; ++j) {
+                const tracer_info& info = tracer_info_table[j];
+                fq::cell_tracer& x = ct.tracers[static_cast<std::size_t>(j) - 1];
+                x.form.amount = info.evaporating == 0;
+                x.form.radioactive = info.radioactive != 0;
+                x.form.max_conc = info.max_conc > 0.0 ? info.max_conc : kNoCap;
+                x.decay_per_step = info.radioactive != 0 ? info.decay_per_step : 1.0;
+            }
         }
-    }
 }
 
 void unsatzonmodellklasse::FillCellTracers(int r, int c, const fq::soil_cell_input& in, fq::cell_tracers& ct) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -120,6 +121,27 @@ TEST_F(SoilControlPoint, EndOfRunLeavesItsLinesAndBufferedRecordsOnlyWithOutput)
     EXPECT_EQ(dir.Read("modell.log").find("model-end"), std::string::npos);
     EXPECT_EQ(Shape("cp0.txt").first, 1);
     EXPECT_EQ(Shape("cp3.txt").first, 1);
+}
+
+TEST_F(SoilControlPoint, TheProfileLinesAreTheControlCellsAmongTheCellsSteppedWithIt) {
+    // The row's other cells step beside it with other demands and inputs:
+    // the lines read the control cell's own column after its step.
+    ASSERT_EQ(Start("2 3"), 0) << os.str();
+    const auto grid = [&](const char* label) { return model->table[soil->FindGridIndex(label)].grid; };
+    for (int c = 1; c <= 3; ++c) {
+        grid("precipitation")[2][c] = 2.0f * static_cast<float>(c);
+        grid("pot_transpiration0")[2][c] = grid("pot_transpiration1")[2][c] = 0.1f * static_cast<float>(4 - c);
+    }
+    soil->Step(1, 1, 1, 2000);
+    const float* etr = soil->control_rings[fq::kEtrFile].Record(1).values;
+    double taken = 0.0;
+    for (int k = 0; k <= 10; ++k) taken += etr[k];
+    float** transpired = grid("real_transpiration0");
+    EXPECT_NEAR(taken, transpired[2][3], 1e-5);
+    EXPECT_GT(std::fabs(transpired[2][2] - transpired[2][3]), 1e-2f);
+    float** infiltration = grid("total_infiltration");
+    EXPECT_FLOAT_EQ(soil->control_rings[fq::kOtherdataFile].Record(1).values[4], infiltration[2][3]);
+    EXPECT_GT(std::fabs(infiltration[2][2] - infiltration[2][3]), 0.5f);
 }
 
 TEST_F(SoilControlPoint, ControlRowZeroCreatesNoFiles) {
