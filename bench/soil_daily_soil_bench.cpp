@@ -140,7 +140,7 @@ struct Basin {
 // lane, and a row's cells grouped by texture.
 struct worker {
     std::unique_ptr<fq::soil_cell_batch> batch = std::make_unique<fq::soil_cell_batch>(kLayers, 1);
-    std::unique_ptr<fq::soil_type_groups> groups = std::make_unique<fq::soil_type_groups>(2, kSize);
+    std::unique_ptr<fq::soil_type_groups> groups = std::make_unique<fq::soil_type_groups>(2, kSize, kLayers);
     long substeps = 0;
     worker() {
         for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) {
@@ -226,7 +226,10 @@ void Day(Basin& b, int day, const fq::step_settings& set, std::vector<worker>& w
         fq::soil_type_groups& groups = *w.groups;
         groups.Clear();
         const std::size_t first = static_cast<std::size_t>(row - 1) * kSize;
-        for (int c = 0; c < kSize; ++c) groups.Add(b.type[first + static_cast<std::size_t>(c)], c);
+        for (int c = 0; c < kSize; ++c) {
+            const std::size_t i = first + static_cast<std::size_t>(c);
+            groups.Add(b.type[i], c, b.level[i]);
+        }
         groups.Sort();
         for (int g = 0; g < groups.Groups(); ++g) {
             row_cells cells{b, day, row, groups.Cells(g), sums};

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "control/soil_class.h"
@@ -25,6 +26,7 @@
 #include "soil/soil_cell_batch.h"
 #include "soil/soil_cell_step.h"
 #include "soil/soil_column.h"
+#include "soil/soil_type_groups.h"
 #include "tests/support/van_genuchten_soil.h"
 
 namespace {
@@ -87,6 +89,7 @@ struct Basin {
 // records per lane.
 struct Workers {
     std::vector<std::unique_ptr<fq::soil_cell_batch>> batches;
+    std::vector<std::unique_ptr<fq::soil_type_groups>> groups;  // a row's cells by groundwater layer
     std::vector<long> substeps;  // per thread, added once a row
     Workers(int threads, bool with_tracer);
     // The solver's counts over every lane's column.
@@ -101,6 +104,7 @@ struct Workers {
 Workers::Workers(int threads, bool with_tracer) : substeps(static_cast<std::size_t>(threads), 0) {
     for (int t = 0; t < threads; ++t) {
         fq::soil_cell_batch& b = *batches.emplace_back(std::make_unique<fq::soil_cell_batch>(kLayers, 1));
+        groups.push_back(std::make_unique<fq::soil_type_groups>(1, kSize, kLayers));
         for (int l = 0; l < fq::soil_cell_batch::kLanes; ++l) {
             fq::soil_cell_input& in = b.Lane(l).input;
             in.water_input = 1.5f;
@@ -131,12 +135,14 @@ struct row_cells {
     Basin& basin;
     bool with_tracer;
     float* sums;
-    std::size_t next, end;  // cells
+    std::size_t first;             // the row's first cell
+    std::span<const int> columns;  // in the order of the lanes
+    std::size_t next = 0;
     long substeps = 0;
 
     bool Fill(fq::soil_cell_lane& lane) {
-        if (next == end) return false;
-        const std::size_t i = next++;
+        if (next == columns.size()) return false;
+        const std::size_t i = first + static_cast<std::size_t>(columns[next++]);
         lane.cell = static_cast<long>(i);
         fq::soil_cell_state& st = lane.state;
         st = fq::soil_cell_state{};
@@ -180,7 +186,12 @@ void Step(Basin& basin, const fq::step_settings& set, Workers& w, bool with_trac
     fq::ParallelFor(1, kSize, 1000L * kSize, [&](long row) {
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
         const std::size_t first = static_cast<std::size_t>(row - 1) * kSize;
-        row_cells cells{basin, with_tracer, sums, first, first + kSize};
+        // As the soil model takes a row: its cells by their groundwater layer.
+        fq::soil_type_groups& groups = *w.groups[t];
+        groups.Clear();
+        for (int c = 0; c < kSize; ++c) groups.Add(1, c, basin.level[first + static_cast<std::size_t>(c)]);
+        groups.Sort();
+        row_cells cells{basin, with_tracer, sums, first, groups.Cells(0)};
         w.batches[t]->Step(basin.constants, set, nullptr, cells);
         w.substeps[t] += cells.substeps;
     });

@@ -398,7 +398,7 @@ private:
     // grouping of a row's cells by soil type.
     struct row_worker {
         row_worker(int layers, int vegetation_layers, int soil_types, int cells)
-            : batch(layers, vegetation_layers), groups(soil_types, cells) {}
+            : batch(layers, vegetation_layers), groups(soil_types, cells, layers) {}
         fq::soil_cell_batch batch;
         fq::soil_type_groups groups;
     };

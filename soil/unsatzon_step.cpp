@@ -152,7 +152,7 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
             continue;
         }
         const auto type = static_cast<std::size_t>(grids.soil_types[r][c]);
-        if (in_lanes_[type] != 0) groups.Add(static_cast<int>(type), c);
+        if (in_lanes_[type] != 0) groups.Add(static_cast<int>(type), c, grids.groundwater_level[r][c]);
         else StepCell(r, c, set, w.batch.Lane(0));
     }
     groups.Sort();
