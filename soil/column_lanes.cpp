@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
@@ -63,7 +65,12 @@ inline void ForLanes(unsigned mask, F&& f) {
 }  // namespace
 
 bool column_lanes::Usable(const soil_type_constants& s, const column_settings&) {
-    static const bool supported = LanesSupported();
+    // FQ_SOIL_LANES=0 steps every column alone, to compare or to rule the
+    // lanes out; the results are the same.
+    static const bool supported = [] {
+        const char* v = std::getenv("FQ_SOIL_LANES");
+        return LanesSupported() && !(v != nullptr && std::strcmp(v, "0") == 0);
+    }();
     if (!supported || s.n < 1) return false;
     for (int k = 1; k <= s.n; ++k)
         if (!s.tables.Indexed(k)) return false;

@@ -1,6 +1,7 @@
 // The generated benchmark basins run end to end on 1 and on 8 threads: every
 // file they write is the same, byte for byte, whatever the number of
-// threads (the zone statistics add their blocks of rows in a fixed order).
+// threads (the zone statistics add their blocks of rows in a fixed order),
+// and whether the soil columns go through the vector lanes or each alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,13 +61,13 @@ struct Case {
     int end_hour, end_day, end_month;
 };
 
-TEST(GeneratedBasins, WriteTheSameFilesOnOneAndOnEightThreads) {
+TEST(GeneratedBasins, WriteTheSameFilesOnOneAndOnEightThreadsWithAndWithoutTheSoilLanes) {
     const Case cases[] = {{"hourly, 3 April 06:00 to 13:00", false, 13, 3, 4},
                           {"daily, 1 to 4 March", true, 0, 4, 3}};
     const fs::path example = fs::path(FQ_SOURCE_DIR) / "examples/demo/demo.cntrl";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fqtest::ScratchDir one, eight;
+        fqtest::ScratchDir one, eight, alone;
         // 300 x 300 cells: about 64,000 in the domain, enough for several
         // threads in every parallel loop.
         const fqbench::whole_step_basin::start_date start = c.daily ? fqbench::whole_step_basin::start_date{1, 0}
@@ -78,22 +79,29 @@ TEST(GeneratedBasins, WriteTheSameFilesOnOneAndOnEightThreads) {
         };
         make(one.path());
         make(eight.path());
+        make(alone.path());
         const fqtest::ProgramResult r1 = fqtest::RunCommand("cd '" + one.path().string() +
                                                             "' && OMP_NUM_THREADS=1 '" DARUDIZI_PATH "' demo.cntrl");
         ASSERT_EQ(r1.status, 0) << r1.output;
         const fqtest::ProgramResult r8 = fqtest::RunCommand("cd '" + eight.path().string() +
                                                             "' && OMP_NUM_THREADS=8 '" DARUDIZI_PATH "' demo.cntrl");
         ASSERT_EQ(r8.status, 0) << r8.output;
+        const fqtest::ProgramResult ra = fqtest::RunCommand("cd '" + alone.path().string() +
+                                                            "' && OMP_NUM_THREADS=8 FQ_SOIL_LANES=0 '" DARUDIZI_PATH
+                                                            "' demo.cntrl");
+        ASSERT_EQ(ra.status, 0) << ra.output;
 
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(one.path())) names.insert(e.path().filename().string());
-        for (const auto& e : fs::directory_iterator(eight.path())) EXPECT_TRUE(names.count(e.path().filename().string()));
+        for (const fqtest::ScratchDir* d : {&eight, &alone})
+            for (const auto& e : fs::directory_iterator(d->path())) EXPECT_TRUE(names.count(e.path().filename().string()));
         std::size_t statistics = 0;
         for (const std::string& name : names) {
             SCOPED_TRACE(name);
-            const std::string a = ReadAll(one / name), b = ReadAll(eight / name);
+            const std::string a = ReadAll(one / name), b = ReadAll(eight / name), c = ReadAll(alone / name);
             EXPECT_EQ(a.size(), b.size());
             EXPECT_TRUE(a == b);
+            EXPECT_TRUE(a == c) << "without the soil lanes";
             if (fs::path(name).extension() == ".stat" && a.find("\n2000\t") != std::string::npos) ++statistics;
         }
         // The statistics of every submodel wrote lines, and the restart file its states.
