@@ -260,6 +260,25 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
     Put(s_.psi_mean, lanes, psi_mean);
 }
 
+FQ_LANES void column_lanes::RiverExchanges(unsigned active) {
+    const column_settings& set = *set_;
+    if (set.surface_water_interaction < 1) return;
+    // The exchange starts from no river terms; most cells have no river and
+    // keep none.
+    const __mmask8 lanes = static_cast<__mmask8>(active);
+    for (int k = 1; k <= n_; ++k) {
+        Put(a_.river_inflow[k].v, lanes, Set(0.0));
+        Put(a_.exfiltration[k].v, lanes, Set(0.0));
+    }
+    if (set.lake_flag != 0 && set.lake_flag != 1) return;
+    ForLanes(active, [&](int l) {
+        const soil_column& c = *columns_[l];
+        if (set.lake_flag == 1 && c.lake_cell && c.pond >= 1.0) return;
+        if (!(c.river.depth > 0.0 && c.river.width > 0.0)) return;
+        RiverExchangeOf(l);
+    });
+}
+
 void column_lanes::RiverExchangeOf(int l) {
     // The column's own exchange on the lane's values; the column is the
     // lane's until Store.
@@ -267,13 +286,11 @@ void column_lanes::RiverExchangeOf(int l) {
     for (int k = 0; k <= n_; ++k) {
         c.theta_mid[k] = a_.theta_mid[k].v[l];
         c.h[k] = a_.h[k].v[l];
-        c.river_inflow_per_layer[k] = a_.river_inflow[k].v[l];
-        c.exfiltration_per_layer[k] = a_.exfiltration[k].v[l];
     }
     c.river_infiltration_rate = s_.river_rate[l];
     c.exfiltration_rate = s_.exfiltration_rate[l];
     RiverExchange(c, *soil_, *set_);
-    for (int k = 0; k <= n_; ++k) {
+    for (int k = 1; k <= n_; ++k) {
         a_.river_inflow[k].v[l] = c.river_inflow_per_layer[k];
         a_.exfiltration[k].v[l] = c.exfiltration_per_layer[k];
     }
@@ -282,7 +299,7 @@ void column_lanes::RiverExchangeOf(int l) {
 }
 
 void column_lanes::Fluxes(unsigned active) {
-    if (set_->groundwater_model) ForLanes(active, [&](int l) { RiverExchangeOf(l); });
+    if (set_->groundwater_model) RiverExchanges(active);
     int top = 0;
     ForLanes(active, [&](int l) {
         a_.q[0].v[l] = -s_.input_rate[l];

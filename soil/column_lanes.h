@@ -71,6 +71,7 @@ private:
     void Adjust(unsigned active, int last);
     void Balance(unsigned active);
     void Update(unsigned active);
+    void RiverExchanges(unsigned active);
     void RiverExchangeOf(int lane);
     // The ranges of the column's operations, as richards_solver.h gives them.
     int Extended(int lane, int start) const;
