@@ -8,6 +8,7 @@
 #include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
 #include "soil/layer_balance.h"
+#include "soil/richards_solver.h"
 #include "soil/river_exchange.h"
 
 // Every operation below is the column's own (richards_solver.cpp), written
@@ -92,10 +93,17 @@ column_lanes::column_lanes(int layers) : n_(layers) {
 void column_lanes::Begin(const soil_type_constants& s, const column_settings& set) {
     soil_ = &s;
     set_ = &set;
+    vector_ = Usable(s, set);
 }
 
 void column_lanes::Load(int l, soil_column& c) {
     columns_[l] = &c;
+    loaded_ |= 1u << l;
+    ended_ &= ~(1u << l);
+    if (vector_) LoadLane(l, c);
+}
+
+void column_lanes::LoadLane(int l, soil_column& c) {
     // The arrays through locals: a store into a lane could otherwise be
     // taken to change the column's pointers. The look-ups start from the
     // points of the lane's last column, a neighbour.
@@ -143,11 +151,17 @@ void column_lanes::Load(int l, soil_column& c) {
     s_.exfiltration_rate[l] = c.exfiltration_rate;
     s_.deepest_root[l] = c.deepest_root_layer;
     s_.input_rate[l] = c.input_rate;
-    loaded_ |= 1u << l;
-    ended_ &= ~(1u << l);
 }
 
 int column_lanes::Store(int l) {
+    const int iterations = vector_ ? StoreLane(l) : s_.iteration[l];
+    columns_[l] = nullptr;
+    loaded_ &= ~(1u << l);
+    ended_ &= ~(1u << l);
+    return iterations;
+}
+
+int column_lanes::StoreLane(int l) {
     soil_column& c = *columns_[l];
     double *theta = c.theta.data(), *mid = c.theta_mid.data(), *work = c.theta_work.data(), *h = c.h.data(),
            *q = c.q.data(), *interflow = c.interflow_per_layer.data(), *share = c.drain_share.data(),
@@ -175,9 +189,6 @@ int column_lanes::Store(int l) {
     c.exfiltration_rate = s_.exfiltration_rate[l];
     const int iterations = s_.iteration[l];
     c.iterations_done += iterations;
-    columns_[l] = nullptr;
-    loaded_ &= ~(1u << l);
-    ended_ &= ~(1u << l);
     return iterations;
 }
 
@@ -190,6 +201,12 @@ int column_lanes::Extended(int l, int start) const {
 unsigned column_lanes::Step() {
     const unsigned active = Active();
     if (active == 0) return 0;
+    if (!vector_) {
+        // Each column's whole iteration alone.
+        ForLanes(active, [&](int l) { s_.iteration[l] = IterateColumn(*columns_[l], *soil_, *set_); });
+        ended_ |= active;
+        return active;
+    }
     Heads(active);
     Fluxes(active);
     Balance(active);

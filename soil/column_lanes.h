@@ -3,6 +3,8 @@
 // to a lane of the vector unit: each lane takes exactly the steps, and
 // gives exactly the bytes, of IterateColumn on its own column. A lane whose
 // iteration has ended can take the next column while the others go on.
+// Where the machine or the soil type does not allow the lanes (Usable),
+// each loaded column takes its whole iteration alone in one Step.
 #include <cstdint>
 #include <vector>
 
@@ -14,8 +16,7 @@ class column_lanes {
 public:
     static constexpr int kLanes = 8;
 
-    // Whether this machine and this soil type step columns in lanes;
-    // otherwise each column is iterated alone.
+    // Whether this machine and this soil type step columns in lanes.
     static bool Usable(const soil_type_constants& s, const column_settings& set);
 
     explicit column_lanes(int layers = 0);
@@ -65,6 +66,8 @@ private:
     };
 
     unsigned Active() const { return loaded_ & ~ended_; }
+    void LoadLane(int lane, soil_column& c);
+    int StoreLane(int lane);
     void Heads(unsigned active);
     void Fluxes(unsigned active);
     void Darcy(unsigned active, int last);
@@ -84,6 +87,7 @@ private:
     lane_scalars s_{};
     unsigned loaded_ = 0;
     unsigned ended_ = 0;
+    bool vector_ = false;  // the soil type's columns go through the lanes
 };
 
 }  // namespace fq

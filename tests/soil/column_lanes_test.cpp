@@ -135,6 +135,9 @@ TEST(ColumnLanes, GiveEveryColumnTheBytesOfItsOwnIterationWhicheverLaneAndWhenev
         {"daily sub-steps of a clay", 0.15, 0.8, 1.09, 1000.0, 86400.0 / 6.0, false, false, 0},
         {"sandy loam exfiltrating into rivers", 0.3, 7.5, 1.89, 1000.0, 3600.0, true, false, 1},
         {"rivers infiltrating too", 0.2, 3.6, 1.56, 1000.0, 3600.0, true, true, 2},
+        // Water contents that rise with the suction: the tables are searched
+        // point by point, and each column takes its iteration alone.
+        {"contents rising with the suction", 0.2, 2.0, 0.8, 1000.0, 3600.0, false, false, 0},
     };
     for (const lanes_case& t : cases) {
         fq::column_settings set;
@@ -146,7 +149,10 @@ TEST(ColumnLanes, GiveEveryColumnTheBytesOfItsOwnIterationWhicheverLaneAndWhenev
         // The scalar iteration on one set, the lanes on an equal other.
         column_set scalar(203, t.dz, t.alpha, t.n, t.maxratio, set, t.dt, 11), lanes(203, t.dz, t.alpha, t.n,
                                                                                       t.maxratio, set, t.dt, 11);
-        if (!fq::column_lanes::Usable(lanes.s, lanes.set)) GTEST_SKIP() << "no vector unit for the lanes here";
+        // Without the vector unit every case is the last one's.
+        if (t.n < 1.0) {
+            EXPECT_FALSE(fq::column_lanes::Usable(lanes.s, lanes.set));
+        }
         std::vector<int> expected;
         for (fq::soil_column& c : scalar.columns) expected.push_back(fq::IterateColumn(c, scalar.s, scalar.set));
 
@@ -177,8 +183,10 @@ TEST(ColumnLanes, GiveEveryColumnTheBytesOfItsOwnIterationWhicheverLaneAndWhenev
             bisected += scalar.columns[i].bisection_rounds > 0;
         }
         // The cases reach what they are for.
-        EXPECT_GT(bisected, 10) << t.name;
-        EXPECT_GT(substeps, 600) << t.name;
+        if (t.n >= 1.0) {
+            EXPECT_GT(bisected, 10) << t.name;
+            EXPECT_GT(substeps, 600) << t.name;
+        }
     }
 }
 
