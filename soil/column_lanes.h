@@ -71,6 +71,9 @@ private:
     void Heads(unsigned active);
     void Fluxes(unsigned active);
     void Darcy(unsigned active, int last);
+    // Interflow and drains of layer k in the lanes; drains: those whose
+    // drains are in the layer.
+    void Interflow(int k, unsigned lanes, unsigned drains);
     void Adjust(unsigned active, int last);
     void Balance(unsigned active);
     void Update(unsigned active);

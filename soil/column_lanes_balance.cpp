@@ -1,0 +1,128 @@
+#include "soil/column_lanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "soil/lane_vectors.h"
+#include "soil/layer_balance.h"
+
+// The column's balancing and new contents (richards_solver.cpp), lane by
+// lane as the header of column_lanes.cpp says.
+
+namespace fq {
+
+using namespace lanes;
+
+FQ_LANES void column_lanes::Balance(unsigned active) {
+    const soil_type_constants& s = *soil_;
+    const column_settings& set = *set_;
+    const bool river = set.groundwater_model && set.surface_water_interaction >= 2;
+    const bool exfiltration = set.groundwater_model && set.surface_water_interaction >= 1;
+    ForLanes(active, [&](int l) {
+        s_.last[l] = std::min(Extended(l, std::max(s_.integer_G[l] + 3, s_.deepest_root[l])) + 2, n_);
+        s_.balanced[l] = 0;
+    });
+    const __m256i last = LoadInts(s_.last);
+    const __m512d dt = _mm512_load_pd(s_.dt);
+    unsigned going = active;
+    for (int pass = 0; pass < 10 && going != 0; ++pass) {
+        unsigned adjusted = 0;
+        unsigned kept = going;  // no term changed after its layer's content
+        int top = 0;
+        ForLanes(going, [&](int l) { top = std::max(top, s_.last[l]); });
+        for (int k = top; k >= 1; --k) {
+            const __mmask8 m = _mm256_mask_cmple_epi32_mask(static_cast<__mmask8>(going), Set(k), last);
+            const __m512d theta = _mm512_add_pd(
+                _mm512_div_pd(
+                    _mm512_mul_pd(_mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(At(a_.q, k), At(a_.q, k - 1)),
+                                                                            At(a_.interflow, k)),
+                                                              At(a_.exfiltration, k)),
+                                                At(a_.river_inflow, k)),
+                                  dt),
+                    Set(s.dz[k])),
+                At(a_.theta_start, k));
+            Put(a_.theta_work[k].v, m, theta);
+            const double sat = s.theta_sat_stored[k], res = s.theta_res[k];
+            const __mmask8 over = Cmp<_CMP_GT_OQ>(m, theta, Set(sat));
+            const __mmask8 under = Cmp<_CMP_LT_OQ>(m & static_cast<__mmask8>(~over), theta, Set(res));
+            if ((over | under) != 0) {
+                alignas(64) double th[kLanes];
+                _mm512_store_pd(th, theta);
+                ForLanes(over | under, [&](int l) {
+                    layer_terms t{a_.q[k - 1].v[l], a_.q[k].v[l], a_.interflow[k].v[l], a_.river_inflow[k].v[l],
+                                  a_.exfiltration[k].v[l]};
+                    if (over >> l & 1u) {
+                        Excess(t, (th[l] - sat) * s.dz[k] / s_.dt[l], river, s_.river_rate[l]);
+                    } else {
+                        const double floor = std::min(a_.theta_start[k].v[l], res);
+                        Deficit(t, (floor - th[l]) * s.dz[k] / s_.dt[l], exfiltration, s_.exfiltration_rate[l]);
+                    }
+                });
+                adjusted |= over | under;
+            }
+            const __mmask8 negative = Cmp<_CMP_LT_OQ>(m, At(a_.interflow, k), Set(0.0));
+            if (negative != 0) {
+                Put(a_.interflow[k].v, negative, Set(0.0));
+                kept &= ~static_cast<unsigned>(negative);
+            }
+            // The column is closed at its bottom.
+            if (k == n_) {
+                const __m512d bottom = At(a_.q, k);
+                const __mmask8 plus_zero =
+                    Cmp<_CMP_EQ_OQ>(bottom, Set(0.0)) &
+                    static_cast<__mmask8>(~_mm512_test_epi64_mask(_mm512_castpd_si512(bottom),
+                                                                  _mm512_set1_epi64(INT64_MIN)));
+                kept &= ~static_cast<unsigned>(m & static_cast<__mmask8>(~plus_zero));
+                Put(a_.q[k].v, m, Set(0.0));
+            }
+        }
+        ForLanes(going & ~adjusted, [&](int l) { s_.balanced[l] = (kept >> l & 1u) ? s_.last[l] : 0; });
+        going &= adjusted;
+    }
+}
+
+FQ_LANES void column_lanes::Update(unsigned active) {
+    const soil_type_constants& s = *soil_;
+    int top = 0;
+    ForLanes(active, [&](int l) {
+        int last = std::min(Extended(l, std::max(s_.integer_G[l] + 3, s_.deepest_root[l])) + 2, n_);
+        // A flux the balancing moved across the range's bottom reaches the
+        // layer below it.
+        if (last < n_ && a_.q[last].v[l] != 0.0) ++last;
+        s_.last[l] = last;
+        top = std::max(top, last);
+    });
+    const __mmask8 lanes = static_cast<__mmask8>(active);
+    const __m256i last = LoadInts(s_.last), balanced = LoadInts(s_.balanced);
+    const __m256i iteration = _mm256_add_epi32(LoadInts(s_.iteration), Set(1));
+    const __mmask8 early = _mm256_cmple_epi32_mask(iteration, Set(3));
+    const __m512d w = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(iteration, Set(3)));
+    const __m512d w_plus_1 = _mm512_add_pd(w, Set(1.0));
+    const __m512d dt = _mm512_load_pd(s_.dt);
+    __m512d error = Set(0.0);
+    for (int k = 1; k <= top; ++k) {
+        const __m256i kk = Set(k);
+        const __mmask8 m = _mm256_mask_cmple_epi32_mask(lanes, kk, last);
+        const __m512d computed = _mm512_add_pd(
+            _mm512_div_pd(
+                _mm512_mul_pd(_mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(At(a_.q, k), At(a_.q, k - 1)),
+                                                                        At(a_.interflow, k)),
+                                                          At(a_.exfiltration, k)),
+                                            At(a_.river_inflow, k)),
+                              dt),
+                Set(s.dz[k])),
+            At(a_.theta_start, k));
+        const __m512d next = Pick(_mm256_cmple_epi32_mask(kk, balanced), At(a_.theta_work, k), computed);
+        const __m512d theta = At(a_.theta, k);
+        const __m512d change = _mm512_abs_pd(_mm512_sub_pd(theta, next));
+        error = Pick(Cmp<_CMP_LT_OQ>(m, error, change), change, error);
+        const __m512d mid_early = _mm512_mul_pd(_mm512_add_pd(next, theta), Set(0.5));
+        const __m512d mid_late =
+            _mm512_div_pd(_mm512_add_pd(next, _mm512_mul_pd(w, At(a_.theta_mid, k))), w_plus_1);
+        Put(a_.theta_mid[k].v, m, Pick(early, mid_early, mid_late));
+        Put(a_.theta[k].v, m, next);
+    }
+    Put(s_.error, lanes, error);
+}
+
+}  // namespace fq
