@@ -13,6 +13,21 @@ namespace fq {
 
 using namespace lanes;
 
+namespace {
+
+// The content of layer k of dz that its terms give, as the balancing and
+// the update both take it: (qb - qt - IF - EX + RI) dt / dz + θ_start.
+template <class Levels>
+FQ_LANES __m512d Content(const Levels& a, int k, double dz, __m512d dt) {
+    const __m512d net = _mm512_add_pd(
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(At(a.q, k), At(a.q, k - 1)), At(a.interflow, k)),
+                      At(a.exfiltration, k)),
+        At(a.river_inflow, k));
+    return _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(net, dt), Set(dz)), At(a.theta_start, k));
+}
+
+}  // namespace
+
 FQ_LANES void column_lanes::Balance(unsigned active) {
     const soil_type_constants& s = *soil_;
     const column_settings& set = *set_;
@@ -32,15 +47,7 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
         ForLanes(going, [&](int l) { top = std::max(top, s_.last[l]); });
         for (int k = top; k >= 1; --k) {
             const __mmask8 m = _mm256_mask_cmple_epi32_mask(static_cast<__mmask8>(going), Set(k), last);
-            const __m512d theta = _mm512_add_pd(
-                _mm512_div_pd(
-                    _mm512_mul_pd(_mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(At(a_.q, k), At(a_.q, k - 1)),
-                                                                            At(a_.interflow, k)),
-                                                              At(a_.exfiltration, k)),
-                                                At(a_.river_inflow, k)),
-                                  dt),
-                    Set(s.dz[k])),
-                At(a_.theta_start, k));
+            const __m512d theta = Content(a_, k, s.dz[k], dt);
             Put(a_.theta_work[k].v, m, theta);
             const double sat = s.theta_sat_stored[k], res = s.theta_res[k];
             const __mmask8 over = Cmp<_CMP_GT_OQ>(m, theta, Set(sat));
@@ -103,15 +110,7 @@ FQ_LANES void column_lanes::Update(unsigned active) {
     for (int k = 1; k <= top; ++k) {
         const __m256i kk = Set(k);
         const __mmask8 m = _mm256_mask_cmple_epi32_mask(lanes, kk, last);
-        const __m512d computed = _mm512_add_pd(
-            _mm512_div_pd(
-                _mm512_mul_pd(_mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(At(a_.q, k), At(a_.q, k - 1)),
-                                                                        At(a_.interflow, k)),
-                                                          At(a_.exfiltration, k)),
-                                            At(a_.river_inflow, k)),
-                              dt),
-                Set(s.dz[k])),
-            At(a_.theta_start, k));
+        const __m512d computed = Content(a_, k, s.dz[k], dt);
         const __m512d next = Pick(_mm256_cmple_epi32_mask(kk, balanced), At(a_.theta_work, k), computed);
         const __m512d theta = At(a_.theta, k);
         const __m512d change = _mm512_abs_pd(_mm512_sub_pd(theta, next));
