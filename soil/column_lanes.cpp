@@ -122,6 +122,12 @@ void column_lanes::LoadLane(int l, soil_column& c) {
     s_.exfiltration_rate[l] = c.exfiltration_rate;
     s_.deepest_root[l] = c.deepest_root_layer;
     s_.input_rate[l] = c.input_rate;
+    // Without the groundwater model river terms only shrink in the
+    // balancing: a column that starts without them keeps none.
+    bool rivers = set_->groundwater_model;
+    for (int k = 1; k <= n_ && !rivers; ++k)
+        rivers = c.river_inflow_per_layer[k] > 0.0 || c.exfiltration_per_layer[k] > 0.0;
+    river_lanes_ = rivers ? river_lanes_ | 1u << l : river_lanes_ & ~(1u << l);
 }
 
 int column_lanes::Store(int l) {
@@ -169,7 +175,23 @@ int column_lanes::Extended(int l, int start) const {
     return g;
 }
 
-unsigned column_lanes::Step() {
+FQ_LANES int column_lanes::Ranges(unsigned active, int from, int plus, int cap) {
+    const __m256i start = _mm256_max_epi32(
+        _mm256_max_epi32(_mm256_add_epi32(LoadInts(s_.integer_G), Set(from)), LoadInts(s_.deepest_root)), Set(1));
+    __m256i last = _mm256_min_epi32(_mm256_add_epi32(start, Set(plus)), Set(cap));
+    if (const unsigned rivers = active & river_lanes_; rivers != 0) {
+        alignas(32) std::int32_t first[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first), start);
+        ForLanes(rivers, [&](int l) FQ_LANES {
+            last = _mm256_mask_set1_epi32(last, static_cast<__mmask8>(1u << l),
+                                          std::min(Extended(l, first[l]) + plus, cap));
+        });
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s_.last), last);
+    return MaxOf(static_cast<__mmask8>(active), last);
+}
+
+FQ_LANES unsigned column_lanes::Step() {
     const unsigned active = Active();
     if (active == 0) return 0;
     if (!vector_) {
@@ -182,29 +204,28 @@ unsigned column_lanes::Step() {
     Fluxes(active);
     Balance(active);
     Update(active);
-    unsigned ended = 0;
-    ForLanes(active, [&](int l) {
-        const int i = ++s_.iteration[l];
-        const double tolerance = i > 20 ? 5e-5 : 1e-5;
-        if (s_.error[l] <= tolerance || i == 100) ended |= 1u << l;
-    });
+    const __mmask8 lanes = static_cast<__mmask8>(active);
+    auto* iteration = reinterpret_cast<__m256i*>(s_.iteration);
+    const __m256i i = _mm256_mask_add_epi32(_mm256_load_si256(iteration), lanes, _mm256_load_si256(iteration), Set(1));
+    _mm256_store_si256(iteration, i);
+    const __m512d tolerance = Pick(_mm256_cmpgt_epi32_mask(i, Set(20)), Set(5e-5), Set(1e-5));
+    const unsigned ended =
+        lanes & (Cmp<_CMP_LE_OQ>(_mm512_load_pd(s_.error), tolerance) | _mm256_cmpeq_epi32_mask(i, Set(100)));
     ended_ |= ended;
     return ended;
 }
 
 FQ_LANES void column_lanes::Heads(unsigned active) {
     const layer_tables& tables = soil_->tables;
-    alignas(32) std::int32_t known[kLanes] = {};
-    int top = 0;
-    ForLanes(active, [&](int l) {
-        const int last = std::min(Extended(l, std::max(s_.integer_G[l], s_.deepest_root[l])) + 2, n_ - 1);
-        s_.last[l] = last;
-        known[l] = s_.iteration[l] == 0 ? 0 : s_.suction_start_last[l];
-        s_.suction_start_last[l] = std::max(known[l], last);
-        top = std::max(top, last);
-    });
+    const int top = Ranges(active, 0, 2, n_ - 1);
     const __mmask8 lanes = static_cast<__mmask8>(active);
-    const __m256i last = LoadInts(s_.last), from = LoadInts(known), G = LoadInts(s_.integer_G);
+    const __m256i last = LoadInts(s_.last), G = LoadInts(s_.integer_G);
+    // The start suctions of a new sub-step's layers, and of the layers a
+    // range grew by, are looked up.
+    const __m256i from = _mm256_mask_mov_epi32(LoadInts(s_.suction_start_last),
+                                               _mm256_cmpeq_epi32_mask(LoadInts(s_.iteration), Set(0)), Set(0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s_.suction_start_last),
+                       _mm256_mask_max_epi32(LoadInts(s_.suction_start_last), lanes, from, last));
     const __mmask8 G_positive = _mm256_cmpge_epi32_mask(G, Set(1));
     const __m512d w = _mm512_load_pd(s_.w);
     __m512d psi_mean = _mm512_load_pd(s_.psi_mean);
@@ -286,15 +307,12 @@ void column_lanes::RiverExchangeOf(int l) {
     s_.exfiltration_rate[l] = c.exfiltration_rate;
 }
 
-void column_lanes::Fluxes(unsigned active) {
+FQ_LANES void column_lanes::Fluxes(unsigned active) {
     if (set_->groundwater_model) RiverExchanges(active);
-    int top = 0;
-    ForLanes(active, [&](int l) {
-        a_.q[0].v[l] = -s_.input_rate[l];
-        const int g = Extended(l, std::max(s_.integer_G[l] + 1, s_.deepest_root[l]));
-        s_.last[l] = std::min(g, n_ - 1);
-        top = std::max(top, s_.last[l]);
-    });
+    // -input_rate: the sign turned, as the column's negation turns it (0 - x
+    // would give +0 for +0).
+    Put(a_.q[0].v, static_cast<__mmask8>(active), _mm512_xor_pd(_mm512_load_pd(s_.input_rate), Set(-0.0)));
+    const int top = Ranges(active, 1, 0, n_ - 1);
     Darcy(active, top);
     Adjust(active, top);
 }

@@ -60,9 +60,8 @@ private:
         alignas(64) double G_less_1[kLanes];  // G - 1, taken in float as the column takes it
         alignas(64) double psi_mean[kLanes], river_rate[kLanes], exfiltration_rate[kLanes], error[kLanes];
         alignas(32) std::int32_t integer_G[kLanes], clay[kLanes], drained[kLanes], iteration[kLanes],
-            suction_start_last[kLanes], balanced[kLanes], last[kLanes];
-        int deepest_root[kLanes];
-        double input_rate[kLanes];
+            suction_start_last[kLanes], balanced[kLanes], last[kLanes], deepest_root[kLanes];
+        alignas(64) double input_rate[kLanes];
     };
 
     unsigned Active() const { return loaded_ & ~ended_; }
@@ -79,7 +78,11 @@ private:
     void Update(unsigned active);
     void RiverExchanges(unsigned active);
     void RiverExchangeOf(int lane);
-    // The ranges of the column's operations, as richards_solver.h gives them.
+    // The ranges of the column's operations, as richards_solver.h gives them:
+    // the deepest layer of each loaded lane's range into s_.last, the
+    // extended layer of max(G + from, the deepest root layer) plus plus, at
+    // most cap; the deepest of them.
+    int Ranges(unsigned active, int from, int plus, int cap);
     int Extended(int lane, int start) const;
 
     int n_ = 0;
@@ -91,6 +94,7 @@ private:
     unsigned loaded_ = 0;
     unsigned ended_ = 0;
     bool vector_ = false;  // the soil type's columns go through the lanes
+    unsigned river_lanes_ = 0;  // lanes whose ranges may extend over river terms
 };
 
 }  // namespace fq

@@ -33,18 +33,15 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
     const column_settings& set = *set_;
     const bool river = set.groundwater_model && set.surface_water_interaction >= 2;
     const bool exfiltration = set.groundwater_model && set.surface_water_interaction >= 1;
-    ForLanes(active, [&](int l) {
-        s_.last[l] = std::min(Extended(l, std::max(s_.integer_G[l] + 3, s_.deepest_root[l])) + 2, n_);
-        s_.balanced[l] = 0;
-    });
+    Ranges(active, 3, 2, n_);
+    __m256i balanced = Set(0);
     const __m256i last = LoadInts(s_.last);
     const __m512d dt = _mm512_load_pd(s_.dt);
     unsigned going = active;
     for (int pass = 0; pass < 10 && going != 0; ++pass) {
         unsigned adjusted = 0;
         unsigned kept = going;  // no term changed after its layer's content
-        int top = 0;
-        ForLanes(going, [&](int l) { top = std::max(top, s_.last[l]); });
+        const int top = MaxOf(static_cast<__mmask8>(going), last);
         for (int k = top; k >= 1; --k) {
             const __mmask8 m = _mm256_mask_cmple_epi32_mask(static_cast<__mmask8>(going), Set(k), last);
             const __m512d theta = Content(a_, k, s.dz[k], dt);
@@ -83,24 +80,26 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
                 Put(a_.q[k].v, m, Set(0.0));
             }
         }
-        ForLanes(going & ~adjusted, [&](int l) { s_.balanced[l] = (kept >> l & 1u) ? s_.last[l] : 0; });
+        balanced = _mm256_mask_mov_epi32(balanced, static_cast<__mmask8>(going & ~adjusted & kept), last);
         going &= adjusted;
     }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s_.balanced), balanced);
 }
 
 FQ_LANES void column_lanes::Update(unsigned active) {
     const soil_type_constants& s = *soil_;
-    int top = 0;
+    Ranges(active, 3, 2, n_);
+    // A flux the balancing moved across the range's bottom reaches the
+    // layer below it.
+    unsigned below = 0;
     ForLanes(active, [&](int l) {
-        int last = std::min(Extended(l, std::max(s_.integer_G[l] + 3, s_.deepest_root[l])) + 2, n_);
-        // A flux the balancing moved across the range's bottom reaches the
-        // layer below it.
-        if (last < n_ && a_.q[last].v[l] != 0.0) ++last;
-        s_.last[l] = last;
-        top = std::max(top, last);
+        const int last = s_.last[l];
+        if (last < n_ && a_.q[last].v[l] != 0.0) below |= 1u << l;
     });
     const __mmask8 lanes = static_cast<__mmask8>(active);
-    const __m256i last = LoadInts(s_.last), balanced = LoadInts(s_.balanced);
+    const __m256i last = _mm256_mask_add_epi32(LoadInts(s_.last), static_cast<__mmask8>(below), LoadInts(s_.last), Set(1));
+    const __m256i balanced = LoadInts(s_.balanced);
+    const int top = MaxOf(lanes, last);
     const __m256i iteration = _mm256_add_epi32(LoadInts(s_.iteration), Set(1));
     const __mmask8 early = _mm256_cmple_epi32_mask(iteration, Set(3));
     const __m512d w = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(iteration, Set(3)));

@@ -38,6 +38,15 @@ FQ_LANES inline void Put(double* p, __mmask8 m, __m512d v) {
     _mm512_store_pd(p, _mm512_mask_blend_pd(m, _mm512_load_pd(p), v));
 }
 
+// The largest of the lanes m of v and 0.
+FQ_LANES inline int MaxOf(__mmask8 m, __m256i v) {
+    v = _mm256_maskz_mov_epi32(m, v);
+    v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0x4E));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+    return _mm256_cvtsi256_si32(v);
+}
+
 // The lanes of a mask, lowest first.
 template <class F>
 inline void ForLanes(unsigned mask, F&& f) {
