@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
@@ -24,22 +22,8 @@ namespace fq {
 
 using namespace lanes;
 
-namespace {
-
-// Once: FQ_SOIL_LANES=0 steps every column alone, to compare or to rule the
-// lanes out; the results are the same.
-bool Supported() {
-    static const bool supported = [] {
-        const char* v = std::getenv("FQ_SOIL_LANES");
-        return !(v != nullptr && std::strcmp(v, "0") == 0) && LanesSupported();
-    }();
-    return supported;
-}
-
-}  // namespace
-
 bool column_lanes::Usable(const soil_type_constants& s, const column_settings&) {
-    if (!Supported() || s.n < 1) return false;
+    if (!LanesSupported() || s.n < 1) return false;
     for (int k = 1; k <= s.n; ++k)
         if (!s.tables.Indexed(k)) return false;
     return true;
@@ -49,7 +33,7 @@ column_lanes::column_lanes(int layers) : n_(layers) {
     // The probe of the instructions catches their signal for a moment: here,
     // where the records are made before the threads step, and not while
     // other threads run.
-    Supported();
+    LanesSupported();
     const std::size_t levels = static_cast<std::size_t>(std::max(layers, 0)) + 2;
     for (std::vector<level>* v : {&a_.theta, &a_.theta_start, &a_.theta_mid, &a_.theta_work, &a_.h, &a_.q, &a_.interflow,
                                   &a_.drain_share, &a_.river_inflow, &a_.exfiltration, &a_.suction_start, &a_.centre,

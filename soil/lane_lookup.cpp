@@ -2,6 +2,8 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace fq {
 
@@ -24,9 +26,7 @@ FQ_LANES [[gnu::noinline]] double Probe(const double* v) {
     return out[0] + out[7] + _mm256_extract_epi32(k, 0);
 }
 
-}  // namespace
-
-bool LanesSupported() {
+bool ProbeLanes() {
     __builtin_cpu_init();
     if (!(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")))
@@ -49,6 +49,16 @@ bool LanesSupported() {
     }
     sigaction(SIGILL, &before, nullptr);
     return runs;
+}
+
+}  // namespace
+
+bool LanesSupported() {
+    static const bool supported = [] {
+        const char* v = std::getenv("FQ_SOIL_LANES");
+        return !(v != nullptr && std::strcmp(v, "0") == 0) && ProbeLanes();
+    }();
+    return supported;
 }
 
 FQ_LANES void LaneLookups(const layer_tables::lane_points& p, const double* x, double above, long long* guess,

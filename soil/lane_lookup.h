@@ -37,12 +37,42 @@ struct lane_pair {
 // point for the contents inside the table. A layer's contents change little from one look-up to the next:
 // the last look-up's point saves the search. Lanes outside wanted give no
 // value.
+FQ_LANES inline __mmask8 LaneInside(const layer_tables::lane_points& p, __m512d x) {
+    return _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_first), _CMP_LE_OQ) &
+           static_cast<__mmask8>(~_mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_last), _CMP_LE_OQ));
+}
+
+// The last point whose content is not below x, for the contents inside
+// the table: the contents fall with the point, so the points at or above x
+// come first; point 1 is one, point 30 is not.
+FQ_LANES inline __m512i LanePointAbove(const layer_tables::lane_points& p, __m512d x) {
+    __m512i found = _mm512_setzero_si512();
+    for (int step = 16; step >= 1; step /= 2) {
+        const __m512i candidate = _mm512_add_epi64(found, _mm512_set1_epi64(step));
+        __m512d at, unused;
+        lane_pair(candidate).Take(p.theta_even, p.theta_odd, at, unused);
+        found = _mm512_mask_mov_epi64(found, _mm512_cmp_pd_mask(at, x, _CMP_GE_OQ), candidate);
+    }
+    return found;
+}
+
+// The value at x between point i, of content th_i, and the next, of
+// th_next, inside the table; the ends' values outside.
+FQ_LANES inline __m512d LaneInterpolate(const layer_tables::lane_points& p, __m512d x, double above, __m512i i,
+                                        __m512d th_i, __m512d th_next) {
+    const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_last), _CMP_LE_OQ);
+    const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value_last));
+    __m512d v_i, v_next;
+    lane_pair(i).Take(p.value_even, p.value_odd, v_i, v_next);
+    const __m512d w = _mm512_div_pd(_mm512_sub_pd(x, th_next), _mm512_sub_pd(th_i, th_next));
+    const __m512d r =
+        _mm512_add_pd(_mm512_mul_pd(w, v_i), _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), w), v_next));
+    return _mm512_mask_blend_pd(LaneInside(p, x), ends, r);
+}
+
 FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above, __m512i& i,
                                    __mmask8 wanted = 0xFF) {
-    const __mmask8 at_or_below_last = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_last), _CMP_LE_OQ);
-    const __mmask8 at_or_below_first = _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_first), _CMP_LE_OQ);
-    const __mmask8 inside = at_or_below_first & static_cast<__mmask8>(~at_or_below_last);
-    const __m512d ends = _mm512_mask_blend_pd(at_or_below_last, _mm512_set1_pd(above), _mm512_set1_pd(p.value_last));
+    const __mmask8 inside = LaneInside(p, x);
     __m512d th_i, th_next;
     lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
     __mmask8 below_i = _mm512_cmp_pd_mask(th_i, x, _CMP_LT_OQ);
@@ -59,27 +89,17 @@ FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x
         missed = wanted & inside & (below_i | at_or_above_next);
     }
     if (missed != 0) {
-        // The contents fall with the point, so the points at or above x
-        // come first: point 1 is one, point 30 is not.
-        __m512i found = _mm512_setzero_si512();
-        for (int step = 16; step >= 1; step /= 2) {
-            const __m512i candidate = _mm512_add_epi64(found, _mm512_set1_epi64(step));
-            __m512d at, unused;
-            lane_pair(candidate).Take(p.theta_even, p.theta_odd, at, unused);
-            found = _mm512_mask_mov_epi64(found, _mm512_cmp_pd_mask(at, x, _CMP_GE_OQ), candidate);
-        }
-        i = _mm512_mask_mov_epi64(i, static_cast<__mmask8>(missed), found);
+        i = _mm512_mask_mov_epi64(i, static_cast<__mmask8>(missed), LanePointAbove(p, x));
         lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
     }
-    __m512d v_i, v_next;
-    lane_pair(i).Take(p.value_even, p.value_odd, v_i, v_next);
-    const __m512d w = _mm512_div_pd(_mm512_sub_pd(x, th_next), _mm512_sub_pd(th_i, th_next));
-    const __m512d r =
-        _mm512_add_pd(_mm512_mul_pd(w, v_i), _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), w), v_next));
-    return _mm512_mask_blend_pd(inside, ends, r);
+    return LaneInterpolate(p, x, above, i, th_i, th_next);
 }
 
-// Whether this machine has the vector unit the lanes are built for.
+// Whether this machine has the vector unit the lanes are built for and runs
+// its instructions; once, and false with FQ_SOIL_LANES=0, which steps
+// every column alone, to compare or to rule the lanes out (the results are
+// the same). The first call catches the signal of an instruction that does
+// not run: it is made before threads start.
 bool LanesSupported();
 
 // The look-ups of eight contents, for the tests: out[l] of x[l], with
