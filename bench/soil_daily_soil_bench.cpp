@@ -178,6 +178,12 @@ struct row_cells {
         const int c = columns[next++];
         const std::size_t i = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(c);
         lane.cell = static_cast<long>(i);
+        // As the soil model does: the cell after the next is fetched while
+        // this one steps.
+        if (next + 1 < columns.size()) {
+            const std::size_t j = static_cast<std::size_t>(row - 1) * kSize + static_cast<std::size_t>(columns[next + 1]);
+            for (const std::vector<float>* v : {&b.g, &b.theta, &b.heads, &b.q}) __builtin_prefetch(v->data() + j * kLevels);
+        }
         const float temperature = kTemperature[day] + b.lapse[i];
         // Potential evapotranspiration rising with temperature, 4/5 of it
         // offered to the roots [mm per day].

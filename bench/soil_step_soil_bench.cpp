@@ -143,6 +143,13 @@ struct row_cells {
     bool Fill(fq::soil_cell_lane& lane) {
         if (next == columns.size()) return false;
         const std::size_t i = first + static_cast<std::size_t>(columns[next++]);
+        // As the soil model does: the cell after the next is fetched while
+        // this one steps.
+        if (next + 1 < columns.size()) {
+            const std::size_t j = first + static_cast<std::size_t>(columns[next + 1]);
+            for (const std::vector<float>* v : {&basin.g, &basin.theta, &basin.heads, &basin.q, &basin.tracer})
+                __builtin_prefetch(v->data() + j * kLevels);
+        }
         lane.cell = static_cast<long>(i);
         fq::soil_cell_state& st = lane.state;
         st = fq::soil_cell_state{};

@@ -135,6 +135,15 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
         bool Fill(fq::soil_cell_lane& lane) {
             if (next == cells.size()) return false;
             lane.cell = cells[next++];
+            // The cells go in the order of their groundwater layers, which
+            // the processor's own prefetching does not follow: the stacks of
+            // the cell after the next are fetched while this one steps.
+            if (next + 1 < cells.size()) {
+                const int c = cells[next + 1];
+                for (float*** stack : {model.stacks.theta, model.stacks.hydraulic_heads, model.stacks.geodetic_heads,
+                                       model.stacks.q_down})
+                    __builtin_prefetch(stack[r][c]);
+            }
             model.FillCell(r, static_cast<int>(lane.cell), lane);
             return true;
         }
