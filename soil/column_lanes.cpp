@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
@@ -48,10 +50,13 @@ column_lanes::column_lanes(int layers) : n_(layers) {
 void column_lanes::Begin(const soil_type_constants& s, const column_settings& set) {
     soil_ = &s;
     set_ = &set;
-    vector_ = Usable(s, set);
+    vector_ = Usable(s, set) && s.n >= n_;
 }
 
 void column_lanes::Load(int l, soil_column& c) {
+    // The lanes hold the levels of columns of n_ layers.
+    if (c.n != n_) throw std::invalid_argument("a soil column of " + std::to_string(c.n) + " layers in lanes of " +
+                                               std::to_string(n_));
     columns_[l] = &c;
     loaded_ |= 1u << l;
     ended_ &= ~(1u << l);
