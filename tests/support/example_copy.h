@@ -3,6 +3,7 @@
 // paths hold and its output lands there, with helpers to break it.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -13,11 +14,14 @@ namespace fqtest {
 class ExampleCopy {
 public:
     // example: a folder below examples/; control: its control file.
+    // The outputs of a run of the example in its own folder (the README's
+    // run command) are left behind.
     ExampleCopy(const std::string& example, std::string control) : control_(std::move(control)) {
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(FQ_SOURCE_DIR) / "examples" /
-                                                                 example)) {
+        const std::filesystem::path source = std::filesystem::path(FQ_SOURCE_DIR) / "examples" / example;
+        const std::set<std::string> outputs = NamedOutputs(source);
+        for (const auto& e : std::filesystem::directory_iterator(source)) {
             const std::string ext = e.path().extension().string();
-            if (ext == ".cntrl" || ext == ".asc" || ext == ".txt")
+            if ((ext == ".cntrl" || ext == ".asc" || ext == ".txt") && !outputs.count(e.path().filename().string()))
                 std::filesystem::copy_file(e.path(), dir / e.path().filename());
         }
     }
@@ -36,6 +40,17 @@ public:
     ScratchDir dir;
 
 private:
+    // The outputs that the example's .gitignore names one by one, as they
+    // share their endings with inputs.
+    static std::set<std::string> NamedOutputs(const std::filesystem::path& source) {
+        std::set<std::string> names;
+        std::ifstream f(source / ".gitignore");
+        for (std::string line; std::getline(f, line);)
+            if (!line.empty() && line[0] != '#' && line[0] != '!' && line.find_first_of("*?[/ ") == std::string::npos)
+                names.insert(line);
+        return names;
+    }
+
     std::string control_;
 };
 
