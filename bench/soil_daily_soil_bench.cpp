@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/soil_bench_state.h"
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
 #include "soil/soil_cell_batch.h"
@@ -195,14 +196,7 @@ struct row_cells {
         input.row = static_cast<int>(row);
         input.column = c + 1;
         fq::soil_cell_state& st = lane.state;
-        st = fq::soil_cell_state{};
-        st.g = &b.g[i * kLevels];
-        st.theta = &b.theta[i * kLevels];
-        st.heads = &b.heads[i * kLevels];
-        st.q_down = &b.q[i * kLevels];
-        st.groundwater_level = b.level[i];
-        st.groundwater_distance = b.distance[i];
-        st.theta_u = b.theta_u[i];
+        fqbench::PointStateAt(st, b, i, kLevels);
         return true;
     }
 
@@ -211,9 +205,7 @@ struct row_cells {
         const fq::soil_cell_state& st = lane.state;
         benchmark::DoNotOptimize(r);
         substeps += r.substeps;
-        b.level[i] = st.groundwater_level;
-        b.distance[i] = st.groundwater_distance;
-        b.theta_u[i] = st.theta_u;
+        fqbench::StoreStateAt(st, b, i);
         if (sums != nullptr) {
             float* s = &sums[i * 8];
             for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, r.total_infiltration,

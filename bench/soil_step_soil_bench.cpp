@@ -21,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/soil_bench_state.h"
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
 #include "soil/soil_cell_batch.h"
@@ -152,14 +153,7 @@ struct row_cells {
         }
         lane.cell = static_cast<long>(i);
         fq::soil_cell_state& st = lane.state;
-        st = fq::soil_cell_state{};
-        st.g = &basin.g[i * kLevels];
-        st.theta = &basin.theta[i * kLevels];
-        st.heads = &basin.heads[i * kLevels];
-        st.q_down = &basin.q[i * kLevels];
-        st.groundwater_level = basin.level[i];
-        st.groundwater_distance = basin.distance[i];
-        st.theta_u = basin.theta_u[i];
+        fqbench::PointStateAt(st, basin, i, kLevels);
         if (with_tracer) {
             lane.tracers.tracers[0].stack = &basin.tracer[i * kLevels];
             st.tracers = &lane.tracers;
@@ -175,9 +169,7 @@ struct row_cells {
         const fq::tracer_runoff runoff =
             with_tracer ? fq::CellTracerRunoff(lane.tracers.tracers[0], false) : fq::tracer_runoff{};
         benchmark::DoNotOptimize(runoff);
-        basin.level[i] = st.groundwater_level;
-        basin.distance[i] = st.groundwater_distance;
-        basin.theta_u[i] = st.theta_u;
+        fqbench::StoreStateAt(st, basin, i);
         if (sums != nullptr) {
             float* s = &sums[i * 8];
             for (const float v : {r.directflow, r.interflow, r.recharge, r.real_evaporation, lane.transpiration[0],
