@@ -3,9 +3,9 @@
 // paths hold and its output lands there, with helpers to break it.
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_program.h"
 
@@ -14,14 +14,14 @@ namespace fqtest {
 class ExampleCopy {
 public:
     // example: a folder below examples/; control: its control file.
-    // The outputs of a run of the example in its own folder (the README's
-    // run command) are left behind.
+    // What a run of the example in its own folder left there (the README's
+    // run command) is not copied.
     ExampleCopy(const std::string& example, std::string control) : control_(std::move(control)) {
         const std::filesystem::path source = std::filesystem::path(FQ_SOURCE_DIR) / "examples" / example;
-        const std::set<std::string> outputs = NamedOutputs(source);
+        const std::vector<std::string> rules = IgnoreRules(source);
         for (const auto& e : std::filesystem::directory_iterator(source)) {
             const std::string ext = e.path().extension().string();
-            if ((ext == ".cntrl" || ext == ".asc" || ext == ".txt") && !outputs.count(e.path().filename().string()))
+            if ((ext == ".cntrl" || ext == ".asc" || ext == ".txt") && !IsOutput(rules, e.path().filename().string()))
                 std::filesystem::copy_file(e.path(), dir / e.path().filename());
         }
     }
@@ -37,18 +37,35 @@ public:
 
     ProgramResult Run() const { return RunDarudizi(dir.path(), control_); }
 
+    // As git reads an example's .gitignore, which keeps a run's outputs out
+    // of the repository: the last rule that matches decides, and "!" takes a
+    // file back in. The examples use "*", "*.ext" and plain names.
+    static bool IsOutput(const std::vector<std::string>& rules, const std::string& name) {
+        bool ignored = false;
+        for (const std::string& rule : rules) {
+            const bool back = rule[0] == '!';
+            const std::string pattern = back ? rule.substr(1) : rule;
+            const bool match = pattern == "*" || pattern == name ||
+                               (pattern.size() > 1 && pattern[0] == '*' &&
+                                pattern.find_first_of("*?[", 1) == std::string::npos &&
+                                name.ends_with(pattern.substr(1)));
+            if (match) ignored = !back;
+        }
+        return ignored;
+    }
+
     ScratchDir dir;
 
 private:
-    // The outputs that the example's .gitignore names one by one, as they
-    // share their endings with inputs.
-    static std::set<std::string> NamedOutputs(const std::filesystem::path& source) {
-        std::set<std::string> names;
+    // The rules of the example's .gitignore, without comments and blanks.
+    static std::vector<std::string> IgnoreRules(const std::filesystem::path& source) {
+        std::vector<std::string> rules;
         std::ifstream f(source / ".gitignore");
-        for (std::string line; std::getline(f, line);)
-            if (!line.empty() && line[0] != '#' && line[0] != '!' && line.find_first_of("*?[/ ") == std::string::npos)
-                names.insert(line);
-        return names;
+        for (std::string line; std::getline(f, line);) {
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+            if (!line.empty() && line[0] != '#') rules.push_back(line);
+        }
+        return rules;
     }
 
     std::string control_;
