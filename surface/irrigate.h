@@ -16,6 +16,7 @@
 
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
+#include "framework/row_blocks.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
@@ -57,7 +58,8 @@ public:
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;
-    // On the calling thread: the cells' order fixes the statistics' sums.
+    // Rows in parallel; the statistics' and the withdrawal table's sums in
+    // fixed blocks of rows, so that they do not depend on the threads.
     void Step(long hour, long day, long month, long year) override;
     virtual void SetQg(runoff_array qg);
     // The water taken from surface water per subbasin; none while the module is off.
@@ -95,9 +97,17 @@ private:
     void MapCells();
     void CreateSeries(irrigation_series& s, const char* title);
     void DemandPass(long month, long day);
+    void DemandCell(int b, int r, int c, long month, long day, zone_record* sums);
     void SupplyPass();
     void DeliveryPass();
-    void TracerCell(int r, int c, int z, double a, double P, int origin);
+    void DeliveryCell(int b, int r, int c, bool limited, zone_record* sums);
+    void TracerCell(int b, int r, int c, int z, double a, double P, int origin);
+    // The withdrawal table's sums per block of rows (see row_blocks),
+    // added in block order: the surface-water amounts, and with_cells the
+    // cells' counts and weights too.
+    fq::row_blocks StartWithdrawalBlocks();
+    zone_record* WithdrawalBlock(int b);
+    void AddWithdrawalBlocks(int count, bool with_cells);
     double Weight(int r, int c) const;
     // Reference area of a TG's reservoirs over the subbasin's own area.
     double ReservoirAreaRatio(int z) const;
@@ -113,6 +123,7 @@ private:
     std::vector<int> subbasin_of_;
     std::vector<int> type_of_;
     std::vector<float> theta_sat_;
+    std::vector<zone_record> withdrawal_blocks_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

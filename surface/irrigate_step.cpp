@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "control/irrigation_type_class.h"
+#include "framework/row_blocks.h"
 #include "framework/tracer_record.h"
 #include "surface/irrigate.h"
 #include "surface/irrigation_amount.h"
@@ -27,49 +28,81 @@ void irrigationclass::Step(long hour, long day, long month, long year) {
 
 // Every cell's amount; the withdrawal table sums the surface-water amounts
 // over all cells of a subbasin, so that its mean is mm over the subbasin.
+// The sums go by fixed blocks of rows, added in block order, so that they
+// do not depend on the number of threads.
 void irrigationclass::DemandPass(long month, long day) {
     for (zone_record& r : withdrawal) r.n = r.sx = r.RelCellSum = 0.0;
-    const double dt = time_step;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) {
-                grids.amounts[r][c] = nodata;
-                continue;
-            }
-            const int z = subbasin_of_[At(r, c)];
-            const int k = type_of_[At(r, c)];
-            if (z < 1) {
-                grids.amounts[r][c] = 0.0f;
-                continue;
-            }
-            const irrigation_type_class* t = k > 0 ? &irrigation_table[k] : nullptr;
-            fq::irrigation_cell_input in;
-            in.type = t;
-            in.month = month;
-            in.day = day;
-            in.soil.current = grids.amounts[r][c];
-            in.soil.dt = dt;
-            in.max_pumping = grids.max_pumping[r][c];
-            if (t != nullptr && t->method == 3) {
-                const double theta_sat = theta_sat_[At(r, c)];
-                in.soil.theta = fq::WaterContentOfSaturation(grids.sb_1[r][c], theta_sat);
-                in.soil.theta_low = grids.sb_low[r][c];
-                in.soil.theta_high = grids.sb_high[r][c];
-                in.soil.root_depth = grids.root_depth1[r][c];
-                // A cell whose soil has no saturated water content has no rule.
-                if (theta_sat <= 0.0) in.type = nullptr;
-            }
-            const auto a = static_cast<float>(fq::CellIrrigationAmount(in));
-            grids.amounts[r][c] = a;
-            const bool from_surface = in.type != nullptr && t->origin == 2;
-            const bool from_ground = in.type != nullptr && t->origin == 1;
-            groundwater.series->AddCell(r, c, z, from_ground ? a : 0.0);
-            zone_record& rec = withdrawal[static_cast<std::size_t>(z)];
-            const double w = Weight(r, c);
-            rec.n += 1.0;
-            rec.RelCellSum += w;
-            if (from_surface) rec.sx += w * a;
+    const fq::row_blocks blocks = StartWithdrawalBlocks();
+    groundwater.series->StartBlocks(blocks);
+    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
+        zone_record* sums = WithdrawalBlock(b);
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) DemandCell(b, r, c, month, day, sums);
+    });
+    groundwater.series->AddBlocks();
+    AddWithdrawalBlocks(blocks.count, true);
+}
+
+void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone_record* sums) {
+    if (!InDomain(r, c)) {
+        grids.amounts[r][c] = nodata;
+        return;
+    }
+    const int z = subbasin_of_[At(r, c)];
+    const int k = type_of_[At(r, c)];
+    if (z < 1) {
+        grids.amounts[r][c] = 0.0f;
+        return;
+    }
+    const irrigation_type_class* t = k > 0 ? &irrigation_table[k] : nullptr;
+    fq::irrigation_cell_input in;
+    in.type = t;
+    in.month = month;
+    in.day = day;
+    in.soil.current = grids.amounts[r][c];
+    in.soil.dt = time_step;
+    in.max_pumping = grids.max_pumping[r][c];
+    if (t != nullptr && t->method == 3) {
+        const double theta_sat = theta_sat_[At(r, c)];
+        in.soil.theta = fq::WaterContentOfSaturation(grids.sb_1[r][c], theta_sat);
+        in.soil.theta_low = grids.sb_low[r][c];
+        in.soil.theta_high = grids.sb_high[r][c];
+        in.soil.root_depth = grids.root_depth1[r][c];
+        // A cell whose soil has no saturated water content has no rule.
+        if (theta_sat <= 0.0) in.type = nullptr;
+    }
+    const auto a = static_cast<float>(fq::CellIrrigationAmount(in));
+    grids.amounts[r][c] = a;
+    const bool from_surface = in.type != nullptr && t->origin == 2;
+    const bool from_ground = in.type != nullptr && t->origin == 1;
+    groundwater.series->AddCellToBlock(b, r, c, z, from_ground ? a : 0.0);
+    zone_record& rec = sums[z];
+    const double w = Weight(r, c);
+    rec.n += 1.0;
+    rec.RelCellSum += w;
+    if (from_surface) rec.sx += w * a;
+}
+
+fq::row_blocks irrigationclass::StartWithdrawalBlocks() {
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    withdrawal_blocks_.assign(static_cast<std::size_t>(blocks.count) * withdrawal.size(), zone_record{});
+    return blocks;
+}
+
+zone_record* irrigationclass::WithdrawalBlock(int b) {
+    return withdrawal_blocks_.data() + static_cast<std::size_t>(b) * withdrawal.size();
+}
+
+void irrigationclass::AddWithdrawalBlocks(int count, bool with_cells) {
+    for (int b = 0; b < count; ++b) {
+        const zone_record* sums = WithdrawalBlock(b);
+        for (std::size_t z = 0; z < withdrawal.size(); ++z) {
+            withdrawal[z].sx += sums[z].sx;
+            if (!with_cells) continue;
+            withdrawal[z].n += sums[z].n;
+            withdrawal[z].RelCellSum += sums[z].RelCellSum;
         }
+    }
 }
 
 void irrigationclass::SupplyPass() {
@@ -106,34 +139,45 @@ void irrigationclass::DeliveryPass() {
     const bool limited = supply.limited;
     if (limited)
         for (std::size_t z = 1; z < withdrawal.size(); ++z) withdrawal[z].sx = 0.0;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int z = subbasin_of_[At(r, c)];
-            const int k = type_of_[At(r, c)];
-            const int origin = k > 0 ? irrigation_table[k].origin : 0;
-            double a = z > 0 ? grids.amounts[r][c] : 0.0;
-            if (z > 0 && origin == 2) {
-                if (limited) {
-                    a *= supply.factor[static_cast<std::size_t>(z)];
-                    grids.amounts[r][c] = static_cast<float>(a);
-                    a = grids.amounts[r][c];
-                    withdrawal[static_cast<std::size_t>(z)].sx += Weight(r, c) * a;
-                }
-                surface.series->AddCell(r, c, z, a);
-            } else if (z > 0) {
-                surface.series->AddCell(r, c, z, 0.0);
-            }
-            const double P = grids.precipitation[r][c];
-            if (tracer_count > 0) TracerCell(r, c, z, a, P, origin);
-            if (a != 0.0) grids.precipitation[r][c] = static_cast<float>(P + a);
+    const fq::row_blocks blocks = StartWithdrawalBlocks();
+    surface.series->StartBlocks(blocks);
+    for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->StartBlocks(blocks);
+    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
+        zone_record* sums = WithdrawalBlock(b);
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+                if (InDomain(r, c)) DeliveryCell(b, r, c, limited, sums);
+    });
+    surface.series->AddBlocks();
+    for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->AddBlocks();
+    if (limited) AddWithdrawalBlocks(blocks.count, false);
+}
+
+void irrigationclass::DeliveryCell(int b, int r, int c, bool limited, zone_record* sums) {
+    const int z = subbasin_of_[At(r, c)];
+    const int k = type_of_[At(r, c)];
+    const int origin = k > 0 ? irrigation_table[k].origin : 0;
+    double a = z > 0 ? grids.amounts[r][c] : 0.0;
+    if (z > 0 && origin == 2) {
+        if (limited) {
+            a *= supply.factor[static_cast<std::size_t>(z)];
+            grids.amounts[r][c] = static_cast<float>(a);
+            a = grids.amounts[r][c];
+            sums[z].sx += Weight(r, c) * a;
         }
+        surface.series->AddCellToBlock(b, r, c, z, a);
+    } else if (z > 0) {
+        surface.series->AddCellToBlock(b, r, c, z, 0.0);
+    }
+    const double P = grids.precipitation[r][c];
+    if (tracer_count > 0) TracerCell(b, r, c, z, a, P, origin);
+    if (a != 0.0) grids.precipitation[r][c] = static_cast<float>(P + a);
 }
 
 // The outgoing concentration: the irrigated water mixes with the cell's
 // input at the concentration of its origin; every other domain cell passes
 // its input on, so that the components after irrigation read it here.
-void irrigationclass::TracerCell(int r, int c, int z, double a, double P, int origin) {
+void irrigationclass::TracerCell(int b, int r, int c, int z, double a, double P, int origin) {
     for (int j = 1; j <= tracer_count; ++j) {
         tracer_record& rec = tracer_records[j];
         const double in = rec.input_flux_grid[r][c];
@@ -144,10 +188,7 @@ void irrigationclass::TracerCell(int r, int c, int z, double a, double P, int or
             conc = WeightedMean(in, maxirrig[j][z], P, a);
         rec.flux_grid[r][c] = static_cast<float>(conc);
         if (z < 1) continue;
-        zone_record& s = rec.zones[static_cast<std::size_t>(z)];
         const double w = Weight(r, c);
-        s.n += a + P;
-        s.sx += w * conc * (a + P);
-        s.RelCellSum += w * (a + P);
+        rec.statistics->AddSumsToBlock(b, z, a + P, w * conc * (a + P), w * (a + P));
     }
 }
