@@ -234,9 +234,11 @@ FQ_LANES void column_lanes::Heads(unsigned active) {
         }
         // A content still at its start has the suction it started with.
         const __mmask8 unchanged = Cmp<_CMP_EQ_OQ>(m, mid_theta, start);
-        const __m512d mid = Pick(unchanged, start_suction, LaneLookup(R, mid_theta, 0.0, point, m & static_cast<__mmask8>(~unchanged)));
+        const __m512d mid = Pick(unchanged, start_suction,
+                                 LaneLookup(R, mid_theta, 0.0, point, m & static_cast<__mmask8>(~unchanged)));
         _mm512_store_si512(a_.retention_point[static_cast<std::size_t>(k)].v, point);
-        _mm512_store_pd(a_.psi[static_cast<std::size_t>(k)].v, _mm512_mul_pd(_mm512_add_pd(mid, start_suction), Set(0.5)));
+        _mm512_store_pd(a_.psi[static_cast<std::size_t>(k)].v,
+                        _mm512_mul_pd(_mm512_add_pd(mid, start_suction), Set(0.5)));
     }
     __m512d h_G = Set(0.0);  // each lane's head of its groundwater layer, once the loop has passed it
     for (int k = 1; k <= top; ++k) {

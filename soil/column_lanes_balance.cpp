@@ -97,7 +97,8 @@ FQ_LANES void column_lanes::Update(unsigned active) {
         if (last < n_ && a_.q[last].v[l] != 0.0) below |= 1u << l;
     });
     const __mmask8 lanes = static_cast<__mmask8>(active);
-    const __m256i last = _mm256_mask_add_epi32(LoadInts(s_.last), static_cast<__mmask8>(below), LoadInts(s_.last), Set(1));
+    const __m256i last =
+        _mm256_mask_add_epi32(LoadInts(s_.last), static_cast<__mmask8>(below), LoadInts(s_.last), Set(1));
     const __m256i balanced = LoadInts(s_.balanced);
     const int top = MaxOf(lanes, last);
     const __m256i iteration = _mm256_add_epi32(LoadInts(s_.iteration), Set(1));

@@ -57,8 +57,8 @@ double BisectInterfaceFlux(const layer_tables& soil, int k, const interface_term
     double lambda = 1.0, step = 0.5, direction = -1.0;
     bool was_reversed = true;
     int rounds = 0;
-    if (ReversedForEveryFactor(soil, k, q0, if0, H1, H2, [&](double& h1, double& h2) { heads(0.0 * q0, 0.0 * if0, h1, h2); },
-                               t.hk > t.hb)) {
+    const auto at_zero = [&](double& h1, double& h2) { heads(0.0 * q0, 0.0 * if0, h1, h2); };
+    if (ReversedForEveryFactor(soil, k, q0, if0, H1, H2, at_zero, t.hk > t.hb)) {
         // Every round stays reversed, so the factor only halves, in 51
         // rounds to 2^-51 (each halving exact).
         rounds = 51;

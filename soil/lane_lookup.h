@@ -32,11 +32,8 @@ struct lane_pair {
     }
 };
 
-// above: the value above point 1 (and of a NaN). i: each lane's guess of
-// the last point whose content is not below x, 0..30, and on return that
-// point for the contents inside the table. A layer's contents change little from one look-up to the next:
-// the last look-up's point saves the search. Lanes outside wanted give no
-// value.
+// The lanes whose x lies inside the table: at or below point 1's content
+// and above point 30's.
 FQ_LANES inline __mmask8 LaneInside(const layer_tables::lane_points& p, __m512d x) {
     return _mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_first), _CMP_LE_OQ) &
            static_cast<__mmask8>(~_mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_last), _CMP_LE_OQ));
@@ -70,6 +67,11 @@ FQ_LANES inline __m512d LaneInterpolate(const layer_tables::lane_points& p, __m5
     return _mm512_mask_blend_pd(LaneInside(p, x), ends, r);
 }
 
+// above: the value above point 1 (and of a NaN). i: each lane's guess of
+// the last point whose content is not below x, 0..30, and on return that
+// point for the contents inside the table. A layer's contents change
+// little from one look-up to the next: the last look-up's point saves the
+// search. Lanes outside wanted give no value.
 FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x, double above, __m512i& i,
                                    __mmask8 wanted = 0xFF) {
     const __mmask8 inside = LaneInside(p, x);

@@ -21,7 +21,9 @@ public:
     // in layer level (taken as 0..layers + 1; NaN as 0).
     void Add(int type, int cell, float level) {
         // Compared as floats: the int of a level beyond the ints is undefined.
-        const int key = !(level >= 1.0f) ? 0 : level >= static_cast<float>(last_key_) ? last_key_ : static_cast<int>(level);
+        const int key = !(level >= 1.0f)                         ? 0
+                        : level >= static_cast<float>(last_key_) ? last_key_
+                                                                 : static_cast<int>(level);
         const std::size_t at = static_cast<std::size_t>(type) * keys_;
         if (seen_[static_cast<std::size_t>(type)]++ == 0) types_.push_back(type);
         ++count_[at + static_cast<std::size_t>(key)];

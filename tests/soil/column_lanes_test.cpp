@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,21 +174,31 @@ TEST(ColumnLanes, GiveEveryColumnTheBytesOfItsOwnIterationWhicheverLaneAndWhenev
             for (int l = 0; l < fq::column_lanes::kLanes; ++l)
                 if (ended >> l & 1u) got[static_cast<std::size_t>(lane_column[l])] = engine.Store(l);
         }
-        int substeps = 0, bisected = 0;
+        int iterations = 0, bisected = 0;
         for (std::size_t i = 0; i < lanes.columns.size(); ++i) {
             const std::string what = std::string(t.name) + ", column " + std::to_string(i);
             EXPECT_EQ(got[i], expected[i]) << what;
             ExpectSameColumn(lanes.columns[i], scalar.columns[i], what);
             EXPECT_TRUE(SameBits(lanes.records[i].river_infiltration, scalar.records[i].river_infiltration)) << what;
-            substeps += expected[i];
+            iterations += expected[i];
             bisected += scalar.columns[i].bisection_rounds > 0;
         }
         // The cases reach what they are for.
         if (t.n >= 1.0) {
             EXPECT_GT(bisected, 10) << t.name;
-            EXPECT_GT(substeps, 600) << t.name;
+            EXPECT_GT(iterations, 600) << t.name;
         }
     }
+}
+
+TEST(ColumnLanes, RefuseAColumnOfAnotherNumberOfLayers) {
+    fq::column_settings set;
+    const column_set lanes(1, 0.2, 2.0, 1.5, 1000.0, set, 3600.0, 3);
+    fq::column_lanes engine(kLayers + 1);
+    engine.Begin(lanes.s, lanes.set);
+    fq::soil_column c = lanes.columns[0];
+    EXPECT_THROW(engine.Load(0, c), std::invalid_argument);
+    EXPECT_EQ(engine.Loaded(), 0u);
 }
 
 }  // namespace
