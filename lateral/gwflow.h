@@ -21,6 +21,7 @@
 #include "lateral/gw_flows.h"
 #include "lateral/gw_grids.h"
 #include "lateral/gw_sweep.h"
+#include "lateral/gw_transport.h"
 
 class irrigation_type_class;
 
@@ -189,18 +190,8 @@ private:
     void DecayTracers();
     void TransportTracers();
     void TransportTracerLayer(int t, int l);
-    void AddTransportToZones(gw_tracer_layer& tl) const;
+    void AddTransportToBlock(zonalstatistic& stats, int b, int r, int c, const fq::gw_cell_transport& x) const;
     void EndTracerStep();
-    // A cell's water and concentration of the last transport, for the
-    // zone sums in cell order after the cells ran in parallel.
-    struct transport_kept {
-        double water = 0.0;
-        double concentration = 0.0;
-    };
-    std::vector<transport_kept> transport_kept_;
-    std::size_t KeptIndex(int r, int c) const {
-        return static_cast<std::size_t>(r) * (static_cast<std::size_t>(ncols) + 1) + static_cast<std::size_t>(c);
-    }
     std::vector<gw_tracer> tracers_;  // 1..tracer count
     double StepSeconds() const { return static_cast<double>(time_step) * 60.0; }
     fq::gw_sweep_input SweepInput(int l) const;

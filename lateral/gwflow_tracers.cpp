@@ -8,6 +8,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/parallel_errors.h"
 #include "framework/registered_grid_check.h"
+#include "framework/row_blocks.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
@@ -164,27 +165,29 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
     in.conc_above = l > 1 ? tr.previous : nullptr;
     in.conc_below = l < L ? tr.layers[static_cast<std::size_t>(l) + 1].conc : nullptr;
     in.dt_s = StepSeconds();
-    const bool stats = tl.statistics && tl.statistics->IsOn();
-    // The cells in parallel, each into the scratch grid; the zone sums
-    // after them, cell by cell in the order of one thread, from the water
-    // and concentration each cell kept.
-    if (stats) transport_kept_.resize(KeptIndex(nrows + 1, 0));
+    zonalstatistic* stats = tl.statistics && tl.statistics->IsOn() ? tl.statistics.get() : nullptr;
+    // The cells in fixed blocks of rows in parallel, each into the scratch
+    // grid and into its block's zone sums, which are added in block order:
+    // the same sums on any number of threads.
+    const fq::row_blocks blocks = fq::RowBlocks(nrows);
+    if (stats) stats->StartBlocks(blocks);
     constexpr long kTransportCellWork = 20;
-    fq::ParallelFor(1, nrows, kTransportCellWork * ncols, [&](long row) {
-        const int r = static_cast<int>(row);
-        int first = 0, last = 0;
-        if (!geometry.Columns(r, first, last)) return;
-        for (int c = first; c <= last; ++c) {
-            if (!geometry.Inside(r, c)) continue;
-            const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, r, c);
-            tr.scratch[r][c] = static_cast<float>(x.concentration);
-            if (stats) transport_kept_[KeptIndex(r, c)] = {x.W, x.concentration};
-            // Read first: the report's exchange on the shared flag, per
-            // cell and thread, would make every thread wait for the others.
-            if (fpe_flag != 0) FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
+    fq::ParallelForRowBlocks(blocks, kTransportCellWork * ncols, [&](int b, int first_row, int last_row) {
+        for (int r = first_row; r <= last_row; ++r) {
+            int first = 0, last = 0;
+            if (!geometry.Columns(r, first, last)) continue;
+            for (int c = first; c <= last; ++c) {
+                if (!geometry.Inside(r, c)) continue;
+                const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, r, c);
+                tr.scratch[r][c] = static_cast<float>(x.concentration);
+                if (stats) AddTransportToBlock(*stats, b, r, c, x);
+                // Read first: the report's exchange on the shared flag, per
+                // cell and thread, would make every thread wait for the others.
+                if (fpe_flag != 0) FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
+            }
         }
     });
-    if (stats) AddTransportToZones(tl);
+    if (stats) stats->AddBlocks();
     fq::ParallelFor(1, nrows, ncols, [&](long row) {
         const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c)
@@ -195,22 +198,12 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
     });
 }
 
-void gwflowclass::AddTransportToZones(gw_tracer_layer& tl) const {
-    for (int r = 1; r <= nrows; ++r) {
-        int first = 0, last = 0;
-        if (!geometry.Columns(r, first, last)) continue;
-        for (int c = first; c <= last; ++c) {
-            if (!geometry.Inside(r, c)) continue;
-            const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
-            if (zi < 0 || zi > number_of_zones) continue;
-            const transport_kept& x = transport_kept_[KeptIndex(r, c)];
-            zone_record& z = tl.zones[static_cast<std::size_t>(zi)];
-            const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
-            z.n += x.water * g;
-            z.sx += x.concentration * g;
-            z.RelCellSum += g;
-        }
-    }
+void gwflowclass::AddTransportToBlock(zonalstatistic& stats, int b, int r, int c,
+                                      const fq::gw_cell_transport& x) const {
+    const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
+    if (zi < 0 || zi > number_of_zones) return;
+    const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
+    stats.AddSumsToBlock(b, zi, x.W * g, x.concentration * g, g);
 }
 
 void gwflowclass::EndTracerStep() {
