@@ -2,13 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <vector>
 
 #include "framework/parallel_errors.h"
+#include "framework/parallel_rows.h"
 
 namespace {
 
 constexpr double kHalfPi = 1.570796326795;
 constexpr double kNaturalSlope = 9.9e29;
+// A raster node of the row stage costs about this many cells of cheap work.
+constexpr long kNodeWork = 4;
+
+// Where the row stage's rows, in parallel, report; null: the object's stream.
+thread_local std::ostream* row_report = nullptr;
+
+// Each thread's work arrays of the row stage and of the second derivatives.
+struct row_work {
+    std::vector<double> x, y2, u;
+    std::vector<float> v;
+};
+thread_local row_work work;
 
 }  // namespace
 
@@ -72,7 +87,6 @@ TSplines::TSplines(float** X, float** Y, float** cell_x_in, float** cell_y_in, i
     const std::size_t n = static_cast<std::size_t>(std::max(R, C)) + 2;
     work_x.assign(n, 0.0);
     work_y2.assign(n, 0.0);
-    work_u.assign(n, 0.0);
     work_v.assign(n, 0.0f);
     work_nx.assign(n, 0.0);
 }
@@ -95,7 +109,8 @@ void TSplines::Rotate(double& px, double& py) {
 }
 
 void TSplines::ReportEqual(double a, int ia, double b, int ib) {
-    *out << "The two input coordinates " << a << " (index " << ia << ") \n"
+    std::ostream& o = row_report != nullptr ? *row_report : *out;
+    o << "The two input coordinates " << a << " (index " << ia << ") \n"
          << "and " << b << " (index " << ib << ") for the 1-D-Splineevaluation are the same!\n";
     throw 82;
 }
@@ -111,8 +126,9 @@ void TSplines::SecondDerivatives(const double* x, const float* y, int lo, int hi
         if (x[i + 1] == x[i]) ReportEqual(x[i], i, x[i + 1], i + 1);
     for (int i = lo + 1; i < hi; ++i)
         if (x[i + 1] == x[i - 1]) ReportEqual(x[i - 1], i - 1, x[i + 1], i + 1);
-    if (static_cast<int>(work_u.size()) <= hi) work_u.assign(static_cast<std::size_t>(hi) + 1, 0.0);
-    double* u = work_u.data();
+    // The thread's own: the rows of the row stage run in parallel.
+    if (static_cast<int>(work.u.size()) <= hi) work.u.assign(static_cast<std::size_t>(hi) + 1, 0.0);
+    double* u = work.u.data();
     if (slope_lo > kNaturalSlope) {
         y2[lo] = u[lo] = 0.0;
     } else {
@@ -224,24 +240,47 @@ void TSplines::BuildColumns(float** values, float** D2, float** grid) {
             sample_x[k][j] = static_cast<float>(xk);
         }
     }
-    // Row stage: only the needed nodes of the window.
-    for (int k = kmin; k <= kmax; ++k) {
-        for (int j = 1; j <= C; ++j) {
-            wx[j] = sample_x[k][j];
-            wv[j] = sample_value[k][j];
+    // Row stage: only the needed nodes of the window. The rows are
+    // independent and run in parallel; a message comes in row order, as
+    // from one thread.
+    const long row_nodes = std::max(emax - emin + 1, 1);
+    fq::ParallelRowsInOrder(*out, kmin, kmax, kNodeWork * row_nodes, [&](int k, std::ostream& row_out) {
+        row_report = &row_out;
+        try {
+            RasterRow(k);
+        } catch (...) {
+            row_report = nullptr;
+            throw;
         }
-        RunSecondDerivatives(wx, wv, C, wy2);
-        wx[C + 1] = wy2[C + 1] = grid_nodata;
-        wv[C + 1] = grid_nodata;
-        int klo = 1, khi = 1;
-        const std::size_t row = static_cast<std::size_t>(k - kmin + 1) * static_cast<std::size_t>(raster_cols);
-        for (int e = emin; e <= emax; ++e) {
-            if (!needed[row + static_cast<std::size_t>(e - emin + 1)]) continue;
-            const double xv = xmin + (e - 1) * delta;
-            EvaluateSpline(wx, wv, klo, khi, wy2, xv, missing, missing, C, raster[k - kmin + 1][e - emin + 1]);
-        }
-    }
+        row_report = nullptr;
+    });
     InterpolateToGrid(grid);
+}
+
+void TSplines::RasterRow(int k) {
+    const std::size_t n = static_cast<std::size_t>(C) + 2;
+    if (work.x.size() < n) {
+        work.x.assign(n, 0.0);
+        work.y2.assign(n, 0.0);
+        work.v.assign(n, 0.0f);
+    }
+    double* wx = work.x.data();
+    double* wy2 = work.y2.data();
+    float* wv = work.v.data();
+    for (int j = 1; j <= C; ++j) {
+        wx[j] = sample_x[k][j];
+        wv[j] = sample_value[k][j];
+    }
+    RunSecondDerivatives(wx, wv, C, wy2);
+    wx[C + 1] = wy2[C + 1] = grid_nodata;
+    wv[C + 1] = grid_nodata;
+    int klo = 1, khi = 1;
+    const std::size_t row = static_cast<std::size_t>(k - kmin + 1) * static_cast<std::size_t>(raster_cols);
+    for (int e = emin; e <= emax; ++e) {
+        if (!needed[row + static_cast<std::size_t>(e - emin + 1)]) continue;
+        const double xv = xmin + (e - 1) * delta;
+        EvaluateSpline(wx, wv, klo, khi, wy2, xv, missing, missing, C, raster[k - kmin + 1][e - emin + 1]);
+    }
 }
 
 bool TSplines::RasterIndex(double x, double y, int& k, int& e) const {

@@ -78,6 +78,8 @@ private:
     bool IsDomainCell(int r, int c) const;
     void ReportEqual(double a, int ia, double b, int ib);
     void RunSecondDerivatives(const double* x, const float* y, int n, double* y2);
+    // One raster row k of the row stage, with the thread's work arrays.
+    void RasterRow(int k);
 
     float** raster = nullptr;          // window rows 0..kmax-kmin+2, columns 0..emax-emin+2
     int raster_rows = 0, raster_cols = 0;
@@ -85,6 +87,6 @@ private:
     float** sample_value = nullptr;    // [raster row 1..S][mesh column 1..C]
     float** sample_y = nullptr;
     float** sample_x = nullptr;
-    std::vector<double> work_x, work_y2, work_u, work_nx;
+    std::vector<double> work_x, work_y2, work_nx;
     std::vector<float> work_v;
 };

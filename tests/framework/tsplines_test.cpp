@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -253,6 +257,42 @@ TEST(TSplines, RotateAboutTheLowerLeftCorner) {
     s.Rotate(x, y);
     EXPECT_NEAR(x, 101.0, 1e-6);
     EXPECT_NEAR(y, 200.0 + std::sqrt(3.0), 1e-6);
+}
+
+// The raster rows run in parallel: a large mesh gives the same bytes on one
+// thread and on all, and a fault in every row reports once, as the first
+// row on one thread would.
+TEST(TSplines, RowStageOnAllThreadsAsOnOne) {
+    Mesh m(130, 100, 133, 103);
+    for (int i = 1; i <= m.R; ++i)
+        for (int j = 1; j <= m.C; ++j) m.V[i][j] = std::sin(0.13f * static_cast<float>(i * j)) + 0.01f * j;
+    const int all = omp_get_max_threads();
+    std::vector<float> cells[2];
+    for (int threads : {1, all}) {
+        omp_set_num_threads(threads);
+        auto s = m.Make();
+        s->ColumnSecondDerivatives(m.V, m.D2);
+        s->BuildColumns(m.V, m.D2, m.grid);
+        std::vector<float>& v = cells[threads == 1 ? 0 : 1];
+        for (int r = 1; r <= m.nrows; ++r) v.insert(v.end(), m.grid[r] + 1, m.grid[r] + m.ncols + 1);
+    }
+    omp_set_num_threads(all);
+    ASSERT_EQ(cells[0].size(), cells[1].size());
+    EXPECT_EQ(std::memcmp(cells[0].data(), cells[1].data(), cells[0].size() * sizeof(float)), 0);
+    EXPECT_FLOAT_EQ(m.grid[m.CellRow(40)][m.CellCol(30)], m.V[40][30]);
+
+    for (int i = 1; i <= m.R; ++i) m.X[i][3] = m.X[i][2];  // two mesh columns in one place
+    auto s = m.Make();
+    s->ColumnSecondDerivatives(m.V, m.D2);
+    try {
+        s->BuildColumns(m.V, m.D2, m.grid);
+        FAIL() << "no error";
+    } catch (int code) {
+        EXPECT_EQ(code, 82);
+    }
+    const std::string x = std::to_string(static_cast<int>(m.X[1][2]));
+    EXPECT_EQ(m.os.str(), "The two input coordinates " + x + " (index 2) \nand " + x +
+                              " (index 3) for the 1-D-Splineevaluation are the same!\n");
 }
 
 }  // namespace
