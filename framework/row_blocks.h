@@ -4,6 +4,7 @@
 // zero, and the blocks' sums are added in block order afterwards. The
 // blocks depend on the number of rows only.
 #include <algorithm>
+#include <cstddef>
 
 #include "framework/parallel_errors.h"
 
@@ -26,6 +27,21 @@ inline row_blocks RowBlocks(int nrows) {
     b.nrows = nrows;
     b.count = std::min(nrows, 64);
     b.rows_per_block = (nrows + b.count - 1) / b.count;
+    return b;
+}
+
+// As RowBlocks, with fewer blocks where each block's sums take memory:
+// at most as many as fit a budget of bytes_per_block each, at least one.
+// The count depends on the grid and the sums only.
+inline row_blocks RowBlocksWithin(int nrows, std::size_t bytes_per_block) {
+    constexpr std::size_t kBudget = std::size_t{16} << 20;
+    row_blocks b = RowBlocks(nrows);
+    if (b.count < 1 || bytes_per_block == 0) return b;
+    const std::size_t fit = std::max<std::size_t>(kBudget / bytes_per_block, 1);
+    if (fit >= static_cast<std::size_t>(b.count)) return b;
+    b.count = static_cast<int>(fit);
+    b.rows_per_block = (nrows + b.count - 1) / b.count;
+    b.count = (nrows + b.rows_per_block - 1) / b.rows_per_block;
     return b;
 }
 

@@ -20,6 +20,7 @@
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
+#include "framework/travel_time_blocks.h"
 #include "framework/travel_time_zones.h"
 #include "framework/value_checks.h"
 #include "framework/zonalstatistic.h"
@@ -212,6 +213,9 @@ private:
     void CheckWiring() const;
     void UpdateStorageRow(int r);
     void CollectIntoQueues();
+    // A cell's water into block b's entries of the travel-time zones.
+    void QueueCell(int b, int r, int c);
+    fq::travel_time_blocks qd_blocks_, qi_blocks_;  // CollectIntoQueues' sums per block of rows
     void ConcentrateRunoff();
     void CloseSteps(long hour, long day, long month, long year);
     void CollectStorage();

@@ -8,6 +8,8 @@
 
 #include "control/landuse_class.h"
 #include "framework/parallel_rows.h"
+#include "framework/row_blocks.h"
+#include "framework/travel_time_blocks.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "lateral/surface_flow_velocity.h"
@@ -365,42 +367,56 @@ void surfaceroutingclass::UpdateStorageRow(int r) {
 }
 
 void surfaceroutingclass::CollectIntoQueues() {
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
-            const int f = static_cast<int>(inputs.flow_times[r][c]);
-            const double w = Weight(r, c);
-            const bool river = River(r, c);
-            const double qd = inputs.directflow[r][c], qi = inputs.interflow[r][c];
-            for (int t = 1; t <= tracer_count; ++t) {
-                surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
-                g.siltingup[r][c] = tracer_records[t].storage_grid[r][c];
-                tracer_records[t].storage_grid[r][c] = 0.0f;
-                if (river) g.conc_qd[r][c] = qd > 0.0 ? static_cast<float>(g.conc_qd[r][c] / qd) : 0.0f;
-            }
-            zone_record& d0 = zoneFZT_QD.Entries(0, z)[f];
-            if (river) d0.sx += w * qd;
-            d0.n += 1.0;
-            d0.RelCellSum += w;
-            zone_record& i0 = zoneFZT_QI.Entries(0, z)[f];
-            i0.sx += w * qi;
-            i0.n += 1.0;
-            i0.RelCellSum += w;
-            for (int t = 1; t <= tracer_count; ++t) {
-                const bool evaporating = tracer_info_table[t].evaporating != 0;
-                const double cd = tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c];
-                const double ci = tracer_grids[static_cast<std::size_t>(t)].conc_qi[r][c];
-                zone_record& dt = zoneFZT_QD.Entries(t, z)[f];
-                if (river) dt.sx += evaporating ? w * cd * qd : w * cd;
-                dt.n += qd;
-                dt.RelCellSum += w * qd;
-                zone_record& it = zoneFZT_QI.Entries(t, z)[f];
-                it.sx += evaporating ? w * ci * qi : w * ci;
-                it.n += qi;
-                it.RelCellSum += w * qi;
-            }
-        }
+    // Fixed blocks of rows in parallel, each into entries of its own, added
+    // in block order.
+    const fq::row_blocks blocks =
+        fq::RowBlocksWithin(nrows, fq::travel_time_blocks::BytesPerBlock(zoneFZT_QD) +
+                                       fq::travel_time_blocks::BytesPerBlock(zoneFZT_QI));
+    qd_blocks_.Start(zoneFZT_QD, blocks.count);
+    qi_blocks_.Start(zoneFZT_QI, blocks.count);
+    constexpr long kQueueCellWork = 4;
+    fq::ParallelForRowBlocks(blocks, kQueueCellWork * ncols, [&](int b, int first_row, int last_row) {
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+                if (reference_grid[r][c] > nodata) QueueCell(b, r, c);
+    });
+    qd_blocks_.AddTo(zoneFZT_QD);
+    qi_blocks_.AddTo(zoneFZT_QI);
+}
+
+void surfaceroutingclass::QueueCell(int b, int r, int c) {
+    const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+    const int f = static_cast<int>(inputs.flow_times[r][c]);
+    const double w = Weight(r, c);
+    const bool river = River(r, c);
+    const double qd = inputs.directflow[r][c], qi = inputs.interflow[r][c];
+    for (int t = 1; t <= tracer_count; ++t) {
+        surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
+        g.siltingup[r][c] = tracer_records[t].storage_grid[r][c];
+        tracer_records[t].storage_grid[r][c] = 0.0f;
+        if (river) g.conc_qd[r][c] = qd > 0.0 ? static_cast<float>(g.conc_qd[r][c] / qd) : 0.0f;
+    }
+    fq::entry_sums& d0 = qd_blocks_.Entries(b, 0, z)[f];
+    if (river) d0.sx += w * qd;
+    d0.n += 1.0;
+    d0.rel_cell_sum += w;
+    fq::entry_sums& i0 = qi_blocks_.Entries(b, 0, z)[f];
+    i0.sx += w * qi;
+    i0.n += 1.0;
+    i0.rel_cell_sum += w;
+    for (int t = 1; t <= tracer_count; ++t) {
+        const bool evaporating = tracer_info_table[t].evaporating != 0;
+        const double cd = tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c];
+        const double ci = tracer_grids[static_cast<std::size_t>(t)].conc_qi[r][c];
+        fq::entry_sums& dt = qd_blocks_.Entries(b, t, z)[f];
+        if (river) dt.sx += evaporating ? w * cd * qd : w * cd;
+        dt.n += qd;
+        dt.rel_cell_sum += w * qd;
+        fq::entry_sums& it = qi_blocks_.Entries(b, t, z)[f];
+        it.sx += evaporating ? w * ci * qi : w * ci;
+        it.n += qi;
+        it.rel_cell_sum += w * qi;
+    }
 }
 
 void surfaceroutingclass::ConcentrateRunoff() {

@@ -28,6 +28,7 @@
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/value_checks.h"
+#include "framework/travel_time_blocks.h"
 #include "framework/travel_time_zones.h"
 #include "framework/zonalstatistic.h"
 #include "control/soil_class.h"
@@ -386,6 +387,10 @@ private:
     void ReportSubbasinValue(int which, int i, double value);
     int OwnedIndex(const std::string& label) const;
     std::vector<double> baseflow_sum_, baseflow_weight_;  // per subbasin, of the step
+    // CollectCells' sums per block of rows: the travel-time entries, and
+    // the baseflow's and the tracers' per subbasin.
+    fq::travel_time_blocks qd_blocks_, qi_blocks_;
+    std::vector<double> collect_blocks_;
     std::vector<int> step_grid_indices_;
 
     // The time step's per-thread records and per-soil-type constants, made
@@ -436,7 +441,9 @@ private:
     void FillCellTracers(int r, int c, const fq::soil_cell_input& in, fq::cell_tracers& ct);
     void StoreCellTracers(int r, int c, fq::cell_tracers& ct);
     void StartTracerStep();
-    void CollectTracerCell(int r, int c, int i, int z, double w);
+    // Into block b's entries and its tracers' baseflow sums
+    // (baseflow[j - 1][i][2]: mass and water).
+    void CollectTracerCell(int b, int r, int c, int i, int z, double w, double* baseflow);
     void EndTracerStep();
     void AppendTracerControlRecords();
     void WriteTracerRings(bool full_only);

@@ -5,6 +5,7 @@
 
 #include "framework/console_output.h"
 #include "framework/row_blocks.h"
+#include "framework/travel_time_blocks.h"
 #include "soil/runoff_concentration.h"
 #include "soil/unsatzon.h"
 
@@ -32,10 +33,10 @@ constexpr step_grid kStepGrids[] = {
     {"drainage_flow", false},
 };
 
-void AddToZone(zone_record& e, double weight, double value) {
+void AddToZone(fq::entry_sums& e, double weight, double value) {
     e.sx += weight * value;
     e.n += 1.0;
-    e.RelCellSum += weight;
+    e.rel_cell_sum += weight;
 }
 
 }  // namespace
@@ -130,35 +131,66 @@ void unsatzonmodellklasse::Step(long hour, long day, long month, long year) {
 
 void unsatzonmodellklasse::CollectCells() {
     const std::size_t size = static_cast<std::size_t>(number_of_zones) + 1;
-    baseflow_sum_.assign(size, 0.0);
-    baseflow_weight_.assign(size, 0.0);
     const bool groundwater = groundwater_switch == 1;
     const bool own_intervals = grids.flow_times != nullptr && surface_routing_active == 0;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int i = SubbasinOf(r, c);
-            const auto at = static_cast<std::size_t>(i);
-            const int z = own_intervals ? static_cast<int>(grids.flow_times[r][c]) : 1;
-            const double w = Weight(r, c);
-            zone_record& qd = zoneFZT_QD.Entries(0, i)[z];
-            zone_record& qi = zoneFZT_QI.Entries(0, i)[z];
-            const bool glacier = grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata;
-            if (glacier) {
-                // The snow model's cell: its weight counts, its water comes
-                // through the snow model's Qg.
-                AddToZone(qd, w, 0.0);
-                AddToZone(qi, w, 0.0);
-                baseflow_weight_[at] += w;
-            } else {
-                AddToZone(qd, w, grids.directflow[r][c]);
-                AddToZone(qi, w, grids.interflow[r][c]);
-                float** q = groundwater ? grids.river_exfiltration : grids.baseflow;
-                baseflow_sum_[at] += w * q[r][c];
-                baseflow_weight_[at] += w;
-                CollectTracerCell(r, c, i, z, w);
+    float** q = groundwater ? grids.river_exfiltration : grids.baseflow;
+    // Fixed blocks of rows in parallel, added in block order. Per block the
+    // travel-time entries, and per subbasin the baseflow's sum and weight
+    // and each tracer's mass and water (collect_blocks_[b][j][i][2]).
+    const std::size_t flat = size * 2 * (static_cast<std::size_t>(tracer_count) + 1);
+    const fq::row_blocks blocks =
+        fq::RowBlocksWithin(nrows, fq::travel_time_blocks::BytesPerBlock(zoneFZT_QD) +
+                                       fq::travel_time_blocks::BytesPerBlock(zoneFZT_QI) + flat * sizeof(double));
+    qd_blocks_.Start(zoneFZT_QD, blocks.count);
+    qi_blocks_.Start(zoneFZT_QI, blocks.count);
+    collect_blocks_.assign(flat * static_cast<std::size_t>(blocks.count), 0.0);
+    constexpr long kCollectCellWork = 4;
+    fq::ParallelForRowBlocks(blocks, kCollectCellWork * ncols, [&](int b, int first_row, int last_row) {
+        double* sums = collect_blocks_.data() + static_cast<std::size_t>(b) * flat;
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
+                if (!InDomain(r, c)) continue;
+                const int i = SubbasinOf(r, c);
+                double* base = sums + 2 * static_cast<std::size_t>(i);
+                const int z = own_intervals ? static_cast<int>(grids.flow_times[r][c]) : 1;
+                const double w = Weight(r, c);
+                fq::entry_sums& qd = qd_blocks_.Entries(b, 0, i)[z];
+                fq::entry_sums& qi = qi_blocks_.Entries(b, 0, i)[z];
+                const bool glacier = grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata;
+                if (glacier) {
+                    // The snow model's cell: its weight counts, its water
+                    // comes through the snow model's Qg.
+                    AddToZone(qd, w, 0.0);
+                    AddToZone(qi, w, 0.0);
+                    base[1] += w;
+                } else {
+                    AddToZone(qd, w, grids.directflow[r][c]);
+                    AddToZone(qi, w, grids.interflow[r][c]);
+                    base[0] += w * q[r][c];
+                    base[1] += w;
+                    CollectTracerCell(b, r, c, i, z, w, sums + 2 * size);
+                }
+            }
+    });
+    qd_blocks_.AddTo(zoneFZT_QD);
+    qi_blocks_.AddTo(zoneFZT_QI);
+    baseflow_sum_.assign(size, 0.0);
+    baseflow_weight_.assign(size, 0.0);
+    for (int b = 0; b < blocks.count; ++b) {
+        const double* sums = collect_blocks_.data() + static_cast<std::size_t>(b) * flat;
+        for (std::size_t i = 0; i < size; ++i) {
+            baseflow_sum_[i] += sums[2 * i];
+            baseflow_weight_[i] += sums[2 * i + 1];
+        }
+        for (int j = 1; j <= tracer_count; ++j) {
+            soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
+            const double* tracer = sums + 2 * size * static_cast<std::size_t>(j);
+            for (std::size_t i = 0; i < size; ++i) {
+                t.baseflow_mass[i] += tracer[2 * i];
+                t.baseflow_water[i] += tracer[2 * i + 1];
             }
         }
+    }
     CollectCellStatistics();
 }
 

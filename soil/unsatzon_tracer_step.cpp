@@ -78,28 +78,30 @@ void unsatzonmodellklasse::StartTracerStep() {
     }
 }
 
-void unsatzonmodellklasse::CollectTracerCell(int r, int c, int i, int z, double w) {
+void unsatzonmodellklasse::CollectTracerCell(int b, int r, int c, int i, int z, double w, double* baseflow) {
     const bool groundwater = groundwater_switch == 1;
     const double qd = grids.directflow[r][c], qi = grids.interflow[r][c];
     const double qb = groundwater ? grids.river_exfiltration[r][c] : grids.baseflow[r][c];
     const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(ncols + 1) + static_cast<std::size_t>(c);
+    const std::size_t size = static_cast<std::size_t>(number_of_zones) + 1;
     for (int j = 1; j <= tracer_count; ++j) {
         soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
         const bool evaporating = tracer_info_table[j].evaporating != 0;
-        zone_record& d = zoneFZT_QD.Entries(j, i)[z];
+        fq::entry_sums& d = qd_blocks_.Entries(b, j, i)[z];
         const double cd = t.conc_qd[r][c];
         d.sx += evaporating ? w * cd * qd : w * cd;
         d.n += qd;
-        d.RelCellSum += w * qd;
-        zone_record& f = zoneFZT_QI.Entries(j, i)[z];
+        d.rel_cell_sum += w * qd;
+        fq::entry_sums& f = qi_blocks_.Entries(b, j, i)[z];
         const double ci = t.conc_qi[r][c];
         f.sx += evaporating ? w * ci * qi : w * ci;
         f.n += qi;
-        f.RelCellSum += w * qi;
+        f.rel_cell_sum += w * qi;
         // The baseflow's own concentration, weighted by its water.
         if (groundwater && !(qb > 0.0)) continue;
-        t.baseflow_mass[static_cast<std::size_t>(i)] += w * t.conc_baseflow[at] * qb;
-        t.baseflow_water[static_cast<std::size_t>(i)] += w * qb;
+        double* sums = baseflow + 2 * (size * (static_cast<std::size_t>(j) - 1) + static_cast<std::size_t>(i));
+        sums[0] += w * t.conc_baseflow[at] * qb;
+        sums[1] += w * qb;
     }
 }
 
