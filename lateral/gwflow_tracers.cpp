@@ -135,12 +135,13 @@ void gwflowclass::DecayTracers() {
             if (tl.statistics) tl.statistics->StartStep();
             if (info.radioactive == 0 || tl.conc == nullptr) continue;
             const auto f = static_cast<float>(info.decay_per_step);
-            for (int r = 1; r <= nrows; ++r) {
+            fq::ParallelFor(1, nrows, ncols, [&](long row) {
+                const int r = static_cast<int>(row);
                 int first = 0, last = 0;
-                if (!geometry.Columns(r, first, last)) continue;
+                if (!geometry.Columns(r, first, last)) return;
                 for (int c = first; c <= last; ++c)
                     if (geometry.Inside(r, c)) tl.conc[r][c] *= f;
-            }
+            });
         }
     }
 }
