@@ -2,7 +2,8 @@
 // Fixed blocks of whole rows for sums over a grid that must come out the
 // same on any number of threads: each block is summed on one thread, from
 // zero, and the blocks' sums are added in block order afterwards. The
-// blocks depend on the number of rows only.
+// blocks depend on the number of rows (and, for RowBlocksWithin, on the
+// memory of a block's sums) only, never on the threads.
 #include <algorithm>
 #include <cstddef>
 

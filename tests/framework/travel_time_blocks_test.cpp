@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "framework/parallel_errors.h"
 #include "framework/row_blocks.h"
 
 namespace {
@@ -56,6 +57,7 @@ double SumOf(const travel_time_zones& z, int t) {
 }
 
 TEST(TravelTimeBlocks, EveryCellOnceTheSameBitsOnAnyNumberOfThreads) {
+    fq::AdaptGrainToLoad(false);  // ctest's other processes keep the machine busy
     double added = 0.0;
     const travel_time_zones one = Collect(1, added);
     const double before = 4 * (1.0 / 3.0);  // what the four entries held for tracer 0
@@ -80,6 +82,7 @@ TEST(TravelTimeBlocks, EveryCellOnceTheSameBitsOnAnyNumberOfThreads) {
                     EXPECT_EQ(z.Entries(t, i)[m].zonenwert, 0.0);
                 }
     }
+    fq::AdaptGrainToLoad(true);
 }
 
 TEST(TravelTimeBlocks, FewerBlocksWhereTheirSumsWouldTakeTooMuchMemory) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/parallel_errors.h"
+
 namespace {
 
 constexpr float kM = -9999.0f;  // the missing marker of the node values
@@ -263,6 +265,7 @@ TEST(TSplines, RotateAboutTheLowerLeftCorner) {
 // thread and on all, and a fault in every row reports once, as the first
 // row on one thread would.
 TEST(TSplines, RowStageOnAllThreadsAsOnOne) {
+    fq::AdaptGrainToLoad(false);  // ctest's other processes keep the machine busy
     Mesh m(130, 100, 133, 103);
     for (int i = 1; i <= m.R; ++i)
         for (int j = 1; j <= m.C; ++j) m.V[i][j] = std::sin(0.13f * static_cast<float>(i * j)) + 0.01f * j;
@@ -293,6 +296,7 @@ TEST(TSplines, RowStageOnAllThreadsAsOnOne) {
     const std::string x = std::to_string(static_cast<int>(m.X[1][2]));
     EXPECT_EQ(m.os.str(), "The two input coordinates " + x + " (index 2) \nand " + x +
                               " (index 3) for the 1-D-Splineevaluation are the same!\n");
+    fq::AdaptGrainToLoad(true);
 }
 
 }  // namespace
