@@ -10,8 +10,9 @@ namespace fq {
 // Each waiting value and each linear storage of a sub-interval holds
 // water for 1/nsub of a step. Main channel and flood plains together act
 // as one storage of factor a = (1 - f) am + f af by the flood share f; one
-// whose last outflow is A holds a A / (1 - a). It keeps its balance while
-// the share stays.
+// whose last outflow is A holds a A / (1 - a). The cascade releases from
+// that content when the share changes, so the balance holds in every
+// step.
 double ChannelContent(const wq_table& w, const delay_buffer& b, int nsub, float am, float af);
 
 }  // namespace fq

@@ -1,5 +1,7 @@
 #include "routing/channel_routing.h"
 
+#include "routing/subchannel_storage.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -125,11 +127,9 @@ void RouteCascade(const cascade_step& c) {
         for (int p = first + 1; p < first + nsub; ++p) leaving = std::max(leaving, water[static_cast<std::size_t>(p)]);
         const double f = w.flood_share[static_cast<std::size_t>(WQClassIndex(w, leaving, c.dt))];
         const double q = w.qvzuq[static_cast<std::size_t>(P)];
-        const double am = c.am, af = c.af;
+        const storage_outflow_terms terms = StorageOutflowTerms(c.am, c.af, q, f);
         for (int i = 1; i <= nsub; ++i) {
-            const double x = water[static_cast<std::size_t>(first + i - 1)];
-            const double A = w.Qout(P, i);
-            const double out = x * (1.0 - f) * (1.0 - am) + am * A * (1.0 - q) + x * f * (1.0 - af) + af * A * q;
+            const double out = SubchannelOutflow(terms, water[static_cast<std::size_t>(first + i - 1)], w.Qout(P, i));
             At(c.flow, nsub, 0, i) = static_cast<float>(out);
             w.Qout(P, i) = static_cast<float>(out);
         }

@@ -259,3 +259,76 @@ TEST(ChannelRouting, RadioactiveTracerDecaysOnceOverItsLag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Classes by rate: up to 0.36 mm/h, 1.08, 3.24 and above, with flood
+// shares that rise over the banks of the third and fourth.
+fq::wq_table FloodTable(std::vector<int> delta, int subchannels, int nsub) {
+    fq::wq_table w = Table(std::move(delta), subchannels, nsub);
+    w.qmin = 100.0f;
+    w.ln_step = static_cast<float>(std::log(3.0));
+    w.flood_share = {0.0f, 0.0f, 0.0f, 0.2f, 0.45f};
+    return w;
+}
+
+// The water of a channel with main channel and flood plains changes by its
+// input less its outflow in every step, while its flood share rises and
+// falls: one sub-channel and several, hourly and daily, starting full.
+TEST(ChannelRouting, FloodPlainsThatFillAndDrainKeepTheBalance) {
+    // mm/h: over the banks from the start, higher, back, dry, and up again.
+    const std::vector<float> rates = {2.0f, 5.0f, 8.0f, 8.0f, 2.5f, 0.9f, 0.3f, 0.1f, 0.0f, 4.0f,
+                                      6.5f, 1.0f, 0.2f, 3.0f, 9.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const struct {
+        float dt;
+        int subchannels, nsub;
+        std::vector<int> delta;
+    } cases[] = {{60.0f, 1, 1, {0, 0, 0, 0}}, {60.0f, 3, 2, {3, 2, 1, 1}}, {1440.0f, 1, 1, {0, 0, 0, 0}},
+                 {1440.0f, 2, 3, {2, 1, 0, 0}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "dt " << k.dt << " sub-channels " << k.subchannels << " nsub " << k.nsub);
+        const float am = fq::StorageFactor(3.0f, k.dt), af = fq::StorageFactor(30.0f, k.dt);
+        Channel c(FloodTable(k.delta, k.subchannels, k.nsub), k.nsub, am, af);
+        c.step.dt = k.dt;
+        const float full = rates.front() * k.dt / 60.0f;
+        fq::FillDelayBuffer(c.buffer, c.table, k.nsub, {full});
+        fq::InitSubchannelStorages(c.table, k.nsub, full, k.dt);
+        const double start = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af);
+        double before = start, in = 0.0, out = 0.0;
+        bool changed = false;
+        for (std::size_t n = 0; n < rates.size(); ++n) {
+            std::vector<float> x(static_cast<std::size_t>(k.nsub), rates[n] * k.dt / 60.0f);
+            x.front() *= 0.8f;  // a shape within the step
+            const std::vector<float> qv = c.table.qvzuq;
+            double volume = 0.0, released = 0.0;
+            for (float v : x) volume += v / k.nsub;
+            for (float q : c.Push(x)) released += q / k.nsub;
+            changed = changed || qv != c.table.qvzuq;
+            const double after = fq::ChannelContent(c.table, c.buffer, k.nsub, am, af);
+            EXPECT_NEAR(before + volume - released - after, 0.0, 1e-6 * (1.0 + before + volume)) << "step " << n;
+            before = after;
+            in += volume;
+            out += released;
+        }
+        EXPECT_TRUE(changed) << "the flood share never changed";
+        EXPECT_NEAR(start + in - out - before, 0.0, 1e-5 * (start + in));
+    }
+}
+
+// One storage without lag, main channel factor 0.5 and flood plains 0.8:
+// empty, then a flow over the banks (share 0.5 of class 2), then nothing.
+TEST(ChannelRouting, ChangedFloodShareReleasesFromTheWaterHeld) {
+    fq::wq_table w = Table({0, 0}, 1, 1);
+    w.flood_share[2] = 0.5f;
+    Channel c(std::move(w), 1, 0.5f, 0.8f);
+    const std::vector<double> out = c.Run({0.5f, 4.0f, 0.0f, 0.0f});
+    // Share 0: half of the 0.5 leaves, 0.25 stays.
+    EXPECT_NEAR(out[0], 0.25, 1e-7);
+    // Share 0.5: mixed factor 0.65 on the 0.25 held and the 4 coming.
+    EXPECT_NEAR(out[1], 0.35 * 4.25, 1e-6);
+    // Back to share 0: half of the 2.7625 held.
+    EXPECT_NEAR(out[2], 0.5 * 2.7625, 1e-6);
+    EXPECT_NEAR(out[3], 0.25 * 2.7625, 1e-6);
+}
+
+}  // namespace
