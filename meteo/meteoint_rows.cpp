@@ -150,7 +150,11 @@ void meteointerpol::InterpolateRow(int row) {
 
 float meteointerpol::Finish(float v, int row, int col, double x, double y) const {
     v = fq::ScaleAndLimit(v, scaling_factor, lower_limit, upper_limit, lower_replacement, upper_replacement);
-    if (SzenUse == 1) v = fq::ApplyScenario(v, ScenarioAt(row, col, x, y), SzenMeth);
+    // A scenario may not take a value where the limits would never let it:
+    // rain below 0, a humidity above 1.
+    if (SzenUse == 1)
+        v = fq::Limit(fq::ApplyScenario(v, ScenarioAt(row, col, x, y), SzenMeth), lower_limit, upper_limit,
+                      lower_replacement, upper_replacement);
     return v;
 }
 

@@ -28,14 +28,19 @@ float BlendedRegressionValue(const float* params, const int* region, const float
 // regression alone when only it is valid, else the idw value.
 float CombineRegressionIdw(float r, float i, float f, float nodata);
 
-// Scaling and limits applied to every formed value; inline, as it runs
-// once per cell.
-inline float ScaleAndLimit(float v, float scaling, float lower_limit, float upper_limit, float lower_replacement,
-                           float upper_replacement) {
-    v *= scaling;
+// The limits of a variable: a value below the lower one takes the lower
+// replacement, one above the upper one the upper replacement; inline, as
+// it runs once per cell.
+inline float Limit(float v, float lower_limit, float upper_limit, float lower_replacement, float upper_replacement) {
     if (v < lower_limit) return lower_replacement;
     if (v > upper_limit) return upper_replacement;
     return v;
+}
+
+// Scaling and limits applied to every formed value.
+inline float ScaleAndLimit(float v, float scaling, float lower_limit, float upper_limit, float lower_replacement,
+                           float upper_replacement) {
+    return Limit(v * scaling, lower_limit, upper_limit, lower_replacement, upper_replacement);
 }
 
 // Scenario methods 1 and 6 add the scenario value, the others multiply.

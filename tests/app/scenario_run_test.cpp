@@ -3,8 +3,10 @@
 // one beside the basin, where the scenario grid holds nodata.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/example_copy.h"
 
@@ -48,6 +50,64 @@ TEST(ScenarioRun, AFactorOfOneChangesNothingAlsoAtAStationBesideTheBasin) {
 
     EXPECT_EQ(scenario.dir.Read("temperature.stat"), plain.dir.Read("temperature.stat"));
     EXPECT_EQ(scenario.dir.Read("precipitation.stat"), plain.dir.Read("precipitation.stat"));
+}
+
+}  // namespace
+
+namespace {
+
+// The values of every dated line of a statistics file, after its four
+// date columns.
+std::vector<double> StatValues(const std::string& text) {
+    std::vector<double> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 5 || line.compare(0, 2, "20") != 0) continue;
+        std::istringstream in(line);
+        double x;
+        for (int k = 0; k < 4 && in >> x; ++k) {
+        }
+        while (in >> x) values.push_back(x);
+    }
+    return values;
+}
+
+// A scenario of one point whose twelve monthly values are all v, in place
+// of the section's "0 SzenUse".
+std::string PointScenario(int method, const std::string& v) {
+    std::string s = "1 SzenUse\n" + std::to_string(method) + " SzenMeth\n1 SzenNum\n3500000 5500000";
+    for (int m = 1; m <= 12; ++m) s += " " + v;
+    return s + "\n";
+}
+
+// A scenario cannot take a variable where its limits never let it: no
+// negative rain from a factor of -1, no temperature of 1000 degrees.
+TEST(ScenarioRun, ResultsStayWithinTheVariablesLimits) {
+    const struct {
+        const char* section;
+        int method;
+        const char* value;
+        const char* stat;
+        double lower, upper;
+    } cases[] = {{"[precipitation]", 2, "-1", "precipitation.stat", 0.0, 200.0},
+                 {"[temperature]", 1, "1000", "temperature.stat", -60.0, 60.0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.section);
+        const fqtest::ExampleCopy e("demo", "demo.cntrl");
+        // It rains on the third and fourth day.
+        ASSERT_TRUE(e.Replace("demo.cntrl", "10 end day", "4 end day"));
+        std::string control = e.dir.Read("demo.cntrl");
+        const std::size_t at = control.find("0 SzenUse\n", control.find(k.section));
+        ASSERT_NE(at, std::string::npos);
+        control.replace(at, 10, PointScenario(k.method, k.value));
+        e.dir.Write("demo.cntrl", control);
+        const fqtest::ProgramResult r = e.Run();
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::vector<double> v = StatValues(e.dir.Read(k.stat));
+        ASSERT_FALSE(v.empty());
+        EXPECT_GE(*std::min_element(v.begin(), v.end()), k.lower);
+        EXPECT_LE(*std::max_element(v.begin(), v.end()), k.upper);
+    }
 }
 
 }  // namespace
