@@ -158,6 +158,9 @@ void landuse_class::ParseOldLine(std::ostream& out, const std::string& line, int
             in >> v;
             HReduDry = v;
         }
+        // A value that did not read left the stream failed, and every value
+        // after it 0.
+        if (!in) throw reported_failure{};
         TReduWet = 0.95f;
         LimitReduWet = 0.0f;
         AltDep = {-0.025f, 0.025f, 0.025f, -0.025f, -0.025f};
@@ -337,6 +340,7 @@ void landuse_class::ParseBlock(std::ostream& out, const std::string& block, cons
         SR_ResidCovrg = series_value(text, "SR_ResidCovrg", n, false, 0.01f);
         CheckValues(out);
     } catch (...) {
+        fq::PrintUnreadableValue(out, "landuse table code " + std::to_string(code) + ": ");
         out << "landuse table code " << code << ": some values couldn't be read\n";
         print_text(out, text);
         throw fq::kParameterTableError;

@@ -396,6 +396,7 @@ void soil_class::ParseBlock(std::ostream& out, const std::string& block, const s
         for (int l = 0; l <= layer_count; ++l) BuildVanGenuchtenTables(l);
         DecreaseConductivityWithDepth();
     } catch (...) {
+        fq::PrintUnreadableValue(out, "Soil table code " + std::to_string(code) + ": ");
         out << "Soil table code " << code << ": some values couldn't be read\n";
         print_text(out, block);
         throw fq::kParameterTableError;

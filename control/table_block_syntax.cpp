@@ -1,9 +1,11 @@
 #include "control/table_block_syntax.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 
 namespace fq {
@@ -93,19 +95,50 @@ bool ParseLeadingInt(const std::string& token, int& value) {
     return true;
 }
 
+namespace {
+
+std::string UnreadableText(const std::string& key, int index, int count, const std::string& found) {
+    std::string what = "value " + std::to_string(index);
+    if (count > 1) what += " of " + std::to_string(count);
+    what += " of \"" + key + "\" ";
+    return what + (found.empty() ? "is missing" : "cannot be read as a number: \"" + found + "\"");
+}
+
+// The next number of in, or the throw that names the token found there.
+template <class T>
+T NextNumber(std::istringstream& in, const std::string& key, int index, int count) {
+    T v{};
+    if (in >> v && std::isfinite(v)) return v;
+    in.clear();
+    std::string found;
+    in >> found;
+    if (found.empty() && std::isinf(v)) found = "too large";
+    throw table_value_unreadable(key, index, count, found);
+}
+
+}  // namespace
+
+table_value_unreadable::table_value_unreadable(const std::string& key, int index, int count, const std::string& found)
+    : std::runtime_error(UnreadableText(key, index, count, found)) {}
+
+void PrintUnreadableValue(std::ostream& out, const std::string& head) {
+    try {
+        throw;
+    } catch (const table_value_unreadable& e) {
+        out << head << e.what() << '\n';
+    } catch (...) {
+    }
+}
+
 void ReadKeyDouble(const std::string& block, const std::string& key, double& value) {
     std::istringstream in(FindKeyValue(block, key));
-    if (!(in >> value)) value = 0.0;
+    value = NextNumber<double>(in, key, 1, 1);
 }
 
 void ReadKeyFloatList(const std::string& block, const std::string& key, float* list, int n) {
     std::istringstream in(FindKeyValue(block, key));
     for (int i = 0; i <= n; ++i) list[i] = 0.0f;
-    for (int i = 1; i <= n; ++i) {
-        float v = 0.0f;
-        if (!(in >> v)) break;
-        list[i] = v;
-    }
+    for (int i = 1; i <= n; ++i) list[i] = NextNumber<float>(in, key, i, n);
     if (n >= 0) list[0] = list[n];
 }
 

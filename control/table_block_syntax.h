@@ -4,6 +4,7 @@
 // join the lines of an entry (line ends kept) into one block text and take
 // every parameter out of it with these operations.
 #include <cstddef>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,16 @@ namespace fq {
 struct table_key_missing : std::runtime_error {
     explicit table_key_missing(const std::string& key) : std::runtime_error(key) {}
 };
+
+// Thrown when a key's value does not hold the numbers it must: its index-th
+// value (from 1) of count is missing, no number, not finite or too large.
+struct table_value_unreadable : std::runtime_error {
+    table_value_unreadable(const std::string& key, int index, int count, const std::string& found);
+};
+
+// Called from a handler: the reason of a table_value_unreadable being
+// handled, after head, as a line of out; nothing for other exceptions.
+void PrintUnreadableValue(std::ostream& out, const std::string& head);
 
 // Separators of the day and horizon lists.
 inline constexpr const char* kListDelimiters = "\t ;,";
@@ -50,11 +61,14 @@ int SplitString(const std::string& text, const std::string& delimiters, std::vec
 // false when it begins with none or the number leaves the int range.
 bool ParseLeadingInt(const std::string& token, int& value);
 
-// The key's value read as one number (0 when it is not one).
+// The key's value read as one number; the rest of the value is a comment.
+// Throws table_value_unreadable when it begins with no finite number.
 void ReadKeyDouble(const std::string& block, const std::string& key, double& value);
 
 // n numbers separated by white space into list[1..n], list[0] = list[n].
-// list must hold n + 1 elements; values that cannot be read are 0.
+// list must hold n + 1 elements. A value that cannot be read, or fewer than
+// n values (a comma ends the numbers), throws table_value_unreadable:
+// taken as 0 it would pass unseen into the parameters.
 void ReadKeyFloatList(const std::string& block, const std::string& key, float* list, int n);
 
 // The integers of the key's value split at ",;": list[0] = count,

@@ -67,6 +67,17 @@ TEST(TablesBadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
          29, {"[landuse_table], land use 5, SR_ResidCovrg, sample day 2: 1.5; expected a number in [0, 1]"}},
         {"old-format negative HReduDry", {{"demo.cntrl", "0.2 0.4 0.4 0.2 1.5 40", "0.2 0.4 0.4 0.2 1.5 -40"}}, 29,
          {"[landuse_table], land use 3, HReduDry: -40; expected a finite number >= 0"}},
+        // Land-use and soil lists that do not read are refused, not taken as 0.
+        {"land use albedo a word", {{"demo.cntrl", "Albedo = 0.2 0.2 0.2 0.2", "Albedo = 0.2 high 0.2 0.2"}}, 29,
+         {"landuse table code 5: value 2 of 4 of \"Albedo\" cannot be read as a number: \"high\""}},
+        {"land use decimal commas", {{"demo.cntrl", "LAI = 0.5 0.5 1 0.5", "LAI = 0,5 0,5 1 0,5"}}, 29,
+         {"landuse table code 5: value 2 of 4 of \"LAI\" cannot be read as a number: \",5\""}},
+        {"land use too few values", {{"demo.cntrl", "Z0 = 0.02 0.02 0.1 0.02", "Z0 = 0.02 0.02"}}, 29,
+         {"landuse table code 5: value 3 of 4 of \"Z0\" is missing"}},
+        {"old-format line too short", {{"demo.cntrl", "0.2 0.4 0.4 0.2 1.5 40", "0.2 0.4 0.4 0.2 1.5"}}, 29,
+         {"landuse table code 3: some values couldn't be read"}},
+        {"soil value a word", {{"demo.cntrl", "Par_n = 1.89 1.60;", "Par_n = 1.89 1.60; maxratio = abc;"}}, 29,
+         {"Soil table code 2: value 1 of \"maxratio\" cannot be read as a number: \"abc\""}},
         // Irrigation table.
         {"irrigation amount negative", {{"demo.cntrl", "1 fields 1 2 0 0 2 4 2 2", "1 fields 1 2 0 0 2 4 2 -2"}}, 29,
          {"[irrigation_table], irrigation type 1, amount of date 1: -2; expected a finite number >= 0"}},

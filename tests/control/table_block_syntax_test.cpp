@@ -77,8 +77,6 @@ TEST(TableBlockSyntax, NumberReaders) {
     double d = -1;
     fq::ReadKeyDouble("{ x = 2.5 mm; }", "x", d);
     EXPECT_DOUBLE_EQ(d, 2.5);
-    fq::ReadKeyDouble("{ x = abc; }", "x", d);
-    EXPECT_DOUBLE_EQ(d, 0.0);
     EXPECT_THROW(fq::ReadKeyDouble("{ y = 1; }", "x", d), fq::table_key_missing);
 
     struct Case {
@@ -87,8 +85,6 @@ TEST(TableBlockSyntax, NumberReaders) {
     } cases[] = {
         {"{ s = 0.1 0.2 0.3 0.4; }", {0.3f, 0.1f, 0.2f, 0.3f}},
         {"{ s = 0.1\n   0.2\n 0.3 }", {0.3f, 0.1f, 0.2f, 0.3f}},  // wrapped, no ";"
-        {"{ s = 0.1, 0.2, 0.3; }", {0.0f, 0.1f, 0.0f, 0.0f}},     // a comma ends the list
-        {"{ s = 7; }", {0.0f, 7.0f, 0.0f, 0.0f}},                  // too few values
     };
     for (const Case& c : cases) {
         std::vector<float> list(4, -99.0f);
@@ -111,6 +107,45 @@ TEST(TableBlockSyntax, NumberReaders) {
     // word is no day.
     EXPECT_EQ(fq::ReadKeyIntTokens("{ D = 1 90 \n 180,366 }", "D"), (std::vector<int>{1, 90, 180, 366}));
     EXPECT_EQ(fq::ReadKeyIntTokens("{ D = 1 x 2;", "D"), (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// A value that does not read is refused, naming the key, the value's place
+// and what stands there, never taken as 0.
+TEST(TableBlockSyntax, UnreadableNumbersAreRefused) {
+    const struct {
+        const char* block;
+        int n;  // 1: read as one number
+        const char* words;
+    } cases[] = {
+        {"{ x = abc; }", 1, "value 1 of \"x\" cannot be read as a number: \"abc\""},
+        {"{ x = nan; }", 1, "value 1 of \"x\" cannot be read as a number: \"nan\""},
+        {"{ x = ; }", 1, "value 1 of \"x\" is missing"},
+        {"{ x = 0.1, 0.2, 0.3; }", 3, "value 2 of 3 of \"x\" cannot be read as a number: \",\""},
+        {"{ x = 0,1 0,2 0,3; }", 3, "value 2 of 3 of \"x\" cannot be read as a number: \",1\""},
+        {"{ x = 7; }", 3, "value 2 of 3 of \"x\" is missing"},
+        {"{ x = 0.2 inf 0.3; }", 3, "value 2 of 3 of \"x\" cannot be read as a number: \"inf\""},
+        {"{ x = 0.2 1e300 0.3; }", 3, "value 2 of 3 of \"x\" cannot be read as a number"},
+        {"{ x = 0.2 word 0.3; }", 3, "value 2 of 3 of \"x\" cannot be read as a number: \"word\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        try {
+            if (c.n == 1) {
+                double d = 0.0;
+                fq::ReadKeyDouble(c.block, "x", d);
+            } else {
+                std::vector<float> list(static_cast<std::size_t>(c.n) + 1);
+                fq::ReadKeyFloatList(c.block, "x", list.data(), c.n);
+            }
+            ADD_FAILURE() << "read without a word";
+        } catch (const fq::table_value_unreadable& e) {
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
