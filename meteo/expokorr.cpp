@@ -55,7 +55,10 @@ void expokorrklasse::ReadSection() {
     ReadValue(f, correction_method, "methode of correction for ", rest);
     ReadValue(f, tkorr_file_, "name of the TKORR-Grid for", rest);
     ReadValue(f, tkorr_write_code, "Writegrid EXKORR for ", rest);
-    ReadValue(f, spreizfaktor, "spreizfaktor for Tkorr for ", rest);
+    // Kelvin per unit of ln(EXKORR) at full sunshine: beyond 10 a steep sunny
+    // slope would be tens of degrees warmer than the flat, and the vapour
+    // pressures and evapotranspiration that follow no longer numbers.
+    ReadInRange(f, spreizfaktor, "spreizfaktor for Tkorr for ", rest, fq::Between(0.0, 10.0));
     ReadValue(f, exkorr_file_, "name of the EXKORR-Grids for", rest);
     ReadValue(f, exkorr_write_code, "Writegrid EXKORR for ", rest);
     ReadValue(f, shape_file_, "name of the SHAPE-Grid for", rest);

@@ -246,6 +246,8 @@ TEST_F(Exposure, SetUpErrors) {
         {"no sub-interval", 17, "the number of splittings 0 in [radiation_correction] of "},
         {"negative sub-intervals", 17, "the number of splittings -3 in [radiation_correction] of "},
         {"truncated section", 17, "error in control file, number of splittings for radiation_correction"},
+        {"spread factor too large", 17, "spreizfaktor for Tkorr: 10000; expected a number in [0, 10]"},
+        {"negative spread factor", 17, "spreizfaktor for Tkorr: -2; expected a number in [0, 10]"},
         {"no slope", 33, "slope_angle not found in memory"},
         {"no elevation model", 33, "[elevation_model] not found in memory"},
         {"no entry for EXKORR", 12, "kein freies Grid mehr, gridmaxanzahl hoeher als 500 setzen!\n"},
@@ -262,6 +264,8 @@ TEST_F(Exposure, SetUpErrors) {
         const std::string what = c.what;
         if (what == "no sub-interval") s.splittings = 0, text = s.Text();
         if (what == "negative sub-intervals") s.splittings = -3, text = s.Text();
+        if (what == "spread factor too large") s.spread = 1e4f, text = s.Text();
+        if (what == "negative spread factor") s.spread = -2.0f, text = s.Text();
         if (what == "truncated section") text.erase(text.find("1 sub-intervals\n"), 16);
         if (what == "no slope") m.Unregister("slope_angle");
         if (what == "no elevation model") m.Unregister("[elevation_model]");
