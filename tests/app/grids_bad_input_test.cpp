@@ -57,6 +57,13 @@ TEST(GridsBadInput, InputGridsWithAValueTheModelCannotUseAreRefusedNamingTheCell
          {"aquifer_storage.asc, row 2, column 44, gw_storage_coeff_1: 1.5; expected a number in [0, 1]"}},
         {"fixed head inf", {"aquifer_fixed_head.asc", "-9999.00", "inf"}, 22,
          {"aquifer_fixed_head.asc, row 2, column 44, gw_boundary_fix_h_1: inf"}},
+        // The water standing on the land, shared by silting-up and surface routing.
+        {"surface storage nan", {"surfstor.asc", "-9999 0 ", "-9999 nan "}, 22,
+         {"value refused in surfstor.asc, row 2, column 44, SurfStorSiltingUp: nan"}},
+        {"negative surface storage", {"surfstor.asc", "-9999 0 ", "-9999 -5 "}, 22,
+         {"surfstor.asc, row 2, column 44, SurfStorSiltingUp: -5; expected a number in [0, 100000]"}},
+        {"surface storage of 1e38 mm", {"surfstor.asc", "-9999 0 ", "-9999 1e38 "}, 22,
+         {"surfstor.asc, row 2, column 44, SurfStorSiltingUp: 1e+38; expected a number in [0, 100000]"}},
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.name);
