@@ -13,6 +13,10 @@
 namespace fq {
 namespace {
 
+// mm a day: negative amounts would take water out of the cells, and none
+// that a field is given comes near a metre (nor, then, beyond a float).
+constexpr value_bounds kIrrigationAmount = Between(0.0, 1000.0);
+
 constexpr std::size_t kMaxNameLength = 50;
 
 }  // namespace
@@ -84,8 +88,8 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
                 }
                 const value_place at{"", 0, entry, "date " + std::to_string(j)};
                 CheckDate(out, 2000, m, d, -1, at, kParameterTableError);  // any year: 29 February exists
-                t.AddDate(m, d, CheckValue(out, mm, kNonNegative, {"", 0, entry, "amount of date " + std::to_string(j)},
-                                           kParameterTableError));
+                t.AddDate(m, d, CheckValue(out, mm, kIrrigationAmount,
+                                           {"", 0, entry, "amount of date " + std::to_string(j)}, kParameterTableError));
             }
         } else if (method == 2) {
             std::string line;
@@ -96,9 +100,8 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
                 description_error(k);
                 throw fq::kParameterTableError;
             }
-            // Negative amounts would take water out of the cells.
             for (std::size_t j = 1; j < t.amount.size(); ++j)
-                CheckValue(out, t.amount[j], kNonNegative, {"", 0, entry, "amount of date " + std::to_string(j)},
+                CheckValue(out, t.amount[j], kIrrigationAmount, {"", 0, entry, "amount of date " + std::to_string(j)},
                            kParameterTableError);
         }
     }

@@ -80,7 +80,9 @@ TEST(TablesBadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
          {"Soil table code 2: value 1 of \"maxratio\" cannot be read as a number: \"abc\""}},
         // Irrigation table.
         {"irrigation amount negative", {{"demo.cntrl", "1 fields 1 2 0 0 2 4 2 2", "1 fields 1 2 0 0 2 4 2 -2"}}, 29,
-         {"[irrigation_table], irrigation type 1, amount of date 1: -2; expected a finite number >= 0"}},
+         {"[irrigation_table], irrigation type 1, amount of date 1: -2; expected a number in [0, 1000]"}},
+        {"irrigation amount beyond a float", {{"demo.cntrl", "1 fields 1 2 0 0 2 4 2 2", "1 fields 1 2 0 0 2 4 2 1e300"}},
+         29, {"[irrigation_table], irrigation type 1, amount of date 1: 1e+300; expected a number in [0, 1000]"}},
         {"irrigation date that does not exist", {{"demo.cntrl", "1 fields 1 2 0 0 2 4 2 2", "1 fields 1 2 0 0 2 4 31 2"}},
          29, {"[irrigation_table], irrigation type 1, date 1: 31.4.2000; expected a date that exists"}},
         // Routing descriptions.
