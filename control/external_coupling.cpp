@@ -14,6 +14,7 @@
 #include "framework/coupling_statistic_file.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/modelobject.h"
 #include "framework/value_checks.h"
 
@@ -42,20 +43,25 @@ float** linked_grid(modelobject& host, const std::string& label) {
 }
 
 // A nan or inf that the external model wrote into a domain cell would
-// spread through the grid it fills; the file is left for inspection. Its
-// nodata stays accepted: without filling the grid keeps it.
-void RefuseNonFiniteCells(modelobject& host, const coupling_read_grid& g) {
+// spread through the grid it fills, and a value outside the grid's range
+// (an albedo of -9999) through everything computed from it: the same rule
+// as at the set-up. The file is left for inspection. Nodata stays accepted
+// in a grid without a range of its own: without filling the grid keeps it.
+void RefuseCellsOutOfRange(modelobject& host, const coupling_read_grid& g) {
     float** zones = zone_grid(host);
+    const fq::value_bounds b = fq::GridValueBounds(g.internal_name);
+    const bool nodata_kept = !fq::GridHasValueRule(g.internal_name);
     for (int r = 1; r <= host.nrows; ++r)
         for (int c = 1; c <= host.ncols; ++c) {
             const float v = g.linked_grid[r][c];
-            if (std::isfinite(v) || (zones != nullptr && zones[r][c] == host.nodata)) continue;
+            if (zones != nullptr && zones[r][c] == host.nodata) continue;
+            if (std::isfinite(v) && ((nodata_kept && v == host.nodata) || fq::InBounds(v, b))) continue;
             fq::value_place p;
             p.file = g.file_name;
             p.name = g.internal_name;
             p.row = r;
             p.col = c;
-            fq::CheckValue(*host.out, v, fq::kAnyFinite, p, fq::kGridFileUnreadable);
+            fq::CheckValue(*host.out, v, b, p, fq::kGridFileUnreadable);
         }
 }
 
@@ -209,7 +215,7 @@ void external_coupling::ReadExternalGrids(modelobject& host, long year, long mon
             throw 1001;
         }
         ArmCtrlCHandler();
-        RefuseNonFiniteCells(host, g);
+        RefuseCellsOutOfRange(host, g);
         RefuseUnknownCodes(host, g);
         if (g.rename_code == 1) {
             const std::string stamped =

@@ -7,6 +7,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/held_files.h"
 #include "framework/output_file_names.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/registered_grid_check.h"
 #include "lateral/gw_control_points.h"
 #include "lateral/gwflow.h"
@@ -62,22 +63,21 @@ void gwflowclass::LookUpGrids() {
 
 void gwflowclass::CheckAquiferGrids() {
     const auto inside = [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); };
-    const auto check = [&](const std::string& label, const fq::value_bounds& b, auto needed) {
-        fq::CheckRegisteredGrid(*this, label, b, needed);
+    const auto check = [&](const std::string& label, auto needed) {
+        fq::CheckRegisteredGrid(*this, label, fq::GridValueBounds(label), needed);
     };
     for (int l = 1; l <= section.layers; ++l) {
-        // Transmissivities and the layer tops are formed from these.
-        check(Numbered("aquifer_thickness_", l), fq::kNonNegative, inside);
-        check(Numbered("gw_k_x_", l), fq::kNonNegative, inside);
-        check(Numbered("gw_k_y_", l), fq::kNonNegative, inside);
-        check(Numbered("gw_storage_coeff_", l), fq::kFraction, inside);
-        if (l < section.layers) check(Numbered("gw_kolmation_", l), fq::kNonNegative, inside);
+        check(Numbered("aquifer_thickness_", l), inside);
+        check(Numbered("gw_k_x_", l), inside);
+        check(Numbered("gw_k_y_", l), inside);
+        check(Numbered("gw_storage_coeff_", l), inside);
+        if (l < section.layers) check(Numbered("gw_kolmation_", l), inside);
         // Nodata marks a free cell and a flux at or below nodata counts as
         // none; any other value is a head or a flux and must be one.
         const fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        check(Numbered("gw_boundary_fix_h_", l), fq::kAnyFinite,
+        check(Numbered("gw_boundary_fix_h_", l),
               [&](long r, long c) { return inside(r, c) && g.fixed_head[r][c] != nodata; });
-        check(Numbered("gw_boundary_fix_q_", l), fq::kAnyFinite,
+        check(Numbered("gw_boundary_fix_q_", l),
               [&](long r, long c) { return inside(r, c) && g.fixed_flux[r][c] > nodata; });
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/grid_value_bounds.h"
 #include "framework/modelobject.h"
 #include "framework/registered_grid_check.h"
 
@@ -22,10 +23,8 @@ land_surface_grids LookUpLandSurfaceGrids(modelobject& owner, int layers) {
     }
     g.soil_types = owner.gridinfo[owner.GetGridIndex("soil_types")].grid;
     g.surface_storage = owner.gridinfo[owner.GetGridIndex("SurfStorSiltingUp")].grid;
-    // Water standing on the land [mm]: a negative depth, or one of more than
-    // 100 m, would run as no number through every balance that follows.
     const float* const* zones = owner.gridinfo[1].grid;
-    CheckRegisteredGrid(owner, "SurfStorSiltingUp", Between(0.0, 1e5), [&](long r, long c) {
+    CheckRegisteredGrid(owner, "SurfStorSiltingUp", GridValueBounds("SurfStorSiltingUp"), [&](long r, long c) {
         return zones != nullptr && owner.row_extents != nullptr && c >= owner.row_extents[r].first && c <= owner.row_extents[r].last &&
                zones[r][c] > owner.nodata;
     });

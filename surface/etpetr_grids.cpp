@@ -5,6 +5,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/registered_grid_check.h"
 #include "surface/etpetr.h"
 #include "surface/lake_ponding_grid.h"
@@ -65,8 +66,7 @@ void verdunstungsmodellklasse::LookUpGrids() {
     }
     if (m == 1 || m == 3) {
         grids.albedo = Required("albedo");
-        // A reflected share of the radiation.
-        fq::CheckRegisteredGrid(*this, "albedo", fq::kFraction,
+        fq::CheckRegisteredGrid(*this, "albedo", fq::GridValueBounds("albedo"),
                                 [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
     }
     grids.night_temperature =

@@ -6,6 +6,7 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
 #include "surface/lake_ponding_grid.h"
@@ -35,8 +36,7 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
         rmf_amplitude = (section.RMFMAX - section.RMFMIN) * 0.5f;
         rmf_mean = rmf_amplitude + section.RMFMIN;
         grids.albedo = Required("albedo");
-        // A reflected share of the radiation.
-        fq::CheckRegisteredGrid(*this, "albedo", fq::kFraction,
+        fq::CheckRegisteredGrid(*this, "albedo", fq::GridValueBounds("albedo"),
                                 [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
         grids.landuse.assign(static_cast<std::size_t>(landuse_layers) + 1, nullptr);
         for (int l = 1; l <= landuse_layers; ++l)

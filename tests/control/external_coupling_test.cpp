@@ -353,6 +353,45 @@ TEST_F(Exchange, FailuresOfTheImport) {
         << os.str();
 }
 
+// An imported grid keeps to the range its label has at the set-up: an
+// albedo above 1, or nodata in the basin, is refused naming the file and
+// the cell, and the file is kept; a grid without a range of its own keeps
+// its nodata (above).
+TEST_F(Exchange, AnImportedGridKeepsToTheRangeOfItsLabel) {
+    dir.Write("al.asc", fqtest::AsciiGrid(fqtest::Constant(2, 3, 0.2f)));
+    Section s;
+    s.reads = "1 number external grids (to read)\nin/al.asc albedo 0 2\n";
+    Make(fqtest::GridSections("zones.asc", "dem.asc", {"al.asc albedo 0", "b.asc b 0"}) +
+         fqtest::RestOfControlFile(0) + s.Text());
+    ASSERT_EQ(RunUntil(23), 0) << os.str();
+    reader->LinkCouplingGrids(&registry, 100);
+    fs::create_directories(dir / "in");
+    const struct {
+        float value;
+        const char* message;  // none: taken
+    } cases[] = {
+        {0.35f, nullptr},
+        {1.5f, "value refused in in/al.asc, row 2, column 3, albedo: 1.5; expected a number in [0, 1]\n"},
+        {kNo, "value refused in in/al.asc, row 2, column 3, albedo: -9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        dir.Write("in/al.asc", fqtest::AsciiGrid({{kNo, 0.3f, 0.3f}, {0.3f, 0.3f, c.value}}));
+        dir.Write("external.ready", "");
+        os.str("");
+        try {
+            reader->ReadExternalGrids(2001, 2, 3, 4);
+            EXPECT_EQ(c.message, nullptr);
+            EXPECT_FLOAT_EQ(Grid("albedo")[2][3], c.value);
+        } catch (int code) {
+            ASSERT_NE(c.message, nullptr) << os.str();
+            EXPECT_EQ(code, 22);
+            EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+            EXPECT_TRUE(fs::exists(dir / "in/al.asc"));
+        }
+    }
+}
+
 TEST_F(Exchange, MeanSumAndCurrentGridsOverThreeSteps) {
     fs::create_directories(dir / "out");
     Start("0 number external grids (to read)\n",

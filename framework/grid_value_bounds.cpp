@@ -1,0 +1,37 @@
+#include "framework/grid_value_bounds.h"
+
+#include <cctype>
+
+namespace fq {
+
+namespace {
+
+// label is stem followed by a layer number of one or more digits.
+bool IsLayerOf(const std::string& label, const std::string& stem) {
+    if (label.size() <= stem.size() || label.compare(0, stem.size(), stem) != 0) return false;
+    for (std::size_t i = stem.size(); i < label.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(label[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+value_bounds GridValueBounds(const std::string& label) {
+    // A reflected share of the radiation.
+    if (label == "albedo") return kFraction;
+    // Water standing on the land [mm]: more than 100 m would run as no
+    // number through the balances that follow.
+    if (label == "SurfStorSiltingUp") return Between(0.0, 1e5);
+    // Transmissivities and the layer tops are formed from these.
+    for (const char* stem : {"aquifer_thickness_", "gw_k_x_", "gw_k_y_", "gw_kolmation_"})
+        if (IsLayerOf(label, stem)) return kNonNegative;
+    if (IsLayerOf(label, "gw_storage_coeff_")) return kFraction;
+    return kAnyFinite;
+}
+
+bool GridHasValueRule(const std::string& label) {
+    const value_bounds b = GridValueBounds(label);
+    return b.low != kAnyFinite.low || b.high != kAnyFinite.high;
+}
+
+}  // namespace fq
