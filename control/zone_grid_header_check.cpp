@@ -6,7 +6,7 @@ namespace fq {
 
 std::string ZoneGridHeaderProblem(const float h[kGridHeaderValues], bool ascii, long long file_bytes) {
     if (std::string p = GridSideProblem(h, kMaxZoneGridSide); !p.empty()) return p;
-    if (!(h[kHeaderCellsize] > 0.0f) || !std::isfinite(h[kHeaderCellsize])) return "cellsize must be greater than 0";
+    if (std::string p = GridPlaceProblem(h); !p.empty()) return p;
     const long double cells = std::floor(static_cast<long double>(h[kHeaderNcols])) *
                               std::floor(static_cast<long double>(h[kHeaderNrows]));
     // A text grid's last number may end the file without a separator.

@@ -96,15 +96,33 @@ bool ReadAsciiGridHeader(ascii_grid_scanner& in, float header[kGridHeaderValues]
     }
     problem = GridSideProblem(header, std::numeric_limits<float>::infinity());
     if (!problem.empty()) return false;
-    if (!(header[kHeaderCellsize] > 0.0f) || !std::isfinite(header[kHeaderCellsize])) {
-        problem = "cellsize must be greater than 0";
-        return false;
-    }
+    problem = GridPlaceProblem(header);
+    if (!problem.empty()) return false;
     // A centre coordinate names the middle of the lower-left cell.
     const double half = 0.5 * static_cast<double>(header[kHeaderCellsize]);
     for (int slot : {kHeaderXll, kHeaderYll})
         if (centre[slot]) header[slot] = static_cast<float>(static_cast<double>(header[slot]) - half);
     return true;
+}
+
+std::string GridPlaceProblem(const float h[kGridHeaderValues]) {
+    std::ostringstream s;
+    const float size = h[kHeaderCellsize];
+    if (!(size > 0.0f) || !std::isfinite(size)) return "cellsize must be greater than 0";
+    // Cell numbers are formed from coordinates over the cell size: a corner
+    // beyond any map or a cell too small to tell apart would take them
+    // beyond every integer.
+    if (size < kSmallestCellSize) {
+        s << "cellsize is " << size << ", too small to tell the cells apart (at least " << kSmallestCellSize << ")";
+        return s.str();
+    }
+    for (int slot : {kHeaderXll, kHeaderYll}) {
+        const float v = h[slot];
+        if (std::isfinite(v) && std::fabs(v) <= kLargestCorner) continue;
+        s << kSlotNames[slot] << " is " << v << ", no map coordinate (at most " << kLargestCorner << " from 0)";
+        return s.str();
+    }
+    return {};
 }
 
 std::string GridSideProblem(const float h[kGridHeaderValues], float max_side) {

@@ -44,6 +44,13 @@ bool ReadAsciiGridHeader(ascii_grid_scanner& in, float header[kGridHeaderValues]
 // max_side, or an empty text.
 std::string GridSideProblem(const float header[kGridHeaderValues], float max_side);
 
+// Corners and cell size a grid can lie at: a cell size of at least
+// kSmallestCellSize, corners no farther than kLargestCorner from 0 (map
+// units). Empty when the header passes, else the reason.
+inline constexpr float kSmallestCellSize = 1e-6f;
+inline constexpr float kLargestCorner = 1e9f;
+std::string GridPlaceProblem(const float header[kGridHeaderValues]);
+
 // Reads the 12 float values of a binary header.
 bool ReadBinaryGridHeader(std::FILE* f, float header[kGridHeaderValues]);
 

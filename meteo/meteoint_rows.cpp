@@ -230,8 +230,11 @@ float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z
         double r = 0.0;
         fq::RotatePoint(x, y, xllcorner, yllcorner, anisotropy_slope, rx, ry, r);
     }
-    long row = nrows - static_cast<long>((y - yllcorner) / cellsize);
-    long col = static_cast<long>((x - xllcorner) / cellsize) + 1;
+    // A station far beyond the grid would take the cell numbers beyond every
+    // integer: it takes the nearest edge cell.
+    const auto cells = [](float q) { return static_cast<long>(q > -1e9f ? (q < 1e9f ? q : 1e9f) : -1e9f); };
+    long row = nrows - cells((y - yllcorner) / cellsize);
+    long col = cells((x - xllcorner) / cellsize) + 1;
     row = row < 1 ? 1 : (row > nrows ? nrows : row);
     col = col < 1 ? 1 : (col > ncols ? ncols : col);
     const int r = static_cast<int>(row), c = static_cast<int>(col);

@@ -287,6 +287,13 @@ TEST(GridFiles, BadInputIsRefusedWithItsCode) {
         {"no rows", "ncols 5\nnrows 0\nxllcorner 1000\nyllcorner 2000\n" + tail, 22, {"nrows must be at least 1"}},
         {"zero cell size", "ncols 5\nnrows 4\nxllcorner 1000\nyllcorner 2000\ncellsize 0\nNODATA_value -9999\n" +
                                rows, 22, {"cellsize must be greater than 0"}},
+        {"cell size too small to tell the cells apart",
+         "ncols 5\nnrows 4\nxllcorner 1000\nyllcorner 2000\ncellsize 1e-30\nNODATA_value -9999\n" + rows, 22,
+         {"cellsize is 1e-30, too small to tell the cells apart (at least 1e-06)"}},
+        {"corner beyond any map", "ncols 5\nnrows 4\nxllcorner 1e30\nyllcorner 2000\n" + tail + rows, 22,
+         {"xllcorner is 1e+30, no map coordinate (at most 1e+09 from 0)"}},
+        {"corner no number", "ncols 5\nnrows 4\nxllcorner 1000\nyllcorner inf\n" + tail + rows, 22,
+         {"yllcorner is inf, no map coordinate"}},
         {"header cut short", "ncols 5\nnrows 4\nxllcorner", 22, {"error reading $ \n"}},
     };
     fqtest::ScratchDir dir;
