@@ -18,6 +18,8 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_file_reader.h"
+#include "framework/grid_value_bounds.h"
+#include "framework/registered_grid_check.h"
 
 // ---- grid list, zone grid and standard and variable grids ----
 
@@ -149,6 +151,15 @@ void defaultini::ReadListedGrids() {
     for (int i = 2; i <= grid_count + 2; ++i) {
         const int fill = static_cast<std::size_t>(i) < fill_codes.size() ? fill_codes[static_cast<std::size_t>(i)] : 0;
         ReadGrid(gridinfo[i].file_name, &gridinfo[i].grid, fill, true, true);
+        // A grid with a range of its own is checked where it enters, so that
+        // no submodel that takes it goes on with a value outside it (a
+        // negative substance concentration); nodata is left to the
+        // submodels, for which it has meanings of their own.
+        if (!gridinfo[i].label || !fq::GridHasValueRule(*gridinfo[i].label)) continue;
+        fq::CheckRegisteredGrid(*this, *gridinfo[i].label, fq::GridValueBounds(*gridinfo[i].label),
+                                [&, g = gridinfo[i].grid](long r, long c) {
+                                    return zone_grid != nullptr && zone_grid[r][c] > nodata && g[r][c] != nodata;
+                                });
     }
 }
 

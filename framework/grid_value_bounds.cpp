@@ -26,6 +26,9 @@ value_bounds GridValueBounds(const std::string& label) {
     for (const char* stem : {"aquifer_thickness_", "gw_k_x_", "gw_k_y_", "gw_kolmation_"})
         if (IsLayerOf(label, stem)) return kNonNegative;
     if (IsLayerOf(label, "gw_storage_coeff_")) return kFraction;
+    // The substance that enters with the water.
+    if (label.rfind("concflux_tracer_", 0) == 0 && label.size() > 22 && label.compare(label.size() - 6, 6, "_input") == 0)
+        return kNonNegative;
     return kAnyFinite;
 }
 

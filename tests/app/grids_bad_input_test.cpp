@@ -62,12 +62,17 @@ TEST(GridsBadInput, InputGridsWithAValueTheModelCannotUseAreRefusedNamingTheCell
          {"value refused in surfstor.asc, row 2, column 44, SurfStorSiltingUp: nan"}},
         {"negative surface storage", {"surfstor.asc", "-9999 0 ", "-9999 -5 "}, 22,
          {"surfstor.asc, row 2, column 44, SurfStorSiltingUp: -5; expected a number in [0, 100000]"}},
+        // The substance that enters with the rain.
+        {"negative input concentration", {"chloride.asc", "-9999 2.0 ", "-9999 -5 "}, 22,
+         {"value refused in chloride.asc, row 2, column 44, concflux_tracer_1_input: -5; expected a finite number >= 0"}},
+        {"input concentration nan", {"chloride.asc", "-9999 2.0 ", "-9999 nan "}, 22,
+         {"chloride.asc, row 2, column 44, concflux_tracer_1_input: nan"}},
         {"surface storage of 1e38 mm", {"surfstor.asc", "-9999 0 ", "-9999 1e38 "}, 22,
          {"surfstor.asc, row 2, column 44, SurfStorSiltingUp: 1e+38; expected a number in [0, 100000]"}},
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto demo = ShortDemo();
+        const auto demo = std::string(c.edit.file) == "chloride.asc" ? ShortDemoWithTracer() : ShortDemo();
         ASSERT_TRUE(demo->Replace(c.edit.file, c.edit.from, c.edit.to));
         const fqtest::ProgramResult r = demo->Run();
         EXPECT_EQ(r.status, c.code) << r.output;

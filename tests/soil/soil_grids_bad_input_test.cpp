@@ -48,6 +48,10 @@ TEST_F(SoilGridsBadInput, ACellValueTheColumnsCannotUseIsRefusedWhereItStands) {
         {"elevation nan", "[elevation_model]", kNan, 22, "row 2, column 2, [elevation_model]: nan;"},
         {"travel time nan", "flow_times", kNan, 22, "flow_times.asc, row 2, column 2, flow_times: nan"},
         {"travel time nodata: the first interval (defined)", "flow_times", -9999.0f, 0, ""},
+        // Every step of the longest time is a travel-time zone.
+        {"travel time of 1e30 s", "flow_times", 1e30f, 22, "flow_times.asc, row 2, column 2, flow_times: 1e+30; expected"},
+        {"travel time of 1e9 s", "flow_times", 1e9f, 22, "flow_times.asc, row 2, column 2, flow_times: 1e+09; expected"},
+        {"travel time of 116 days", "flow_times", 1e7f, 0, ""},
         {"negative ponding depth, named in m", "max_ponding_storage", -0.01f, 22,
          "max_ponding_storage.asc, row 2, column 2, max_ponding_storage: -0.01; expected a finite number >= 0"},
         {"negative drain depth: no drains (defined)", "drainage_depth", -1.0f, 0, ""},
