@@ -111,6 +111,13 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     CheckTimeSteps();
 
     Wire();
+    // Asked to end during the set-up: no file of an earlier run is created
+    // anew, and no step is run.
+    if (termination_signal != 0) {
+        *out << "\nrun terminated by signal " << termination_signal << " during the set-up of " << control_file_path
+             << ": no file was changed\n";
+        throw TerminationStatus(termination_signal);
+    }
     fq::CreateHeldFiles(*out);
 
     *out << "end of initialization reached...\n";
@@ -282,6 +289,9 @@ int ModellApplication::run() {
                     reader->WriteOwedEndOfRunGrids(current_hour, current_day, current_month, current_year);
                 return run_state;
             }
+            // A termination asked for is never held up by the Ctrl-C menu,
+            // which waits for an answer on the console.
+            StopOnTermination();
             if (run_state == 1) CtrlCMenu();
             StopOnTermination();
             Step();

@@ -46,6 +46,9 @@ int RunControlFiles(int argc, char** argv) {
     print_banner();
     const int first = argc < 2 ? 0 : 1;
     const int last = argc < 2 ? 0 : argc - 1;
+    // Before the first set-up: a termination asked for while a control file
+    // is set up stops the run before it changes a file.
+    InstallSignalHandlers();
     try {
         for (int k = first; k <= last; ++k) {
             auto* app = new ModellApplication(std::cout, argc, argv, k);

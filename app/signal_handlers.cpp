@@ -86,5 +86,11 @@ void InstallSignalHandlers() {
     sigemptyset(&term.sa_mask);
     term.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &term, nullptr);
-    sigaction(SIGHUP, &term, nullptr);
+    // A run started under nohup was asked to outlive its terminal: a hangup
+    // that the program inherited as ignored stays ignored.
+    static const bool hangup_ignored = [] {
+        struct sigaction before {};
+        return sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+    }();
+    if (!hangup_ignored) sigaction(SIGHUP, &term, nullptr);
 }

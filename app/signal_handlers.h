@@ -24,5 +24,6 @@ void OnTermination(int signal_number);
 void OnFloatingPointError(int signal_number, siginfo_t* info, void* context);
 
 // Installs OnCtrlC for SIGINT, OnFloatingPointError for SIGFPE and
-// OnTermination for SIGTERM and SIGHUP.
+// OnTermination for SIGTERM and SIGHUP; a SIGHUP ignored when the program
+// started (nohup) stays ignored.
 void InstallSignalHandlers();

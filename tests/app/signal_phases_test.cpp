@@ -1,0 +1,90 @@
+// A run asked to end by a signal, at each phase of its life: under nohup a
+// hangup changes nothing; a termination during the set-up of the next
+// control file changes no file of the run before it; a termination is
+// never held up by the Ctrl-C menu that a later Ctrl-C asks for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "support/example_copy.h"
+#include "support/interactive_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+const std::vector<std::string> kEnvironment = {"OMP_NUM_THREADS=2", "OMP_WAIT_POLICY=passive"};
+
+std::size_t Lines(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// The hangup's disposition as a test process started under nohup has it,
+// for the programs it starts; the old one back at the end.
+struct ignored_hangup {
+    struct sigaction before {};
+    ignored_hangup() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGHUP, &ignore, &before);
+    }
+    ~ignored_hangup() { sigaction(SIGHUP, &before, nullptr); }
+};
+
+TEST(SignalPhases, UnderNohupAHangupLetsTheRunEndAsAFinishedRun) {
+    const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "3 end day"));
+    const ignored_hangup nohup;
+    fqtest::InteractiveProgram program;
+    ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, {"demo.cntrl"}, kEnvironment));
+    ASSERT_TRUE(program.ReadUntil("routing_model 1.4.2000 23. h", seconds(120))) << program.output();
+    ASSERT_TRUE(program.Signal(SIGHUP));
+    EXPECT_EQ(program.WaitForExit(seconds(120)), 0) << program.output();
+    EXPECT_NE(program.output().find("o.k."), std::string::npos) << program.output();
+    EXPECT_TRUE(fs::exists(demo.dir / "storage.ftz"));
+}
+
+// The signal comes as the next control file's set-up begins: the program
+// is stopped at once, so that the signal is there long before that set-up
+// (which reads every grid of the basin) ends; then it goes on, and must stop
+// before it creates the files of the run before it anew.
+TEST(SignalPhases, ATerminationDuringTheSetUpOfTheNextControlFileChangesNoFile) {
+    const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "1 end day"));
+    demo.dir.Write("next.cntrl", demo.dir.Read("demo.cntrl"));
+    fqtest::InteractiveProgram program;
+    ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, {"demo.cntrl", "next.cntrl"}, kEnvironment));
+    ASSERT_TRUE(program.ReadUntil("compiling symbols in control file next.cntrl", seconds(120))) << program.output();
+    ASSERT_TRUE(program.Signal(SIGSTOP));
+    const std::string first_run = demo.dir.Read("discharge.stat");
+    ASSERT_GE(Lines(first_run), 3u + 24u) << program.output();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    ASSERT_TRUE(program.Signal(SIGCONT));
+    EXPECT_EQ(program.WaitForExit(seconds(120)), 143) << program.output();
+    EXPECT_NE(program.output().find("run terminated by signal 15 during the set-up of next.cntrl: no file was changed"),
+              std::string::npos)
+        << program.output();
+    EXPECT_EQ(demo.dir.Read("discharge.stat"), first_run);
+}
+
+// Both come within one step: the termination ends the run at the step's
+// end, without the menu waiting for an answer.
+TEST(SignalPhases, ATerminationIsNotHeldUpByTheCtrlCMenu) {
+    const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "3 end day"));
+    fqtest::InteractiveProgram program;
+    ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, {"demo.cntrl"}, kEnvironment));
+    ASSERT_TRUE(program.ReadUntil("routing_model 1.4.2000 23. h", seconds(120))) << program.output();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    ASSERT_TRUE(program.Signal(SIGINT));
+    EXPECT_EQ(program.WaitForExit(seconds(60)), 143) << program.output();
+    EXPECT_EQ(program.output().find("Ctrl-C: cancel the model?"), std::string::npos) << program.output();
+}
+
+}  // namespace
