@@ -1,0 +1,135 @@
+// The walk-through of docs/own-basin.md, end to end: the recipe of
+// examples/own_basin makes the valley's grids and station files from its
+// elevation model with numpy and GDAL's tools, and darudizi runs it with
+// the soil model, snow, interception, evapotranspiration and the routing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+const std::filesystem::path kExample = std::filesystem::path(FQ_SOURCE_DIR) / "examples" / "own_basin";
+const std::string kRecipe = "/usr/bin/python3 make_basin.py";
+const std::string kRun = "darudizi own_basin.cntrl";
+
+struct Table {
+    std::vector<std::string> header;  // the three header lines
+    std::vector<std::vector<double>> rows;  // date columns included
+};
+
+// A statistics file up to its goodness-of-fit blocks.
+Table ReadStatistics(const std::string& text) {
+    Table t;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (t.header.size() < 3) {
+            t.header.push_back(line);
+            continue;
+        }
+        if (line.starts_with("--")) break;
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (double v; fields >> v;) row.push_back(v);
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+double Area(const std::string& recipe_output, const std::string& which) {
+    std::smatch m;
+    const std::regex re(which + R"re([^:]*: ([0-9.]+) km2)re");
+    return std::regex_search(recipe_output, m, re) ? std::stod(m[1]) : -1.0;
+}
+
+TEST(OwnBasin, TheRecipeBuildsAValleyThatRunsToItsOutlet) {
+    if (fqtest::RunCommand("/usr/bin/python3 -c 'import numpy'").status != 0)
+        GTEST_SKIP() << "python3-numpy is not installed (apt-get install python3-numpy): the recipe needs it";
+    if (fqtest::RunCommand("command -v gdal_translate && command -v gdaldem").status != 0)
+        GTEST_SKIP() << "gdal-bin is not installed (apt-get install gdal-bin): the recipe needs gdal_translate and gdaldem";
+
+    // The walk-through's commands are these.
+    std::ifstream doc_in(std::filesystem::path(FQ_SOURCE_DIR) / "docs" / "own-basin.md");
+    std::stringstream doc;
+    doc << doc_in.rdbuf();
+    ASSERT_NE(doc.str().find(kRecipe), std::string::npos) << "docs/own-basin.md lost the recipe's command";
+    ASSERT_NE(doc.str().find(kRun), std::string::npos) << "docs/own-basin.md lost the run command";
+
+    fqtest::ScratchDir dir;
+    for (const char* f : {"make_basin.py", "own_basin.cntrl"})
+        std::filesystem::copy_file(kExample / f, dir / f);
+    const fqtest::ProgramResult recipe = fqtest::RunCommand("cd '" + dir.path().string() + "' && " + kRecipe);
+    ASSERT_EQ(recipe.status, 0) << recipe.output;
+    for (const char* f : {"dem.asc", "slope.asc", "zones.asc", "subbasins.asc", "flow_times.asc", "landuse.asc",
+                          "soil_types.asc", "albedo.asc", "temperature.txt", "precipitation.txt", "wind_speed.txt",
+                          "humidity.txt", "sunshine.txt"})
+        EXPECT_TRUE(std::filesystem::exists(dir / f)) << f;
+
+    // The areas the recipe reports are those of the routing descriptions.
+    const std::string control = dir.Read("own_basin.cntrl");
+    const double upper = Area(recipe.output, "subbasin 2"), basin = Area(recipe.output, "km2, basin");
+    ASSERT_GT(upper, 0.0) << recipe.output;
+    ASSERT_GT(basin, upper) << recipe.output;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "TG 2 (AE = %.2f,", upper);
+    EXPECT_NE(control.find(expected), std::string::npos) << expected;
+    std::snprintf(expected, sizeof expected, "TG 1 (AE = %.2f,", basin);
+    EXPECT_NE(control.find(expected), std::string::npos) << expected;
+
+    const fqtest::ProgramResult run = fqtest::RunDarudizi(dir.path(), "own_basin.cntrl");
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    EXPECT_EQ(run.output.find("area in contr.file"), std::string::npos) << "AE differs from the zone grid's area";
+
+    // A line per hour of the four days; subbasin 1 is the outlet, whose
+    // catchment is the whole basin (1.0 in the third header line).
+    const Table q = ReadStatistics(dir.Read("discharge.stat"));
+    ASSERT_EQ(q.header.size(), 3u);
+    EXPECT_EQ(q.header[0], "YY\tMM\tDD\tHH\t\"1\"\t\"2\"");
+    EXPECT_NE(q.header[2].find("\t1.0000000\t"), std::string::npos) << q.header[2];
+    ASSERT_EQ(q.rows.size(), 96u);
+    const Table p = ReadStatistics(dir.Read("precipitation.stat"));
+    ASSERT_EQ(p.rows.size(), 4u);  // daily sums in mm
+
+    // Plausible: positive and finite; the rain of the third day raises the
+    // outlet's discharge above that of the dry second day; and the water
+    // leaving the outlet is less than the rain and snow that fell.
+    double day2 = 0.0, day4 = 0.0, volume = 0.0;
+    for (const std::vector<double>& r : q.rows) {
+        ASSERT_EQ(r.size(), 6u);
+        ASSERT_TRUE(std::isfinite(r[4]) && r[4] > 0.0) << r[2] << "." << r[1] << " " << r[3] << " h";
+        if (r[2] == 2) day2 += r[4] / 24.0;
+        if (r[2] == 4) day4 += r[4] / 24.0;
+        volume += r[4] * 3600.0;
+    }
+    double rain_mm = 0.0;
+    for (const std::vector<double>& r : p.rows) rain_mm += r.back();
+    const double rain_volume = rain_mm / 1000.0 * basin * 1e6;
+    EXPECT_GT(day4, 2.0 * day2);
+    EXPECT_LT(volume, 0.5 * rain_volume);
+    EXPECT_GT(volume, 0.01 * rain_volume);
+
+    // Snow fell on the first day above the valley floor and melted.
+    const Table snow = ReadStatistics(dir.Read("snowstorage.stat"));
+    ASSERT_EQ(snow.rows.size(), 4u);
+    EXPECT_GT(snow.rows[0].back(), 1.0);
+    EXPECT_LT(snow.rows[3].back(), snow.rows[0].back());
+    // Evapotranspiration and interception took their share.
+    const Table etp = ReadStatistics(dir.Read("etp.stat"));
+    ASSERT_EQ(etp.rows.size(), 4u);
+    EXPECT_GT(etp.rows[1].back(), 0.0);
+    const Table ei = ReadStatistics(dir.Read("ei.stat"));
+    ASSERT_EQ(ei.rows.size(), 4u);
+    double interception = 0.0;
+    for (const std::vector<double>& r : ei.rows) interception += r.back();
+    EXPECT_GT(interception, 0.0);
+}
+
+}  // namespace
