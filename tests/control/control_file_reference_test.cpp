@@ -118,6 +118,22 @@ TEST(ControlFileReference, NamesEveryOptionalKeywordLine) {
     ExpectDocumented(MatchesIn(Sources(".h"), R"re(k\w+Keyword = "([A-Za-z_]+)")re"), "keyword lines", 3);
 }
 
+TEST(ControlFileReference, InputsNameEveryGridTheSubmodelsLookUp) {
+    const std::string inputs = ReadText(kSource / "docs" / "inputs.md");
+    ASSERT_FALSE(inputs.empty()) << "docs/inputs.md not found";
+    const std::set<std::string> labels =
+        MatchesIn(Sources(".cpp"), R"re(\b(?:GetGridIndex|FindGridIndex|Required|RequiredGrid)\("([A-Za-z_\[\]][A-Za-z0-9_\[\]]*)")re");
+    EXPECT_GE(labels.size(), 40u);
+    std::string missing;
+    for (const std::string& l : labels) {
+        // A stem that a number completes stands as the start of a label.
+        const std::string quoted = l.ends_with('_') ? "`" + l : "`" + l + "`";
+        if (inputs.find(quoted) == std::string::npos && Reference().find(quoted) == std::string::npos)
+            missing += " " + l;
+    }
+    EXPECT_TRUE(missing.empty()) << "grids missing from docs/inputs.md:" << missing;
+}
+
 TEST(ControlFileReference, CoversTheExampleAsCompiled) {
     fqtest::ScratchDir dir;
     std::filesystem::copy_file(kSource / "examples" / "demo" / "demo.cntrl", dir / "demo.cntrl");
