@@ -168,6 +168,26 @@ TEST(ControlFileReference, CoversTheExampleAsCompiled) {
                      18);
     // The routing entries of the example.
     ExpectDocumented(Matches(text, R"re(\n ?(TG|OL|ZL|AL|SP) \d)re"), "routing entries of the example", 5);
+
+    // A positional line whose description starts with its key ("1 T0R:
+    // rain/snow threshold"): the key must stand in the reference as a word.
+    std::set<std::string> described;
+    std::istringstream lines(text);
+    const std::regex number(R"re([-+0-9.eE]+)re"), key(R"re(([A-Za-z][A-Za-z0-9_]*):)re");
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string w;
+        int values = 0;
+        while (words >> w && std::regex_match(w, number)) ++values;
+        std::smatch m;
+        if (values > 0 && std::regex_match(w, m, key)) described.insert(m[1]);
+    }
+    EXPECT_GE(described.size(), 20u);
+    std::string missing;
+    for (const std::string& k : described)
+        if (!std::regex_search(Reference(), std::regex("\\b" + k + "\\b"))) missing += " " + k;
+    EXPECT_TRUE(missing.empty()) << "keys of the example's positional lines missing from docs/control-file.md:"
+                                 << missing;
 }
 
 }  // namespace
