@@ -4,6 +4,7 @@
 // the soil model, snow, interception, evapotranspiration and the routing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,10 @@ TEST(OwnBasin, TheRecipeBuildsAValleyThatRunsToItsOutlet) {
         std::filesystem::copy_file(kExample / f, dir / f);
     const fqtest::ProgramResult recipe = fqtest::RunCommand("cd '" + dir.path().string() + "' && " + kRecipe);
     ASSERT_EQ(recipe.status, 0) << recipe.output;
+    // The walk-through shows what the recipe prints.
+    std::istringstream printed(recipe.output);
+    for (std::string line; std::getline(printed, line);)
+        EXPECT_NE(doc.str().find(line), std::string::npos) << "docs/own-basin.md does not show: " << line;
     for (const char* f : {"dem.asc", "slope.asc", "zones.asc", "subbasins.asc", "flow_times.asc", "landuse.asc",
                           "soil_types.asc", "albedo.asc", "temperature.txt", "precipitation.txt", "wind_speed.txt",
                           "humidity.txt", "sunshine.txt"})
@@ -113,13 +118,24 @@ TEST(OwnBasin, TheRecipeBuildsAValleyThatRunsToItsOutlet) {
     for (const std::vector<double>& r : p.rows) rain_mm += r.back();
     const double rain_volume = rain_mm / 1000.0 * basin * 1e6;
     EXPECT_GT(day4, 2.0 * day2);
+    // The figures of the walk-through: the outlet's flow of the dry second
+    // day and of the fourth, the rain of the third day (27.8 mm) and the
+    // snow storage of the first (9 mm), and the upper valley's share (31 %).
+    double day2_min = 1e30, day2_max = 0.0;
+    for (const std::vector<double>& r : q.rows)
+        if (r[2] == 2) day2_min = std::min(day2_min, r[4]), day2_max = std::max(day2_max, r[4]);
+    EXPECT_NEAR(day2_min, 0.1, 0.05);
+    EXPECT_NEAR(day2_max, 0.3, 0.05);
+    EXPECT_NEAR(day4, 1.0, 0.1);
+    EXPECT_NEAR(p.rows[2].back(), 27.8, 0.05);
+    EXPECT_NEAR(upper / basin, 0.31, 0.005);
     EXPECT_LT(volume, 0.5 * rain_volume);
     EXPECT_GT(volume, 0.01 * rain_volume);
 
     // Snow fell on the first day above the valley floor and melted.
     const Table snow = ReadStatistics(dir.Read("snowstorage.stat"));
     ASSERT_EQ(snow.rows.size(), 4u);
-    EXPECT_GT(snow.rows[0].back(), 1.0);
+    EXPECT_NEAR(snow.rows[0].back(), 9.0, 0.5);
     EXPECT_LT(snow.rows[3].back(), snow.rows[0].back());
     // Evapotranspiration and interception took their share.
     const Table etp = ReadStatistics(dir.Read("etp.stat"));
