@@ -130,12 +130,17 @@ def main():
 
     # 1. The elevation model in the model's ASCII grid format. Any format GDAL
     #    reads is converted; the synthetic valley is written first.
-    if source is None:
+    synthetic = source is None
+    if synthetic:
         h = {"ncols": NCOLS, "nrows": NROWS, "xllcorner": XLL, "yllcorner": YLL, "cellsize": CELL}
         write_ascii_grid("dem_source.asc", h, synthetic_valley(), "%.2f")
         source = "dem_source.asc"
-    run("gdal_translate", "-q", "-of", "AAIGrid", "-ot", "Float32", "-a_nodata", str(int(NODATA)), source, "dem.asc")
+    run("gdal_translate", "-q", "-of", "AAIGrid", "-ot", "Float32", source, "dem.asc")
     h, dem = read_ascii_grid("dem.asc")
+    # The source's own nodata value becomes the model's.
+    if "nodata_value" in h:
+        dem[dem == h["nodata_value"]] = NODATA
+    write_ascii_grid("dem.asc", h, dem, "%.2f")
     cell = h["cellsize"]
 
     # 2. The slope in degrees with GDAL, edges included, in the same format.
@@ -147,7 +152,9 @@ def main():
             os.remove(scratch)
 
     # 3. Drainage, the subbasins and the travel times.
-    mask = basin_mask() if dem.shape == (NROWS, NCOLS) else dem != NODATA
+    # The basin: the synthetic valley's ellipse, or every cell of your
+    # elevation model that holds a value.
+    mask = basin_mask() if synthetic else dem != NODATA
     filled, down, outlet = drainage(dem, mask, cell)
     order = sorted(down, key=lambda ij: filled[ij])  # downstream cells first
     accumulation = np.where(mask, 1.0, 0.0)
