@@ -45,17 +45,33 @@ Table ReadStatistics(const std::string& text) {
     return t;
 }
 
+// The cell values of an ASCII grid, row by row.
+std::vector<double> GridValues(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; i < 6; ++i) std::getline(in, line);
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+}
+
 double Area(const std::string& recipe_output, const std::string& which) {
     std::smatch m;
     const std::regex re(which + R"re([^:]*: ([0-9.]+) km2)re");
     return std::regex_search(recipe_output, m, re) ? std::stod(m[1]) : -1.0;
 }
 
-TEST(OwnBasin, TheRecipeBuildsAValleyThatRunsToItsOutlet) {
+// Empty when the recipe can run, else why not.
+std::string MissingTools() {
     if (fqtest::RunCommand("/usr/bin/python3 -c 'import numpy'").status != 0)
-        GTEST_SKIP() << "python3-numpy is not installed (apt-get install python3-numpy): the recipe needs it";
+        return "python3-numpy is not installed (apt-get install python3-numpy): the recipe needs it";
     if (fqtest::RunCommand("command -v gdal_translate && command -v gdaldem").status != 0)
-        GTEST_SKIP() << "gdal-bin is not installed (apt-get install gdal-bin): the recipe needs gdal_translate and gdaldem";
+        return "gdal-bin is not installed (apt-get install gdal-bin): the recipe needs gdal_translate and gdaldem";
+    return "";
+}
+
+TEST(OwnBasin, TheRecipeBuildsAValleyThatRunsToItsOutlet) {
+    if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
 
     // The walk-through's commands are these.
     std::ifstream doc_in(std::filesystem::path(FQ_SOURCE_DIR) / "docs" / "own-basin.md");
@@ -146,6 +162,48 @@ TEST(OwnBasin, TheRecipeBuildsAValleyThatRunsToItsOutlet) {
     double interception = 0.0;
     for (const std::vector<double>& r : ei.rows) interception += r.back();
     EXPECT_GT(interception, 0.0);
+}
+
+// An elevation model of one's own: the valley's, clipped to the basin (its
+// cells outside hold the nodata of the file) and given as a GeoTIFF, gives
+// the same subbasins and travel times as the synthetic valley.
+TEST(OwnBasin, TheRecipeTakesAnElevationModelOfOnesOwn) {
+    if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    fqtest::ScratchDir synthetic, own;
+    std::filesystem::copy_file(kExample / "make_basin.py", synthetic / "make_basin.py");
+    const fqtest::ProgramResult first = fqtest::RunCommand("cd '" + synthetic.path().string() + "' && " + kRecipe);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string clip =
+        "import numpy as np\n"
+        "def grid(p):\n"
+        "    f = open(p); h = [f.readline() for _ in range(6)]; return h, np.loadtxt(f)\n"
+        "h, z = grid('dem.asc')\n"
+        "_, zones = grid('zones.asc')\n"
+        "z[zones == -9999] = -32768\n"
+        "with open('clipped.asc', 'w') as f:\n"
+        "    f.write(''.join(h[:5]) + 'NODATA_value -32768\\n')\n"
+        "    np.savetxt(f, z, fmt='%.2f')\n";
+    synthetic.Write("clip.py", clip);
+    const fqtest::ProgramResult tif = fqtest::RunCommand(
+        "cd '" + synthetic.path().string() + "' && /usr/bin/python3 clip.py && gdal_translate -q -of GTiff -a_nodata -32768 clipped.asc '" +
+        (own / "basin_dem.tif").string() + "'");
+    ASSERT_EQ(tif.status, 0) << tif.output;
+    const fqtest::ProgramResult second = fqtest::RunCommand(
+        "/usr/bin/python3 '" + (kExample / "make_basin.py").string() + "' '" + own.path().string() + "' --dem basin_dem.tif");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output, first.output);
+    for (const char* f : {"zones.asc", "subbasins.asc", "flow_times.asc", "soil_types.asc"})
+        EXPECT_TRUE(own.Read(f) == synthetic.Read(f)) << f << " differs";
+    // The slope of the cells at the basin's edge now comes from fewer
+    // neighbours, but every cell of the basin has one.
+    const std::vector<double> zones = GridValues(own.Read("zones.asc"));
+    const std::vector<double> slope = GridValues(own.Read("slope.asc"));
+    ASSERT_EQ(zones.size(), 60u * 80u);
+    ASSERT_EQ(slope.size(), zones.size());
+    int without = 0;
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        if (zones[i] != -9999.0 && !(slope[i] >= 0.0 && slope[i] < 90.0)) ++without;
+    EXPECT_EQ(without, 0);
 }
 
 }  // namespace
