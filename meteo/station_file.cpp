@@ -74,6 +74,18 @@ void HeaderNumbers(std::string_view line, int lead, int count, std::vector<doubl
     }
 }
 
+std::string DateText(const meteo_date& d) { return DayMonthYear(d) + ", hour " + std::to_string(d.hour); }
+
+// What a file that lacks the start date holds, so that the user knows
+// which start date to choose or which records to add.
+std::string DatesHeld(const std::string& path, long records, const meteo_date& first, const meteo_date& last) {
+    if (records == 0)
+        return path + " holds no record after its five header lines: add the records from the start date of "
+                      "[model_time] on\n";
+    return "the records of " + path + " run from " + DateText(first) + " to " + DateText(last) +
+           ": set the start date in [model_time] to one of its dates, or add the records from the start date on\n";
+}
+
 // The common start search; on_found reads the rest of the found record.
 template <typename OnFound>
 std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std::string& path,
@@ -89,11 +101,14 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
     line_no = 0;
     for (int i = 0; i < 5; ++i, ++line_no)
         if (!f.ReadLine(line)) break;
+    long records = 0;
+    meteo_date first, last;
     for (;;) {
         ++line_no;
         if (!f.ReadLine(line)) {
             out << "\nfile " << path << " dosnt contain date " << DayMonthYear(start) << ", hour " << start.hour
                 << "(feof)!\n";
+            out << DatesHeld(path, records, first, last);
             throw 51;
         }
         token_scanner s(line);
@@ -102,6 +117,8 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path, line);
         if (d.year < 100) d.year += 1900;
+        if (records++ == 0) first = d;
+        last = d;
         if ((d.hour == 0 || d.hour > 23) && d.day == 1) out << ".";
         if (d == start) {
             date = d;

@@ -228,6 +228,14 @@ double routingclass::M3sToMm(float q, float a, float dt_minutes) { return q * 0.
 double routingclass::MmToM3s(float q, float a, float dt_minutes) { return q * a * 16.6666667 / dt_minutes; }
 
 void routingclass::Release() {
+    for (int j = 1; j <= ChannelCount(); ++j) {
+        const routing_channel& c = channels[static_cast<std::size_t>(j)];
+        if (!c.built) continue;
+        const std::string note = c.class_range.Note(c.table, ChannelLabel(j, c.source));
+        if (note.empty()) continue;
+        *out << note;
+        WriteLog(note.substr(0, note.size() - 1));
+    }
     *out << " free memory TG " << tg_code << "\n";
     for (int j = 1; j <= ChannelCount(); ++j) {
         const routing_channel& c = channels[static_cast<std::size_t>(j)];
