@@ -24,6 +24,7 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
+#include "framework/run_log.h"
 #include "lateral/gwflow.h"
 #include "lateral/siltingup.h"
 #include "lateral/surfrout.h"
@@ -512,7 +513,7 @@ void ModellApplication::NoteDataEndedEarly() {
     if (ended.empty()) return;
     const std::string note = fq::DataEndNote(ended, last, end);
     *out << note << std::flush;
-    reader->WriteLog(note.substr(0, note.size() - 1));
+    fq::AppendToRunLog(note, *out);
 }
 
 void ModellApplication::CtrlCMenu() {

@@ -9,6 +9,7 @@
 #include "framework/ctrlc_handling.h"
 #include "routing/catchment_area_check.h"
 #include "framework/held_files.h"
+#include "framework/run_log.h"
 
 routingclass::routingclass(int& status, std::ostream& os, const std::string& path, const routing_element_setup& s)
     : modelobject(os, path) {
@@ -234,7 +235,7 @@ void routingclass::Release() {
         const std::string note = c.class_range.Note(c.table, ChannelLabel(j, c.source));
         if (note.empty()) continue;
         *out << note;
-        WriteLog(note.substr(0, note.size() - 1));
+        fq::AppendToRunLog(note, *out);
     }
     *out << " free memory TG " << tg_code << "\n";
     for (int j = 1; j <= ChannelCount(); ++j) {

@@ -108,7 +108,7 @@ TEST(GuidingMessages, DataEndingBeforeTheEndDateAreNamedOnTheConsoleAndInTheLog)
         "hour 23, before the end date 2.4.2000, hour 23 of [model_time]: the run ended after that step; add the "
         "records up to the end date, or set the end date to 1.4.2000, hour 23";
     EXPECT_EQ(LineWith(r.output, "the data of "), note) << r.output;
-    EXPECT_EQ(LineWith(example.dir.Read("modell.log"), "the data of "), ": " + note);
+    EXPECT_EQ(LineWith(example.dir.Read("modell.log"), "the data of "), note);
 }
 
 // Smallest classes far above the demo's flows: every routed step lies
@@ -131,7 +131,7 @@ TEST(GuidingMessages, FlowsOutsideTheDischargeClassesAreNamedOncePerChannel) {
                             "[routing_model]"),
                   std::string::npos);
         EXPECT_EQ(r.output.find(channel + ": the flow", r.output.find(line) + 1), std::string::npos);
-        EXPECT_NE(log.find(": " + line + "\n"), std::string::npos);
+        EXPECT_NE(log.find("\n" + line + "\n"), std::string::npos);
     }
 }
 
