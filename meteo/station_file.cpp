@@ -74,18 +74,6 @@ void HeaderNumbers(std::string_view line, int lead, int count, std::vector<doubl
     }
 }
 
-std::string DateText(const meteo_date& d) { return DayMonthYear(d) + ", hour " + std::to_string(d.hour); }
-
-// What a file that lacks the start date holds, so that the user knows
-// which start date to choose or which records to add.
-std::string DatesHeld(const std::string& path, long records, const meteo_date& first, const meteo_date& last) {
-    if (records == 0)
-        return path + " holds no record after its five header lines: add the records from the start date of "
-                      "[model_time] on\n";
-    return "the records of " + path + " run from " + DateText(first) + " to " + DateText(last) +
-           ": set the start date in [model_time] to one of its dates, or add the records from the start date on\n";
-}
-
 // The common start search; on_found reads the rest of the found record.
 template <typename OnFound>
 std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std::string& path,
@@ -108,7 +96,7 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
         if (!f.ReadLine(line)) {
             out << "\nfile " << path << " dosnt contain date " << DayMonthYear(start) << ", hour " << start.hour
                 << "(feof)!\n";
-            out << DatesHeld(path, records, first, last);
+            out << DatesHeld(path, records, first, last, " after its five header lines");
             throw 51;
         }
         token_scanner s(line);
