@@ -1,6 +1,7 @@
 #include "routing/routing_element.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -9,6 +10,7 @@
 #include "framework/ctrlc_handling.h"
 #include "routing/catchment_area_check.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
 #include "framework/run_log.h"
 
 routingclass::routingclass(int& status, std::ostream& os, const std::string& path, const routing_element_setup& s)
@@ -157,8 +159,10 @@ void routingclass::WriteWQTables() {
             fq::IgnoreCtrlC();
             std::FILE* f = std::fopen(file.c_str(), "w");
             if (f == nullptr) {
+                const int error = errno;
                 ArmCtrlCHandler();
-                *os << "error opening file " << file << " (check user rights or disk space)\n";
+                *os << "error opening file " << file << " (check user rights or disk space)\n"
+                    << fq::OutputOpenFailure(file, error);
                 return;
             }
             const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
