@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/coupling_schedule.h"
+#include "app/data_end_note.h"
 #include "app/file_polling.h"
 #include "app/release_errors.h"
 #include "app/section_time_steps.h"
@@ -16,16 +17,19 @@
 #include "control/defltuzr.h"
 #include "control/tracer_ini_class.h"
 #include "framework/console_output.h"
+#include "framework/date_key.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/held_files.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
+#include "framework/run_log.h"
 #include "lateral/gwflow.h"
 #include "lateral/siltingup.h"
 #include "lateral/surfrout.h"
 #include "meteo/expokorr.h"
+#include "meteo/meteo_methods.h"
 #include "meteo/meteoint.h"
 #include "meteo/precicorr.h"
 #include "routing/abfluss.h"
@@ -285,8 +289,10 @@ int ModellApplication::run() {
         for (;;) {
             if (end_of_data != 0) {
                 // Data that end before the end date leave the run's end files unwritten.
-                if (steps_done > 0 && meteo_count > 0)
+                if (steps_done > 0 && meteo_count > 0) {
                     reader->WriteOwedEndOfRunGrids(current_hour, current_day, current_month, current_year);
+                    NoteDataEndedEarly();
+                }
                 return run_state;
             }
             // A termination asked for is never held up by the Ctrl-C menu,
@@ -497,6 +503,27 @@ void ModellApplication::CheckEndOfData() {
         if (!meteo[static_cast<std::size_t>(i)]->IsEndOfData()) all_ended.store(0, std::memory_order_relaxed);
     });
     end_of_data = static_cast<short>(all_ended.load());
+}
+
+void ModellApplication::NoteDataEndedEarly() {
+    std::vector<std::string> ended;
+    fq::note_date last, end;
+    for (int i = 1; i <= meteo_count; ++i) {
+        meteointerpol& v = *meteo[static_cast<std::size_t>(i)];
+        if (v.method == fq::kMeteoOff) continue;
+        long h = 0, d = 0, m = 0, y = 0;
+        v.GetDate(h, d, m, y);
+        if (fq::date_key(y, m, d, h) >= v.end_date_key) continue;
+        if (ended.empty()) {
+            last = {h, d, m, y};
+            end = {v.end_hour, v.end_day, v.end_month, v.end_year};
+        }
+        ended.push_back(settings.meteo_names.at(static_cast<std::size_t>(i)));
+    }
+    if (ended.empty()) return;
+    const std::string note = fq::DataEndNote(ended, last, end);
+    *out << note << std::flush;
+    fq::AppendToRunLog(note, *out);
 }
 
 void ModellApplication::CtrlCMenu() {

@@ -59,6 +59,9 @@ public:
     void Step();
     void RunParallelSections();
     void CheckEndOfData();
+    // The line on the console and in the log when the data ended the run
+    // before its end date.
+    void NoteDataEndedEarly();
     // The menu of a pending Ctrl-C; answers come from menu_input.
     void CtrlCMenu();
 

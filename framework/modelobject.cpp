@@ -1,5 +1,6 @@
 #include "framework/modelobject.h"
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "framework/date_key.h"
 #include "framework/error_codes.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
 #include "framework/run_log.h"
 
 namespace {
@@ -388,6 +390,13 @@ fq::statistics_finisher finisher_of(modelobject& m) {
     };
 }
 
+// The message of a grid file that did not open for writing, with the line
+// that says why.
+[[noreturn]] void OpenFailed(std::ostream& out, const std::string& path, int error) {
+    out << "error opening " << path << "\n" << fq::OutputOpenFailure(path, error);
+    throw 26;
+}
+
 }  // namespace
 
 void modelobject::WriteStackGrid(const std::string& path, float*** stack, int last_layer) {
@@ -402,7 +411,7 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
     fq::GeometryHeader(g, grid_header);
     grid_header[fq::kHeaderLastLayer] = static_cast<float>(last_layer);
     switch (fq::WriteStackGridFile(path, g, stack, last_layer)) {
-        case fq::grid_write_status::open_failed: *out << "error opening " << path; throw 26;
+        case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
         case fq::grid_write_status::ok: break;
@@ -422,7 +431,7 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
     fq::GeometryHeader(g, grid_header);
     ResetStatistics(nodata);
     switch (fq::WriteGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this))) {
-        case fq::grid_write_status::open_failed: *out << "error opening " << path << "\n"; throw 26;
+        case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path << "\n"; throw 27;
         case fq::grid_write_status::ok: break;
@@ -442,7 +451,7 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
     fq::GeometryHeader(g, grid_header);
     ResetStatistics(nodata);
     switch (fq::WriteDoubleGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this))) {
-        case fq::grid_write_status::open_failed: *out << "error opening " << path; throw 26;
+        case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
         case fq::grid_write_status::ok: break;

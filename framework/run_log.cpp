@@ -26,4 +26,11 @@ void CloseRunLog(std::FILE* f, std::ostream& os) {
     if (std::fclose(f) != 0 || failed) WarnRunLogLost(os);
 }
 
+void AppendToRunLog(const std::string& text, std::ostream& os) {
+    std::FILE* f = OpenRunLog(os);
+    if (f == nullptr) return;
+    std::fputs(text.c_str(), f);
+    CloseRunLog(f, os);
+}
+
 }  // namespace fq

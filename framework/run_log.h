@@ -5,6 +5,7 @@
 // stay quiet.
 #include <cstdio>
 #include <iosfwd>
+#include <string>
 
 namespace fq {
 
@@ -16,5 +17,8 @@ std::FILE* OpenRunLog(std::ostream& os);
 void CloseRunLog(std::FILE* f, std::ostream& os);
 // The warning, once per program run.
 void WarnRunLogLost(std::ostream& os);
+// Appends text as it is, without a time stamp, so that the log of a run
+// stays the same from one run to the next.
+void AppendToRunLog(const std::string& text, std::ostream& os);
 
 }  // namespace fq

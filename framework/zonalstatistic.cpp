@@ -1,6 +1,7 @@
 #include "framework/zonalstatistic.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
 #include "framework/parallel_errors.h"
 
 zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registry*, int, float** weights,
@@ -92,7 +94,9 @@ void zonalstatistic::Open(const char* open_mode) {
         if (*p != 't') m += *p;  // text mode is the only mode here
     file = std::fopen(path.c_str(), m.c_str());
     if (file == nullptr) {
-        fq::WriteLocked(*out, std::string("error opening \n").append(path).append("\n"));
+        const int error = errno;
+        fq::WriteLocked(*out, std::string("error opening \n").append(path).append("\n").append(
+                                  fq::OutputOpenFailure(path, error)));
         throw 15;
     }
 }

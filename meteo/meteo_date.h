@@ -30,4 +30,16 @@ inline std::string DayMonthYear(const meteo_date& d) {
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
 }
 
+inline std::string DateText(const meteo_date& d) { return DayMonthYear(d) + ", hour " + std::to_string(d.hour); }
+
+// What a file that lacks the start date holds, so that the user knows
+// which start date to choose or which records to add; header says where
+// records would begin.
+inline std::string DatesHeld(const std::string& path, long records, const meteo_date& first, const meteo_date& last,
+                             const std::string& header) {
+    if (records == 0) return path + " holds no record" + header + ": add the records from the start date of [model_time] on\n";
+    return "the records of " + path + " run from " + DateText(first) + " to " + DateText(last) +
+           ": set the start date in [model_time] to one of its dates, or add the records from the start date on\n";
+}
+
 }  // namespace fq

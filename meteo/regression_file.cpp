@@ -129,8 +129,11 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
     date_ = meteo_date{};
     bool found = false;
     regression_record r;
+    long records = 0;
+    meteo_date first;
     while (ReadRecord(out, f, r)) {
         if (r.date.year <= 999) r.date.year += 1900;
+        if (records++ == 0) first = r.date;
         date_ = r.date;
         params_ = r.p;
         where_ = r.where;
@@ -144,6 +147,7 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
     if (!found) {
         out << "\nEOF reached: " << path_ << ", date " << DayMonthYear(start) << ", " << start.hour
             << ". h not found!\n";
+        out << DatesHeld(path_, records, first, date_, "");
         throw 51;
     }
     all_values_equal_ = 0;

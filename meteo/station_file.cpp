@@ -89,11 +89,14 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
     line_no = 0;
     for (int i = 0; i < 5; ++i, ++line_no)
         if (!f.ReadLine(line)) break;
+    long records = 0;
+    meteo_date first, last;
     for (;;) {
         ++line_no;
         if (!f.ReadLine(line)) {
             out << "\nfile " << path << " dosnt contain date " << DayMonthYear(start) << ", hour " << start.hour
                 << "(feof)!\n";
+            out << DatesHeld(path, records, first, last, " after its five header lines");
             throw 51;
         }
         token_scanner s(line);
@@ -102,6 +105,8 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path, line);
         if (d.year < 100) d.year += 1900;
+        if (records++ == 0) first = d;
+        last = d;
         if ((d.hour == 0 || d.hour > 23) && d.day == 1) out << ".";
         if (d == start) {
             date = d;

@@ -1,12 +1,14 @@
 #include "routing/abstraction.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "framework/ctrlc_handling.h"
 #include "routing/abstraction_rules.h"
 #include "routing/extern_inflow.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
 
 void AL_class::ReadParameters(const fq::abstraction_entry& e, long year, long month, long day, long hour) {
     entry_ = e;
@@ -182,7 +184,9 @@ void AL_class::FlushToDisk(int flag) {
     *setup_.log << "flushing to disk: " << entry_.output_file << " (" << kBufferBytes << " buffersize)\n";
     std::FILE* f = std::fopen(entry_.output_file.c_str(), "a+");
     if (f == nullptr) {
-        *setup_.log << "error opening reservoir file " << entry_.output_file << "\n";
+        const int error = errno;
+        *setup_.log << "error opening reservoir file " << entry_.output_file << "\n"
+                    << fq::OutputOpenFailure(entry_.output_file, error);
         throw 61;
     }
     for (int i = 0; i < rows_used_; ++i) {

@@ -1,10 +1,12 @@
 #include "routing/reservoir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "framework/ctrlc_handling.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
 #include "framework/value_checks.h"
 
 namespace {
@@ -88,6 +90,7 @@ void SP_class::CreateOutputFile() {
     fq::CreateWhenSetUp(this, output_file, [os = out, file = output_file, h = Header(), code = code] {
         fq::IgnoreCtrlC();
         std::FILE* f = std::fopen(file.c_str(), "w");
+        const int error = errno;
         bool ok = f != nullptr;
         if (ok) {
             ok = std::fprintf(f, "%s\nreservoir_%d\n%s\n", h.c_str(), code, h.c_str()) > 0;
@@ -96,6 +99,7 @@ void SP_class::CreateOutputFile() {
         ArmCtrlCHandler();
         if (!ok) {
             *os << "error opening " << file << " for reservoir " << code << "\n";
+            if (f == nullptr) *os << fq::OutputOpenFailure(file, error);
             throw 37;
         }
     });
@@ -192,8 +196,9 @@ void SP_class::FlushToDisk(int flag) {
     *out << "flushing to disk: " << output_file << " (" << kBufferBytes << " buffersize)\n";
     std::FILE* f = std::fopen(output_file.c_str(), "a+");
     if (f == nullptr) {
+        const int error = errno;
         ArmCtrlCHandler();
-        *out << "error opening reservoir file " << output_file << "\n";
+        *out << "error opening reservoir file " << output_file << "\n" << fq::OutputOpenFailure(output_file, error);
         throw 61;
     }
     const int n = RowValues();

@@ -1,6 +1,7 @@
 #include "routing/routing_element.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -9,6 +10,8 @@
 #include "framework/ctrlc_handling.h"
 #include "routing/catchment_area_check.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
+#include "framework/run_log.h"
 
 routingclass::routingclass(int& status, std::ostream& os, const std::string& path, const routing_element_setup& s)
     : modelobject(os, path) {
@@ -156,8 +159,10 @@ void routingclass::WriteWQTables() {
             fq::IgnoreCtrlC();
             std::FILE* f = std::fopen(file.c_str(), "w");
             if (f == nullptr) {
+                const int error = errno;
                 ArmCtrlCHandler();
-                *os << "error opening file " << file << " (check user rights or disk space)\n";
+                *os << "error opening file " << file << " (check user rights or disk space)\n"
+                    << fq::OutputOpenFailure(file, error);
                 return;
             }
             const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -228,6 +233,14 @@ double routingclass::M3sToMm(float q, float a, float dt_minutes) { return q * 0.
 double routingclass::MmToM3s(float q, float a, float dt_minutes) { return q * a * 16.6666667 / dt_minutes; }
 
 void routingclass::Release() {
+    for (int j = 1; j <= ChannelCount(); ++j) {
+        const routing_channel& c = channels[static_cast<std::size_t>(j)];
+        if (!c.built) continue;
+        const std::string note = c.class_range.Note(c.table, ChannelLabel(j, c.source));
+        if (note.empty()) continue;
+        *out << note;
+        fq::AppendToRunLog(note, *out);
+    }
     *out << " free memory TG " << tg_code << "\n";
     for (int j = 1; j <= ChannelCount(); ++j) {
         const routing_channel& c = channels[static_cast<std::size_t>(j)];

@@ -19,6 +19,7 @@
 #include "routing/observed_discharge.h"
 #include "routing/reservoir.h"
 #include "routing/routing_description.h"
+#include "routing/class_range_tally.h"
 #include "routing/wq_table.h"
 
 // Water and concentrations of every subbasin and inflow per sub-interval of
@@ -70,6 +71,7 @@ struct routing_channel {
     float am = 0.0f;  // storage factors of main channel and flood plains
     float af = 0.0f;
     fq::wq_table table;
+    fq::class_range_tally class_range;  // the run's flows against the table
     bool built = false;
     // One per source index (SUMTRIB: the further members, then the own
     // source); the routing uses the own source's.

@@ -192,6 +192,11 @@ void routingclass::RouteTimeStep(long year, long month, long day, long hour) {
         if (IsZl(k) && zl_mode[static_cast<std::size_t>(k - n_ol - n_sumtrib)] == fq::kInflowIntern)
             TakeInternalInflow(k, M);
         TakeChannelInput(M);
+        if (!warmup) {
+            float top = Flow(0, 1);
+            for (int s = 2; s <= n_subintervals; ++s) top = std::max(top, Flow(0, s));
+            c.class_range.Add(c.table, top, dt);
+        }
         fq::cascade_step step;
         step.table = &c.table;
         step.am = c.am;

@@ -1,5 +1,6 @@
 // The water the routing holds: per element in its channels and reservoirs,
 // and the balance file that writes it each step.
+#include <cerrno>
 #include <cstdio>
 
 #include "framework/console_output.h"
@@ -7,6 +8,7 @@
 #include "routing/channel_content.h"
 #include "routing/routing_element.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
 
 double routingclass::RoutingWater() const {
     // A channel's water in the TG's mm per step, then over the TG's area
@@ -30,8 +32,9 @@ void abflussmodellklasse::OpenWaterFile() {
     fq::CreateWhenSetUp(this, water_file, [this] {
         water_out = std::fopen(water_file.c_str(), "w");
         if (water_out != nullptr) return;
+        const int error = errno;
         *out << "[" << object_name << "] of " << control_file_path << ": the balance file \"" << water_file
-             << "\" of the routing's water cannot be written\n";
+             << "\" of the routing's water cannot be written\n" << fq::OutputOpenFailure(water_file, error);
         throw 61;
     });
 }

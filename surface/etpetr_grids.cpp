@@ -29,6 +29,14 @@ std::string LayerFile(const std::string& name, int k) {
 
 const char* const kDataRule = "-------------------------------------------------------------------\n";
 
+// The labels the evapotranspiration looks its data up by are the names of
+// [meteo_names]; the German text above names the quantities only.
+std::string MissingVariableHint(int method, const std::string& names) {
+    return "evapotranspiration method " + std::to_string(method) +
+           " needs a meteorological variable named " + names +
+           ": add one to [meteo_names] with its section and count it in [meteo_data_count]\n";
+}
+
 }  // namespace
 
 float** verdunstungsmodellklasse::Optional(const std::string& label) {
@@ -106,7 +114,9 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
     if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == 1 || m == 3)) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Sonnenscheindauer (SSD, in 1/1)  bzw.  Globalstrahlung  (RG, in Wh/m^2).\n"
-             << "oder Nettostrahlung (RN, auch in Wh/m^2) (entweder RG oder RN!)\n" << kDataRule;
+             << "oder Nettostrahlung (RN, auch in Wh/m^2) (entweder RG oder RN!)\n" << kDataRule
+             << MissingVariableHint(m, "\"sunshine_duration\" (relative sunshine duration, 0..1), "
+                                       "\"global_radiation\" or \"net_radiation\" (both in Wh/m^2)");
         throw kMissingData;
     }
     const int t = m == 4 ? FindGridIndex("temperature_14") : FindGridIndex("corr_temperature") > 0
@@ -114,7 +124,9 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
                                                                  : FindGridIndex("temperature");
     if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == 1 || m == 4)) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
-             << "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n" << kDataRule;
+             << "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n" << kDataRule
+             << MissingVariableHint(m, m == 4 ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
+                                              : "\"vapor_pressure\" (in mbar) or \"air_humidity\" (relative, 0..1)");
         throw kMissingData;
     }
     if (t > 0) bits += et_mask::kTemperature;

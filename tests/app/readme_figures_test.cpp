@@ -126,6 +126,36 @@ TEST(ReadmeFigures, TheExampleBasinGivesWhatTheReadmeSays) {
         EXPECT_EQ(FitValue(stat, "LIN. R-SQUARE\t0"), fit[1].str());
         EXPECT_EQ(FitValue(stat, "lin. R-square\t-1"), fit[2].str());
     }
+
+    // The output conventions: the third header line of discharge.stat,
+    // the warm-up of its first days and the flows below the classes.
+    const std::smatch shares = Figures(readme, "\\(the outlet reads (\\d\\.\\d+), the demo's upper valley (\\d\\.\\d+),");
+    if (!shares.empty()) {
+        EXPECT_NE(stat.find("\n--\t--\t--\t--\t" + shares[1].str() + "\t" + shares[2].str() + "\n"), std::string::npos);
+    }
+    const std::smatch warm = Figures(readme,
+                                     "rises from (\\d+\\.\\d+) to (\\d+\\.\\d+) m3/s through the two dry days before the "
+                                     "first rain, while the outlet's falls from (\\d+\\.\\d+) to (\\d+\\.\\d+) m3/s");
+    if (!warm.empty()) {
+        EXPECT_NE(stat.find("\n2000\t 4\t 1\t 0\t" + warm[3].str() + "\t" + warm[1].str() + "\n"), std::string::npos);
+        EXPECT_NE(stat.find("\n2000\t 4\t 2\t23\t" + warm[4].str() + "\t" + warm[2].str() + "\n"), std::string::npos);
+    }
+    const std::smatch below = Figures(readme,
+                                      "carries (\\d+(?:\\.\\d+)?) to (\\d+(?:\\.\\d+)?) l/s/km2 below its smallest "
+                                      "class of (\\d+) l/s/km2 in all its (\\d+) steps");
+    std::smatch note;
+    const std::regex noted("channel 1 \\(OL 2\\) of TG 1: the flow routed into it lay outside its discharge classes "
+                           "\\((\\d+) to \\d+ l/s/km2\\) in (\\d+) of (\\d+) steps, (\\d+) below and 0 above, from "
+                           "([0-9.e+-]+) to ([0-9.e+-]+) l/s/km2");
+    if (!below.empty()) {
+        ASSERT_TRUE(std::regex_search(r.output, note, noted)) << "no note on channel 1 (OL 2) of TG 1";
+        ExpectRoundsTo(below[1], std::stod(note[5]), "lowest flow below the classes");
+        ExpectRoundsTo(below[2], std::stod(note[6]), "highest flow below the classes");
+        EXPECT_EQ(below[3].str(), note[1].str());
+        EXPECT_EQ(below[4].str(), note[2].str());
+        EXPECT_EQ(note[2].str(), note[3].str());
+        EXPECT_EQ(note[2].str(), note[4].str());
+    }
 }
 
 TEST(ReadmeFigures, TheCommandLineEndsAsTheReadmeSays) {

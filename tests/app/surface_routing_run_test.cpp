@@ -1,7 +1,7 @@
 // The demo basin's surface routing, which takes the soil model's direct
 // runoff over the grid to its rivers: without river cells none arrives; and
 // a soil zone grid whose codes are not the surface routing's zones is
-// refused at wiring.
+// refused at wiring, and taken while the surface routing is off.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -54,15 +54,30 @@ TEST(SurfaceRoutingRun, WithoutRiverCellsNoDirectRunoffArrives) {
 }
 
 TEST(SurfaceRoutingRun, SoilSubbasinsThatAreNotItsZonesAreRefused) {
-    const fqtest::ExampleCopy demo("demo", "demo.cntrl");
-    demo.dir.Write("subbasins.asc", DomainGrid(demo.dir.Read("zones.asc"), "1"));
-    // The channels name subbasin 2, which no longer exists; the groundwater
-    // model would refuse the zone grid's code 2 before the surface routing.
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "[routing_model]\n1 method: on\n", "[routing_model]\n0 method: off\n"));
-    ASSERT_TRUE(demo.Replace("demo.cntrl", "[groundwater_flow]\n1 method: on", "[groundwater_flow]\n0 method: off"));
-    const fqtest::ProgramResult r = demo.Run();
-    EXPECT_EQ(r.status, 17) << r.output;
-    EXPECT_NE(r.output.find("both zone grids must hold the same codes"), std::string::npos) << r.output;
+    // Off, nothing else takes the soil model's runoff by zone: the snow
+    // model meets the subbasins only at glaciers, which the demo lacks.
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "surface routing on" : "surface routing off");
+        const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+        demo.dir.Write("subbasins.asc", DomainGrid(demo.dir.Read("zones.asc"), "1"));
+        // The channels name subbasin 2, which no longer exists; the
+        // groundwater model would refuse the zone grid's code 2 before the
+        // surface routing.
+        ASSERT_TRUE(
+            demo.Replace("demo.cntrl", "[routing_model]\n1 method: on\n", "[routing_model]\n0 method: off\n"));
+        ASSERT_TRUE(
+            demo.Replace("demo.cntrl", "[groundwater_flow]\n1 method: on", "[groundwater_flow]\n0 method: off"));
+        ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "1 end day"));
+        // Irrigation from surface water needs the routing.
+        ASSERT_TRUE(demo.Replace("demo.cntrl", "[irrigation]\n1 method: on", "[irrigation]\n0 method: off"));
+        if (!on) {
+            ASSERT_TRUE(demo.Replace("demo.cntrl", "[SurfaceRoutingModel]\n1 method: on",
+                                     "[SurfaceRoutingModel]\n0 method: off"));
+        }
+        const fqtest::ProgramResult r = demo.Run();
+        EXPECT_EQ(r.status, on ? 17 : 0) << r.output;
+        EXPECT_EQ(r.output.find("both zone grids must hold the same codes") != std::string::npos, on) << r.output;
+    }
 }
 
 }  // namespace

@@ -268,7 +268,10 @@ TEST_F(TracerSetup, StatisticsFailuresComeBackInTheStatus) {
     tracers[1].path = out_dir + "missing/";
     os.str("");
     EXPECT_EQ(Setup(*m, 1), 15);
-    EXPECT_EQ(os.str(), "error opening \n" + out_dir + "missing/trisnow_.sta\n");
+    EXPECT_EQ(os.str(), "error opening \n" + out_dir + "missing/trisnow_.sta\nthe folder \"" + out_dir +
+                            "missing\" of the output file \"" + out_dir +
+                            "missing/trisnow_.sta\" does not exist: create it, or change the path in the control "
+                            "file\n");
     EXPECT_FALSE(table[2].label);
     m->ReleaseTracers();
     m->Release();

@@ -142,7 +142,10 @@ TEST_P(BothForms, StartDateMissingIs51) {
     const std::string p = Put("r", Hours(3));
     fq::regression_file r(p);
     EXPECT_EQ(CodeOf([&] { r.Start(out, "v", meteo_date{7, 1, 1, 2005}); }), 51);
-    EXPECT_NE(out.str().find("\nEOF reached: " + p + ", date 1.1.2005, 7. h not found!\n"), std::string::npos);
+    EXPECT_NE(out.str().find("\nEOF reached: " + p + ", date 1.1.2005, 7. h not found!\nthe records of " + p +
+                             " run from 1.1.2005, hour 0 to 1.1.2005, hour 2: set the start date in [model_time]"),
+              std::string::npos)
+        << out.str();
 }
 
 // The records taken after the start become the model's dates: a date that

@@ -188,10 +188,14 @@ TEST(StationFile, StartSearchErrors) {
         const char* what;
         std::string body;
         int code;
+        std::string held = {};  // what the added line says the file holds
     };
     const std::vector<Case> cases = {
-        {"date absent", "1990 1 1 0 1 2 3\n", 51},
-        {"empty", "", 51},
+        {"date absent", "1990 1 1 0 1 2 3\n", 51, " run from 1.1.1990, hour 0 to 1.1.1990, hour 0: set the start date"},
+        {"dates before it", "89 12 31 23 1 2 3\n\n1990 1 1 0 1 2 3\n", 51,
+         " run from 31.12.1989, hour 23 to 1.1.1990, hour 0: set the start date in [model_time] to one of its dates, "
+         "or add the records from the start date on\n"},
+        {"empty", "", 51, " holds no record after its five header lines: add the records from the start date"},
         {"unreadable date", "1990 x 1 0 1 2 3\n1990 1 2 0 1 2 3\n", 73},
         {"found after blank line", "\n1990 1 2 0 1 2 3\n", 0},
     };
@@ -205,8 +209,10 @@ TEST(StationFile, StartSearchErrors) {
                   c.code)
             << c.what;
         if (c.code == 51) {
-            EXPECT_NE(f.out.str().find("\nfile " + path + " dosnt contain date 2.1.1990, hour 0(feof)!\n"),
-                      std::string::npos);
+            const std::string own = "\nfile " + path + " dosnt contain date 2.1.1990, hour 0(feof)!\n";
+            const std::size_t at = f.out.str().find(own);
+            ASSERT_NE(at, std::string::npos) << c.what;
+            EXPECT_NE(f.out.str().find(path + c.held, at + own.size()), std::string::npos) << f.out.str();
         }
     }
 }

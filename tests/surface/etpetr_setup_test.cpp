@@ -40,6 +40,13 @@ TEST(EtSetup, SectionChecksRefuseWithTheirCodeAndMessage) {
          "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n"},
         {"Haude without humidity", [](et_section_text& s) { s.method = "4"; },
          [](Model& f) { f.Grid("temperature_14", 25.0f); }, 46, "Dampfdruck (e, in mbar)"},
+        // The line after the text names the labels of the 14 o'clock values.
+        {"Haude without humidity, the names", [](et_section_text& s) { s.method = "4"; },
+         [](Model& f) { f.Grid("temperature_14", 25.0f); }, 46,
+         "in 1/1).\n-------------------------------------------------------------------\nevapotranspiration method "
+         "4 needs a meteorological variable named \"vapor_pressure_14\" (in mbar) or \"air_humidity_14\""},
+        {"Wendling without radiation or sunshine, the names", [](et_section_text& s) { s.method = "3"; }, nullptr, 46,
+         "evapotranspiration method 3 needs a meteorological variable named \"sunshine_duration\""},
         {"c0 0.049", [](et_section_text& s) { s.c = "0.049 0.351 0.3 0.3"; }, nullptr, 10,
          "Anteil diffuser Strahlung an max. moegl. Strahlung ist mit 0.049 zu klein (0.05 ... 0.5)\n"},
         {"c0 0.51", [](et_section_text& s) { s.c = "0.51 0.19 0.2 0.1"; }, nullptr, 10,

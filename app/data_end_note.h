@@ -1,0 +1,18 @@
+#pragma once
+// The note of a run whose meteorological records end before its end date:
+// the run ends after the last record like a run to that date, so a batch
+// user would otherwise read a short run as a complete one.
+#include <string>
+#include <vector>
+
+namespace fq {
+
+struct note_date {
+    long hour = 0, day = 0, month = 0, year = 0;
+};
+
+// One line naming the variables whose records ended, the date of their
+// last record and the end date asked for; names must not be empty.
+std::string DataEndNote(const std::vector<std::string>& names, const note_date& last, const note_date& end);
+
+}  // namespace fq
