@@ -266,6 +266,7 @@ void ModellApplication::Wire() {
     snow->SetQg(soil->GetQg());
     // Glacier zones write into Qg by the soil model's subbasin of their code.
     snow->SetSubbasinCodeIndex(soil->zone_code_index, soil->largest_zone_code);
+    snow->RestoreAlbedo();
     snow->SetState(1);
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);
