@@ -252,6 +252,9 @@ void ModellApplication::Wire() {
     routing->SetRiverflowTable(soil->GetRiverflowTable());
     routing->ReadStorageContent(soil->GetStorageFileName(), soil->GetReadGridParameter());
     surface_routing->ReadStorageContent(soil->GetStorageFileName());
+    // Its section goes behind the soil model's, which starts the file.
+    evapotranspiration->ReadStorageContent(soil->GetMethod() != 0 ? soil->GetStorageFileName() : std::nullopt,
+                                           soil->GetReadGridParameter() == 1);
     routing->SetState(1);
     irrigation->SetRiverflowTable(soil->GetRiverflowTable());
     irrigation->SetQg(soil->GetQg());
