@@ -181,7 +181,8 @@ void ModellApplication::CreateSubmodels() {
     fpe_flags[kSoilFpeFlag] = &soil->fpe_flag;
     Check(status);
     // A restart goes on with the land-use values the earlier run had.
-    if (soil->GetReadGridParameter() == 1) reader->StartLanduseFromDayBefore();
+    reader->SetRestartFile(soil->GetMethod() != 0 ? soil->GetStorageFileName() : std::nullopt);
+    if (soil->GetReadGridParameter() == 1) reader->StartLanduseForRestart();
     soil->CalcMaxPumping();
     evapotranspiration->InitLakeModel("[lake_model]");
     snow->InitLakeModel("[lake_model]");

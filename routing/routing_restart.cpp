@@ -299,6 +299,7 @@ void abflussmodellklasse::ReadIrrigationSupply(std::FILE* f, const std::string& 
     // A file of an earlier version has none: the reservoirs' volumes offer
     // what they hold, the rivers nothing in the first step.
     if (!fq::SeekSection(f, kIrrigationSupply)) {
+        if (elements.empty()) return;
         *out << "note: no section " << kIrrigationSupply << " in " << name
              << "; the first step irrigates from the reservoirs only\n";
         return;

@@ -154,18 +154,16 @@ void ExpectRestartsEqual(bool hourly, const std::vector<int>& ends) {
 
 TEST(RestartRoundTrip, RestartAtMidnightEqualsTheLongRun) { ExpectRestartsEqual(false, {24, 48}); }
 
-// Not yet equal: the long run's first day takes the land-use parameters of
-// its start date, every later day those of the day before, and a restart
-// takes those of the day before its start date; which ones the earlier run
-// had is not carried. A restart inside any later day is exact.
-TEST(RestartRoundTrip, DISABLED_RestartAtNoonOfTheFirstDayEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 48}); }
+// The long run's first day has the land-use parameters of its start date,
+// every later day those of the day before: the restart takes the date the
+// earlier run ended with.
+TEST(RestartRoundTrip, RestartAtNoonOfTheFirstDayEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 48}); }
 
 TEST(RestartRoundTrip, RestartAtMidnightHourlyEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 48}); }
 
 TEST(RestartRoundTrip, RestartAtNoonOfTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {36, 48}); }
 
-// The same land-use parameters of the first day as above.
-TEST(RestartRoundTrip, DISABLED_ChainOfRestartsEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 24, 48}); }
+TEST(RestartRoundTrip, ChainOfRestartsEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 24, 48}); }
 
 TEST(RestartRoundTrip, ChainFromTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 30, 36, 48}); }
 
