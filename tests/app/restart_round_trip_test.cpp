@@ -6,11 +6,13 @@
 // place or stores with fewer digits shows in the lines after it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <vector>
 
+#include "bench/whole_step_basin.h"
 #include "support/example_copy.h"
 
 namespace {
@@ -166,5 +168,79 @@ TEST(RestartRoundTrip, RestartAtNoonOfTheSecondDayEqualsTheLongRun) { ExpectRest
 TEST(RestartRoundTrip, ChainOfRestartsEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 24, 48}); }
 
 TEST(RestartRoundTrip, ChainFromTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 30, 36, 48}); }
+
+// A daily generated basin of 40 x 40 cells of 500 m from 1 March 2000,
+// with every restart grid written at the end, run over days [from, to] of
+// March; its reservoir's rule sets the outflow at every restart.
+struct daily_basin {
+    fqtest::ScratchDir dir;
+    daily_basin() {
+        fqbench::whole_step_basin(dir.path(), 40, fs::path(FQ_SOURCE_DIR) / "examples/demo/demo.cntrl", {1, 0},
+                                  fqbench::whole_step_basin::daily_steps{});
+        std::string control = dir.Read("demo.cntrl");
+        for (const char* grid : {"rain.grd", "snowfall.grd", "snowdays.grd", "snowage.grd", "ssnow.grd", "sliq.grd",
+                                 "ssto.grd", "si.grd", "sdisp.grd", "rainpause.grd", "ekin.grd", "tsbb.grd",
+                                 "theta.stack", "hhyd.stack", "hgeo.stack", "gwdist.grd", "thetagw.grd",
+                                 "gwlevel.grd", "qb.grd", "gwhead.grd"}) {
+            const std::string line = std::string("\n") + grid + " ";
+            const std::size_t at = control.find(line);
+            const std::size_t code = at == std::string::npos ? at : control.find('\n', at + 1) + 1;
+            EXPECT_TRUE(code != std::string::npos && control.compare(code, 2, "0 ") == 0) << grid;
+            if (code == std::string::npos) continue;
+            control[code] = '3';
+        }
+        dir.Write("demo.cntrl", control);
+    }
+    output_files Run(int from, int to) {
+        std::string control = dir.Read("demo.cntrl");
+        // The lines after [model_time]: start hour, day, month, year, then the same of the end.
+        const std::regex period(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(control, m, period));
+        control = m.prefix().str() + "[model_time]\n0\n" + std::to_string(from) + "\n3\n2000\n0\n" +
+                  std::to_string(to) + "\n3\n" + m.suffix().str();
+        if (from > 1)
+            for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos;
+                 at = control.find("\n0 readgrid", at))
+                control[at + 1] = '1';
+        dir.Write("demo.cntrl", control);
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
+        EXPECT_EQ(r.status, 0) << r.output;
+        output_files files;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            const std::string ext = e.path().extension().string();
+            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
+                name == "routing_water.txt")
+                files[name] = dir.Read(name);
+        }
+        return files;
+    }
+};
+
+TEST(RestartRoundTrip, DailyBasinWithItsReservoirRestartedAndChainedEqualsTheLongRun) {
+    daily_basin whole;
+    const output_files one_run = whole.Run(1, 12);
+    // The reservoir holds water between the rule's first two rows on every
+    // day: its outflow follows the rule.
+    const auto volumes = DatedLines(one_run.at("reservoir_outlet.txt"));
+    ASSERT_EQ(volumes.size(), 12u);
+    for (const auto& [date, lines] : volumes) {
+        const double v = std::stod(lines[0].substr(lines[0].find('\t', lines[0].find('\t') + 1) + 1));
+        EXPECT_GT(v, 0.0) << date;
+        EXPECT_LT(v, 400000.0) << date;
+    }
+    for (const std::vector<int>& ends : {std::vector<int>{6, 12}, std::vector<int>{4, 8, 12}}) {
+        SCOPED_TRACE(ends.size() == 2 ? "restarted after 6 days" : "restarted after 4 and 8 days");
+        daily_basin parts;
+        std::vector<output_files> pieces;
+        int from = 1;
+        for (int to : ends) {
+            pieces.push_back(parts.Run(from, to));
+            from = to + 1;
+        }
+        ExpectPiecesEqualTheLongRun(one_run, pieces);
+    }
+}
 
 }  // namespace
