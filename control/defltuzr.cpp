@@ -289,6 +289,7 @@ void defaultini::StartLanduseForRestart() {
     const std::optional<fq::landuse_date> d = restart_file_ ? fq::ReadLanduseDate(*restart_file_, *out) : std::nullopt;
     if (d) {
         landuse.StartFrom(d->day, d->month, d->year);
+        landuse.moving_average_days = d->moving_average_days;
         return;
     }
     if (restart_file_)
@@ -300,7 +301,8 @@ void defaultini::StartLanduseForRestart() {
 void defaultini::Release() {
     // After the submodels' sections, at the end of a run that went well.
     if (state != 0 && restart_file_ &&
-        !fq::AppendLanduseDate(*restart_file_, {landuse.values_day, landuse.values_month, landuse.values_year}))
+        !fq::AppendLanduseDate(*restart_file_, {landuse.values_day, landuse.values_month, landuse.values_year,
+                                                landuse.moving_average_days}))
         *out << "error writing storage content file " << *restart_file_ << "\n";
     fq::CloseControlFileQuietly(*this);
     coupling.Release(*this);

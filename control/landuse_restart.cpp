@@ -15,8 +15,9 @@ constexpr const char* kSection = "[landuse_parameters]";
 bool AppendLanduseDate(const std::string& file, const landuse_date& d) {
     std::FILE* f = std::fopen(file.c_str(), "a");
     if (f == nullptr) return false;
-    std::fprintf(f, "%s\n%d %d %d (day, month and year of the land-use parameters in effect)\n\n", kSection, d.day,
+    std::fprintf(f, "%s\n%d %d %d (day, month and year of the land-use parameters in effect)\n", kSection, d.day,
                  d.month, d.year);
+    std::fprintf(f, "%d (days in the moving average of the temperature)\n\n", d.moving_average_days);
     const bool written = std::ferror(f) == 0;
     return std::fclose(f) == 0 && written;
 }
@@ -29,8 +30,15 @@ std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostrea
         return std::nullopt;
     }
     landuse_date d;
-    const bool read = std::fscanf(f, "%d %d %d", &d.day, &d.month, &d.year) == 3;
-    const long line = CurrentLine(f);
+    bool read = std::fscanf(f, "%d %d %d", &d.day, &d.month, &d.year) == 3;
+    long line = CurrentLine(f);
+    if (read) {
+        for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
+        }
+        read = std::fscanf(f, "%d", &d.moving_average_days) == 1 && d.moving_average_days >= 0 &&
+               d.moving_average_days <= 7;
+        line = CurrentLine(f);
+    }
     std::fclose(f);
     if (!read || d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) {
         out << "error reading the date of the land-use parameters in file " << file << ", line " << line << "\n";

@@ -11,6 +11,7 @@ namespace fq {
 
 struct landuse_date {
     int day = 0, month = 0, year = 0;
+    int moving_average_days = 0;  // days in the dynamic phenology's moving average of the temperature
 };
 
 // Appends the section to the file; false when it cannot be written.
