@@ -192,7 +192,8 @@ void ModellApplication::CreateSubmodels() {
     fpe_flags[kSoilFpeFlag] = &soil->fpe_flag;
     Check(status);
     // A restart goes on with the land-use values the earlier run had.
-    if (soil->GetReadGridParameter() == 1) reader->StartLanduseFromDayBefore();
+    reader->SetRestartFile(soil->GetMethod() != 0 ? soil->GetStorageFileName() : std::nullopt);
+    if (soil->GetReadGridParameter() == 1) reader->StartLanduseForRestart();
     soil->CalcMaxPumping();
     evapotranspiration->InitLakeModel("[lake_model]");
     snow->InitLakeModel("[lake_model]");
@@ -263,6 +264,9 @@ void ModellApplication::Wire() {
     routing->SetRiverflowTable(soil->GetRiverflowTable());
     routing->ReadStorageContent(soil->GetStorageFileName(), soil->GetReadGridParameter());
     surface_routing->ReadStorageContent(soil->GetStorageFileName());
+    // Its section goes behind the soil model's, which starts the file.
+    evapotranspiration->ReadStorageContent(soil->GetMethod() != 0 ? soil->GetStorageFileName() : std::nullopt,
+                                           soil->GetReadGridParameter() == 1);
     routing->SetState(1);
     irrigation->SetRiverflowTable(soil->GetRiverflowTable());
     irrigation->SetQg(soil->GetQg());
@@ -277,6 +281,7 @@ void ModellApplication::Wire() {
     snow->SetQg(soil->GetQg());
     // Glacier zones write into Qg by the soil model's subbasin of their code.
     snow->SetSubbasinCodeIndex(soil->zone_code_index, soil->largest_zone_code);
+    snow->RestoreAlbedo();
     snow->SetState(1);
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);

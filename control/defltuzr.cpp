@@ -6,6 +6,7 @@
 
 #include "control/irrigation_table_reader.h"
 #include "control/irrigation_type_class.h"
+#include "control/landuse_restart.h"
 #include "control/landuse_table_reader.h"
 #include "control/multilayer_landuse_table_reader.h"
 #include "control/soil_table_reader.h"
@@ -284,7 +285,25 @@ void defaultini::FreeStackOnce(float*** stack, int last_layer) {
     if (stack != nullptr && released_.insert(stack).second) FreeMatrix3D(stack, 1, nrows, 1, ncols, last_layer);
 }
 
+void defaultini::StartLanduseForRestart() {
+    const std::optional<fq::landuse_date> d = restart_file_ ? fq::ReadLanduseDate(*restart_file_, *out) : std::nullopt;
+    if (d) {
+        landuse.StartFrom(d->day, d->month, d->year);
+        landuse.moving_average_days = d->moving_average_days;
+        return;
+    }
+    if (restart_file_)
+        *out << "note: no date of the land-use parameters in " << *restart_file_
+             << "; the restart starts from those of the day before its start date\n";
+    landuse.StartFromDayBefore();
+}
+
 void defaultini::Release() {
+    // After the submodels' sections, at the end of a run that went well.
+    if (state != 0 && restart_file_ &&
+        !fq::AppendLanduseDate(*restart_file_, {landuse.values_day, landuse.values_month, landuse.values_year,
+                                                landuse.moving_average_days}))
+        *out << "error writing storage content file " << *restart_file_ << "\n";
     fq::CloseControlFileQuietly(*this);
     coupling.Release(*this);
     fq::DeleteMultilayerLanduseTable(multilayer_table);

@@ -4,6 +4,7 @@
 // and a closing call), takes the settings with GetSettings and releases it
 // last of all components.
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,13 @@ public:
     // (hour + hour shift = 24) the phenology's day and the parameter grids
     // of that day. The vegetation durations count every step.
     virtual void UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes);
-    // A restart: the land-use parameters of the day before the start date.
-    void StartLanduseFromDayBefore() { landuse.StartFromDayBefore(); }
+    // A restart: the land-use parameters of the date the earlier run ended
+    // with, as its storage content file keeps it; from a file without it,
+    // those of the day before the start date.
+    void StartLanduseForRestart();
+    // The storage content file the run's end appends that date to (none:
+    // nothing is appended).
+    void SetRestartFile(const std::optional<std::string>& file) { restart_file_ = file; }
     // ---- external coupling ----
     // Stage 22: [ExternalCoupling], when present.
     virtual void ReadExternalCoupling();
@@ -232,4 +238,5 @@ private:
     // Storage behind region_table and region_code_index.
     std::vector<region_record> region_table_store_;
     std::vector<int> region_code_store_;
+    std::optional<std::string> restart_file_;
 };

@@ -288,7 +288,6 @@ void landuse_grids_class::InitLanduseLayer(int n) {
 }
 
 void landuse_grids_class::StartFromDayBefore() {
-    const int layers = landuse_parameter_grids.empty() ? 0 : static_cast<int>(landuse_parameter_grids.size()) - 1;
     int d = static_cast<int>(d_.dates.start_day) - 1, m = static_cast<int>(d_.dates.start_month),
         y = static_cast<int>(d_.dates.start_year);
     if (d < 1) {
@@ -297,10 +296,16 @@ void landuse_grids_class::StartFromDayBefore() {
         const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
         d = kDays[m] + (m == 2 && leap ? 1 : 0);
     }
-    for (int n = 1; n <= layers; ++n) StartLanduseValues(n, d, m, y);
+    StartFrom(d, m, y);
+}
+
+void landuse_grids_class::StartFrom(int day, int month, int year) {
+    const int layers = landuse_parameter_grids.empty() ? 0 : static_cast<int>(landuse_parameter_grids.size()) - 1;
+    for (int n = 1; n <= layers; ++n) StartLanduseValues(n, day, month, year);
 }
 
 void landuse_grids_class::StartLanduseValues(int n, int day, int month, int year) {
+    values_day = day, values_month = month, values_year = year;
     const std::size_t k = static_cast<std::size_t>(n);
     const fq::landuse_layer_grids& g = landuse_parameter_grids[k];
     const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;
@@ -422,6 +427,7 @@ void landuse_grids_class::UpdateDay(long hour, long day, long month, long year, 
     d_.current_year = year;
     d_.current_hour = hour;
     const int d = static_cast<int>(day), m = static_cast<int>(month), y = static_cast<int>(year);
+    values_day = d, values_month = m, values_year = y;
     // The day of the year by the calendar of the date's own year.
     if (dynamic_phenology) UpdateDynamicPhenology(fq::GregorianJulianDay(d, m, y), layers);
     const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;

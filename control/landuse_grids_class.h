@@ -27,6 +27,10 @@ public:
     // day before the start date, which the earlier run's last day end set
     // and its next steps would have used until the start day ends.
     void StartFromDayBefore();
+    // A restart: the parameters of the date the earlier run ended with.
+    void StartFrom(int day, int month, int year);
+    // The date of the parameters in effect.
+    int values_day = 0, values_month = 0, values_year = 0;
     // One day (day of the year) of the dynamic phenology in every domain
     // cell and layer.
     void UpdateDynamicPhenology(int day_of_year, int layers);

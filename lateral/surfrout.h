@@ -188,6 +188,7 @@ private:
     std::string StorageSection() const;
     void KeepStorageSection();
     void WriteStorageContent();
+    void RewriteSiltingUpStorageAtEnd(int t);
     [[noreturn]] void StorageMismatch(const std::string& what, long expected, long found) const;
     // A stored number outside b is refused with 71 naming its line.
     void CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b, const std::string& what) const;

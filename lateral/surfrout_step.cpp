@@ -11,7 +11,9 @@
 #include "framework/row_blocks.h"
 #include "framework/travel_time_blocks.h"
 #include "framework/tracer_info.h"
+#include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "framework/write_code_output.h"
 #include "lateral/surface_flow_velocity.h"
 #include "lateral/surfrout.h"
 
@@ -501,7 +503,19 @@ void surfaceroutingclass::CloseSteps(long hour, long day, long month, long year)
         WriteGridsByCode(tracer_records[t].storage_index);
         const int made = tracer_grids[static_cast<std::size_t>(t)].siltingup_index;
         if (made > 0) WriteGridsByCode(made);
+        if (made < 0) RewriteSiltingUpStorageAtEnd(t);
     }
     WriteStackGridByCode(stacks[kVelocity].index);
     WriteStackGridByCode(stacks[kFluxes].index);
+}
+
+// The silting-up model wrote its storage before this step took the mass
+// into the travel-time zones: at the end of a run it is written again, as
+// this step left it, for a restart to read.
+void surfaceroutingclass::RewriteSiltingUpStorageAtEnd(int t) {
+    const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
+                                               GetHourShift(), days_per_month, end_date_key);
+    if (!m.end_of_run) return;
+    const int found = FindGridIndex(fq::TracerStorageLabel(t, "SiltingUpModel"));
+    if (found > 0) WriteDueFiles(gridinfo[found], m, false);
 }

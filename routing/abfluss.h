@@ -66,6 +66,8 @@ public:
     // Creates the file anew with the routing section; a file that cannot be
     // written is reported and skipped.
     virtual void WriteStorageContent();
+    void WriteIrrigationSupply(std::FILE* f);
+    void ReadIrrigationSupply(std::FILE* f, const std::string& name);
     virtual irrigation_supply_array GetMaxirrig();
     virtual irrigation_supply_array GetMaxirrigFromReservoirs();
     virtual routing_target* GetRoutingTarget();

@@ -209,6 +209,8 @@ private:
     void TakeInternalInflow(int k, int M);
     void RouteAbstractions(long year, long month, long day, long hour, int tg);
     void RouteThroughReservoirs(long year, long month, long day, long hour, int tg);
+    // What irrigation may draw from the last reservoir in the next step.
+    void OfferReservoirToIrrigation(int tg);
     float& Flow(int row, int s) {
         return channel_flow[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_subintervals + 1) +
                             static_cast<std::size_t>(s)];

@@ -60,12 +60,16 @@ void routingclass::RouteThroughReservoirs(long year, long month, long day, long 
             for (int s = 1; s <= n_subintervals; ++s) flow.sub.at(l, s, tg) = work_discharges[l][tg];
     }
     if (warmup) return;
-    const SP_class& last = reservoirs[static_cast<std::size_t>(n_sp)];
-    if (maxirrig_from_reservoirs != nullptr) {
-        maxirrig_from_reservoirs[0][tg] =
-            static_cast<float>(M3sToMm(static_cast<float>(last.content[0] / 60.0 / dt), own_area, dt));
-        for (int l = 1; l <= tracer_count; ++l)
-            maxirrig_from_reservoirs[l][tg] = static_cast<float>(last.content[static_cast<std::size_t>(l)]);
-    }
+    OfferReservoirToIrrigation(tg);
     for (int j = 1; j <= n_sp; ++j) reservoirs[static_cast<std::size_t>(j)].RecordOutput(year, month, day, hour);
+}
+
+void routingclass::OfferReservoirToIrrigation(int tg) {
+    if (maxirrig_from_reservoirs == nullptr || n_sp == 0) return;
+    const float own_area = tg_area / rel_area_factor;
+    const SP_class& last = reservoirs[static_cast<std::size_t>(n_sp)];
+    maxirrig_from_reservoirs[0][tg] =
+        static_cast<float>(M3sToMm(static_cast<float>(last.content[0] / 60.0 / dt), own_area, dt));
+    for (int l = 1; l <= tracer_count; ++l)
+        maxirrig_from_reservoirs[l][tg] = static_cast<float>(last.content[static_cast<std::size_t>(l)]);
 }

@@ -62,12 +62,13 @@ struct storage_reader {
 
 void WriteBuffer(std::FILE* f, const std::vector<float>& row) {
     for (std::size_t p = 1; p < row.size(); ++p) {
-        std::fprintf(f, "%g ", static_cast<double>(row[p]));
+        std::fprintf(f, "%.9g ", static_cast<double>(row[p]));
         if (p % 10 == 0) std::fputc('\n', f);
     }
 }
 
 constexpr const char* kChannelEnds = "[routing_channel_ends]";
+constexpr const char* kIrrigationSupply = "[routing_irrigation_supply]";
 
 }  // namespace
 
@@ -79,9 +80,9 @@ void routingclass::WriteStorageContent(std::FILE* f) {
     auto write_storages = [&](int k, int label) {
         fq::wq_table& w = channels[static_cast<std::size_t>(k)].table;
         for (int P = 1; P <= w.n_subchannels; ++P) {
-            for (int i = 1; i <= nsub; ++i) std::fprintf(f, "%g ", static_cast<double>(w.Qout(P, i)));
+            for (int i = 1; i <= nsub; ++i) std::fprintf(f, "%.9g ", static_cast<double>(w.Qout(P, i)));
             std::fprintf(f, " (wqtab[local tributary %d].Qaus[subchannel %d][1..%d])\n", label, P, nsub);
-            std::fprintf(f, "%g (wqtab[local tributary %d].qvzuq[subchannel %d])\n",
+            std::fprintf(f, "%.9g (wqtab[local tributary %d].qvzuq[subchannel %d])\n",
                          static_cast<double>(w.qvzuq[static_cast<std::size_t>(P)]), label, P);
         }
     };
@@ -97,9 +98,9 @@ void routingclass::WriteStorageContent(std::FILE* f) {
             write_storages(k, k);
             if (riverflow == nullptr) continue;
             const riverflow_record& r = riverflow[i];
-            for (int l = 0; l <= tracer_count; ++l) std::fprintf(f, "%lg ", r.flow_mm[l]);
+            for (int l = 0; l <= tracer_count; ++l) std::fprintf(f, "%.17g ", r.flow_mm[l]);
             std::fprintf(f, "(riverflow_table[%d].flow_mm[%d])\n", i, tracer_count + 1);
-            std::fprintf(f, "%lg %lg (riverflow_table[%d].flowm3s/speed\n", r.flowm3s, r.speed, i);
+            std::fprintf(f, "%.17g %.17g (riverflow_table[%d].flowm3s/speed\n", r.flowm3s, r.speed, i);
         }
     }
     for (int n = 1; n <= n_zl; ++n) {
@@ -115,7 +116,7 @@ void routingclass::WriteStorageContent(std::FILE* f) {
     }
     std::fprintf(f, "%d (number of reservoirs)\n", n_sp);
     for (int m = 1; m <= n_sp; ++m) {
-        for (double c : reservoirs[static_cast<std::size_t>(m)].content) std::fprintf(f, "%lg ", c);
+        for (double c : reservoirs[static_cast<std::size_t>(m)].content) std::fprintf(f, "%.17g ", c);
         std::fprintf(f, " (reservoir %d)\n", m);
     }
     std::fputs("\n\n", f);
@@ -176,6 +177,9 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
                                 : r.Double(which + " tracer " + std::to_string(t));
         r.SkipLine();
     }
+    // A long run offers the volume to the next step's irrigation after
+    // each step: the first restarted step must see it too.
+    if (n_sp > 0) OfferReservoirToIrrigation(reservoirs[static_cast<std::size_t>(n_sp)].tg_index);
 }
 
 // Where the waiting water of every sub-channel ends in its delay buffer.
@@ -241,6 +245,7 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
             *out << "note: no section " << kChannelEnds << " in " << *file_name
                  << "; the channels keep the lags of the initialisation runs\n";
         }
+        ReadIrrigationSupply(f, *file_name);
     } catch (int) {
         std::fclose(f);
         throw;
@@ -268,8 +273,47 @@ void abflussmodellklasse::WriteStorageContent() {
     std::fputc('\n', f);
     std::fprintf(f, "%s\n", kChannelEnds);
     for (auto& e : elements) e->WriteChannelEnds(f);
+    std::fputc('\n', f);
+    WriteIrrigationSupply(f);
     std::fputs("\n\n", f);
     const bool ok = !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) *out << "error writing file " << name << " (check user rights or disk space)\n";
     ArmCtrlCHandler();
+}
+
+// What the routing's last step left for the next step's irrigation: per
+// subbasin the water of its river and its concentrations, and what it may
+// draw from a reservoir. Irrigation runs before the routing in a step, so
+// a restart without these would irrigate its first step from nothing.
+void abflussmodellklasse::WriteIrrigationSupply(std::FILE* f) {
+    const int n = number_of_zones;
+    std::fprintf(f, "%s\n%d %d (subbasins and rows)\n", kIrrigationSupply, n, routing_tracer_count);
+    for (auto [rows, text] : {std::pair{maxirrig, "maxirrig"}, std::pair{maxirrig_from_reservoirs, "maxirrig_from_reservoirs"}})
+        for (int l = 0; l <= routing_tracer_count; ++l) {
+            for (int i = 1; i <= n; ++i) std::fprintf(f, "%.9g ", static_cast<double>(rows[l][i]));
+            std::fprintf(f, "(%s[%d])\n", text, l);
+        }
+}
+
+void abflussmodellklasse::ReadIrrigationSupply(std::FILE* f, const std::string& name) {
+    // A file of an earlier version has none: the reservoirs' volumes offer
+    // what they hold, the rivers nothing in the first step.
+    if (!fq::SeekSection(f, kIrrigationSupply)) {
+        if (elements.empty()) return;
+        *out << "note: no section " << kIrrigationSupply << " in " << name
+             << "; the first step irrigates from the reservoirs only\n";
+        return;
+    }
+    storage_reader r{f, name, *out};
+    const int n = number_of_zones;
+    if (r.Int("number of subbasins of the irrigation supply", 1) != n)
+        r.Fail("number of subbasins of the irrigation supply", 1);
+    if (r.Int("rows of the irrigation supply", 1) != routing_tracer_count) r.Fail("rows of the irrigation supply", 1);
+    r.SkipLine();
+    for (float** rows : {maxirrig, maxirrig_from_reservoirs})
+        for (int l = 0; l <= routing_tracer_count; ++l) {
+            ++r.position;
+            for (int i = 1; i <= n; ++i) rows[l][i] = r.Float("irrigation supply");
+            r.SkipLine();
+        }
 }

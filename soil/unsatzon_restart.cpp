@@ -39,7 +39,7 @@ void unsatzonmodellklasse::WriteStorageContent() {
     for (int i = 1; i <= N; ++i) std::fprintf(f, "%.0f\t", zone_table[i].zonenwert);
     std::fputs("(code)\n", f);
     const auto row = [&](const std::vector<float>& v, const char* text) {
-        for (int i = 1; i <= N; ++i) std::fprintf(f, "%g ", static_cast<double>(v[static_cast<std::size_t>(i)]));
+        for (int i = 1; i <= N; ++i) std::fprintf(f, "%.9g ", static_cast<double>(v[static_cast<std::size_t>(i)]));
         std::fputs(text, f);
     };
     row(subbasins.kelsqd, "(kelsqd in min)\n");
@@ -57,13 +57,13 @@ void unsatzonmodellklasse::WriteStorageContent() {
             const zone_record* qd = zoneFZT_QD.Entries(t, i);
             const zone_record* qi = zoneFZT_QI.Entries(t, i);
             for (int m = 1; m <= last; ++m) {
-                std::fprintf(f, "%lg %lg %lg %lg %lg (zoneFZT_QD.n/.sx/.zonenwert/.rel/.RelCellSum)\n", qd[m].n,
+                std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zoneFZT_QD.n/.sx/.zonenwert/.rel/.RelCellSum)\n", qd[m].n,
                              qd[m].sx, qd[m].zonenwert, qd[m].rel, qd[m].RelCellSum);
-                std::fprintf(f, "%lg %lg %lg %lg %lg (zoneFZT_QI.n/.sx/.zonenwert/.rel/.RelCellSum)\n", qi[m].n,
+                std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zoneFZT_QI.n/.sx/.zonenwert/.rel/.RelCellSum)\n", qi[m].n,
                              qi[m].sx, qi[m].zonenwert, qi[m].rel, qi[m].RelCellSum);
             }
-            std::fprintf(f, "%g (QDd[%d][%d])\n", static_cast<double>(QDd[t][i]), t, i);
-            std::fprintf(f, "%g (QIi[%d][%d])\n", static_cast<double>(QIi[t][i]), t, i);
+            std::fprintf(f, "%.9g (QDd[%d][%d])\n", static_cast<double>(QDd[t][i]), t, i);
+            std::fprintf(f, "%.9g (QIi[%d][%d])\n", static_cast<double>(QIi[t][i]), t, i);
         }
     }
     std::fputs("\n", f);

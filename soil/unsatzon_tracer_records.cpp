@@ -158,7 +158,8 @@ void unsatzonmodellklasse::StartTracerMaps() {
                     if (cap > 0.0) conc = std::min(conc, cap);
                 }
                 t.map[r][c] = static_cast<float>(conc);
-                if (t.gw_top != nullptr) t.gw_top[r][c] = static_cast<float>(conc);
+                // A restart keeps the aquifer's stored concentrations.
+                if (t.gw_top != nullptr && readgrid != 1) t.gw_top[r][c] = static_cast<float>(conc);
             }
     }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,11 @@ public:
                              const std::string& name, const model_context& ctx);
 
     void Release() override;
+    // The storage content file a restart reads the daylight's sunshine
+    // from (restart: the soil model starts from stored state) and the run's
+    // end appends it to (71 for a section that does not read).
+    void ReadStorageContent(const std::optional<std::string>& file_name, bool restart);
+    void WriteStorageContent();
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;
@@ -176,6 +182,7 @@ public:
     et_own_grids own;
     et_statistics statistics;
     std::vector<et_day_record> day_records;  // zones 1..N
+    std::string storage_file_name_;
     int L = 1;                               // vegetation layers
     int day_of_year = 0;
     float amplitude_of_day = 0.0f;

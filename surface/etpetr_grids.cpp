@@ -284,7 +284,13 @@ void verdunstungsmodellklasse::FlushStatistics() {
 }
 
 void verdunstungsmodellklasse::Release() {
+    int failed = 0;
     if (method > 0) {
+        try {
+            WriteStorageContent();
+        } catch (int code) {
+            failed = code;
+        }
         auto destroy = [](et_series& s) {
             if (s.series) s.series->Destroy();
             s.series.reset();
@@ -312,4 +318,5 @@ void verdunstungsmodellklasse::Release() {
     solid_snow_storage = nullptr;
     grids = et_shared_grids{};
     teilmodellklasse::Release();
+    if (failed != 0) throw failed;
 }

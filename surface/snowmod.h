@@ -131,6 +131,8 @@ public:
     // snow evaporation of the last step took its share: the grid a restart
     // reads must hold what the next step would have started from.
     void RewriteSolidStorageAtEnd();
+    // A restart's albedo of the last step, over what the land use set.
+    void RestoreAlbedo();
 
     virtual void SetRadiationCorrection(float** grid);
     // The grid "snowstorage_solid"; none while the module is off.
@@ -169,6 +171,8 @@ private:
     void LookUpGrids();
     void RegisterGrids();
     float** OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next);
+    void KeepAlbedo(bool read, int& next);
+    float** stored_albedo_ = nullptr;  // read for a restart, until RestoreAlbedo
     void CreateStatistics();
     void CreateGlacierStatistics();
     void CreateSeries(snow_series& s, const snow_statistics_line& line, int precision, const std::string& entity);

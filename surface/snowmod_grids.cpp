@@ -1,4 +1,6 @@
 // The snow model's grids, statistics series and release.
+#include <filesystem>
+
 #include "framework/free_grid_entry.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
@@ -61,6 +63,56 @@ void schneemodellklasse::RegisterGrids() {
         own.ice = OwnGrid("melt_from_ice", glacier_settings.ice, false, next);
     }
     snowstorage_solid = own.solid;
+    KeepAlbedo(read, next);
+}
+
+// The land use sets the albedo at the start: the stored one goes over it
+// once that is done.
+void schneemodellklasse::RestoreAlbedo() {
+    if (stored_albedo_ == nullptr) return;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
+            if (InDomain(r, c)) grids.albedo[r][c] = stored_albedo_[r][c];
+    FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
+    stored_albedo_ = nullptr;
+}
+
+// The albedo the snow model leaves on its cells is what the next step's
+// evapotranspiration takes: it goes with the restart set, beside the snow
+// age, under the age's directory and extension ("snowage.grd" gives
+// "snowalbedo.grd"). The entry holds the shared grid itself.
+void schneemodellklasse::KeepAlbedo(bool read, int& next) {
+    const std::filesystem::path age(section.age.file);
+    std::filesystem::path file = age.parent_path() / ("snowalbedo" + age.extension().string());
+    const int code = section.age.write_code % 10 == 3 ? 3 : 0;
+    if (read && code == 3) {
+        if (!std::filesystem::exists(file)) {
+            *out << "[" << object_name << "]: no " << file.string()
+                 << "; the restart starts from the albedo of its grid\n";
+        } else {
+            float** g = nullptr;
+            ReadGrid(file.string(), &g, 1, true, true);
+            fq::value_place p;
+            p.file = file.string();
+            p.name = "snow_albedo";
+            const auto in_domain = [&](long r, long c) {
+                return c >= row_extents[r].first && c <= row_extents[r].last &&
+                       InDomain(static_cast<int>(r), static_cast<int>(c));
+            };
+            try {
+                fq::CheckGridCells(*out, g, nrows, ncols, nodata, in_domain, fq::kFraction, p, fq::kGridValueRefused);
+            } catch (int) {
+                FreeMatrix(g, 1, nrows, 1, ncols);
+                throw;
+            }
+            stored_albedo_ = g;
+        }
+    }
+    if (code == 0) return;
+    const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
+    RegisterGrid(index, file.string(), grids.albedo, nullptr, 1, "snow_albedo", code);
+    own.indices.push_back(index);
+    next = index + 1;
 }
 
 void schneemodellklasse::CreateSeries(snow_series& s, const snow_statistics_line& line, int precision,
@@ -127,6 +179,8 @@ void schneemodellklasse::Release() {
         for (int index : own.indices)
             if (gridinfo != nullptr && index > 0) UnregisterGrid(index);
         for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
+        if (stored_albedo_ != nullptr) FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
+        stored_albedo_ = nullptr;
         owned_.clear();
         own = snow_own_grids{};
         glacier = glacier_state{};

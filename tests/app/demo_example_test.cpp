@@ -263,7 +263,7 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
               0u);
     // The reservoir's volume with the chloride it holds.
-    EXPECT_NE(storage.find("1 (number of reservoirs)\n108362 1.97241  (reservoir 1)\n"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("1 (number of reservoirs)\n108361.539569136 1.9724105306563156  (reservoir 1)\n"), std::string::npos) << storage;
     EXPECT_NE(storage.find("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n180 120 (kelsqd in min)\n"
                            "1800 1200 (kelsqi in min)\n"),
               std::string::npos);

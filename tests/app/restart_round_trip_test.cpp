@@ -1,104 +1,246 @@
-// The example's ten days in one run equal five days and five more restarted
-// from what the first run left, with every submodel on: a state a restart
-// drops or reads into the wrong place shows in the statistics.
+// The example cut to 1-2 April 2000, with rain on both days and the
+// irrigation of 2 April drawing on the reservoir, run in one piece and in
+// pieces restarted from what the piece before left, with every submodel and
+// the chloride on: each piece's statistics, balance and series lines equal
+// the long run's as written. A state a restart drops, reads into the wrong
+// place or stores with fewer digits shows in the lines after it.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <vector>
 
+#include "bench/whole_step_basin.h"
 #include "support/example_copy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct dated_line {
-    std::string date;  // the first four columns
-    std::vector<std::string> values;
+using output_files = std::map<std::string, std::string>;
+
+// Rain in mm/h at the five stations, on 1 April from 6 to 20 h and on
+// 2 April from 3 to 15 h, with snow in the upper valley on the first day.
+std::string WithRain(const std::string& text) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    static const std::regex row(R"(^2000 4 ([12]) (\d+) )");
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (std::regex_search(l, m, row)) {
+            const int day = std::stoi(m[1]), hour = std::stoi(m[2]);
+            if ((day == 1 && hour >= 6 && hour <= 20) || (day == 2 && hour >= 3 && hour <= 15)) {
+                const double r = 0.8 + 0.1 * (hour % 5);
+                char line[128];
+                std::snprintf(line, sizeof line, "2000 4 %d %d %.2f %.2f %.2f %.2f %.2f", day, hour, r, 1.1 * r,
+                              1.2 * r, 1.3 * r, 1.4 * r);
+                l = line;
+            }
+        }
+        out << l << "\n";
+    }
+    return out.str();
+}
+
+// Replaces the number in front of a control line's key.
+void SetValue(std::string& control, const std::string& key, int value) {
+    const std::regex line("\n-?\\d+ " + key);
+    ASSERT_TRUE(std::regex_search(control, line)) << key;
+    control = std::regex_replace(control, line, "\n" + std::to_string(value) + " " + key,
+                                 std::regex_constants::format_first_only);
+}
+
+// Hours counted from 1 April 0 h; the period [from, to).
+void SetPeriod(std::string& control, int from, int to) {
+    SetValue(control, "start hour", from % 24);
+    SetValue(control, "start day", 1 + from / 24);
+    SetValue(control, "end hour", (to - 1) % 24);
+    SetValue(control, "end day", 1 + (to - 1) / 24);
+}
+
+struct cut_example {
+    fqtest::ExampleCopy copy{"demo", "demo.cntrl"};
+    std::string control;
+
+    // hourly: every statistics file a line per step, so that no interval
+    // of a file is split by a restart inside a day.
+    explicit cut_example(bool hourly) {
+        copy.dir.Write("precipitation.txt", WithRain(copy.dir.Read("precipitation.txt")));
+        control = copy.dir.Read("demo.cntrl");
+        if (hourly)
+            for (const char* from : {" 2024 ", " 4024 ", "statcode = 2024"}) {
+                std::string to = from;
+                to.replace(to.find("024"), 3, "001");
+                for (std::size_t at = control.find(from); at != std::string::npos; at = control.find(from, at))
+                    control.replace(at, to.size(), to);
+            }
+    }
+
+    // Runs the hours [from, to); with from > 0 every submodel reads what
+    // the run before left. The outputs it wrote, by name.
+    output_files Run(int from, int to) {
+        SetPeriod(control, from, to);
+        if (from > 0) {
+            int switched = 0;
+            for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos;
+                 at = control.find("\n0 readgrid", at)) {
+                control[at + 1] = '1';
+                ++switched;
+            }
+            EXPECT_TRUE(switched == 0 || switched == 6);  // snow, interception, silting-up, soil, surface routing, aquifer
+        }
+        copy.dir.Write("demo.cntrl", control);
+        const fqtest::ProgramResult r = copy.Run();
+        EXPECT_EQ(r.status, 0) << r.output;
+        output_files files;
+        for (const auto& e : fs::directory_iterator(copy.dir.path())) {
+            const std::string name = e.path().filename().string();
+            const std::string ext = e.path().extension().string();
+            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
+                name == "routing_water.txt")
+                files[name] = copy.dir.Read(name);
+        }
+        return files;
+    }
 };
 
-std::vector<dated_line> DatedLines(const std::string& text) {
-    std::vector<dated_line> lines;
+// The dated lines of a file by their date (the first four columns).
+std::map<std::string, std::vector<std::string>> DatedLines(const std::string& text) {
+    std::map<std::string, std::vector<std::string>> lines;
     std::istringstream in(text);
-    static const std::regex dated(R"(^\s*\d{4}\t)");
+    static const std::regex dated(R"(^(\s*\d{4}\t\s*\d+\t\s*\d+\t\s*\d+)\t(.*)$)");
     for (std::string l; std::getline(in, l);) {
-        if (!std::regex_search(l, dated)) continue;
-        std::vector<std::string> cells;
-        std::istringstream c(l);
-        for (std::string v; std::getline(c, v, '\t');) cells.push_back(v);
-        if (cells.size() < 4) continue;
-        dated_line d;
-        for (std::size_t i = 0; i < 4; ++i) d.date += cells[i] + "\t";
-        d.values.assign(cells.begin() + 4, cells.end());
-        lines.push_back(d);
+        std::smatch m;
+        if (std::regex_match(l, m, dated)) lines[m[1]].push_back(m[2]);
     }
     return lines;
 }
 
-// Equal as written, or within 1e-6 relative: the soil section keeps six
-// digits, which may move a last printed digit.
-bool Close(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    char* end_a = nullptr;
-    char* end_b = nullptr;
-    const double x = std::strtod(a.c_str(), &end_a);
-    const double y = std::strtod(b.c_str(), &end_b);
-    if (end_a == a.c_str() || end_b == b.c_str()) return false;
-    const std::size_t dot = a.find('.');
-    const double last_digit = dot == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(a.size() - dot - 1));
-    return std::fabs(x - y) <= std::max(1e-6 * std::max(std::fabs(x), std::fabs(y)), last_digit * 1.01);
+// Every dated line of every piece equals the long run's of its date, and
+// the pieces together hold as many dated lines as the long run.
+void ExpectPiecesEqualTheLongRun(const output_files& whole, const std::vector<output_files>& pieces) {
+    ASSERT_GE(whole.size(), 40u);
+    for (const auto& [name, text] : whole) {
+        SCOPED_TRACE(name);
+        const auto expected = DatedLines(text);
+        std::size_t expected_count = 0, found_count = 0;
+        for (const auto& [date, lines] : expected) expected_count += lines.size();
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            const auto it = pieces[p].find(name);
+            ASSERT_NE(it, pieces[p].end()) << "piece " << p + 1 << " wrote no such file";
+            for (const auto& [date, lines] : DatedLines(it->second)) {
+                const auto e = expected.find(date);
+                ASSERT_NE(e, expected.end()) << "piece " << p + 1 << ": a line of " << date << " the long run has not";
+                ASSERT_EQ(lines, e->second) << "piece " << p + 1 << ", " << date;
+                found_count += lines.size();
+            }
+        }
+        EXPECT_EQ(found_count, expected_count);
+    }
 }
 
-TEST(RestartRoundTrip, TenDaysEqualFivePlusFiveRestarted) {
-    const fqtest::ExampleCopy whole("demo", "demo.cntrl");
-    const fqtest::ProgramResult w = whole.Run();
-    ASSERT_EQ(w.status, 0) << w.output;
-
-    const fqtest::ExampleCopy parts("demo", "demo.cntrl");
-    ASSERT_TRUE(parts.Replace("demo.cntrl", "10 end day", "5 end day"));
-    const fqtest::ProgramResult first = parts.Run();
-    ASSERT_EQ(first.status, 0) << first.output;
-    ASSERT_TRUE(parts.Replace("demo.cntrl", "1 start day", "6 start day"));
-    ASSERT_TRUE(parts.Replace("demo.cntrl", "5 end day", "10 end day"));
-    std::string control = parts.dir.Read("demo.cntrl");
-    int switched = 0;
-    for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos; at = control.find("\n0 readgrid", at)) {
-        control[at + 1] = '1';
-        ++switched;
+void ExpectRestartsEqual(bool hourly, const std::vector<int>& ends) {
+    cut_example whole(hourly);
+    const output_files one_run = whole.Run(0, 48);
+    cut_example parts(hourly);
+    std::vector<output_files> pieces;
+    int from = 0;
+    for (int to : ends) {
+        pieces.push_back(parts.Run(from, to));
+        from = to;
     }
-    ASSERT_EQ(switched, 6);  // snow, interception, silting-up, soil (and routing), surface routing, groundwater
-    parts.dir.Write("demo.cntrl", control);
-    const fqtest::ProgramResult second = parts.Run();
-    ASSERT_EQ(second.status, 0) << second.output;
+    ExpectPiecesEqualTheLongRun(one_run, pieces);
+}
 
-    int compared = 0;
-    for (const auto& e : fs::directory_iterator(parts.dir.path())) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (ext != ".stat" && ext != ".sta" && name != "reservoir_outlet.txt" && name != "water_supply.txt" &&
-            name != "routing_water.txt")
-            continue;
-        SCOPED_TRACE(name);
-        const std::vector<dated_line> restarted = DatedLines(parts.dir.Read(name));
-        const std::vector<dated_line> one_run = DatedLines(whole.dir.Read(name));
-        ASSERT_FALSE(restarted.empty());
-        std::size_t from = 0;
-        while (from < one_run.size() && one_run[from].date != restarted.front().date) ++from;
-        ASSERT_LE(from + restarted.size(), one_run.size()) << "the restarted lines do not follow the run's";
-        for (std::size_t i = 0; i < restarted.size(); ++i) {
-            const dated_line& r = restarted[i];
-            const dated_line& o = one_run[from + i];
-            ASSERT_EQ(r.date, o.date);
-            ASSERT_EQ(r.values.size(), o.values.size()) << r.date;
-            for (std::size_t k = 0; k < r.values.size(); ++k)
-                ASSERT_TRUE(Close(r.values[k], o.values[k]))
-                    << r.date << " column " << k + 5 << ": restarted " << r.values[k] << ", one run " << o.values[k];
+TEST(RestartRoundTrip, RestartAtMidnightEqualsTheLongRun) { ExpectRestartsEqual(false, {24, 48}); }
+
+// The long run's first day has the land-use parameters of its start date,
+// every later day those of the day before: the restart takes the date the
+// earlier run ended with.
+TEST(RestartRoundTrip, RestartAtNoonOfTheFirstDayEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 48}); }
+
+TEST(RestartRoundTrip, RestartAtMidnightHourlyEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 48}); }
+
+TEST(RestartRoundTrip, RestartAtNoonOfTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {36, 48}); }
+
+TEST(RestartRoundTrip, ChainOfRestartsEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 24, 48}); }
+
+TEST(RestartRoundTrip, ChainFromTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 30, 36, 48}); }
+
+// A daily generated basin of 40 x 40 cells of 500 m from 1 March 2000,
+// with every restart grid written at the end, run over days [from, to] of
+// March; its reservoir's rule sets the outflow at every restart.
+struct daily_basin {
+    fqtest::ScratchDir dir;
+    daily_basin() {
+        fqbench::whole_step_basin(dir.path(), 40, fs::path(FQ_SOURCE_DIR) / "examples/demo/demo.cntrl", {1, 0},
+                                  fqbench::whole_step_basin::daily_steps{});
+        std::string control = dir.Read("demo.cntrl");
+        for (const char* grid : {"rain.grd", "snowfall.grd", "snowdays.grd", "snowage.grd", "ssnow.grd", "sliq.grd",
+                                 "ssto.grd", "si.grd", "sdisp.grd", "rainpause.grd", "ekin.grd", "tsbb.grd",
+                                 "theta.stack", "hhyd.stack", "hgeo.stack", "gwdist.grd", "thetagw.grd",
+                                 "gwlevel.grd", "qb.grd", "gwhead.grd"}) {
+            const std::string line = std::string("\n") + grid + " ";
+            const std::size_t at = control.find(line);
+            const std::size_t code = at == std::string::npos ? at : control.find('\n', at + 1) + 1;
+            EXPECT_TRUE(code != std::string::npos && control.compare(code, 2, "0 ") == 0) << grid;
+            if (code == std::string::npos) continue;
+            control[code] = '3';
         }
-        ++compared;
+        dir.Write("demo.cntrl", control);
     }
-    EXPECT_GE(compared, 40);
+    output_files Run(int from, int to) {
+        std::string control = dir.Read("demo.cntrl");
+        // The lines after [model_time]: start hour, day, month, year, then the same of the end.
+        const std::regex period(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(control, m, period));
+        control = m.prefix().str() + "[model_time]\n0\n" + std::to_string(from) + "\n3\n2000\n0\n" +
+                  std::to_string(to) + "\n3\n" + m.suffix().str();
+        if (from > 1)
+            for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos;
+                 at = control.find("\n0 readgrid", at))
+                control[at + 1] = '1';
+        dir.Write("demo.cntrl", control);
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
+        EXPECT_EQ(r.status, 0) << r.output;
+        output_files files;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            const std::string ext = e.path().extension().string();
+            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
+                name == "routing_water.txt")
+                files[name] = dir.Read(name);
+        }
+        return files;
+    }
+};
+
+TEST(RestartRoundTrip, DailyBasinWithItsReservoirRestartedAndChainedEqualsTheLongRun) {
+    daily_basin whole;
+    const output_files one_run = whole.Run(1, 12);
+    // The reservoir holds water between the rule's first two rows on every
+    // day: its outflow follows the rule.
+    const auto volumes = DatedLines(one_run.at("reservoir_outlet.txt"));
+    ASSERT_EQ(volumes.size(), 12u);
+    for (const auto& [date, lines] : volumes) {
+        const double v = std::stod(lines[0].substr(lines[0].find('\t', lines[0].find('\t') + 1) + 1));
+        EXPECT_GT(v, 0.0) << date;
+        EXPECT_LT(v, 400000.0) << date;
+    }
+    for (const std::vector<int>& ends : {std::vector<int>{6, 12}, std::vector<int>{4, 8, 12}}) {
+        SCOPED_TRACE(ends.size() == 2 ? "restarted after 6 days" : "restarted after 4 and 8 days");
+        daily_basin parts;
+        std::vector<output_files> pieces;
+        int from = 1;
+        for (int to : ends) {
+            pieces.push_back(parts.Run(from, to));
+            from = to + 1;
+        }
+        ExpectPiecesEqualTheLongRun(one_run, pieces);
+    }
 }
 
 }  // namespace

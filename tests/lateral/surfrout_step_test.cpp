@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "framework/tracer_info.h"
@@ -224,6 +226,55 @@ TEST_F(SurfaceRoutingStep, ATracerTravelsWithTheWater) {
     EXPECT_NEAR(sr->QD[1][1], 2.0f, 1e-4);
     EXPECT_NEAR(sr->Qg[1][1], 2.0f, 1e-4);
     EXPECT_GT(sr->Qg[0][1], 0.0f);
+}
+
+// Every value of the surface routing's section, in the order written: the
+// travel-time zones, the two linear storages and the water held on every
+// land cell, the first and the last of each row among them.
+std::vector<double> SectionValues(surfaceroutingclass& m, float** held) {
+    std::vector<double> v;
+    for (int t = 0; t <= m.tracer_count; ++t)
+        for (int i = 1; i <= m.number_of_zones; ++i) {
+            for (const travel_time_zones* z : {&m.zoneFZT_QD, &m.zoneFZT_QI}) {
+                const zone_record* e = z->Entries(t, i);
+                for (int k = 1; k <= z->Intervals(i); ++k)
+                    v.insert(v.end(), {e[k].n, e[k].sx, e[k].zonenwert, e[k].rel, e[k].RelCellSum});
+            }
+            v.push_back(m.QDd[t][i]);
+            v.push_back(m.QIi[t][i]);
+        }
+    for (int r = 1; r <= m.nrows; ++r)
+        for (int c = 1; c <= m.ncols; ++c) v.push_back(held[r][c]);
+    return v;
+}
+
+TEST_F(SurfaceRoutingStep, ItsStorageSectionComesBackToTheBit) {
+    Grids();
+    for (int r = 1; r <= model->nrows; ++r)
+        for (int c = 1; c <= model->ncols; ++c) flow_times[r][c] = static_cast<float>(1 + (r + c) % 3);
+    Start();
+    Rain(3.0f);
+    Step(0);
+    Rain(0.7f);
+    Step(1);
+    // Water on the land that no six digits hold, different in every cell.
+    for (int r = 2; r <= model->nrows; ++r)
+        for (int c = 1; c <= model->ncols; ++c) storage[r][c] = 1.0f / static_cast<float>(3 * r + c);
+    const std::vector<double> kept = SectionValues(*sr, storage);
+    ASSERT_GT(std::count_if(kept.begin(), kept.end(), [](double x) { return x != 0.0; }), 100);
+    sr->ReadStorageContent(std::string("storage.ftz"));  // readgrid 0: the name, for the end of the run
+    sr->SetState(1);
+    Drop();  // writes the section
+    for (int r = 1; r <= model->nrows; ++r)
+        for (int c = 1; c <= model->ncols; ++c) storage[r][c] = 0.0f;
+    surfrout_section_text s;
+    s.readgrid = "1";
+    Start(s);
+    sr->ReadStorageContent(std::string("storage.ftz"));
+    const std::vector<double> read = SectionValues(*sr, storage);
+    ASSERT_EQ(read.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        ASSERT_EQ(std::memcmp(&read[k], &kept[k], sizeof(double)), 0) << k << ": " << read[k] << " " << kept[k];
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,6 +70,39 @@ struct Restart : fqtest::two_subbasins {
     }
 };
 
+// Every value the routing section carries, in the order written: the
+// delay buffers and storages of every sub-channel, the reservoirs and what
+// irrigation may take next.
+std::vector<double> CarriedValues(abflussmodellklasse& r) {
+    std::vector<double> v;
+    for (auto& e : r.elements) {
+        for (std::size_t k = 1; k < e->channels.size(); ++k) {
+            const routing_channel& c = e->channels[k];
+            for (const auto& buffer : c.buffers)
+                for (const auto& row : buffer) v.insert(v.end(), row.begin() + 1, row.end());
+            fq::wq_table& w = e->channels[k].table;
+            for (int P = 1; P <= w.n_subchannels; ++P) {
+                for (int i = 1; i <= e->n_subintervals; ++i) v.push_back(w.Qout(P, i));
+                v.push_back(w.qvzuq[static_cast<std::size_t>(P)]);
+                v.push_back(w.last_position[static_cast<std::size_t>(P)]);
+            }
+        }
+        for (std::size_t m = 1; m < e->reservoirs.size(); ++m)
+            v.insert(v.end(), e->reservoirs[m].content.begin(), e->reservoirs[m].content.end());
+    }
+    for (float** rows : {r.GetMaxirrig(), r.GetMaxirrigFromReservoirs()})
+        for (int l = 0; l <= r.routing_tracer_count; ++l)
+            for (int i = 1; i <= r.number_of_zones; ++i) v.push_back(rows[l][i]);
+    return v;
+}
+
+// Equal to the bit: a value written with fewer digits comes back close.
+void ExpectSameBits(const std::vector<double>& read, const std::vector<double>& kept) {
+    ASSERT_EQ(read.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        ASSERT_EQ(std::memcmp(&read[k], &kept[k], sizeof(double)), 0) << k << ": " << read[k] << " " << kept[k];
+}
+
 TEST_F(Restart, ContinuingFromTheFileEqualsTheContinuousRun) {
     tracer_info tracers[2];
     riverflow_record table[3];
@@ -81,11 +115,16 @@ TEST_F(Restart, ContinuingFromTheFileEqualsTheContinuousRun) {
         routing.reset();
     }
     riverflow_record kept[3];
+    std::vector<double> carried;
     {
         abflussmodellklasse& r = Fresh(tracers);
         r.SetRiverflowTable(table);
         Run(r, 1, 10);
         std::copy(table, table + 3, kept);
+        // Values no printed digit shows the same way.
+        r.GetMaxirrig()[0][1] = 1.0f / 3.0f;
+        r.GetMaxirrigFromReservoirs()[1][2] = 0.1f + 1e-7f;
+        carried = CarriedValues(r);
         r.SetState(1);
         r.Release();
         routing.reset();
@@ -97,13 +136,17 @@ TEST_F(Restart, ContinuingFromTheFileEqualsTheContinuousRun) {
     abflussmodellklasse& r = Fresh(tracers);
     r.SetRiverflowTable(fresh);
     r.ReadStorageContent(Path("storage.ftz"), 1);
-    EXPECT_NEAR(fresh[1].flow_mm[0], kept[1].flow_mm[0], 1e-5);
-    EXPECT_NEAR(fresh[1].flow_mm[1], kept[1].flow_mm[1], 1e-5);
-    EXPECT_NEAR(fresh[1].flowm3s, kept[1].flowm3s, 1e-4);
-    EXPECT_NEAR(fresh[1].speed, kept[1].speed, 1e-5);
+    ExpectSameBits(CarriedValues(r), carried);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(fresh[i].flow_mm[0], kept[i].flow_mm[0]);
+        EXPECT_EQ(fresh[i].flow_mm[1], kept[i].flow_mm[1]);
+        EXPECT_EQ(fresh[i].flowm3s, kept[i].flowm3s);
+        EXPECT_EQ(fresh[i].speed, kept[i].speed);
+    }
+    r.GetMaxirrig()[0][1] = 0.0f;
+    r.GetMaxirrigFromReservoirs()[1][2] = 0.0f;
     const std::vector<double> resumed = Run(r, 11, 20);
-    for (std::size_t k = 0; k < resumed.size(); ++k)
-        EXPECT_NEAR(resumed[k], continuous[20 + k], 5e-5 * std::max(1.0, std::fabs(continuous[20 + k]))) << k;
+    for (std::size_t k = 0; k < resumed.size(); ++k) EXPECT_EQ(resumed[k], continuous[20 + k]) << k;
 }
 
 TEST_F(Restart, TheInflowKeepsTheStoragesOfItsOwnChannel) {

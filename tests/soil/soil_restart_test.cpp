@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -73,6 +74,21 @@ struct SoilRestart : fqtest::SoilModelFixture {
     }
 };
 
+// Every value of the section after the parameters, in the order written.
+std::vector<double> SectionValues(unsatzonmodellklasse& m) {
+    std::vector<double> v;
+    for (int t = 0; t <= m.tracer_count; ++t)
+        for (int i = 1; i <= m.number_of_zones; ++i) {
+            const int last = static_cast<int>(m.maxzeit[static_cast<std::size_t>(i)]);
+            for (const zone_record* e : {m.zoneFZT_QD.Entries(t, i), m.zoneFZT_QI.Entries(t, i)})
+                for (int k = 1; k <= last; ++k)
+                    v.insert(v.end(), {e[k].n, e[k].sx, e[k].zonenwert, e[k].rel, e[k].RelCellSum});
+            v.push_back(m.QDd[t][i]);
+            v.push_back(m.QIi[t][i]);
+        }
+    return v;
+}
+
 TEST_F(SoilRestart, TwoRunsOfNStepsGiveTheRunoffOfOneRunOf2N) {
     constexpr int N = 3;
     soil_section_text s = Section();
@@ -82,9 +98,15 @@ TEST_F(SoilRestart, TwoRunsOfNStepsGiveTheRunoffOfOneRunOf2N) {
 
     ASSERT_EQ(Start(s), 0) << os.str();
     std::vector<float> parts = Run(1, N);
+    // What the section holds; six digits would bring most of it back close.
+    const std::vector<double> kept = SectionValues(*soil);
     WriteState();
     s.readgrid = "1";
     ASSERT_EQ(Start(s), 0) << os.str();  // releases the first part, which writes the section
+    const std::vector<double> read = SectionValues(*soil);
+    ASSERT_EQ(read.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        ASSERT_EQ(std::memcmp(&read[k], &kept[k], sizeof(double)), 0) << k << ": " << read[k] << " " << kept[k];
     const std::string file = dir.Read("storage.ftz");
     EXPECT_EQ(file.rfind("[unsatzon_model]\n2 (number of subasins)\n1\t2\t(code)\n60 60 (kelsqd in min)\n", 0), 0u)
         << file;

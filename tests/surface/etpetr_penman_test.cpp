@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "et_fixture.h"
 
@@ -88,6 +91,51 @@ TEST_F(PenmanFixture, LayerCascadeWithAbsentLayers) {
         EXPECT_TRUE(std::isfinite(t0[r][c]));
     }
     EXPECT_EQ(t0[1][1], -9999.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PenmanFixture, TheDaylightsSunshineComesBackFromTheStorageFileToTheBit) {
+    Layer(1);
+    et_section_text s;
+    s.method = "1";
+    s.time_step = "60";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    const std::size_t n = et->day_records.size();
+    ASSERT_GE(n, 2u);
+    const std::string file = (dir.path() / "storage.ftz").string();
+    et->ReadStorageContent(file, false);  // the name, for the end of the run
+    for (std::size_t z = 1; z < n; ++z) {
+        const double k = static_cast<double>(z);
+        et->day_records[z] = {3.0 + k, k / 3.0, 0.1 + 1e-9 * k, 1.0, 2.0 / 7.0};
+    }
+    const std::vector<et_day_record> kept = et->day_records;
+    et->SetState(1);
+    et->WriteStorageContent();
+    for (et_day_record& d : et->day_records) d = et_day_record{};
+    et->ReadStorageContent(file, true);
+    for (std::size_t z = 1; z < n; ++z) {
+        const et_day_record& a = et->day_records[z];
+        const et_day_record& b = kept[z];
+        for (auto [x, y] : {std::pair{a.count, b.count}, std::pair{a.weighted_sum, b.weighted_sum},
+                            std::pair{a.mean, b.mean}, std::pair{a.day_flag, b.day_flag},
+                            std::pair{a.weight_sum, b.weight_sum}})
+            EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << z << ": " << x << " " << y;
+    }
+    // A zone that does not read is 71, with the file named.
+    dir.Write("storage.ftz", "[evapotranspiration_daylight]\n" + std::to_string(n - 1) + " (number of zones)\n1 2 x\n");
+    os.str("");
+    int code = 0;
+    try {
+        et->ReadStorageContent(file, true);
+    } catch (int e) {
+        code = e;
+    }
+    EXPECT_EQ(code, 71);
+    EXPECT_NE(os.str().find("in file " + file), std::string::npos) << os.str();
+    et->SetState(0);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The evapotranspiration's part of the storage content file: per zone the
+// relative sunshine of the day's daylit steps, which the night's potential
+// interception evaporation takes. A restart in the night or inside a day
+// would start it from its default otherwise.
+#include <cstdio>
+
+#include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
+#include "framework/value_checks.h"
+#include "surface/etpetr.h"
+
+namespace {
+
+constexpr const char* kSection = "[evapotranspiration_daylight]";
+
+void SkipLine(std::FILE* f) {
+    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
+    }
+}
+
+}  // namespace
+
+void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, bool restart) {
+    storage_file_name_ = file_name.value_or(std::string());
+    if (!restart || method == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
+    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
+    if (f == nullptr) return;  // the soil model reports a missing file
+    if (!fq::SeekSection(f, kSection)) {
+        std::fclose(f);
+        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
+             << "; the night's sunshine starts from its default\n";
+        return;
+    }
+    const auto fail = [&](const std::string& what) {
+        *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
+             << "\n";
+        std::fclose(f);
+        throw 71;
+    };
+    long zones = -1;
+    if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1)
+        fail("the number of zones of the daylight's sunshine");
+    SkipLine(f);
+    for (std::size_t z = 1; z < day_records.size(); ++z) {
+        et_day_record& d = day_records[z];
+        if (std::fscanf(f, "%lf %lf %lf %lf %lf", &d.count, &d.weighted_sum, &d.mean, &d.day_flag, &d.weight_sum) != 5)
+            fail("the daylight's sunshine of zone " + std::to_string(z));
+        for (double v : {d.count, d.weighted_sum, d.mean, d.day_flag, d.weight_sum})
+            if (!fq::InBounds(v, fq::kAnyFinite)) fail("the daylight's sunshine of zone " + std::to_string(z));
+        SkipLine(f);
+    }
+    std::fclose(f);
+}
+
+void verdunstungsmodellklasse::WriteStorageContent() {
+    if (method == 0 || state == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
+    // Behind the other submodels' sections.
+    fq::IgnoreCtrlC();
+    std::FILE* f = std::fopen(storage_file_name_.c_str(), "a");
+    bool written = f != nullptr;
+    if (written) {
+        std::fprintf(f, "%s\n%d (number of zones)\n", kSection, static_cast<int>(day_records.size()) - 1);
+        for (std::size_t z = 1; z < day_records.size(); ++z) {
+            const et_day_record& d = day_records[z];
+            std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zone %d: steps, weights of the sunshine, mean, day, weights)\n",
+                         d.count, d.weighted_sum, d.mean, d.day_flag, d.weight_sum, static_cast<int>(z));
+        }
+        std::fputc('\n', f);
+        written = std::ferror(f) == 0;
+        written = std::fclose(f) == 0 && written;
+    }
+    ArmCtrlCHandler();
+    if (!written) {
+        *out << "error writing storage content file " << storage_file_name_ << "\n";
+        throw 61;
+    }
+}
