@@ -67,9 +67,15 @@ int RunControlFiles(int argc, char** argv) {
             }
             current_application.store(nullptr);
             delete app;
-            // A batch system that ended the job during the last step of a
-            // run still gets the status it asked for; no further file is run.
-            if (termination_signal != 0) throw TerminationStatus(termination_signal);
+            // A termination that came in the run's last step or while its
+            // end files were written found the run finished, end files and
+            // restart file included: it ends as a finished run. A control
+            // file still to come is not run, and the job is not finished.
+            if (termination_signal != 0) {
+                std::cout << "\nsignal " << termination_signal << " came as the run of " << argv[k]
+                          << " ended: it finished, with every end file written\n";
+                if (k < last) throw TerminationStatus(termination_signal);
+            }
         }
     } catch (int code) {
         return abort_with(code);

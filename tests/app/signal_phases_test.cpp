@@ -73,6 +73,33 @@ TEST(SignalPhases, ATerminationDuringTheSetUpOfTheNextControlFileChangesNoFile) 
     EXPECT_EQ(demo.dir.Read("discharge.stat"), first_run);
 }
 
+// The signal comes once the time loop has ended and the end files are being
+// written: the run finishes, restart file included, and ends as a finished
+// run; a control file still to come is not run and the job is not finished.
+TEST(SignalPhases, ATerminationWhileTheEndFilesAreWrittenLetsTheRunFinish) {
+    for (const bool next_file : {false, true}) {
+        SCOPED_TRACE(next_file ? "a control file to come" : "the last control file");
+        const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+        ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "1 end day"));
+        demo.dir.Write("next.cntrl", demo.dir.Read("demo.cntrl"));
+        std::vector<std::string> args = {"demo.cntrl"};
+        if (next_file) args.push_back("next.cntrl");
+        fqtest::InteractiveProgram program;
+        ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, args, kEnvironment));
+        ASSERT_TRUE(program.ReadUntil("reached end of simulation", seconds(120))) << program.output();
+        ASSERT_TRUE(program.Signal(SIGSTOP));
+        ASSERT_TRUE(program.Signal(SIGTERM));
+        ASSERT_TRUE(program.Signal(SIGCONT));
+        EXPECT_EQ(program.WaitForExit(seconds(120)), next_file ? 143 : 0) << program.output();
+        EXPECT_NE(program.output().find("signal 15 came as the run of demo.cntrl ended: it finished, with every end "
+                                        "file written"),
+                  std::string::npos)
+            << program.output();
+        EXPECT_TRUE(fs::exists(demo.dir / "storage.ftz"));
+        EXPECT_EQ(program.output().find("control file next.cntrl"), std::string::npos);
+    }
+}
+
 // Both come within one step: the termination ends the run at the step's
 // end, without the menu waiting for an answer.
 TEST(SignalPhases, ATerminationIsNotHeldUpByTheCtrlCMenu) {
