@@ -98,11 +98,14 @@ void solute_work::Resize(int layers) {
 void MacroporesIntoLayers(const solute_tracer& t, double* level, const double* amount_mm, const double* theta,
                           const double* dz, int n, double water_mm) {
     if (!(water_mm > 0.0)) return;
+    // Each layer's water takes its share of what the surface water held at
+    // the start, not of what the layers above left of it.
+    const double surface = level[0];
     for (int k = 1; k <= n; ++k) {
         const double x = amount_mm[k];
         if (!(x > 0.0)) continue;
         if (t.amount) {
-            const double m = std::min(level[0] * std::min(x / water_mm, 1.0), x * t.max_conc);
+            const double m = std::min({surface * std::min(x / water_mm, 1.0), x * t.max_conc, level[0]});
             level[k] += m;
             level[0] -= m;
         } else {

@@ -88,7 +88,9 @@ TEST_F(KeptOutput, AnErrorInAStepKeepsTheLinesOfTheStepsBeforeAndTheOldRestartFi
     ExpectRows(failing, "reservoir_outlet.txt", 3, 58);
     ExpectRows(failing, "water_supply.txt", 3, 58);
     ExpectRows(failing, "wind_speed.stat", 3, 58);
-    for (const char* daily : {"QD.stat", "qgsr.stat", "snowstorage.stat", "chlunsat.sta", "gwboundary.stat"})
+    // Every meteorological variable's, the last one read included.
+    for (const char* daily : {"QD.stat", "qgsr.stat", "snowstorage.stat", "chlunsat.sta", "gwboundary.stat",
+                              "temperature.stat", "precipitation.stat", "humidity.stat", "sunshine.stat"})
         ExpectRows(failing, daily, 3, 2);
     EXPECT_EQ(failing.dir.Read("storage.ftz"), "a restart file of an earlier run\n");
 }

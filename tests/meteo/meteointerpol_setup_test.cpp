@@ -183,8 +183,15 @@ TEST(MeteoSection, Errors) {
         {"nodata 0", "", 17, "nodata value: 0; expected a finite number > 0"},
         {"negative additional columns", "", 17,
          "line 3, [temperature], AdditionalColumns= of station data file nr. 0: -1; expected a whole number in [0, "},
+        // The shares of idw and regression in method 3.
+        {"fraction of idw above 1", "", 17,
+         "line 11, [temperature], fraction of idw on weighted interpolation (method 3): 1.5; expected a number in "
+         "[0, 1]"},
+        {"negative fraction of idw", "", 17, "fraction of idw on weighted interpolation (method 3): -0.2"},
     };
-    Item steep, flat, wide, negative_nodata, zero_nodata, negative_columns;
+    Item steep, flat, wide, negative_nodata, zero_nodata, negative_columns, idw_above_one, idw_negative;
+    idw_above_one.fraction = "1.5";
+    idw_negative.fraction = "-0.2";
     steep.slope = "100";
     flat.ratio = "0";
     wide.ratio = "1.5";
@@ -192,7 +199,7 @@ TEST(MeteoSection, Errors) {
     zero_nodata.nodata = "0";
     negative_columns.station = "st.txt AdditionalColumns=-1";
     const Item* items[] = {nullptr, &bad_method, &no_station, &short_row, &few_names, &missing, &steep, &flat, &wide,
-                           &negative_nodata, &zero_nodata, &negative_columns};
+                           &negative_nodata, &zero_nodata, &negative_columns, &idw_above_one, &idw_negative};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Variable r;
         if (i != 5) r.dir.Write("st.txt", StationFile(3));

@@ -245,3 +245,33 @@ TEST(SoluteTransport, SaturatedZoneMixesWithTheAquifer) {
 }
 
 }  // namespace
+
+namespace {
+
+// 40 mm of surface water with 80 of substance (2 per mm): the macropores
+// take 10 mm into layer 2, and with it a quarter of the substance; with
+// 10 mm more into layer 3 that layer takes a quarter too. A concentration
+// mixes by water.
+TEST(SoluteTransport, MacroporeWaterTakesItsShareOfTheSurfaceSubstance) {
+    const double theta[] = {0.0, 0.3, 0.3, 0.3, 0.3};
+    const double dz[] = {0.0, 0.2, 0.2, 0.2, 0.2};
+    fq::solute_tracer amount;
+    const struct {
+        std::vector<double> mm;
+        std::vector<double> level;  // after
+    } cases[] = {{{0, 0, 10, 0, 0}, {60, 0, 20, 0, 0}}, {{0, 0, 10, 10, 0}, {40, 0, 20, 20, 0}}};
+    for (const auto& k : cases) {
+        std::vector<double> level = {80, 0, 0, 0, 0};
+        fq::MacroporesIntoLayers(amount, level.data(), k.mm.data(), theta, dz, 4, 40.0);
+        for (int i = 0; i <= 4; ++i) EXPECT_NEAR(level[static_cast<std::size_t>(i)], k.level[static_cast<std::size_t>(i)], 1e-12) << i;
+    }
+    fq::solute_tracer concentration;
+    concentration.amount = false;
+    std::vector<double> level = {2, 1, 1, 1, 1};
+    const std::vector<double> mm = {0, 0, 10, 0, 0};
+    fq::MacroporesIntoLayers(concentration, level.data(), mm.data(), theta, dz, 4, 40.0);
+    EXPECT_NEAR(level[2], (1.0 * 50.0 + 2.0 * 10.0) / 60.0, 1e-12);
+    EXPECT_EQ(level[0], 2.0);
+}
+
+}  // namespace
