@@ -39,6 +39,7 @@
 // in every step, through the channels' changes of discharge class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -79,8 +80,16 @@ double SoilWaterAtStart(const std::string& log) {
     return at == std::string::npos ? -1.0 : 1000.0 * std::stod(log.substr(at + key.size()));
 }
 
-TEST(DemoBasinBalance, ClosesInEveryStep) {
+struct edit {
+    const char* from;
+    const char* to;
+};
+
+// The balance of the demo with the edits of its control file; with
+// flood_plains the upper valley's channel goes over its banks.
+void ExpectBalanceInEveryStep(const std::vector<edit>& edits, bool flood_plains) {
     const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    for (const edit& e : edits) ASSERT_TRUE(demo.Replace("demo.cntrl", e.from, e.to)) << e.from;
     // One line per step with the basin's mean.
     for (const char* series : {"precipitation.stat 4024", "irrigation_gw.stat 2024", "irrigation_sw.stat 2024",
                                "etr.stat 2024", "snowstorage.stat 2024", "si.stat 2024", "sb2.stat 0",
@@ -142,9 +151,41 @@ TEST(DemoBasinBalance, ClosesInEveryStep) {
         surface_before = surface[t], routed_before = routed[t], aquifer_lag = aquifer_out[t];
     }
     EXPECT_NEAR(rain, 83.211, 2e-3);
-    EXPECT_NEAR(irrigation, 0.7296, 1e-4);  // the fields' 2 mm of 2 and 9 April, from the reservoir
+    if (!flood_plains) {
+        EXPECT_NEAR(irrigation, 0.7296, 1e-4);  // the fields' 2 mm of 2 and 9 April, from the reservoir
+    }
     EXPECT_LT(std::abs(total), 1e-4 * rain) << "largest in a step: " << largest;
     EXPECT_LT(std::abs(routing_total), 1e-5);
+    if (flood_plains) {
+        // The smallest specific discharge [l/s/km2] of the channel's table
+        // that the flood plains share, against the smallest and largest flow
+        // of the upper valley: its water rose over the banks.
+        std::istringstream table(dir.Read("wq_table.002"));
+        double over_bank = -1.0;
+        for (std::string line; std::getline(table, line) && over_bank < 0.0;) {
+            std::istringstream row(line);
+            std::vector<double> v;
+            for (double x; row >> x;) v.push_back(x);
+            if (v.size() == 12 && v.back() > 0.0) over_bank = v[2];
+        }
+        const std::vector<double> upper = Column(dir.Read("discharge.stat"), 5);  // m3/s
+        ASSERT_FALSE(upper.empty());
+        ASSERT_GT(over_bank, 0.0);
+        EXPECT_GT(*std::max_element(upper.begin(), upper.end()) * 1000.0 / 40.02, over_bank);
+        EXPECT_LT(*std::min_element(upper.begin(), upper.end()) * 1000.0 / 40.02, over_bank);
+    }
+}
+
+TEST(DemoBasinBalance, ClosesInEveryStep) { ExpectBalanceInEveryStep({}, false); }
+
+// The upper valley's channel a ditch 0.5 m wide and 0.2 m deep (bank-full
+// at about 1 l/s/km2), its classes from 0.1 l/s/km2 in three sub-intervals:
+// the flood plains fill in the rain and drain after it, and the routing
+// still holds what came in and did not leave.
+TEST(DemoBasinBalance, ClosesInEveryStepWhileTheFloodPlainsFillAndDrain) {
+    ExpectBalanceInEveryStep({{"10 5000 20 1 smallest", "0.1 500 20 3 smallest"},
+                              {"Bm = 6, Bv = 40, Tm = 1.2", "Bm = 0.5, Bv = 40, Tm = 0.2"}},
+                             true);
 }
 
 }  // namespace
