@@ -10,6 +10,7 @@
 #include "framework/date_key.h"
 #include "framework/error_codes.h"
 #include "framework/held_files.h"
+#include "framework/whole_file.h"
 #include "framework/run_log.h"
 
 namespace {
@@ -178,6 +179,12 @@ void modelobject::ControlFileError(const std::string& what, const std::string& w
 void modelobject::WriteError(const std::string& path, int code) {
     *out << "write error " << path << " ! (" << code << ")\n";
     throw code;
+}
+
+void modelobject::RenameError(const std::string& path) {
+    *out << "error closing " << path << ": its whole temporary file " << fq::whole_file::TemporaryName(path)
+         << " could not be renamed over it; the old file stays\n";
+    throw 27;
 }
 
 void modelobject::ReadError(const std::string& path, int code) {
@@ -405,6 +412,7 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
         case fq::grid_write_status::open_failed: *out << "error opening " << path; throw 26;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
+        case fq::grid_write_status::rename_failed: RenameError(path); break;
         case fq::grid_write_status::ok: break;
     }
     ArmCtrlCHandler();
@@ -425,6 +433,7 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
         case fq::grid_write_status::open_failed: *out << "error opening " << path << "\n"; throw 26;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path << "\n"; throw 27;
+        case fq::grid_write_status::rename_failed: RenameError(path); break;
         case fq::grid_write_status::ok: break;
     }
     ArmCtrlCHandler();
@@ -445,6 +454,7 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
         case fq::grid_write_status::open_failed: *out << "error opening " << path; throw 26;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
+        case fq::grid_write_status::rename_failed: RenameError(path); break;
         case fq::grid_write_status::ok: break;
     }
     ArmCtrlCHandler();
@@ -452,11 +462,15 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
 
 void modelobject::WriteStackGridByCode(int index) {
     if (gridinfo == nullptr || index < 1 || index > gridmaxanzahl) return;
-    WriteGridsByCode(index);
     gridinfo_entry& e = gridinfo[index];
     const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
                                                GetHourShift(), days_per_month, end_date_key);
-    if (e.stack == nullptr || !fq::StackWriteDue(e.G, m)) return;
+    const bool stack_due = e.stack != nullptr && fq::StackWriteDue(e.G, m);
+    // An undated stack replaces the grid file of the same call: the grid
+    // is not written first, so that a run killed between the two never
+    // leaves a grid where a restart reads a stack.
+    UpdateGridsByCode(index, stack_due && !fq::GridNameStamped(e.G));
+    if (!stack_due) return;
     // Undated stacks take the registered name and so replace the grid file.
     const std::string name = fq::GridNameStamped(e.G)
                                  ? fq::StampedStackName(e.file_name, current_month, current_day, current_hour)
@@ -464,7 +478,9 @@ void modelobject::WriteStackGridByCode(int index) {
     WriteStackGrid(name, e.stack, e.last_layer);
 }
 
-void modelobject::WriteGridsByCode(int index) {
+void modelobject::WriteGridsByCode(int index) { UpdateGridsByCode(index, false); }
+
+void modelobject::UpdateGridsByCode(int index, bool stack_replaces_grid) {
     if (gridinfo == nullptr || index < 1 || index > gridmaxanzahl) return;
     gridinfo_entry& e = gridinfo[index];
     if (e.grid == nullptr || (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag && e.V == 0)) return;
@@ -502,12 +518,15 @@ void modelobject::WriteGridsByCode(int index) {
             e.veg_reset_request = 0;
         }
     }
-    WriteDueFiles(e, m, true);
+    WriteDueFiles(e, m, true, stack_replaces_grid);
 }
 
-void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids) {
+void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids,
+                                bool stack_replaces_grid) {
     const bool grid_due = fq::GridWriteDue(e.G, m) && (step_grids || e.G == 3);
-    if (grid_due) {
+    if (grid_due && stack_replaces_grid) {
+        fq::NodataOutsideExtents(domain_of(*this), e.grid);
+    } else if (grid_due) {
         WriteGrid(fq::GridNameStamped(e.G)
                       ? fq::StampedGridName(e.file_name, current_year, current_month, current_day, current_hour)
                       : e.file_name,
