@@ -115,6 +115,7 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, float** 
     e.max_flag = (m == 2 || m == 3) ? 1 : 0;
     e.step_count = 0.0;
     e.extremes_started = 0;
+    e.stack_by_code = false;
     if (e.S != 0) {
         e.sum_grid = matrix<double>(1, nrows, 1, ncols);
         e.sum_file_name = file_name;
@@ -149,6 +150,7 @@ void modelobject::UnregisterGrid(int index) {
     e.veg_write_request = e.veg_reset_request = 0;
     e.stack_copy_off = 0;
     e.extremes_started = 0;
+    e.stack_by_code = false;
     if (e.S != 0) {
         FreeDoubleMatrix(e.sum_grid, 1, nrows, 1, ncols);
         e.sum_grid = nullptr;
@@ -465,6 +467,7 @@ void modelobject::WriteStackGridByCode(int index) {
     gridinfo_entry& e = gridinfo[index];
     const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
                                                GetHourShift(), days_per_month, end_date_key);
+    e.stack_by_code = e.stack != nullptr;
     const bool stack_due = e.stack != nullptr && fq::StackWriteDue(e.G, m);
     // An undated stack replaces the grid file of the same call: the grid
     // is not written first, so that a run killed between the two never
@@ -556,7 +559,12 @@ void modelobject::WriteOwedEndOfRunGrids(long hour, long day, long month, long y
     m.end_of_run = true;
     for (int i = 1; i < gridmaxanzahl; ++i) {
         gridinfo_entry& e = gridinfo[i];
-        if (e.grid != nullptr && (e.G != 0 || e.S != 0 || e.min_flag || e.max_flag)) WriteDueFiles(e, m, false);
+        if (e.grid == nullptr || (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag)) continue;
+        // A stack written at the end of a run is what a restart reads
+        // under the grid's name: the grid would take its place.
+        const bool stack_owed = e.stack_by_code && e.G == 3;
+        WriteDueFiles(e, m, false, stack_owed);
+        if (stack_owed) WriteStackGrid(e.file_name, e.stack, e.last_layer);
     }
 }
 

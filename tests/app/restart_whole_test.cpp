@@ -338,4 +338,24 @@ TEST_F(RestartWhole, AnEndFileThatCannotBeWrittenFailsTheRunAndKeepsTheOldFile) 
     }
 }
 
+// Data that end before the end date: the end files the run owes are those
+// of a run whose end date is the data's end. The soil's stacks (and its
+// substance's) were written as their first layer's grid, which no restart
+// can read as a stack.
+TEST(RestartEnd, DataEndingBeforeTheEndDateLeaveTheSameStacks) {
+    const fqtest::ExampleCopy at_end("demo", "demo.cntrl");
+    const fqtest::ExampleCopy early("demo", "demo.cntrl");
+    ASSERT_TRUE(early.Replace("demo.cntrl", "10 end day", "12 end day"));
+    for (const fqtest::ExampleCopy* demo : {&at_end, &early}) {
+        const fqtest::ProgramResult r = demo->Run();
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    for (const char* file : {"theta.stack", "hhyd.stack", "hgeo.stack", "chlunsat.grd"}) {
+        SCOPED_TRACE(file);
+        const std::string stack = at_end.dir.Read(file);
+        ASSERT_GT(stack.size(), 48u + 100u * 100u * 4u * 2u);  // more than one level
+        EXPECT_EQ(early.dir.Read(file), stack);
+    }
+}
+
 }  // namespace
