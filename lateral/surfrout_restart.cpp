@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kSection = "[SurfaceRoutingModel]";
 
+// The file being read back, so that a disagreement names its line.
+std::FILE* reading = nullptr;
+
 void SkipLine(std::FILE* f) {
     for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
     }
@@ -81,6 +84,8 @@ void surfaceroutingclass::WriteStorageContent() {
 void surfaceroutingclass::StorageMismatch(const std::string& what, long expected, long found) const {
     *out << "error in storage file content reading " << what << ":\nvalue in actual control is:   " << expected
          << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
+    if (reading != nullptr)
+        *out << "(in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(reading) << ")\n";
     throw 71;
 }
 
@@ -156,6 +161,7 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
              << "; the restart starts its travel-time zones and linear storages empty\n";
         return;
     }
+    reading = f;
     try {
         const auto read_int = [&](const std::string& what, long expected) {
             long v = -1;
@@ -196,8 +202,10 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
         }
         ReadSurfaceStorage(f);
     } catch (...) {
+        reading = nullptr;
         std::fclose(f);
         throw;
     }
+    reading = nullptr;
     std::fclose(f);
 }

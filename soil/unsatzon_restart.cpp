@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kSectionKey = "unsatzon_model";
 
+// The file being read back, so that a disagreement names its line.
+std::FILE* reading = nullptr;
+
 void SkipLine(std::FILE* f) {
     for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
     }
@@ -81,6 +84,8 @@ void unsatzonmodellklasse::StorageMismatchError(const std::string& label, const 
                                                 const std::string& stored_value) {
     *out << "error in storage file content reading " << label << ":\nvalue in actual control is:   "
          << control_value << "\nbut value in storage file is: " << stored_value << "\nFluvo throws...\n";
+    if (reading != nullptr)
+        *out << "(in storage file " << storage_file_name << ", line " << fq::CurrentLine(reading) << ")\n";
     throw 71;
 }
 
@@ -127,12 +132,15 @@ void unsatzonmodellklasse::ReadStorageContent() {
         *out << "error opening storage content file " << name << "\n";
         throw 61;
     }
+    reading = f;
     try {
         ReadStorageSection(f);
     } catch (...) {
+        reading = nullptr;
         std::fclose(f);
         throw;
     }
+    reading = nullptr;
     std::fclose(f);
 }
 
