@@ -21,6 +21,7 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/held_files.h"
+#include "framework/section_files.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
@@ -629,7 +630,13 @@ void ModellApplication::ClearMemory() {
     for (teilmodellklasse* m : EndFlushOrder())
         if (m != nullptr) errors.Run([&] { m->FlushStatistics(); });
 
+    // The restart file replaces the old one only once every submodel has
+    // added its section to it.
+    fq::HoldSectionFiles();
     ReleaseComponents(errors);
+    errors.Run([&] {
+        if (!fq::CommitSectionFiles(*out)) throw 61;
+    });
     *out << "o.k.\n" << std::endl;
     *out << "deleting modules...";
     DeleteComponents();
@@ -655,6 +662,7 @@ void ModellApplication::Discard() {
     // while freeing adds nothing to it.
     fq::release_errors ignored;
     ReleaseComponents(ignored);
+    fq::DropSectionFiles();
     DeleteComponents();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/control_file_access.h"
+#include "framework/section_files.h"
 
 namespace fq {
 
@@ -13,13 +14,14 @@ constexpr const char* kSection = "[landuse_parameters]";
 }  // namespace
 
 bool AppendLanduseDate(const std::string& file, const landuse_date& d) {
-    std::FILE* f = std::fopen(file.c_str(), "a");
+    // Behind the submodels' sections, in the file that replaces the old one
+    // once every section is in it.
+    std::FILE* f = BeginSection(file, false);
     if (f == nullptr) return false;
     std::fprintf(f, "%s\n%d %d %d (day, month and year of the land-use parameters in effect)\n", kSection, d.day,
                  d.month, d.year);
     std::fprintf(f, "%d (days in the moving average of the temperature)\n\n", d.moving_average_days);
-    const bool written = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && written;
+    return EndSection(file);
 }
 
 std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostream& out) {

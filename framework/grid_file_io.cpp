@@ -1,11 +1,11 @@
 #include "framework/grid_file_io.h"
 
 #include <cstdio>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "framework/parallel_errors.h"
+#include "framework/whole_file.h"
 
 namespace fq {
 
@@ -13,21 +13,24 @@ namespace {
 
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-file_ptr open_for_writing(const std::string& path) {
-    file_ptr f(std::fopen(path.c_str(), "wb"));
-    if (f) std::setvbuf(f.get(), nullptr, _IOFBF, kWriteBuffer);
-    return f;
+// A grid takes its name only once written whole (restart grids above all);
+// a file that fails on the way is removed and the old one stays.
+bool open_for_writing(whole_file& f, const std::string& path) {
+    if (!f.Open(path)) return false;
+    std::setvbuf(f.get(), nullptr, _IOFBF, kWriteBuffer);
+    return true;
 }
 
 bool write_floats(std::FILE* f, const float* v, std::size_t n) { return std::fwrite(v, sizeof(float), n, f) == n; }
 
-grid_write_status finish_file(file_ptr f) {
-    return std::fclose(f.release()) == 0 ? grid_write_status::ok : grid_write_status::close_failed;
+grid_write_status finish_file(whole_file& f) {
+    switch (f.Commit()) {
+        case whole_file::status::ok: return grid_write_status::ok;
+        case whole_file::status::write_failed: return grid_write_status::write_failed;
+        case whole_file::status::close_failed: return grid_write_status::close_failed;
+        case whole_file::status::rename_failed: return grid_write_status::rename_failed;
+    }
+    return grid_write_status::write_failed;
 }
 
 // Nodata outside the extents; statistics of the cells within them.
@@ -69,8 +72,8 @@ weighted_sums prepare_rows(T** grid, const grid_domain& domain, float** weights,
 template <class T>
 grid_write_status write_grid(const std::string& path, const grid_geometry& g, const grid_domain& domain, T** grid,
                              float** weights, const statistics_finisher& finish) {
-    file_ptr f = open_for_writing(path);
-    if (!f) return grid_write_status::open_failed;
+    whole_file f;
+    if (!open_for_writing(f, path)) return grid_write_status::open_failed;
     float header[kGridHeaderValues];
     GeometryHeader(g, header);
     if (!write_floats(f.get(), header, kGridHeaderValues)) return grid_write_status::write_failed;
@@ -93,7 +96,7 @@ grid_write_status write_grid(const std::string& path, const grid_geometry& g, co
     finish(sums, stats);
     if (std::fseek(f.get(), 6 * static_cast<long>(sizeof(float)), SEEK_SET) != 0 || !write_floats(f.get(), stats, 6))
         return grid_write_status::write_failed;
-    return finish_file(std::move(f));
+    return finish_file(f);
 }
 
 }  // namespace
@@ -120,8 +123,8 @@ grid_write_status WriteDoubleGridFile(const std::string& path, const grid_geomet
 
 grid_write_status WriteStackGridFile(const std::string& path, const grid_geometry& g, float*** stack,
                                      int last_layer) {
-    file_ptr f = open_for_writing(path);
-    if (!f) return grid_write_status::open_failed;
+    whole_file f;
+    if (!open_for_writing(f, path)) return grid_write_status::open_failed;
     float header[kGridHeaderValues];
     GeometryHeader(g, header);
     header[kHeaderLastLayer] = static_cast<float>(last_layer);
@@ -136,7 +139,7 @@ grid_write_status WriteStackGridFile(const std::string& path, const grid_geometr
         }
         if (!write_floats(f.get(), row.data(), row.size())) return grid_write_status::write_failed;
     }
-    return finish_file(std::move(f));
+    return finish_file(f);
 }
 
 }  // namespace fq

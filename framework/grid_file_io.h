@@ -55,7 +55,9 @@ struct weighted_sums {
 // mean, standard deviation).
 using statistics_finisher = std::function<void(const weighted_sums&, float stats[6])>;
 
-enum class grid_write_status { ok, open_failed, write_failed, close_failed };
+// rename_failed: the whole file could not take the grid's name; the old
+// file stays.
+enum class grid_write_status { ok, open_failed, write_failed, close_failed, rename_failed };
 
 // Header values 0..5 from the geometry, 6..11 zero.
 void GeometryHeader(const grid_geometry& g, float header[kGridHeaderValues]);

@@ -24,6 +24,9 @@ struct gridinfo_entry {
     int max_flag = 0;
     int extremes_started = 0;
     int stack_copy_off = 0;
+    // The owner writes the stack by write code (WriteStackGridByCode): the
+    // end of a run owes the stack, not its grid.
+    bool stack_by_code = false;
     double step_count = 1.0;
     int V = 0;  // thousands: vegetation-period sum (1) or mean (2)
     double** veg_sum_grid = nullptr;  // owned by the table

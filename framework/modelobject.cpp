@@ -13,6 +13,7 @@
 #include "framework/held_files.h"
 #include "framework/output_open_failure.h"
 #include "framework/run_log.h"
+#include "framework/whole_file.h"
 
 namespace {
 std::mutex log_mutex;  // WriteLog may be called from parallel loops
@@ -116,6 +117,7 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, float** 
     e.max_flag = (m == 2 || m == 3) ? 1 : 0;
     e.step_count = 0.0;
     e.extremes_started = 0;
+    e.stack_by_code = false;
     if (e.S != 0) {
         e.sum_grid = matrix<double>(1, nrows, 1, ncols);
         e.sum_file_name = file_name;
@@ -150,6 +152,7 @@ void modelobject::UnregisterGrid(int index) {
     e.veg_write_request = e.veg_reset_request = 0;
     e.stack_copy_off = 0;
     e.extremes_started = 0;
+    e.stack_by_code = false;
     if (e.S != 0) {
         FreeDoubleMatrix(e.sum_grid, 1, nrows, 1, ncols);
         e.sum_grid = nullptr;
@@ -180,6 +183,12 @@ void modelobject::ControlFileError(const std::string& what, const std::string& w
 void modelobject::WriteError(const std::string& path, int code) {
     *out << "write error " << path << " ! (" << code << ")\n";
     throw code;
+}
+
+void modelobject::RenameError(const std::string& path) {
+    *out << "error closing " << path << ": its whole temporary file " << fq::whole_file::TemporaryName(path)
+         << " could not be renamed over it; the old file stays\n";
+    throw 27;
 }
 
 void modelobject::ReadError(const std::string& path, int code) {
@@ -414,6 +423,7 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
         case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
+        case fq::grid_write_status::rename_failed: RenameError(path); break;
         case fq::grid_write_status::ok: break;
     }
     ArmCtrlCHandler();
@@ -434,6 +444,7 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
         case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path << "\n"; throw 27;
+        case fq::grid_write_status::rename_failed: RenameError(path); break;
         case fq::grid_write_status::ok: break;
     }
     ArmCtrlCHandler();
@@ -454,6 +465,7 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
         case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
         case fq::grid_write_status::write_failed: WriteError(path, 18); break;
         case fq::grid_write_status::close_failed: *out << "error closing " << path; throw 27;
+        case fq::grid_write_status::rename_failed: RenameError(path); break;
         case fq::grid_write_status::ok: break;
     }
     ArmCtrlCHandler();
@@ -461,11 +473,16 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
 
 void modelobject::WriteStackGridByCode(int index) {
     if (gridinfo == nullptr || index < 1 || index > gridmaxanzahl) return;
-    WriteGridsByCode(index);
     gridinfo_entry& e = gridinfo[index];
     const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
                                                GetHourShift(), days_per_month, end_date_key);
-    if (e.stack == nullptr || !fq::StackWriteDue(e.G, m)) return;
+    e.stack_by_code = e.stack != nullptr;
+    const bool stack_due = e.stack != nullptr && fq::StackWriteDue(e.G, m);
+    // An undated stack replaces the grid file of the same call: the grid
+    // is not written first, so that a run killed between the two never
+    // leaves a grid where a restart reads a stack.
+    UpdateGridsByCode(index, stack_due && !fq::GridNameStamped(e.G));
+    if (!stack_due) return;
     // Undated stacks take the registered name and so replace the grid file.
     const std::string name = fq::GridNameStamped(e.G)
                                  ? fq::StampedStackName(e.file_name, current_month, current_day, current_hour)
@@ -473,7 +490,9 @@ void modelobject::WriteStackGridByCode(int index) {
     WriteStackGrid(name, e.stack, e.last_layer);
 }
 
-void modelobject::WriteGridsByCode(int index) {
+void modelobject::WriteGridsByCode(int index) { UpdateGridsByCode(index, false); }
+
+void modelobject::UpdateGridsByCode(int index, bool stack_replaces_grid) {
     if (gridinfo == nullptr || index < 1 || index > gridmaxanzahl) return;
     gridinfo_entry& e = gridinfo[index];
     if (e.grid == nullptr || (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag && e.V == 0)) return;
@@ -511,12 +530,15 @@ void modelobject::WriteGridsByCode(int index) {
             e.veg_reset_request = 0;
         }
     }
-    WriteDueFiles(e, m, true);
+    WriteDueFiles(e, m, true, stack_replaces_grid);
 }
 
-void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids) {
+void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids,
+                                bool stack_replaces_grid) {
     const bool grid_due = fq::GridWriteDue(e.G, m) && (step_grids || e.G == 3);
-    if (grid_due) {
+    if (grid_due && stack_replaces_grid) {
+        fq::NodataOutsideExtents(domain_of(*this), e.grid);
+    } else if (grid_due) {
         WriteGrid(fq::GridNameStamped(e.G)
                       ? fq::StampedGridName(e.file_name, current_year, current_month, current_day, current_hour)
                       : e.file_name,
@@ -546,7 +568,12 @@ void modelobject::WriteOwedEndOfRunGrids(long hour, long day, long month, long y
     m.end_of_run = true;
     for (int i = 1; i < gridmaxanzahl; ++i) {
         gridinfo_entry& e = gridinfo[i];
-        if (e.grid != nullptr && (e.G != 0 || e.S != 0 || e.min_flag || e.max_flag)) WriteDueFiles(e, m, false);
+        if (e.grid == nullptr || (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag)) continue;
+        // A stack written at the end of a run is what a restart reads
+        // under the grid's name: the grid would take its place.
+        const bool stack_owed = e.stack_by_code && e.G == 3;
+        WriteDueFiles(e, m, false, stack_owed);
+        if (stack_owed) WriteStackGrid(e.file_name, e.stack, e.last_layer);
     }
 }
 

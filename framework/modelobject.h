@@ -41,6 +41,8 @@ public:
     [[noreturn]] virtual void ControlFileError(const std::string& what, const std::string& where);
     [[noreturn]] virtual void WriteError(const std::string& path, int code);
     [[noreturn]] virtual void ReadError(const std::string& path, int code);
+    // A grid written whole that could not take its name (27).
+    [[noreturn]] void RenameError(const std::string& path);
 
     // Weighted statistics of grid values above nodata + 1.
     virtual void ResetStatistics(double nodata_value);
@@ -72,7 +74,10 @@ public:
     void WriteOwedEndOfRunGrids(long hour, long day, long month, long year);
     // The files of entry e due at moments m; without step_grids only those
     // a run's end owes.
-    void WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids);
+    // stack_replaces_grid: the stack follows under the grid's own name.
+    void WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids,
+                       bool stack_replaces_grid = false);
+    void UpdateGridsByCode(int index, bool stack_replaces_grid);
 
     // ---- control-file access ----
     // Positions the open control file after the line whose first word is

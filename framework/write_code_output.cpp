@@ -53,6 +53,20 @@ inline void for_row(const grid_domain& d, int r, F&& f) {
     for (int c = first; c <= last; ++c) f(c, grid_domain::Inside(ref, c, d.nodata));
 }
 
+void NodataOutsideExtents(const grid_domain& d, float** grid) {
+    const float nodata = static_cast<float>(d.nodata);
+    for (int r = 1; r <= d.nrows; ++r) {
+        float* g = grid[r];
+        int first = 0, last = 0;
+        if (!d.Columns(r, first, last)) {
+            for (int c = 1; c <= d.ncols; ++c) g[c] = nodata;
+            continue;
+        }
+        for (int c = 1; c < first; ++c) g[c] = nodata;
+        for (int c = last + 1; c <= d.ncols; ++c) g[c] = nodata;
+    }
+}
+
 void CopyStackLayer(const grid_domain& d, float** grid, float*** stack, int layer) {
     for (int r = 1; r <= d.nrows; ++r) {
         float* g = grid[r];

@@ -29,6 +29,9 @@ bool SumWriteDue(int S, const output_moments& m);
 // G = 2, 5, 6, 7 stamp the date into the grid's name.
 inline bool GridNameStamped(int G) { return G == 2 || G >= 5; }
 
+// Cells outside the extents become nodata, as a write of the grid leaves
+// them.
+void NodataOutsideExtents(const grid_domain& d, float** grid);
 // Domain cells take the given layer of the stack.
 void CopyStackLayer(const grid_domain& d, float** grid, float*** stack, int layer);
 // Domain cells add the grid; other cells within the extents hold nodata.

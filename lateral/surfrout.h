@@ -192,6 +192,8 @@ private:
     [[noreturn]] void StorageMismatch(const std::string& what, long expected, long found) const;
     // A stored number outside b is refused with 71 naming its line.
     void CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b, const std::string& what) const;
+    // 71 when the current line holds a value more than the set-up asks for.
+    void LineEnds(std::FILE* f, const std::string& what) const;
     // The water held on the land after the zones; an older file has none.
     void ReadSurfaceStorage(std::FILE* f);
     std::string storage_file_name_;

@@ -7,12 +7,17 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/restart_file_checks.h"
+#include "framework/section_files.h"
 #include "framework/value_checks.h"
 #include "lateral/surfrout.h"
 
 namespace {
 
 constexpr const char* kSection = "[SurfaceRoutingModel]";
+
+// The file being read back, so that a disagreement names its line.
+std::FILE* reading = nullptr;
 
 void SkipLine(std::FILE* f) {
     for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
@@ -65,12 +70,12 @@ void surfaceroutingclass::WriteStorageContent() {
     if (storage_section_.empty()) return;
     // Behind the sections of the routing and the soil model.
     fq::IgnoreCtrlC();
-    std::FILE* f = std::fopen(storage_file_name_.c_str(), "a");
-    const bool written = f != nullptr && std::fputs(storage_section_.c_str(), f) >= 0;
-    const bool closed = f != nullptr && std::fclose(f) == 0;
+    std::FILE* f = fq::BeginSection(storage_file_name_, false);
+    if (f != nullptr) std::fputs(storage_section_.c_str(), f);
+    const bool written = f != nullptr && fq::EndSection(storage_file_name_);
     ArmCtrlCHandler();
     storage_section_.clear();
-    if (!written || !closed) {
+    if (!written) {
         *out << "error writing storage content file " << storage_file_name_ << "\n";
         throw 61;
     }
@@ -79,6 +84,8 @@ void surfaceroutingclass::WriteStorageContent() {
 void surfaceroutingclass::StorageMismatch(const std::string& what, long expected, long found) const {
     *out << "error in storage file content reading " << what << ":\nvalue in actual control is:   " << expected
          << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
+    if (reading != nullptr)
+        *out << "(in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(reading) << ")\n";
     throw 71;
 }
 
@@ -93,14 +100,26 @@ void surfaceroutingclass::CheckStoredValue(std::FILE* f, double v, const fq::val
     fq::CheckValue(*out, v, b, p, 71);
 }
 
+void surfaceroutingclass::LineEnds(std::FILE* f, const std::string& what) const {
+    if (fq::NoMoreValuesInLine(f)) return;
+    *out << "error in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(f) << ", " << kSection
+         << ", " << what << ": more values than the current set-up asks for\n";
+    throw 71;
+}
+
 void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
     if (inputs.surface_storage == nullptr) return;
     long rows = 0, cols = 0;
     // A file of an earlier version ends its section here.
-    if (std::fscanf(f, "%ld %ld", &rows, &cols) != 2) {
+    if (fq::NextLineIsEmpty(f)) {
         *out << "[" << object_name << "]: no water held on the land in " << storage_file_name_
              << "; the restart takes it from its grid\n";
         return;
+    }
+    if (std::fscanf(f, "%ld %ld", &rows, &cols) != 2) {
+        *out << "error in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(f) << ", " << kSection
+             << ": no rows and columns of the water held on the land\n";
+        throw 71;
     }
     if (rows != nrows) StorageMismatch("rows of the water held on the land", nrows, rows);
     if (cols != ncols) StorageMismatch("columns of the water held on the land", ncols, cols);
@@ -118,6 +137,8 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
                                  "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
             inputs.surface_storage[r][c] = v;
         }
+    SkipLine(f);
+    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, 71);
 }
 
 void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& file_name) {
@@ -128,12 +149,19 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
         *out << "error opening storage content file " << storage_file_name_ << "\n";
         throw 61;
     }
+    try {
+        fq::CheckRestartFileWhole(f, storage_file_name_, *out, 71);
+    } catch (int) {
+        std::fclose(f);
+        throw;
+    }
     if (!fq::SeekSection(f, kSection)) {
         std::fclose(f);
         *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
              << "; the restart starts its travel-time zones and linear storages empty\n";
         return;
     }
+    reading = f;
     try {
         const auto read_int = [&](const std::string& what, long expected) {
             long v = -1;
@@ -160,6 +188,7 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                         if (read != 5) StorageMismatch("number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
                         for (double v : {e[m].n, e[m].sx, e[m].zonenwert, e[m].rel, e[m].RelCellSum})
                             CheckStoredValue(f, v, fq::kAnyFinite, "travel-time zone of zone " + std::to_string(i));
+                        LineEnds(f, "travel-time zone of zone " + std::to_string(i));
                         SkipLine(f);
                     }
                 }
@@ -167,13 +196,16 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                     StorageMismatch("number of linear storages", 2, 0);
                 CheckStoredValue(f, QDd[t][i], fq::kAnyFinite, "QDd of zone " + std::to_string(i));
                 CheckStoredValue(f, QIi[t][i], fq::kAnyFinite, "QIi of zone " + std::to_string(i));
+                LineEnds(f, "QDd and QIi of zone " + std::to_string(i));
                 SkipLine(f);
             }
         }
         ReadSurfaceStorage(f);
     } catch (...) {
+        reading = nullptr;
         std::fclose(f);
         throw;
     }
+    reading = nullptr;
     std::fclose(f);
 }

@@ -7,6 +7,8 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/restart_file_checks.h"
+#include "framework/section_files.h"
 #include "framework/value_checks.h"
 #include "routing/abfluss.h"
 #include "routing/routing_element.h"
@@ -52,6 +54,11 @@ struct storage_reader {
         double v = 0.0;
         if (std::fscanf(f, "%lf", &v) != 1) Fail("a stored value", position);
         return Checked(v, b, what);
+    }
+    // The values a line holds for the current set-up end where its text
+    // starts; one more is a file of another set-up.
+    void LineEnds(const char* what, int at) {
+        if (!fq::NoMoreValuesInLine(f)) Fail(what, at);
     }
     void SkipLine() {
         int c;
@@ -126,7 +133,7 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
     storage_reader r{f, name, *out};
     if (r.Int("subbasin code", 1) != tg_code) r.Fail("subbasin code", 1);
     r.SkipLine();
-    auto read_rows = [&](fq::delay_buffer& b, int index) {
+    auto read_rows = [&](fq::delay_buffer& b, int index, bool channel_rows) {
         for (int l = 0; l <= tracer_count; ++l) {
             ++r.position;
             if (r.Int("tracer code", r.position) != l) r.Fail("tracer code", r.position);
@@ -134,6 +141,8 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
             r.SkipLine();
             std::vector<float>& row = b[static_cast<std::size_t>(l)];
             for (std::size_t p = 1; p < row.size(); ++p) row[p] = r.Float("delay buffer value");
+            // An inflow's rows run on into the next row's header.
+            if (channel_rows) r.LineEnds("delay buffer values (more than the set-up's positions)", r.position);
         }
     };
     auto read_storages = [&](int k) {
@@ -141,29 +150,33 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
         for (int P = 1; P <= w.n_subchannels; ++P) {
             r.position += 2;
             for (int i = 1; i <= n_subintervals; ++i) w.Qout(P, i) = r.Float("sub-channel outflow");
+            r.LineEnds("sub-channel outflows (more than the set-up's sub-intervals)", r.position - 1);
             r.SkipLine();
             w.qvzuq[static_cast<std::size_t>(P)] = r.Float("sub-channel inflow");
+            r.LineEnds("sub-channel inflow (more than one value)", r.position);
             r.SkipLine();
         }
     };
     for (int k = 1; k <= n_ol + n_sumtrib; ++k) {
         routing_channel& c = channels[static_cast<std::size_t>(k)];
         for (std::size_t j = 0; j < c.source_indices.size(); ++j) {
-            read_rows(c.buffers[j], c.source_indices[j]);
+            read_rows(c.buffers[j], c.source_indices[j], true);
             read_storages(k);
             if (riverflow == nullptr) continue;
             riverflow_record& rec = riverflow[c.source_indices[j]];
             r.position += 2;
             for (int l = 0; l <= tracer_count; ++l) rec.flow_mm[l] = r.Double("river flow");
+            r.LineEnds("river flows (more than the set-up's tracers)", r.position - 1);
             r.SkipLine();
             rec.flowm3s = r.Double("river flow in m3/s");
             rec.speed = r.Double("flow speed");
+            r.LineEnds("river flow and speed (more than two values)", r.position);
             r.SkipLine();
         }
     }
     for (int n = 1; n <= n_zl; ++n) {
         const int k = n_ol + n_sumtrib + n;
-        read_rows(channels[static_cast<std::size_t>(k)].buffers[0], SourceIndex(k));
+        read_rows(channels[static_cast<std::size_t>(k)].buffers[0], SourceIndex(k), false);
         read_storages(k);
     }
     if (r.Int("reservoir code", r.position + 1) != n_sp) r.Fail("reservoir code", r.position + 1);
@@ -175,6 +188,7 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
         for (std::size_t t = 0; t < content.size(); ++t)
             content[t] = t == 0 ? r.Double(which + " volume", fq::kNonNegative)
                                 : r.Double(which + " tracer " + std::to_string(t));
+        r.LineEnds("reservoir state (more values than the set-up's tracers)", r.position + 1);
         r.SkipLine();
     }
     // A long run offers the volume to the next step's irrigation after
@@ -215,6 +229,7 @@ void routingclass::ReadChannelEnds(std::FILE* f, const std::string& name) {
             if (p < 0 || p >= size) r.Fail("last waiting position", at);
             w.last_position[static_cast<std::size_t>(P)] = p;
         }
+        r.LineEnds("last waiting positions (more than the set-up's sub-channels)", at);
         r.SkipLine();
     }
 }
@@ -231,16 +246,20 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
     }
     // A section line without a line end is the file's end: nothing follows.
     if (!fq::SeekSection(f, "[routing_model]")) {
-        std::fclose(f);
         *out << "error locking for the section " << "routing_model" << " in " << *file_name << "\n";
+        fq::TellWhenCut(f, *file_name, *out);
+        std::fclose(f);
         throw 71;
     }
     try {
+        fq::CheckRestartFileWhole(f, *file_name, *out, 71);
         for (auto& e : elements) e->ReadStorageContent(f, *file_name);
+        fq::CheckSectionEnd(f, *file_name, "[routing_model]", *out, 71);
         // A file of an earlier version has no channel ends: the channels
         // keep those of the initialisation runs.
         if (fq::SeekSection(f, kChannelEnds)) {
             for (auto& e : elements) e->ReadChannelEnds(f, *file_name);
+            fq::CheckSectionEnd(f, *file_name, kChannelEnds, *out, 71);
         } else if (!elements.empty()) {
             *out << "note: no section " << kChannelEnds << " in " << *file_name
                  << "; the channels keep the lags of the initialisation runs\n";
@@ -256,7 +275,9 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
 void abflussmodellklasse::WriteStorageContent() {
     const std::string name = storage_file_name.value_or("storage.ftz");
     fq::IgnoreCtrlC();
-    std::FILE* f = std::fopen(name.c_str(), "wt");
+    // The file is started anew; the soil model and the surface routing add
+    // their sections, and the old file is replaced only once all are in.
+    std::FILE* f = fq::BeginSection(name, true);
     if (f == nullptr) {
         ArmCtrlCHandler();
         if (storage_file_name)
@@ -276,9 +297,13 @@ void abflussmodellklasse::WriteStorageContent() {
     std::fputc('\n', f);
     WriteIrrigationSupply(f);
     std::fputs("\n\n", f);
-    const bool ok = !std::ferror(f);
-    if (std::fclose(f) != 0 || !ok) *out << "error writing file " << name << " (check user rights or disk space)\n";
     ArmCtrlCHandler();
+    // A full disk would leave the old restart file, which the run must not
+    // report as written.
+    if (!fq::EndSection(name)) {
+        *out << "error writing file " << name << " (check user rights or disk space)\n";
+        throw 61;
+    }
 }
 
 // What the routing's last step left for the next step's irrigation: per

@@ -216,8 +216,9 @@ public:
     virtual void CheckStorageValue(std::FILE* file, float parameter, const std::string& label);
     [[noreturn]] virtual void StorageMismatchError(const std::string& label, const std::string& control_value,
                                                    const std::string& stored_value);
-    // Set by the driver: the routing created the storage content file in
-    // this run, so the soil section is appended to it.
+    // Set by the driver: the routing started the storage content file in
+    // this run, so the soil section follows its section in the same
+    // temporary file (framework/section_files.h).
     bool storage_file_started = false;
 
     // ---- members ----

@@ -7,13 +7,18 @@
 #include <tuple>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/section_files.h"
 #include "framework/control_file_access.h"
+#include "framework/restart_file_checks.h"
 #include "framework/value_checks.h"
 #include "soil/unsatzon.h"
 
 namespace {
 
 constexpr const char* kSectionKey = "unsatzon_model";
+
+// The file being read back, so that a disagreement names its line.
+std::FILE* reading = nullptr;
 
 void SkipLine(std::FILE* f) {
     for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
@@ -28,7 +33,7 @@ void unsatzonmodellklasse::WriteStorageContent() {
     // Behind the routing's section when the routing wrote one in this run;
     // otherwise anew, or an old soil section would stay first and be read.
     fq::IgnoreCtrlC();
-    std::FILE* f = std::fopen(name.c_str(), storage_file_started ? "a" : "w");
+    std::FILE* f = fq::BeginSection(name, !storage_file_started);
     if (f == nullptr) {
         *out << "error opening storage content file " << name << " for writing\n";
         ArmCtrlCHandler();
@@ -67,8 +72,7 @@ void unsatzonmodellklasse::WriteStorageContent() {
         }
     }
     std::fputs("\n", f);
-    const bool written = std::ferror(f) == 0;
-    if (std::fclose(f) != 0 || !written) {
+    if (!fq::EndSection(name)) {
         *out << "error writing storage content file " << name << "\n";
         ArmCtrlCHandler();
         throw 61;
@@ -80,6 +84,8 @@ void unsatzonmodellklasse::StorageMismatchError(const std::string& label, const 
                                                 const std::string& stored_value) {
     *out << "error in storage file content reading " << label << ":\nvalue in actual control is:   "
          << control_value << "\nbut value in storage file is: " << stored_value << "\nFluvo throws...\n";
+    if (reading != nullptr)
+        *out << "(in storage file " << storage_file_name << ", line " << fq::CurrentLine(reading) << ")\n";
     throw 71;
 }
 
@@ -126,12 +132,15 @@ void unsatzonmodellklasse::ReadStorageContent() {
         *out << "error opening storage content file " << name << "\n";
         throw 61;
     }
+    reading = f;
     try {
         ReadStorageSection(f);
     } catch (...) {
+        reading = nullptr;
         std::fclose(f);
         throw;
     }
+    reading = nullptr;
     std::fclose(f);
 }
 
@@ -141,6 +150,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
         const int ch = std::fgetc(f);
         if (ch == EOF) {
             *out << "error locking for the section [unsatzon_model] in " << storage_file_name << std::endl;
+            fq::TellWhenCut(f, storage_file_name, *out);
             throw 71;
         }
         if (ch != '\n') {
@@ -150,16 +160,26 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
         if (line.find(kSectionKey) != std::string::npos) break;
         line.clear();
     }
+    fq::CheckRestartFileWhole(f, storage_file_name, *out, 71);
     const auto read_int = [&](const std::string& label, int expected) {
         int v = 0;
         if (std::fscanf(f, "%d", &v) != 1)
             StorageMismatchError(label, Text(expected), Unreadable(f, storage_file_name));
         if (v != expected) StorageMismatchError(label, Text(expected), Text(v));
     };
+    // A line with a value more than the set-up asks for is a file of
+    // another set-up (or a broken one).
+    const auto line_ends = [&](const std::string& label) {
+        if (fq::NoMoreValuesInLine(f)) return;
+        *out << "error in storage file " << storage_file_name << ", line " << fq::CurrentLine(f)
+             << ", [unsatzon_model], " << label << ": more values than the current set-up asks for\n";
+        throw 71;
+    };
     const int N = number_of_zones;
     read_int("number of subbasins", N);
     SkipLine(f);
     for (int i = 1; i <= N; ++i) read_int("subbasin code", static_cast<int>(zone_table[i].zonenwert));
+    line_ends("subbasin code");
     SkipLine(f);
     const std::pair<const std::vector<float>*, const char*> rows[] = {
         {&subbasins.kelsqd, "m"},        {&subbasins.kelsqi, "kelsqi"},
@@ -168,6 +188,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
     };
     for (const auto& [values, label] : rows) {
         for (int i = 1; i <= N; ++i) CheckStorageValue(f, (*values)[static_cast<std::size_t>(i)], label);
+        line_ends(label);
         SkipLine(f);
     }
     read_int("number of tracers", tracer_count);
@@ -190,6 +211,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
                     if (read != 5) StorageMismatchError(label, "5", Text(read < 0 ? 0 : read));
                     for (double v : {e->n, e->sx, e->zonenwert, e->rel, e->RelCellSum})
                         if (!std::isfinite(v)) RefuseStoredValue(f, v, zone);
+                    line_ends(zone);
                     SkipLine(f);
                 }
             }
@@ -197,8 +219,10 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
                 if (std::fscanf(f, "%f", &a[t][i]) != 1)
                     StorageMismatchError(label, "a number", Unreadable(f, storage_file_name));
                 if (!std::isfinite(a[t][i])) RefuseStoredValue(f, a[t][i], label);
+                line_ends(label);
                 SkipLine(f);
             }
         }
     }
+    fq::CheckSectionEnd(f, storage_file_name, "[unsatzon_model]", *out, 71);
 }

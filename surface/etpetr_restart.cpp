@@ -6,6 +6,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/section_files.h"
 #include "framework/value_checks.h"
 #include "surface/etpetr.h"
 
@@ -56,7 +57,7 @@ void verdunstungsmodellklasse::WriteStorageContent() {
     if (method == 0 || state == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
     // Behind the other submodels' sections.
     fq::IgnoreCtrlC();
-    std::FILE* f = std::fopen(storage_file_name_.c_str(), "a");
+    std::FILE* f = fq::BeginSection(storage_file_name_, false);
     bool written = f != nullptr;
     if (written) {
         std::fprintf(f, "%s\n%d (number of zones)\n", kSection, static_cast<int>(day_records.size()) - 1);
@@ -66,8 +67,7 @@ void verdunstungsmodellklasse::WriteStorageContent() {
                          d.count, d.weighted_sum, d.mean, d.day_flag, d.weight_sum, static_cast<int>(z));
         }
         std::fputc('\n', f);
-        written = std::ferror(f) == 0;
-        written = std::fclose(f) == 0 && written;
+        written = fq::EndSection(storage_file_name_);
     }
     ArmCtrlCHandler();
     if (!written) {

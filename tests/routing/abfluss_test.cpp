@@ -53,8 +53,8 @@ TEST_F(RoutingFixture, StorageContentIsReadOnlyByAnActiveRoutingForRestoringPara
     Use(0);
     int status = -1;
     abflussmodellklasse r(status, os, nullptr, 100, "routing_model", model->ctx, 0, nullptr);
-    dir.Write("with.ftz", "[routing_model]\n1 2 3\n[unsatzon_model]\n");
-    dir.Write("without.ftz", "[unsatzon_model]\n1 2 3\n");
+    dir.Write("with.ftz", "[routing_model]\n\n[unsatzon_model]\n\n");
+    dir.Write("without.ftz", "[unsatzon_model]\n1 2 3\n\n");
     const std::string with = (dir / "with.ftz").string();
     const std::string without = (dir / "without.ftz").string();
     const std::string missing = (dir / "missing.ftz").string();

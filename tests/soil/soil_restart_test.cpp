@@ -163,7 +163,7 @@ TEST_F(SoilRestart, AStorageFileThatDoesNotFitTheControlFileIs71NamingWhat) {
     ASSERT_EQ(Start(s), 0) << os.str();
     EXPECT_EQ(ReadCode(), 71);
     EXPECT_EQ(os.str(), "error in storage file content reading m:\nvalue in actual control is:   180.6\n"
-                        "but value in storage file is: 180\nFluvo throws...\n");
+                        "but value in storage file is: 180\nFluvo throws...\n(in storage file storage.ftz, line 4)\n");
     std::filesystem::remove(dir / "storage.ftz");
     EXPECT_EQ(ReadCode(), 61);
     EXPECT_EQ(os.str(), "error opening storage content file storage.ftz\n");
