@@ -27,6 +27,11 @@ struct gridinfo_entry {
     // The owner writes the stack by write code (WriteStackGridByCode): the
     // end of a run owes the stack, not its grid.
     bool stack_by_code = false;
+    // Another component writes the grid's end state later in the last step
+    // (the surface routing the silting-up's substance storage, after it took
+    // its mass): the owner's own end-of-run write of the grid is left out,
+    // so that no run leaves a restart grid between the two.
+    bool end_state_later = false;
     double step_count = 1.0;
     int V = 0;  // thousands: vegetation-period sum (1) or mean (2)
     double** veg_sum_grid = nullptr;  // owned by the table

@@ -535,7 +535,8 @@ void modelobject::UpdateGridsByCode(int index, bool stack_replaces_grid) {
 
 void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, bool step_grids,
                                 bool stack_replaces_grid) {
-    const bool grid_due = fq::GridWriteDue(e.G, m) && (step_grids || e.G == 3);
+    const bool grid_due =
+        fq::GridWriteDue(e.G, m) && (step_grids || e.G == 3) && !(step_grids && m.end_of_run && e.end_state_later);
     if (grid_due && stack_replaces_grid) {
         fq::NodataOutsideExtents(domain_of(*this), e.grid);
     } else if (grid_due) {

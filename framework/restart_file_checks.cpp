@@ -10,7 +10,7 @@ namespace {
 
 bool Blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
-// The section a line opens: "[name]" at its start, or empty.
+// The section a line opens: a name in brackets at its start, or empty.
 std::string SectionOf(const std::string& line) {
     const std::size_t open = line.find_first_not_of(" \t");
     if (open == std::string::npos || line[open] != '[') return {};

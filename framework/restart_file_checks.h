@@ -12,7 +12,7 @@ namespace fq {
 
 // Refuses (throws code, after a message naming the file and the line) a
 // file whose last line is not empty, or that holds a section line
-// ("[name]") twice. Leaves f where it was.
+// (a name in brackets) twice. Leaves f where it was.
 void CheckRestartFileWhole(std::FILE* f, const std::string& name, std::ostream& out, int code);
 // A section missing from a file may be a file cut before it: says so, with
 // the line, when the file is not whole. Leaves f where it was.

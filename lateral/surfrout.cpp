@@ -239,6 +239,8 @@ void surfaceroutingclass::SetupTracerGrids() {
         if (const int found = FindGridIndex(label); found > 0) {
             g.siltingup = gridinfo[found].grid;
             g.siltingup_index = -1;
+            // Written at the end as this model leaves it.
+            gridinfo[found].end_state_later = true;
             continue;
         }
         siltingup_grids_found = 0;

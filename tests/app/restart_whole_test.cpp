@@ -122,7 +122,10 @@ TEST_F(RestartWhole, AStorageFileCutAnywhereIsRefusedNamingTheFileAndTheLine) {
         {"surface routing, at the end of a row of the land", At(good, "\n", 1, land + 60)},
         {"the last line end", good.size() - 1},
         {"the last two line ends", good.size() - 2},
-        {"the last value", At(good, " \n\n", 0, good.size() - 4)},
+        {"surface routing, after the land's last row", At(good, " \n\n[evapotranspiration_daylight]", 1)},
+        {"evapotranspiration, inside a zone's day", At(good, " (zone 1: steps", -3)},
+        {"land-use date, after its header", At(good, "[landuse_parameters]\n", 21)},
+        {"the last value", At(good, " (days in the moving average", -1)},
     };
     for (const auto& c : cuts)
         // In the surface routing's section also with its own restart off:
@@ -140,7 +143,12 @@ TEST_F(RestartWhole, AStorageFileCutAnywhereIsRefusedNamingTheFileAndTheLine) {
             const auto before = Files(demo->dir);
             const fqtest::ProgramResult r = demo->Run();
             EXPECT_EQ(r.status, 71) << r.output;
-            EXPECT_NE(r.output.find("storage file storage.ftz"), std::string::npos) << r.output;
+            // The land-use date is read at the set-up's start, by its reader.
+            EXPECT_NE(r.output.find(std::string(c.name).starts_with("land-use") || std::string(c.name) == "the last value"
+                                        ? "in file storage.ftz, line "
+                                        : "storage file storage.ftz"),
+                      std::string::npos)
+                << r.output;
             EXPECT_NE(r.output.find("line "), std::string::npos) << r.output;
             // Refused before anything is written: the restart set stays.
             const auto after = Files(demo->dir);
