@@ -222,6 +222,8 @@ void ModellApplication::CheckTimeSteps() {
         exposure, evapotranspiration, snow, interception, siltingup, soil, surface_routing, irrigation, groundwater,
         routing};
     for (teilmodellklasse* m : submodels) steps.Check(*out, *m);
+    // Each step takes one record of every meteorological input.
+    for (int i = 1; i <= meteo_count; ++i) meteo[i]->CheckRecordInterval(steps.step(), steps.section());
 }
 
 void ModellApplication::SetupSubmodelTracers() {

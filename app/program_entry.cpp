@@ -5,6 +5,7 @@
 
 #include "app/modapuzr.h"
 #include "app/signal_handlers.h"
+#include "app/working_folder_lock.h"
 
 int exit_code = 0;
 
@@ -50,6 +51,8 @@ int RunControlFiles(int argc, char** argv) {
     // is set up stops the run before it changes a file.
     InstallSignalHandlers();
     try {
+        // Once, before any set-up opens a file; held to the end of the process.
+        LockWorkingFolder();
         for (int k = first; k <= last; ++k) {
             auto* app = new ModellApplication(std::cout, argc, argv, k);
             current_application.store(app);

@@ -17,6 +17,10 @@ public:
     // Nothing for a submodel that is off.
     void Check(std::ostream& os, teilmodellklasse& submodel);
 
+    // The run's step in minutes and its section; 0 and "" while no submodel is on.
+    float step() const { return first_step_; }
+    const std::string& section() const { return first_section_; }
+
 private:
     std::string first_section_;
     float first_step_ = 0.0f;

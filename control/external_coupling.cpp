@@ -1,11 +1,13 @@
 #include "control/external_coupling.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "framework/control_file_access.h"
 #include "framework/coupling_codes.h"
@@ -23,15 +25,52 @@ namespace {
 const char kErrorLine[] = "\n-----------------error------------\n";
 const char kPossibleReason[] = "\npossible reason: parameter missing or a linefeed \nbefore the end of the parameter block\n";
 
-[[noreturn]] void entry_error(modelobject& host, const char* what) {
-    *host.out << kErrorLine << what << host.object_name << kPossibleReason;
+const char kSection[] = "[ExternalCoupling]";
+
+// One entry of a list and where it was read.
+struct list_entry {
+    const char* error;  // the message of a short entry
+    const char* kind;   // "read grid", ...
+    int index;          // 1-based
+    int count;
+    long first_line = 0;  // the line of its first field
+};
+
+// The message of a short entry, then where it stands.
+[[noreturn]] void entry_error(modelobject& host, const list_entry& e, const std::string& why) {
+    *host.out << kErrorLine << e.error << host.object_name << kPossibleReason << kSection << " in "
+              << host.control_file_path << ", line " << e.first_line << ": " << e.kind << " " << e.index << " of "
+              << e.count << " " << why << "\n";
     throw 10;
 }
 
-bool scan_words(std::FILE* f, std::string* words[], int n) {
-    for (int i = 0; i < n; ++i)
-        if (fq::ScanWord(f, *words[i]) != 1) return false;
-    return true;
+// Where the entries of a list were read.
+struct list_layout {
+    long previous_end = 0;  // the line the entry before ended on; 0 for the first
+    std::string* note;      // the first entry off its own line, described
+};
+
+// Reads an entry's words, then its whole numbers, across line ends as the
+// lists allow; notes the first entry that shares a line with the one before
+// it or runs on into the next line.
+void scan_entry(modelobject& host, std::FILE* f, list_entry& e, std::string* words[], int n_words, int* ints[],
+                int n_ints, list_layout& layout) {
+    bool ok = true;
+    for (int i = 0; i < n_words && ok; ++i) {
+        ok = fq::ScanWord(f, *words[i]) == 1;
+        if (i == 0) e.first_line = fq::CurrentLine(f);
+    }
+    for (int i = 0; i < n_ints && ok; ++i) ok = fq::ScanInt(f, *ints[i]) == 1;
+    if (!ok) entry_error(host, e, n_ints > 0 ? "lacks a field, or a code is not a whole number" : "lacks a field");
+    const long last_line = fq::CurrentLine(f);
+    std::string& note = *layout.note;
+    const std::string which = std::string(e.kind) + " " + std::to_string(e.index) + " of " + std::to_string(e.count);
+    if (note.empty() && e.first_line == layout.previous_end)
+        note = which + " begins on line " + std::to_string(e.first_line) + ", where the entry before it ends";
+    else if (note.empty() && last_line > e.first_line)
+        note = which + " begins on line " + std::to_string(e.first_line) + " and ends on line " +
+               std::to_string(last_line);
+    layout.previous_end = last_line;
 }
 
 float** zone_grid(const modelobject& host) { return host.gridinfo != nullptr ? host.gridinfo[1].grid : nullptr; }
@@ -115,41 +154,13 @@ void external_coupling::Read(modelobject& host) {
     settings.interval = static_cast<char>(letter);
     host.ReadValue(f, settings.external_time_step, "the external model's timestep in minutes ", rest);
 
-    int count = 0;
-    host.ReadValue(f, count, "number external grids (to read)", rest);
-    for (int i = 0; i < count; ++i) {
-        coupling_read_grid g;
-        std::string* words[] = {&g.file_name, &g.internal_name};
-        if (!scan_words(f, words, 2) || fq::ScanInt(f, g.fill_code) != 1 || fq::ScanInt(f, g.rename_code) != 1)
-            entry_error(host, "error reading external (read) grid name/entity/fill code/rename code ");
-        settings.read_grids.push_back(std::move(g));
+    layout_note_.clear();
+    try {
+        ReadLists(host);
+    } catch (int) {
+        SayLayoutNote(host);
+        throw;
     }
-    if (count > 0) fq::ReadRestOfLine(f, rest);
-
-    host.ReadValue(f, count, "number external grids (to write)", rest);
-    for (int i = 0; i < count; ++i) {
-        coupling_write_grid g;
-        std::string* words[] = {&g.file_name, &g.internal_name, &g.code};
-        if (!scan_words(f, words, 3)) entry_error(host, "error reading external (write) grid name/entity/Writecode");
-        if (fq::CouplingCodeAccumulates(fq::CouplingCodeKind(g.code)))
-            g.accumulator = host.matrix<float>(1, host.nrows, 1, host.ncols);
-        settings.write_grids.push_back(std::move(g));
-    }
-    if (count > 0) fq::ReadRestOfLine(f, rest);
-
-    host.ReadValue(f, count, "number external Stats (to write)", rest);
-    for (int i = 0; i < count; ++i) {
-        coupling_statistic s;
-        std::string* words[] = {&s.file_name, &s.internal_name, &s.code};
-        if (!scan_words(f, words, 3))
-            entry_error(host, "error reading external (write) Statfile name/entity/writecode");
-        settings.statistics.push_back(std::move(s));
-    }
-    if (count > 0) fq::ReadRestOfLine(f, rest);
-
-    host.ReadValue(f, settings.inform_semaphore_file, "semaphore file name for informing the external model ", rest);
-    host.ReadValue(f, settings.inform_semaphore_content, "semaphore Content for informing the external model ",
-                   rest);
     // The run would find its own file at the next exchange and go on
     // without waiting for the external model's grids.
     if (settings.mode == 1 && std::filesystem::path(settings.inform_semaphore_file).lexically_normal() ==
@@ -161,6 +172,60 @@ void external_coupling::Read(modelobject& host) {
     }
 }
 
+void external_coupling::ReadLists(modelobject& host) {
+    std::FILE* f = host.control_file;
+    std::string& rest = host.line_buffer;
+    // A negative count would be taken as an empty list, without a word.
+    const long kAnyCount = std::numeric_limits<long>::max();
+    int count = 0;
+    list_layout layout{0, &layout_note_};
+    host.ReadCountInRange(f, count, "number external grids (to read)", rest, 0, kAnyCount, kSection);
+    for (int i = 0; i < count; ++i) {
+        coupling_read_grid g;
+        list_entry e{"error reading external (read) grid name/entity/fill code/rename code ", "read grid", i + 1,
+                     count};
+        std::string* words[] = {&g.file_name, &g.internal_name};
+        int* ints[] = {&g.fill_code, &g.rename_code};
+        scan_entry(host, f, e, words, 2, ints, 2, layout);
+        settings.read_grids.push_back(std::move(g));
+    }
+    if (count > 0) fq::ReadRestOfLine(f, rest);
+
+    layout.previous_end = 0;
+    host.ReadCountInRange(f, count, "number external grids (to write)", rest, 0, kAnyCount, kSection);
+    for (int i = 0; i < count; ++i) {
+        coupling_write_grid g;
+        list_entry e{"error reading external (write) grid name/entity/Writecode", "write grid", i + 1, count};
+        std::string* words[] = {&g.file_name, &g.internal_name, &g.code};
+        scan_entry(host, f, e, words, 3, nullptr, 0, layout);
+        if (fq::CouplingCodeAccumulates(fq::CouplingCodeKind(g.code)))
+            g.accumulator = host.matrix<float>(1, host.nrows, 1, host.ncols);
+        settings.write_grids.push_back(std::move(g));
+    }
+    if (count > 0) fq::ReadRestOfLine(f, rest);
+
+    layout.previous_end = 0;
+    host.ReadCountInRange(f, count, "number external Stats (to write)", rest, 0, kAnyCount, kSection);
+    for (int i = 0; i < count; ++i) {
+        coupling_statistic s;
+        list_entry e{"error reading external (write) Statfile name/entity/writecode", "statistic", i + 1, count};
+        std::string* words[] = {&s.file_name, &s.internal_name, &s.code};
+        scan_entry(host, f, e, words, 3, nullptr, 0, layout);
+        settings.statistics.push_back(std::move(s));
+    }
+    if (count > 0) fq::ReadRestOfLine(f, rest);
+
+    host.ReadValue(f, settings.inform_semaphore_file, "semaphore file name for informing the external model ", rest);
+    host.ReadValue(f, settings.inform_semaphore_content, "semaphore Content for informing the external model ",
+                   rest);
+}
+
+void external_coupling::SayLayoutNote(modelobject& host) const {
+    if (layout_note_.empty()) return;
+    *host.out << kSection << " in " << host.control_file_path << ": " << layout_note_
+              << "; a field missing there moves every field after it onto the wrong item\n";
+}
+
 void external_coupling::Link(modelobject& host, statistics_registry* registry, int capacity) {
     if (settings.mode == 0) return;
     const char possible_reason[] = "\npossible reason: internal name of the grid is wrong (case sensitive!)\n";
@@ -169,6 +234,7 @@ void external_coupling::Link(modelobject& host, statistics_registry* registry, i
         if (g.linked_grid == nullptr) {
             *host.out << kErrorLine << "error looking for internal grid to read from " << g.file_name
                       << ", with internal name \"" << g.internal_name << "\"" << possible_reason;
+            SayLayoutNote(host);
             throw 1004;
         }
     }
@@ -177,6 +243,7 @@ void external_coupling::Link(modelobject& host, statistics_registry* registry, i
         if (g.linked_grid == nullptr) {
             *host.out << kErrorLine << "error looking for internal grid to write to " << g.file_name
                       << " with internal name \"" << g.internal_name << "\"" << possible_reason;
+            SayLayoutNote(host);
             throw 1004;
         }
     }
@@ -193,6 +260,7 @@ void external_coupling::Link(modelobject& host, statistics_registry* registry, i
         if (!found) {
             *host.out << kErrorLine << "error looking for zozanl statistic with internal name \"" << s.internal_name
                       << "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)\n";
+            SayLayoutNote(host);
             throw 1004;
         }
     }
@@ -297,4 +365,5 @@ void external_coupling::Release(modelobject& host) {
     for (coupling_write_grid& g : settings.write_grids)
         if (g.accumulator != nullptr) host.FreeMatrix(g.accumulator, 1, host.nrows, 1, host.ncols);
     settings = coupling_settings{};
+    layout_note_.clear();
 }

@@ -34,4 +34,15 @@ public:
     bool HasExternalGWTable() const;
 
     coupling_settings settings;
+
+private:
+    // The three lists, the inform semaphore file and its content.
+    void ReadLists(modelobject& host);
+    // Said after a refusal that may follow from a field missing earlier.
+    void SayLayoutNote(modelobject& host) const;
+
+    // The first list entry that does not stand on a line of its own: the
+    // lists' fields run on over line ends, so a field missing there moves
+    // every field after it, and the error shows only at a later item.
+    std::string layout_note_;
 };

@@ -199,6 +199,35 @@ bool SeekSection(std::FILE* f, const std::string& key) {
     return word == key && !std::feof(f) && !std::ferror(f);
 }
 
+std::string SectionBefore(std::FILE* f) {
+    const long here = std::ftell(f);
+    if (here < 0) return {};
+    std::rewind(f);
+    std::string section, word;
+    bool in_first_word = true;  // still before the end of the line's first word
+    auto end_word = [&] {
+        if (word.size() > 2 && word.front() == '[' && word.back() == ']') section = word;
+        word.clear();
+        in_first_word = false;
+    };
+    for (long k = 0; k < here; ++k) {
+        const int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\n') {
+            // The line of the current position is the value's, not a header.
+            if (in_first_word && !word.empty()) end_word();
+            word.clear();
+            in_first_word = true;
+        } else if (in_first_word) {
+            if (!is_space(c)) word += static_cast<char>(c);
+            else if (!word.empty()) end_word();
+        }
+    }
+    std::clearerr(f);
+    std::fseek(f, here, SEEK_SET);
+    return section;
+}
+
 long CurrentLine(std::FILE* f) {
     const long here = std::ftell(f);
     if (here < 0) return 0;

@@ -38,6 +38,10 @@ long LinesLeft(std::FILE* f);
 // the last line of a file without a final line end counts as not found.
 bool SeekSection(std::FILE* f, const std::string& key);
 
+// The key of the last section header ("[name]" as a line's first word)
+// that stands before the current line; "" when none. The position is kept.
+std::string SectionBefore(std::FILE* f);
+
 // The 1-based line of the current position; the position is kept.
 long CurrentLine(std::FILE* f);
 

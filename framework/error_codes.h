@@ -22,4 +22,7 @@ inline constexpr int kParameterTableError = 29;
 inline constexpr int kGridMissing = 33;
 // Any failure that carries no code of its own.
 inline constexpr int kUnexpectedFailure = 103;
+// Another run holds the working folder: a second run would write over the
+// first one's files.
+inline constexpr int kFolderInUse = 104;
 }  // namespace fq

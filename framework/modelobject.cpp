@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <type_traits>
 
 #include "framework/control_file_access.h"
@@ -615,9 +616,14 @@ int read_value(modelobject& mo, std::FILE* f, T& target, const std::string& desc
     }
     if constexpr (std::is_floating_point_v<T>) {
         // "nan" and "inf" scan as numbers but would spread through every grid.
+        // The value was found: the refusal names it, its line and section.
         if (!std::isfinite(target)) {
-            *mo.out << target << " is not a finite number in control file " << mo.control_file_path << "\n";
-            mo.ControlFileError(description, mo.object_name);
+            fq::ReadRestOfLine(f, rest);
+            const fq::value_place at =
+                mo.ControlPlace(description, modelobject::LineOfLastEntry(f, rest), fq::SectionBefore(f));
+            std::ostringstream value;
+            value << target;
+            fq::RefuseValue(*mo.out, value.str(), "a finite number", at, fq::kControlFileError);
         }
     }
     fq::ReadRestOfLine(f, rest);

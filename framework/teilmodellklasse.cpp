@@ -95,7 +95,12 @@ void teilmodellklasse::ReadSectionStart() {
                 "and it should set to the variable $time, if the hour marks the time step start\n"
                 "e.g. like in \"1984 01 01 00\" for daily time steps -> parameter set to 1440 or $time\n"
                 "\n-------- error --------\n";
-        throw 63;
+        // Where the step stands and what it must be.
+        std::ostringstream value, expected;
+        value << time_step;
+        expected << "a time step of at least min_to_int_end, " << min_to_int_end << " minutes";
+        fq::RefuseValue(*out, value.str(), expected.str(),
+                        ControlPlace("time interval for ", LineOfLastEntry(control_file, key_buffer)), 63);
     }
     if (method != 0 && !fq::InBounds(time_step, kTimeStepRange)) {
         // Every fraction of a step divides by it, and the whole minutes of

@@ -86,6 +86,10 @@ public:
     // Segment bounds, constants and slopes (elements 1..3) of region r's
     // current record; the missing marker everywhere without regression.
     void GetRegressionParams(int r, float& z1, float& z2, float* c, float* s);
+    // At set-up, before the first record is read on: the interval of every
+    // station file's records must serve the step (minutes, of section);
+    // code 17 otherwise.
+    void CheckRecordInterval(float step, const std::string& section) const;
     void SetRegressionParams(int r, const float* c, const float* s, float z2);
 
     std::string name;  // the section key: the variable name up to its first blank

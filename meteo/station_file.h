@@ -75,6 +75,8 @@ public:
     int all_values_equal() const { return all_values_equal_; }
     std::int64_t block_size() const { return block_size_; }
     const std::string& path() const { return path_; }
+    std::int64_t position() const { return position_; }  // after the record taken last
+    long line() const { return line_no_; }                // the line read last
 
 private:
     void ReadBlock(std::ostream& out, int& end_of_data);

@@ -2,6 +2,7 @@
 // release.
 #include <cstdio>
 
+#include "control/table_albedo_check.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
@@ -74,6 +75,7 @@ void verdunstungsmodellklasse::LookUpGrids() {
     }
     if (m == 1 || m == 3) {
         grids.albedo = Required("albedo");
+        fq::CheckTableAlbedo(*this, landuse_table);
         fq::CheckRegisteredGrid(*this, "albedo", fq::GridValueBounds("albedo"),
                                 [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "control/multilayer_landuse_class.h"
+#include "control/table_albedo_check.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
@@ -36,6 +37,7 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
         rmf_amplitude = (section.RMFMAX - section.RMFMIN) * 0.5f;
         rmf_mean = rmf_amplitude + section.RMFMIN;
         grids.albedo = Required("albedo");
+        fq::CheckTableAlbedo(*this, landuse_table);
         fq::CheckRegisteredGrid(*this, "albedo", fq::GridValueBounds("albedo"),
                                 [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
         grids.landuse.assign(static_cast<std::size_t>(landuse_layers) + 1, nullptr);

@@ -39,15 +39,16 @@ TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
         {"end before start", "minimal", {{"minimal.cntrl", "2000 end year", "1998 end year"}}, 17,
          {"the end 24 31.12.1998 lies before the start 0 1.1.2000 in [model_time]"}},
         {"nan latitude", "minimal", {{"minimal.cntrl", "47.5 latitude", "nan latitude"}}, 17,
-         {"nan is not a finite number in control file", "geographic latitude"}},
+         {"value refused in minimal.$$$, line 11, [coordinates], geographic latitude: nan; expected a finite number"}},
         {"latitude beyond the pole", "minimal", {{"minimal.cntrl", "47.5 latitude", "95 latitude"}}, 17,
          {"geographic latitude must lie between -90 and 90 in [coordinates], not 95"}},
         {"inf longitude", "minimal", {{"minimal.cntrl", "8.25 longitude", "-inf longitude"}}, 17,
-         {"-inf is not a finite number", "geographic longitude"}},
+         {"value refused in minimal.$$$, line 12, [coordinates], geographic longitude: -inf; expected a finite "
+          "number"}},
         {"inf min_to_int_end", "minimal", {{"minimal.cntrl", "60 min_to_int_end", "inf min_to_int_end"}}, 17,
          {"min_to_int_end in [output_interval] must be a finite number, not inf"}},
         {"nan scaling factor", "demo", {{"demo.cntrl", "1 scaling factor", "nan scaling factor"}}, 17,
-         {"nan is not a finite number", "scaling factor for"}},
+         {"value refused in demo.$$$, line 377, [temperature], scaling factor: nan; expected a finite number"}},
         // Text zone grids whose header cannot fit the file: refused before the
         // grid is allocated.
         {"zone grid of 10^16 cells", "minimal", {{"zones.asc", "ncols 3\nnrows 3", "ncols 1e8\nnrows 1e8"}}, 22,

@@ -246,6 +246,25 @@ TEST(ControlFileScanners, OptionalLinesAreTakenByTheirKeywordOnly) {
     }
 }
 
+// The section a refused value stands in: the last header before its line,
+// as its first word; the value's own line and text after a key do not count.
+TEST(ControlFileScanners, TheSectionBeforeTheCurrentLine) {
+    const struct {
+        const char* before;  // the text up to the value
+        const char* section;
+    } cases[] = {{"[a]\n1 x\n[b]\n2 y\n", "[b]"},
+                 {"[a] the first section\r\n 1 x [b]\n", "[a]"},
+                 {"  [a]\n\n\t[c]", "[a]"},  // the current line is the value's
+                 {"1 x\n2 y\n", ""},
+                 {"[]\n[a\n", ""}};
+    for (const auto& c : cases) {
+        TextFile t(std::string(c.before) + " 3 z\n[d]\n");
+        std::fseek(t.f, static_cast<long>(std::string(c.before).size()), SEEK_SET);
+        EXPECT_EQ(fq::SectionBefore(t.f), c.section) << c.before;
+        EXPECT_EQ(t.Rest(), " 3 z\n") << c.before;  // the position is kept
+    }
+}
+
 TEST(StringHelpers, FindAndCut) {
     EXPECT_EQ(FindSubstring("abc", "a"), 0);
     EXPECT_EQ(FindSubstring("abc", "x"), 0);
