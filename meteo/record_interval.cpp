@@ -23,8 +23,6 @@ bool IsDate(const meteo_date& d) {
     return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 && d.hour <= 24;
 }
 
-std::string DateText(const meteo_date& d) { return DayMonthYear(d) + " " + std::to_string(d.hour) + " h"; }
-
 // The record after the one that ends at position, as the block reader
 // would take it; false when there is none to compare.
 bool NextRecordDate(const std::string& path, std::int64_t position, long& line_no, meteo_date& d) {

@@ -66,15 +66,15 @@ TEST(RefusalMessages, SayWhatWasRefusedAndWhere) {
          {"demo.cntrl", "\n60 time step in minutes", "\n1440 time step in minutes"},
          17,
          {"error: the records of the station file temperature.txt cannot serve the time step of "
-          "[radiation_correction], 1440 minutes: they follow each other at 60 minutes (line 6: 1.4.2000 0 h, line 7: "
-          "1.4.2000 1 h)"}, {}},
+          "[radiation_correction], 1440 minutes: they follow each other at 60 minutes (line 6: 1.4.2000, hour 0, line 7: "
+          "1.4.2000, hour 1)"}, {}},
         {"a step of 31 days on hourly records",
          {"demo.cntrl", "\n60 time step in minutes", "\n44640 time step in minutes"},
          17,
          {"station file temperature.txt cannot serve the time step of [radiation_correction], 44640 minutes"}, {}},
         {"an hourly step on daily records", {"temperature.txt", "\n2000 4 1 1 ", "\n2000 4 2 0 "}, 17,
          {"station file temperature.txt cannot serve the time step of [radiation_correction], 60 minutes: they "
-          "follow each other at 1440 minutes (line 6: 1.4.2000 0 h, line 7: 2.4.2000 0 h)"}, {}},
+          "follow each other at 1440 minutes (line 6: 1.4.2000, hour 0, line 7: 2.4.2000, hour 0)"}, {}},
         // A nan or inf is a value found and refused, not a value not found.
         {"nan rain slope", {"demo.cntrl", "\n0.015 rain slope", "\nnan rain slope"}, 17,
          {"value refused in demo.$$$, line 105, [precipitation_correction], Anstieg Regen: nan; expected a finite "

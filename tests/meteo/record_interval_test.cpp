@@ -43,7 +43,7 @@ TEST(RecordInterval, AStepTheRecordsCannotServeIsRefusedNamingTheFileAndBothInte
         {"hourly records, hourly step", "2000 4 1 0 1\n2000 4 1 1 2\n", {0, 1, 4, 2000}, 60, ""},
         {"hourly records, daily step", "2000 4 1 0 1\n2000 4 1 1 2\n", {0, 1, 4, 2000}, 1440,
          "/st.txt cannot serve the time step of [snow_model], 1440 minutes: they follow each other at "
-         "60 minutes (line 6: 1.4.2000 0 h, line 7: 1.4.2000 1 h)"},
+         "60 minutes (line 6: 1.4.2000, hour 0, line 7: 1.4.2000, hour 1)"},
         {"hourly records, a step of 31 days", "2000 4 1 0 1\n2000 4 1 1 2\n", {0, 1, 4, 2000}, 44640,
          "44640 minutes: they follow each other at 60 minutes"},
         {"daily records, hourly step", "2000 4 1 24 1\n2000 4 2 24 2\n", {24, 1, 4, 2000}, 60,
@@ -59,7 +59,7 @@ TEST(RecordInterval, AStepTheRecordsCannotServeIsRefusedNamingTheFileAndBothInte
         // A month of 29 days serves a step of 31 days: records of months.
         {"monthly records", "2000 2 1 0 1\n2000 3 1 0 2\n", {0, 1, 2, 2000}, 44640, ""},
         {"blank lines between the records", "2000 4 1 0 1\n\n   \n2000 4 2 0 2\n", {0, 1, 4, 2000}, 60,
-         "line 9: 2.4.2000 0 h"},
+         "line 9: 2.4.2000, hour 0"},
         // Nothing to compare: the last record, the end mark, one hour twice,
         // or no submodel on.
         {"the start record is the last", "2000 4 1 0 1\n", {0, 1, 4, 2000}, 1440, ""},
