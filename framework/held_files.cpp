@@ -1,5 +1,7 @@
 #include "framework/held_files.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -17,10 +19,20 @@ struct held_creation {
     std::function<void()> create;
 };
 
+// A file read (input) or written after the set-up (output); state: what the
+// read filled or the write writes, when it is a start state.
+struct noted_file {
+    std::string path;
+    std::string what;
+    const void* state = nullptr;
+};
+
 // One application is set up at a time, on the main thread.
 bool held = false;
 std::vector<held_creation> queue;
-std::vector<std::string> inputs;
+std::vector<noted_file> inputs;
+std::vector<noted_file> outputs;
+std::size_t last_read = static_cast<std::size_t>(-1);  // the input the last note added
 
 std::filesystem::path Normal(const std::string& name) {
     std::error_code ec;
@@ -30,40 +42,83 @@ std::filesystem::path Normal(const std::string& name) {
     return ec ? p.lexically_normal() : c;
 }
 
+// A file by its normalised absolute path and, when it exists, its device
+// and inode (another name of the same file: a link, another spelling).
+struct file_identity {
+    std::filesystem::path normal;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+file_identity IdentityOf(const std::string& name) {
+    file_identity id;
+    id.normal = Normal(name);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+    }
+    return id;
+}
+
+bool Same(const file_identity& a, const file_identity& b) {
+    return a.normal == b.normal || (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+}
+
+void Clear() {
+    queue.clear();
+    inputs.clear();
+    outputs.clear();
+    last_read = static_cast<std::size_t>(-1);
+}
+
+[[noreturn]] void Refuse(std::ostream& os, const std::string& out_path, const std::string& out_what,
+                         const noted_file& in) {
+    os << "the output file \"" << out_path << "\" (" << out_what << ") is the input file \"" << in.path << "\" ("
+       << in.what << ") of this run: writing it would destroy the input; choose another name for the output\n";
+    throw kControlFileError;
+}
+
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    if (Normal(a) == Normal(b)) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return !a.empty() && !b.empty() && Same(IdentityOf(a), IdentityOf(b));
 }
 
 void HoldNewFiles() {
-    queue.clear();
-    inputs.clear();
+    Clear();
     held = true;
 }
 
 void CreateHeldFiles(std::ostream& os) {
-    for (const held_creation& c : queue)
-        for (const std::string& in : inputs)
-            if (SameFile(c.path, in)) {
-                os << "the output file \"" << c.path << "\" is the input file \"" << in
-                   << "\" of this run: writing it would destroy the input; choose another name for the output\n";
-                throw kControlFileError;
-            }
+    std::vector<file_identity> read;
+    read.reserve(inputs.size());
+    for (const noted_file& in : inputs) read.push_back(IdentityOf(in.path));
+    for (const held_creation& c : queue) {
+        const file_identity id = IdentityOf(c.path);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (Same(id, read[i])) Refuse(os, c.path, "a file the run creates at its start", inputs[i]);
+    }
+    // A start state may be rewritten by what was read from it, and by
+    // nothing else.
+    for (const noted_file& o : outputs) {
+        const file_identity id = IdentityOf(o.path);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if ((o.state == nullptr || o.state != inputs[i].state) && Same(id, read[i]))
+                Refuse(os, o.path, o.what, inputs[i]);
+    }
     held = false;
-    inputs.clear();
     std::vector<held_creation> waiting;
     waiting.swap(queue);
+    Clear();
     for (held_creation& c : waiting) c.create();
 }
 
 void DropHeldFiles() {
     held = false;
-    queue.clear();
-    inputs.clear();
+    Clear();
 }
 
 void CreateWhenSetUp(const void* owner, const std::string& path, std::function<void()> create) {
@@ -79,11 +134,31 @@ void WithdrawHeldFiles(const void* owner) {
     std::erase_if(queue, [owner](const held_creation& c) { return c.owner == owner; });
 }
 
-void NoteInputFile(const std::string& path) {
+void NoteInputFile(const std::string& path, const std::string& what) {
+    last_read = static_cast<std::size_t>(-1);
     if (!held || path.empty()) return;
-    for (const std::string& p : inputs)
-        if (p == path) return;
-    inputs.push_back(path);
+    for (const noted_file& p : inputs)
+        if (p.path == path && p.state == nullptr) return;
+    last_read = inputs.size();
+    inputs.push_back({path, what, nullptr});
+}
+
+void NoteInputReadInto(const std::string& path, const void* state) {
+    if (!held || path.empty()) return;
+    // A file read before as something else stays noted as that.
+    if (last_read < inputs.size() && inputs[last_read].path == path) {
+        inputs[last_read].state = state;
+        return;
+    }
+    for (const noted_file& p : inputs)
+        if (p.path == path && p.state == state) return;
+    last_read = inputs.size();
+    inputs.push_back({path, "a start state", state});
+}
+
+void NoteOutputFile(const std::string& path, const std::string& what, const void* state) {
+    if (!held || path.empty()) return;
+    outputs.push_back({path, what, state});
 }
 
 bool FilesHeld() { return held; }
