@@ -14,7 +14,9 @@ const char kRestartState = 0;
 }  // namespace
 
 void NoteLaterFiles(const gridinfo_entry* table, const defaultini& reader, unsatzonmodellklasse& soil,
-                    teilmodellklasse& routing) {
+                    teilmodellklasse& routing, const control_settings& settings) {
+    NoteRunPeriod(settings.start_year, settings.start_month, settings.start_day, settings.end_year,
+                  settings.end_month, settings.end_day);
     NoteGridTableOutputs(table);
     // The soil model writes it under its name when on, an active routing
     // under the same name or, without the soil model, "storage.ftz".

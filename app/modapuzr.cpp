@@ -123,7 +123,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
              << ": no file was changed\n";
         throw TerminationStatus(termination_signal);
     }
-    fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing);
+    fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing, settings);
     fq::CreateHeldFiles(*out);
 
     *out << "end of initialization reached...\n";

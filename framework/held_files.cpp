@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -33,6 +34,13 @@ std::vector<held_creation> queue;
 std::vector<noted_file> inputs;
 std::vector<noted_file> outputs;
 std::size_t last_read = static_cast<std::size_t>(-1);  // the input the last note added
+
+struct dated_output {
+    dated_name name;
+    std::string what;
+};
+std::vector<dated_output> dated;
+long period[6] = {};  // start year, month, day, end year, month, day
 
 std::filesystem::path Normal(const std::string& name) {
     std::error_code ec;
@@ -67,10 +75,47 @@ bool Same(const file_identity& a, const file_identity& b) {
     return a.normal == b.normal || (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
 }
 
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether name could be one of the dated output's names: a and b are two of
+// them whose dates differ in every digit.
+bool MayBeDated(const std::string& a, const std::string& b, const std::string& name) {
+    if (a.size() != b.size() || name.size() != a.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i] ? name[i] != a[i] : (name[i] < '0' || name[i] > '9')) return false;
+    }
+    return true;
+}
+
+bool LeapYear(long y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+// Calls f(year, month, day) for every day of the run period.
+template <class F>
+void ForEachDay(F&& f) {
+    static const int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    long y = period[0], m = period[1], d = period[2];
+    if (m < 1 || m > 12 || d < 1) return;
+    // A bound on the days, whatever the period holds.
+    for (long n = 0; n < 400L * 366 && (y < period[3] || (y == period[3] && (m < period[4] || (m == period[4] && d <= period[5])))); ++n) {
+        f(y, m, d);
+        if (++d > kDays[m] + (m == 2 && LeapYear(y) ? 1 : 0)) {
+            d = 1;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+    }
+}
+
 void Clear() {
     queue.clear();
     inputs.clear();
     outputs.clear();
+    dated.clear();
     last_read = static_cast<std::size_t>(-1);
 }
 
@@ -108,6 +153,19 @@ void CreateHeldFiles(std::ostream& os) {
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if ((o.state == nullptr || o.state != inputs[i].state) && Same(id, read[i]))
                 Refuse(os, o.path, o.what, inputs[i]);
+    }
+    for (const dated_output& o : dated) {
+        const std::string a = FileNamePart(o.name(1111, 11, 11, 111));
+        const std::string b = FileNamePart(o.name(2222, 2, 22, 222));
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (!MayBeDated(a, b, FileNamePart(inputs[i].path))) continue;
+            ForEachDay([&](long y, long m, long d) {
+                for (long h = 0; h <= 24; ++h) {
+                    const std::string name = o.name(y, m, d, h);
+                    if (Same(IdentityOf(name), read[i])) Refuse(os, name, o.what, inputs[i]);
+                }
+            });
+        }
     }
     held = false;
     std::vector<held_creation> waiting;
@@ -159,6 +217,16 @@ void NoteInputReadInto(const std::string& path, const void* state) {
 void NoteOutputFile(const std::string& path, const std::string& what, const void* state) {
     if (!held || path.empty()) return;
     outputs.push_back({path, what, state});
+}
+
+void NoteDatedOutputFile(dated_name name, const std::string& what) {
+    if (!held || !name) return;
+    dated.push_back({std::move(name), what});
+}
+
+void NoteRunPeriod(long start_year, long start_month, long start_day, long end_year, long end_month, long end_day) {
+    const long p[6] = {start_year, start_month, start_day, end_year, end_month, end_day};
+    std::copy(p, p + 6, period);
 }
 
 bool FilesHeld() { return held; }

@@ -36,6 +36,13 @@ void NoteInputReadInto(const std::string& path, const void* state);
 // A file the run writes after the set-up. state: what it writes, when that
 // is a state read from a file of the same name (otherwise null).
 void NoteOutputFile(const std::string& path, const std::string& what, const void* state = nullptr);
+// The name a file written at a date takes (year, month, day, hour).
+using dated_name = std::function<std::string(long, long, long, long)>;
+// An output whose name carries the date it is written at; checked for
+// every day of the run period and every hour of the day.
+void NoteDatedOutputFile(dated_name name, const std::string& what);
+// The first and last day of the run (dated outputs take their dates from it).
+void NoteRunPeriod(long start_year, long start_month, long start_day, long end_year, long end_month, long end_day);
 // Whether creations wait at the moment.
 bool FilesHeld();
 // Whether two names lead to the same file (the same path once made

@@ -1,8 +1,9 @@
 #pragma once
 // The files a run will write after its set-up, noted for the check against
 // its inputs before the first write: the grids, stacks and their minimum,
-// maximum and sum grids that the grid table's write codes ask for, and the
-// files of the external coupling. Names stamped with a date are not noted.
+// maximum, sum and vegetation-period grids that the grid table's write
+// codes ask for (also those stamped with a date), and the files of the
+// external coupling.
 #include <string>
 
 #include "framework/coupling_record.h"

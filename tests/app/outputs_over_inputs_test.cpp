@@ -123,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"external.ready\" (the external model's semaphore file)"}),
     [](const testing::TestParamInfo<over_input_case>& i) { return std::string(i.param.what); });
 
+// The soil water of the profile is written at the end of every day under
+// the day's name ("sb2_20000403.023"): an input of that name is refused
+// when the run comes to that day, and only then.
+TEST(OutputOverInputDated, AnInputNamedLikeADatedGridOfTheRunIsRefused) {
+    const fqtest::ExampleCopy example("demo", "demo.cntrl");
+    example.dir.Write("sb2_20000403.023", example.dir.Read("dem.asc"));
+    ASSERT_TRUE(example.Replace("demo.cntrl", "dem.asc the elevation", "sb2_20000403.023 the elevation"));
+    const std::map<std::string, std::string> before = Contents(example.dir);
+    const fqtest::ProgramResult r = example.Run();
+    EXPECT_EQ(r.status, 17) << r.output;
+    EXPECT_NE(r.output.find("the output file \"sb2_20000403.023\" (the dated grid"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("is the input file \"sb2_20000403.023\" (a grid)"), std::string::npos) << r.output;
+    const std::map<std::string, std::string> after = Contents(example.dir);
+    for (const auto& [name, text] : before) EXPECT_TRUE(after.count(name) == 1 && after.at(name) == text) << name;
+}
+
+TEST(OutputOverInputDated, AnInputNamedLikeADayTheRunDoesNotReachIsRead) {
+    const fqtest::ExampleCopy example("demo", "demo.cntrl");
+    ASSERT_TRUE(example.Replace("demo.cntrl", "10 end day", "1 end day"));
+    example.dir.Write("sb2_20000403.023", example.dir.Read("dem.asc"));
+    ASSERT_TRUE(example.Replace("demo.cntrl", "dem.asc the elevation", "sb2_20000403.023 the elevation"));
+    const fqtest::ProgramResult r = example.Run();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(example.dir.Read("sb2_20000403.023"), example.dir.Read("dem.asc"));
+    EXPECT_TRUE(fs::exists(example.dir / "sb2_20000401.023"));
+}
+
 // The run before leaves the end grids, stacks and restart file; the restart
 // reads each of them as its start state and rewrites it under its name.
 TEST(OutputOverInputRestart, ARestartRewritesTheStartStateItRead) {
