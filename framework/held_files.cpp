@@ -98,8 +98,11 @@ void ForEachDay(F&& f) {
     static const int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     long y = period[0], m = period[1], d = period[2];
     if (m < 1 || m > 12 || d < 1) return;
+    const auto within = [&] {
+        return y < period[3] || (y == period[3] && (m < period[4] || (m == period[4] && d <= period[5])));
+    };
     // A bound on the days, whatever the period holds.
-    for (long n = 0; n < 400L * 366 && (y < period[3] || (y == period[3] && (m < period[4] || (m == period[4] && d <= period[5])))); ++n) {
+    for (long n = 0; n < 400L * 366 && within(); ++n) {
         f(y, m, d);
         if (++d > kDays[m] + (m == 2 && LeapYear(y) ? 1 : 0)) {
             d = 1;
@@ -193,8 +196,9 @@ void WithdrawHeldFiles(const void* owner) {
 }
 
 void NoteInputFile(const std::string& path, const std::string& what) {
+    if (!held) return;
     last_read = static_cast<std::size_t>(-1);
-    if (!held || path.empty()) return;
+    if (path.empty()) return;
     for (const noted_file& p : inputs)
         if (p.path == path && p.state == nullptr) return;
     last_read = inputs.size();

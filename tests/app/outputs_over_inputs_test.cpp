@@ -163,7 +163,8 @@ TEST(OutputOverInputRestart, ARestartRewritesTheStartStateItRead) {
     control.replace(control.find("0 start hour\n1 start day"), 23, "0 start hour\n2 start day");
     control.replace(control.find("1 end day"), 9, "2 end day");
     int switched = 0;
-    for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos; at = control.find("\n0 readgrid", at)) {
+    for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos;
+         at = control.find("\n0 readgrid", at)) {
         control[at + 1] = '1';
         ++switched;
     }
