@@ -44,8 +44,7 @@ void NoteGridTableOutputs(const gridinfo_entry* table) {
     if (table == nullptr) return;
     for (int i = 1; i < gridmaxanzahl; ++i) {
         const gridinfo_entry& e = table[i];
-        if (!e.label) break;
-        if (e.grid == nullptr) continue;
+        if (!e.label || e.grid == nullptr) continue;
         // An undated stack replaces the grid's file: what was read is the stack.
         const void* state = e.stack != nullptr ? static_cast<const void*>(e.stack) : static_cast<const void*>(e.grid);
         if (Undated(e.G)) {

@@ -123,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"external.ready\" (the external model's semaphore file)"}),
     [](const testing::TestParamInfo<over_input_case>& i) { return std::string(i.param.what); });
 
+// The compiled control file is read by every submodel: an output that is
+// it under another name (a link made before the run) is refused.
+TEST(OutputOverInputLink, AnEndGridThatIsTheCompiledControlFileThroughALinkIsRefused) {
+    const fqtest::ExampleCopy example("demo", "demo.cntrl");
+    fs::create_symlink("demo.$$$", example.dir / "total_snow.grd");
+    ASSERT_TRUE(example.Replace("demo.cntrl", "ssto.grd total snow storage", "total_snow.grd total snow storage"));
+    const fqtest::ProgramResult r = example.Run();
+    EXPECT_EQ(r.status, 17) << r.output;
+    EXPECT_NE(r.output.find("the output file \"total_snow.grd\" (the grid"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(the compiled control file) of this run"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_symlink(example.dir / "total_snow.grd"));
+    EXPECT_NE(example.dir.Read("total_snow.grd").find("[snow_model]"), std::string::npos);
+}
+
 // The soil water of the profile is written at the end of every day under
 // the day's name ("sb2_20000403.023"): an input of that name is refused
 // when the run comes to that day, and only then.
