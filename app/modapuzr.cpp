@@ -9,6 +9,7 @@
 #include "app/coupling_schedule.h"
 #include "app/data_end_note.h"
 #include "app/file_polling.h"
+#include "app/later_files.h"
 #include "app/release_errors.h"
 #include "app/section_time_steps.h"
 #include "app/semaphore_file.h"
@@ -123,6 +124,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
              << ": no file was changed\n";
         throw TerminationStatus(termination_signal);
     }
+    fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing, settings);
     fq::CreateHeldFiles(*out);
 
     *out << "end of initialization reached...\n";

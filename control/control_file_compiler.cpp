@@ -202,7 +202,7 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
         log << "error opening " << control_path << ": a compiled control file (.$$$) cannot be compiled again\n";
         throw fq::kControlFileNotOpened;
     }
-    fq::NoteInputFile(control_path);
+    fq::NoteInputFile(control_path, "the control file");
     file_handle in(control_path, "r");
     if (in.get() == nullptr) fail(log, "error opening ", control_path, 28);
 

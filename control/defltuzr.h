@@ -104,6 +104,7 @@ public:
     // coupling names.
     virtual void LinkCouplingGrids(statistics_registry* registry, int capacity);
     virtual bool IsCouplingOn();
+    const coupling_settings& GetCouplingSettings() const { return coupling.settings; }
     virtual std::string GetSemaphoreFile();
     virtual std::string GetInformSemaphoreFile();
     virtual std::string GetInformSemaphoreContent();

@@ -14,6 +14,7 @@
 #include "control/multilayer_landuse_class.h"
 #include "framework/error_codes.h"
 #include "framework/grid_view.h"
+#include "framework/held_files.h"
 #include "framework/parallel_rows.h"
 
 namespace {
@@ -128,7 +129,10 @@ void landuse_grids_class::CreatePhenologyLayerGrids(int& next, int n) {
         throw;
     }
     ++d_.grid_count;
-    if (n == 1) start_times_end_entry = next;
+    if (n == 1) {
+        start_times_end_entry = next;
+        fq::NoteOutputFile(std::string(label).append("_End"), "the start times of the land use at the run's end");
+    }
     ++next;
     start_time_stacks[k] = stack;
     const int count = d_.landuse_table[0].GetCode();

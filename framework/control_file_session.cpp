@@ -10,7 +10,7 @@ namespace fq {
 
 void OpenControlFile(modelobject& owner, const std::string& path, const control_file_texts& texts,
                      const char* mode, int code) {
-    if (mode[0] == 'r') fq::NoteInputFile(path);
+    if (mode[0] == 'r') fq::NoteInputFile(path, "the compiled control file");
     owner.control_file = std::fopen(path.c_str(), mode);
     if (owner.control_file != nullptr) return;
     *owner.out << texts.open_failed << path << texts.end;

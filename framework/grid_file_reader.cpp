@@ -14,7 +14,7 @@ grid_file_reader::~grid_file_reader() {
 }
 
 bool grid_file_reader::Open() {
-    fq::NoteInputFile(path_);
+    fq::NoteInputFile(path_, "a grid");
     file_ = std::fopen(path_.c_str(), "rb");
     return file_ != nullptr;
 }

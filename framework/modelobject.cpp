@@ -312,9 +312,10 @@ int modelobject::ReadStackGrid(const std::string& path, float**** stack) {
         *out << "error reading grid " << path << "at row " << bad_row << ", column " << bad_col << "\n";
         throw 22;
     }
-    if (stack != nullptr)
+    if (stack != nullptr) {
         *stack = s;
-    else
+        fq::NoteInputReadInto(path, s);
+    } else
         FreeMatrix3D(s, 1, nrows, 1, ncols, L);
     if (!in.Close()) {
         *out << "error closing grid " << path << "\n";
@@ -364,6 +365,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
         }
         throw 22;
     }
+    fq::NoteInputReadInto(path, *grid);
     if (!in.Close()) {
         *out << "error closing grid " << path << "\n";
         throw 23;

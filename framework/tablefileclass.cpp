@@ -113,7 +113,7 @@ int tablefileclass::Open(const std::string& table_path, int /*unused*/, long siz
     if (state != kNew) return 0;
     path = table_path;
     buffer_size = size;
-    fq::NoteInputFile(path);
+    fq::NoteInputFile(path, "a table file");
     // A folder opens like a file but holds no rows: it cannot be opened as a table.
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec)) file.open(path, std::ios::in | std::ios::binary);

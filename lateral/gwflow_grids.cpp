@@ -138,6 +138,8 @@ void gwflowclass::RegisterGrids() {
 }
 
 void gwflowclass::StartHeads() {
+    fq::NoteOutputFile(HeldBackFileName(), "the groundwater model's rates asked of the soil columns, for a restart",
+                       this);
     for (int l = 1; l <= section.layers; ++l) {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
         if (readgrid == 1) {
@@ -175,6 +177,8 @@ void gwflowclass::ReadHeldBack() {
     }
     float** asked = nullptr;
     ReadGrid(file, &asked, 0, true, true);
+    // Read as the start state that this model rewrites at its end.
+    fq::NoteInputReadInto(file, this);
     try {
         fq::value_place p;
         p.file = file;

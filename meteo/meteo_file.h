@@ -13,7 +13,7 @@ namespace fq {
 class meteo_file {
 public:
     meteo_file() = default;
-    explicit meteo_file(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) { fq::NoteInputFile(path); }
+    explicit meteo_file(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) { fq::NoteInputFile(path, "a station file"); }
     ~meteo_file() { if (f_) std::fclose(f_); }
     meteo_file(const meteo_file&) = delete;
     meteo_file& operator=(const meteo_file&) = delete;

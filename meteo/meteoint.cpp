@@ -11,6 +11,7 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/held_files.h"
 #include "framework/parallel_errors.h"
 #include "framework/region_record.h"
 #include "framework/registered_grid_check.h"
@@ -169,6 +170,8 @@ void meteointerpol::RegisterResultGrids() {
             *out << "[" << name << "]: start month " << scenario_month << " has no scenario grid\n";
             throw fq::kControlFileError;
         }
+        // The other months are read during the run: no output may replace them.
+        for (const std::string& month_grid : scenario_grid_names) fq::NoteInputFile(month_grid, "a scenario grid");
         ReadScenarioGrid(scenario_month);
     }
 }

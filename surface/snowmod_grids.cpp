@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "framework/free_grid_entry.h"
+#include "framework/held_files.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
 #include "framework/write_code_output.h"
@@ -92,6 +93,8 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
         } else {
             float** g = nullptr;
             ReadGrid(file.string(), &g, 1, true, true);
+            // The start state of the albedo grid, which rewrites the file at the end.
+            fq::NoteInputReadInto(file.string(), grids.albedo);
             fq::value_place p;
             p.file = file.string();
             p.name = "snow_albedo";
