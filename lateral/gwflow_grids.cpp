@@ -167,6 +167,15 @@ std::string gwflowclass::HeldBackFileName() const {
     return layer_output.size() > 1 ? fq::SuffixedName(layer_output[1].head_file, ".held") : std::string();
 }
 
+namespace {
+
+// The storage change asked of a soil column [m/s], negative where the
+// column is filled from below: 0.01 m/s is 36 m in an hour, far beyond any
+// column's water, so a rate beyond it is no state a run can leave.
+constexpr fq::value_bounds kHeldRateBounds = fq::Between(-0.01, 0.01);
+
+}  // namespace
+
 void gwflowclass::ReadHeldBack() {
     const std::string file = HeldBackFileName();
     // Restart files of a run that kept no such file: the columns owe nothing.
@@ -186,7 +195,7 @@ void gwflowclass::ReadHeldBack() {
         fq::CheckGridCells(
             *out, asked, nrows, ncols, nodata,
             [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); },
-            fq::kAnyFinite, p, fq::kGridValueRefused);
+            kHeldRateBounds, p, fq::kGridValueRefused);
     } catch (...) {
         FreeMatrix(asked, 1, nrows, 1, ncols);
         throw;

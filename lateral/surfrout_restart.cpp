@@ -7,6 +7,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
 #include "framework/value_checks.h"
@@ -124,16 +125,17 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
     if (rows != nrows) StorageMismatch("rows of the water held on the land", nrows, rows);
     if (cols != ncols) StorageMismatch("columns of the water held on the land", ncols, cols);
     SkipLine(f);
+    const fq::value_bounds land_water = fq::GridValueBounds("SurfStorSiltingUp");
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             float v = 0.0f;
             if (std::fscanf(f, "%f", &v) != 1)
                 StorageMismatch("cells of the water held on the land", 1L * nrows * ncols, 1L * (r - 1) * ncols + c - 1);
             if (c < row_extents[r].first || c > row_extents[r].last || !(reference_grid[r][c] > nodata)) continue;
-            // Water on the land is never below 0; nan would spread. The
-            // cell's name only for a value refused.
-            if (!fq::InBounds(v, fq::kNonNegative))
-                CheckStoredValue(f, v, fq::kNonNegative,
+            // Water on the land: the range of the grid it stands in, the
+            // same as at the set-up. The cell's name only for a value refused.
+            if (!fq::InBounds(v, land_water))
+                CheckStoredValue(f, v, land_water,
                                  "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
             inputs.surface_storage[r][c] = v;
         }
@@ -186,7 +188,10 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                         const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e[m].n, &e[m].sx, &e[m].zonenwert,
                                                      &e[m].rel, &e[m].RelCellSum);
                         if (read != 5) StorageMismatch("number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
-                        for (double v : {e[m].n, e[m].sx, e[m].zonenwert, e[m].rel, e[m].RelCellSum})
+                        // Its weight and what it holds cannot be negative.
+                        for (double v : {e[m].n, e[m].sx})
+                            CheckStoredValue(f, v, fq::kNonNegative, "travel-time zone of zone " + std::to_string(i));
+                        for (double v : {e[m].zonenwert, e[m].rel, e[m].RelCellSum})
                             CheckStoredValue(f, v, fq::kAnyFinite, "travel-time zone of zone " + std::to_string(i));
                         LineEnds(f, "travel-time zone of zone " + std::to_string(i));
                         SkipLine(f);
@@ -194,8 +199,8 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                 }
                 if (std::fscanf(f, "%f %f", &QDd[t][i], &QIi[t][i]) != 2)
                     StorageMismatch("number of linear storages", 2, 0);
-                CheckStoredValue(f, QDd[t][i], fq::kAnyFinite, "QDd of zone " + std::to_string(i));
-                CheckStoredValue(f, QIi[t][i], fq::kAnyFinite, "QIi of zone " + std::to_string(i));
+                CheckStoredValue(f, QDd[t][i], fq::kNonNegative, "QDd of zone " + std::to_string(i));
+                CheckStoredValue(f, QIi[t][i], fq::kNonNegative, "QIi of zone " + std::to_string(i));
                 LineEnds(f, "QDd and QIi of zone " + std::to_string(i));
                 SkipLine(f);
             }

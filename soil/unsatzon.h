@@ -364,7 +364,8 @@ private:
 
     void ReadStorageSection(std::FILE* file);
     // A stored value that is no finite number: error 71 naming file and line.
-    [[noreturn]] void RefuseStoredValue(std::FILE* file, double value, const std::string& label);
+    [[noreturn]] void RefuseStoredValue(std::FILE* file, double value, const std::string& label,
+                                        const fq::value_bounds& b = fq::kAnyFinite);
     // The parts of Step.
     void CollectCells();
     void ConcentrateRunoff();

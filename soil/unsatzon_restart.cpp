@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kSectionKey = "unsatzon_model";
 
 // The file being read back, so that a disagreement names its line.
 std::FILE* reading = nullptr;
@@ -98,6 +97,14 @@ std::string Text(T v) {
     return s.str();
 }
 
+// "[unsatzon_model]" alone on its line, but for blanks and a carriage
+// return.
+bool IsSectionHeader(std::string line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line.compare(first, std::string::npos, "[unsatzon_model]") == 0;
+}
+
 // What a value that could not be converted shows, with where it stands.
 std::string Unreadable(std::FILE* f, const std::string& file) {
     return "(no number) in " + file + ", line " + std::to_string(fq::CurrentLine(f));
@@ -105,13 +112,14 @@ std::string Unreadable(std::FILE* f, const std::string& file) {
 
 }  // namespace
 
-void unsatzonmodellklasse::RefuseStoredValue(std::FILE* f, double v, const std::string& label) {
+void unsatzonmodellklasse::RefuseStoredValue(std::FILE* f, double v, const std::string& label,
+                                             const fq::value_bounds& b) {
     fq::value_place p;
     p.file = storage_file_name;
     p.line = fq::CurrentLine(f);
     p.section = "[unsatzon_model]";
     p.name = label;
-    fq::RefuseValue(*out, Text(v), fq::DescribeBounds(fq::kAnyFinite), p, 71);
+    fq::RefuseValue(*out, Text(v), fq::DescribeBounds(b), p, 71);
 }
 
 void unsatzonmodellklasse::CheckStorageValue(std::FILE* f, float parameter, const std::string& label) {
@@ -157,7 +165,9 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
             line += static_cast<char>(ch);
             continue;
         }
-        if (line.find(kSectionKey) != std::string::npos) break;
+        // The header line itself: a comment or a path elsewhere in the file
+        // may hold the word too.
+        if (IsSectionHeader(line)) break;
         line.clear();
     }
     fq::CheckRestartFileWhole(f, storage_file_name, *out, 71);
@@ -211,6 +221,9 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
                     if (read != 5) StorageMismatchError(label, "5", Text(read < 0 ? 0 : read));
                     for (double v : {e->n, e->sx, e->zonenwert, e->rel, e->RelCellSum})
                         if (!std::isfinite(v)) RefuseStoredValue(f, v, zone);
+                    // Its weight and the water it holds cannot be negative.
+                    for (double v : {e->n, e->sx})
+                        if (!fq::InBounds(v, fq::kNonNegative)) RefuseStoredValue(f, v, zone, fq::kNonNegative);
                     line_ends(zone);
                     SkipLine(f);
                 }
@@ -218,7 +231,8 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
             for (auto [a, label] : {std::pair{QDd, "QDd"}, std::pair{QIi, "QIi"}}) {
                 if (std::fscanf(f, "%f", &a[t][i]) != 1)
                     StorageMismatchError(label, "a number", Unreadable(f, storage_file_name));
-                if (!std::isfinite(a[t][i])) RefuseStoredValue(f, a[t][i], label);
+                // A linear storage holds no less than nothing.
+                if (!fq::InBounds(a[t][i], fq::kNonNegative)) RefuseStoredValue(f, a[t][i], label, fq::kNonNegative);
                 line_ends(label);
                 SkipLine(f);
             }

@@ -230,6 +230,11 @@ TEST_F(RestartSet, AStorageFileValueThatIsNoNumberOrOutOfRangeIsRefusedWith71Nam
         {"travel-time zone nan", "(zone 1 and maxzeit)\n", false, "nan",
          {"storage.ftz, line @, [unsatzon_model], travel-time zone of QD: nan"}},
         {"QDd inf", " (QDd[0][1])", true, "inf", {"storage.ftz, line @, [unsatzon_model], QDd: inf"}},
+        // Weights, water and linear storages are never below 0.
+        {"negative travel-time zone", "(zone 1 and maxzeit)\n", false, "-3",
+         {"storage.ftz, line @, [unsatzon_model], travel-time zone of QD: -3; expected a finite number >= 0"}},
+        {"negative QDd", " (QDd[0][1])", true, "-0.5",
+         {"storage.ftz, line @, [unsatzon_model], QDd: -0.5; expected a finite number >= 0"}},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +291,10 @@ TEST_F(FullRestartSet, GridsOfTheSubstanceAndTheSnowAgeAreChecked) {
         {"chlSilti.grd", kNan, "chlSilti.grd, row 2, column 44, concstor_tracer_1_SiltingUpModel: nan"},
         {"chlSurfa.grd", -kInf, "chlSurfa.grd, row 2, column 44, concstor_tracer_1_SurfaceRoutingModel: -inf"},
         {"snowage.grd", -5.0f, "snowage.grd, row 2, column 44, snow_age: -5; expected a finite number >= 0"},
+        // The rates asked of the soil columns [m/s]: none beyond 36 m an hour.
+        {"gwhead.held", -10.0f,
+         "gwhead.held, row 2, column 44, rate asked of the soil column: -10; expected a number in [-0.01, 0.01]"},
+        {"gwhead.held", 1e30f, "gwhead.held, row 2, column 44, rate asked of the soil column: 1e+30"},
     };
     for (const CellCase& c : cells) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.value));
@@ -327,7 +336,15 @@ TEST_F(FullRestartSet, ASurfaceRoutingValueThatIsNoNumberOrNegativeWaterIsRefuse
          "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: inf"},
         {"negative water on the land", nullptr, false, "-2",
          "storage.ftz, line @, [SurfaceRoutingModel], water held on the land, row 2, column 44: -2; expected a "
-         "finite number >= 0"},
+         "number in [0, 100000]"},
+        // The range of the grid the water stands in at the set-up.
+        {"1e30 mm on one cell", nullptr, false, "1e30",
+         "storage.ftz, line @, [SurfaceRoutingModel], water held on the land, row 2, column 44: 1.00000002e+30; expected a "
+         "number in [0, 100000]"},
+        {"negative travel-time zone", "(zone 1 and maxzeit)\n", false, "-1",
+         "storage.ftz, line @, [SurfaceRoutingModel], travel-time zone of zone 1: -1; expected a finite number >= 0"},
+        {"negative linear storage", " (QDd and QIi)", true, "-2",
+         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: -2; expected a finite number >= 0"},
         {"water on the land nan", nullptr, false, "nan", "line @, [SurfaceRoutingModel], water held on the land"},
     };
     for (const TextCase& c : cases) {
@@ -344,6 +361,20 @@ TEST_F(FullRestartSet, ASurfaceRoutingValueThatIsNoNumberOrNegativeWaterIsRefuse
         m.replace(m.find('@'), 1, std::to_string(line));
         EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
     }
+}
+
+// The soil model's section is the line "[unsatzon_model]", not any line
+// that holds the word: a descriptive text of the routing's section that
+// names it is read past.
+TEST_F(RestartSet, OnlyTheSoilSectionsOwnLineOpensIt) {
+    std::string text = first_->dir.Read("storage.ftz");
+    const std::size_t at = text.find(" (reservoir 1)");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 13, ", above the unsatzon_model section");
+    const auto demo = Restart();
+    demo->dir.Write("storage.ftz", text);
+    const fqtest::ProgramResult r = demo->Run();
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 }  // namespace
