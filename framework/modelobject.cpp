@@ -354,6 +354,17 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
         *out << "error reading grid " << path << " no memory allocated (pointer given to function is NULL)";
         throw 22;
     }
+    // A grid allocated here for a file that then fails is no one's to free.
+    struct allocated_here {
+        modelobject& owner;
+        float*** grid;
+        bool armed;
+        ~allocated_here() {
+            if (!armed) return;
+            owner.FreeMatrix(*grid, 1, owner.nrows, 1, owner.ncols);
+            *grid = nullptr;
+        }
+    } guard{*this, grid, allocate};
     int bad_row = 0, bad_col = 0;
     if (!in.ReadRows(*grid, nrows, ncols, bad_row, bad_col)) {
         if (in.IsAscii()) {
@@ -371,6 +382,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
         throw 23;
     }
     if (fill != 1) {
+        guard.armed = false;
         ResetCtrlCHandler();
         return;
     }
@@ -383,6 +395,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
     fq::FillGridHoles(*grid, reference_grid(*this), nrows, ncols, grid_header[fq::kHeaderNodata], nodata, path,
                       log.get(), *out);
     log.reset();
+    guard.armed = false;
     ResetCtrlCHandler();
 }
 

@@ -562,11 +562,17 @@ void abflussmodellklasse::FreeShared() {
 void abflussmodellklasse::Release() {
     // Only an active routing creates the storage content file, and only
     // after a wired run.
+    // A storage file or a balance file that could not be written fails the
+    // release once everything is freed.
+    int failed = 0;
     if (method != 0 && state != 0) {
-        WriteStorageContent();
+        try {
+            WriteStorageContent();
+        } catch (int code) {
+            failed = code;
+        }
         if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
     }
-    // A balance file that lost rows fails the release once everything is freed.
     const bool water_written = CloseWaterFile();
     for (auto& e : elements) e->Release();
     elements.clear();
@@ -582,5 +588,6 @@ void abflussmodellklasse::Release() {
     riverflow = nullptr;
     storage_file_name.reset();
     teilmodellklasse::Release();
+    if (failed != 0) throw failed;
     if (!water_written) throw 61;
 }
