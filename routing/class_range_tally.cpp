@@ -7,7 +7,7 @@ namespace fq {
 
 void class_range_tally::Add(const wq_table& w, float q_mm, float dt) {
     ++steps;
-    const float specific = q_mm * 16666.668f / dt;
+    const float specific = SpecificDischarge(q_mm, dt);
     const bool low = specific < w.qmin;
     // A flow that is no number lies in no class; it is no flow outside one.
     if (!low && !(specific > w.qmax)) return;

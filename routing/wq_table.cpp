@@ -180,7 +180,7 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
 }
 
 int WQClassIndex(const wq_table& w, float q, float dt) {
-    const float specific = std::max(q * 16666.668f / dt, 1e-7f);
+    const float specific = std::max(SpecificDischarge(q, dt), 1e-7f);
     int c = 1;
     if (w.ln_step > 0.0f) {
         const double x = std::ceil(std::log(static_cast<double>(specific) / w.qmin) / w.ln_step);

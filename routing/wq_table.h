@@ -91,6 +91,9 @@ struct wq_table {
 wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int nsub, float dt, std::ostream& os,
                       const std::string& label);
 
+// A discharge of q mm per step (dt minutes) as specific discharge [l/s/km2].
+inline float SpecificDischarge(float q, float dt) { return q * 16666.668f / dt; }
+
 // The class of a discharge of q mm per step (dt minutes), clamped to
 // 1..n_classes + 1.
 int WQClassIndex(const wq_table& w, float q, float dt);

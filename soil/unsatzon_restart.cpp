@@ -97,14 +97,6 @@ std::string Text(T v) {
     return s.str();
 }
 
-// "[unsatzon_model]" alone on its line, but for blanks and a carriage
-// return.
-bool IsSectionHeader(std::string line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string::npos && line.compare(first, std::string::npos, "[unsatzon_model]") == 0;
-}
-
 // What a value that could not be converted shows, with where it stands.
 std::string Unreadable(std::FILE* f, const std::string& file) {
     return "(no number) in " + file + ", line " + std::to_string(fq::CurrentLine(f));
@@ -153,22 +145,12 @@ void unsatzonmodellklasse::ReadStorageContent() {
 }
 
 void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
-    std::string line;
-    for (;;) {
-        const int ch = std::fgetc(f);
-        if (ch == EOF) {
-            *out << "error locking for the section [unsatzon_model] in " << storage_file_name << std::endl;
-            fq::TellWhenCut(f, storage_file_name, *out);
-            throw 71;
-        }
-        if (ch != '\n') {
-            line += static_cast<char>(ch);
-            continue;
-        }
-        // The header line itself: a comment or a path elsewhere in the file
-        // may hold the word too.
-        if (IsSectionHeader(line)) break;
-        line.clear();
+    // The header line itself: a comment or a path elsewhere in the file may
+    // name the section too.
+    if (!fq::SeekSection(f, "[unsatzon_model]")) {
+        *out << "error locking for the section [unsatzon_model] in " << storage_file_name << std::endl;
+        fq::TellWhenCut(f, storage_file_name, *out);
+        throw 71;
     }
     fq::CheckRestartFileWhole(f, storage_file_name, *out, 71);
     const auto read_int = [&](const std::string& label, int expected) {

@@ -3,6 +3,7 @@
 // interception evaporation takes. A restart in the night or inside a day
 // would start it from its default otherwise.
 #include <cstdio>
+#include <string>
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr const char* kSection = "[evapotranspiration_daylight]";
-
-void SkipLine(std::FILE* f) {
-    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
-    }
-}
 
 }  // namespace
 
@@ -41,14 +37,18 @@ void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::strin
     long zones = -1;
     if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1)
         fail("the number of zones of the daylight's sunshine");
-    SkipLine(f);
+    std::string rest;
+    fq::ReadRestOfLine(f, rest);
     for (std::size_t z = 1; z < day_records.size(); ++z) {
         et_day_record& d = day_records[z];
         if (std::fscanf(f, "%lf %lf %lf %lf %lf", &d.count, &d.weighted_sum, &d.mean, &d.day_flag, &d.weight_sum) != 5)
             fail("the daylight's sunshine of zone " + std::to_string(z));
-        for (double v : {d.count, d.weighted_sum, d.mean, d.day_flag, d.weight_sum})
+        // Steps and weights are counted up from 0.
+        for (double v : {d.count, d.weight_sum})
+            if (!fq::InBounds(v, fq::kNonNegative)) fail("the daylight's sunshine of zone " + std::to_string(z));
+        for (double v : {d.weighted_sum, d.mean, d.day_flag})
             if (!fq::InBounds(v, fq::kAnyFinite)) fail("the daylight's sunshine of zone " + std::to_string(z));
-        SkipLine(f);
+        fq::ReadRestOfLine(f, rest);
     }
     std::fclose(f);
 }

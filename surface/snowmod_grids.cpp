@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "framework/free_grid_entry.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/held_files.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
@@ -103,7 +104,8 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
                        InDomain(static_cast<int>(r), static_cast<int>(c));
             };
             try {
-                fq::CheckGridCells(*out, g, nrows, ncols, nodata, in_domain, fq::kFraction, p, fq::kGridValueRefused);
+                fq::CheckGridCells(*out, g, nrows, ncols, nodata, in_domain, fq::GridValueBounds("albedo"), p,
+                                   fq::kGridValueRefused);
             } catch (int) {
                 FreeMatrix(g, 1, nrows, 1, ncols);
                 throw;
