@@ -74,6 +74,10 @@ private:
     // drains are in the layer.
     void Interflow(int k, unsigned lanes, unsigned drains);
     void Adjust(unsigned active, int last);
+    // The bisection of interface k in the lanes reversed: q, their fluxes
+    // after the cap at saturation, in and out; psi_a and psi_b the
+    // suctions of the contents those fluxes give the two layers.
+    void Bisect(int k, unsigned reversed, double* q, const double* psi_a, const double* psi_b);
     void Balance(unsigned active);
     void Update(unsigned active);
     void RiverExchanges(unsigned active);

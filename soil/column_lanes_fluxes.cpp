@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
 #include "soil/lane_vectors.h"
 
@@ -165,29 +164,11 @@ FQ_LANES void column_lanes::Adjust(unsigned active, int top) {
             differ & ((Cmp<_CMP_GT_OQ>(hk, hb) & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(0.001)))) |
                       (Cmp<_CMP_LT_OQ>(hk, hb) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(0.001)))));
         if (reversed != 0) {
-            // The column's own bisection, lane by lane.
-            alignas(64) double q[kLanes], va[kLanes], vb[kLanes], pa[kLanes], pb[kLanes];
+            alignas(64) double q[kLanes], pa[kLanes], pb[kLanes];
             _mm512_store_pd(q, qk);
-            _mm512_store_pd(va, a);
-            _mm512_store_pd(vb, b);
             _mm512_store_pd(pa, psi_a);
             _mm512_store_pd(pb, psi_b);
-            ForLanes(reversed, [&](int l) {
-                const interface_terms t{s_.dt[l],
-                                        a_.q[k - 1].v[l],
-                                        s.dz[k],
-                                        a_.theta_start[k].v[l],
-                                        a_.q[k + 1].v[l],
-                                        a_.interflow[k + 1].v[l],
-                                        a_.span[k + 1].v[l],
-                                        a_.theta_start[k + 1].v[l],
-                                        a_.h[k].v[l],
-                                        a_.h[k + 1].v[l],
-                                        a_.centre[k].v[l],
-                                        a_.centre[k + 1].v[l]};
-                q[l] = BisectInterfaceFlux(tables, k, t, {q[l], va[l], vb[l], pa[l], pb[l]}, a_.interflow[k].v[l],
-                                           columns_[l]->bisection_rounds);
-            });
+            Bisect(k, reversed, q, pa, pb);
             qk = _mm512_load_pd(q);
         }
         Put(a_.q[k].v, m, qk);
