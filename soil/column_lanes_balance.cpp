@@ -110,15 +110,22 @@ FQ_LANES void column_lanes::Update(unsigned active) {
     for (int k = 1; k <= top; ++k) {
         const __m256i kk = Set(k);
         const __mmask8 m = _mm256_mask_cmple_epi32_mask(lanes, kk, last);
-        const __m512d computed = Content(a_, k, s.dz[k], dt);
-        const __m512d next = Pick(_mm256_cmple_epi32_mask(kk, balanced), At(a_.theta_work, k), computed);
+        // A layer the balancing settled in every lane keeps its content
+        // without the division.
+        const __mmask8 settled = _mm256_cmple_epi32_mask(kk, balanced);
+        const __m512d next = (m & static_cast<__mmask8>(~settled)) == 0
+                                 ? At(a_.theta_work, k)
+                                 : Pick(settled, At(a_.theta_work, k), Content(a_, k, s.dz[k], dt));
         const __m512d theta = At(a_.theta, k);
         const __m512d change = _mm512_abs_pd(_mm512_sub_pd(theta, next));
         error = Pick(Cmp<_CMP_LT_OQ>(m, error, change), change, error);
         const __m512d mid_early = _mm512_mul_pd(_mm512_add_pd(next, theta), Set(0.5));
-        const __m512d mid_late =
-            _mm512_div_pd(_mm512_add_pd(next, _mm512_mul_pd(w, At(a_.theta_mid, k))), w_plus_1);
-        Put(a_.theta_mid[k].v, m, Pick(early, mid_early, mid_late));
+        const __m512d mid =
+            (m & static_cast<__mmask8>(~early)) == 0
+                ? mid_early
+                : Pick(early, mid_early,
+                       _mm512_div_pd(_mm512_add_pd(next, _mm512_mul_pd(w, At(a_.theta_mid, k))), w_plus_1));
+        Put(a_.theta_mid[k].v, m, mid);
         Put(a_.theta[k].v, m, next);
     }
     Put(s_.error, lanes, error);

@@ -38,11 +38,12 @@ FQ_LANES void column_lanes::Darcy(unsigned active, int top) {
         const double dz = s.dz[k], dz_below = s.dz[k + 1], ks = s.ks[k], ks_below = s.ks[k + 1];
         // The interface's conductivity.
         const __m512d kr1 = kr_k, kr2 = kr_below;
+        // The limits divide only where a ratio is exceeded, at a front.
         const __mmask8 first_high = Cmp<_CMP_GT_OQ>(kr1, _mm512_mul_pd(kr2, maxratio));
-        const __m512d kr2_limited = Pick(first_high, _mm512_div_pd(kr1, maxratio), kr2);
+        const __m512d kr2_limited = first_high != 0 ? Pick(first_high, _mm512_div_pd(kr1, maxratio), kr2) : kr2;
         const __mmask8 second_high =
             static_cast<__mmask8>(~first_high) & Cmp<_CMP_GT_OQ>(kr2, _mm512_mul_pd(kr1, maxratio));
-        const __m512d kr1_limited = Pick(second_high, _mm512_div_pd(kr2, maxratio), kr1);
+        const __m512d kr1_limited = second_high != 0 ? Pick(second_high, _mm512_div_pd(kr2, maxratio), kr1) : kr1;
         const __m512d kr1_final = Pick(Cmp<_CMP_EQ_OQ>(kr1_limited, Set(0.0)), kr2_limited, kr1_limited);
         const __m512d kr2_final = Pick(Cmp<_CMP_EQ_OQ>(kr2_limited, Set(0.0)), kr1_final, kr2_limited);
         const __m512d k1 = _mm512_mul_pd(kr1_final, Set(ks)), k2 = _mm512_mul_pd(kr2_final, Set(ks_below));
