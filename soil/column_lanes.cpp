@@ -78,6 +78,15 @@ void column_lanes::LoadLane(int l, soil_column& c) {
           *a_share = a_.drain_share.data(), *a_river = a_.river_inflow.data(), *a_exfiltration = a_.exfiltration.data(),
           *a_suction = a_.suction_start.data(), *a_centre = a_.centre.data(), *a_span = a_.span.data(),
           *a_g = a_.g.data();
+    if (elevations_of_[l] != &c || elevations_mark_[l] != c.elevations_set) {
+        elevations_of_[l] = &c;
+        elevations_mark_[l] = c.elevations_set;
+        for (int k = 0; k <= n_; ++k) {
+            a_centre[k].v[l] = centre[k];
+            a_span[k].v[l] = span[k];
+            a_g[k].v[l] = g[k];
+        }
+    }
     for (int k = 0; k <= n_; ++k) {
         a_theta[k].v[l] = theta[k];
         a_start[k].v[l] = start[k];
@@ -90,9 +99,6 @@ void column_lanes::LoadLane(int l, soil_column& c) {
         a_river[k].v[l] = river[k];
         a_exfiltration[k].v[l] = exfiltration[k];
         a_suction[k].v[l] = suction[k];
-        a_centre[k].v[l] = centre[k];
-        a_span[k].v[l] = span[k];
-        a_g[k].v[l] = g[k];
     }
     s_.dt[l] = c.dt;
     s_.channel_density[l] = c.channel_density;

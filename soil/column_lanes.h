@@ -99,6 +99,10 @@ private:
     unsigned ended_ = 0;
     bool vector_ = false;  // the soil type's columns go through the lanes
     unsigned river_lanes_ = 0;  // lanes whose ranges may extend over river terms
+    // The column whose elevations each lane holds, and its count of them:
+    // a cell's next sub-step finds them in the lane.
+    const soil_column* elevations_of_[kLanes] = {};
+    unsigned long elevations_mark_[kLanes] = {};
 };
 
 }  // namespace fq

@@ -47,6 +47,7 @@ void soil_column::Resize(int layers, int vegetation_layers) {
 
 void soil_column::SetElevations(const float* elevations) {
     g = elevations;
+    ++elevations_set;
 #pragma omp simd
     for (int k = 1; k <= n; ++k) {
         // The float sum, as the heads have always taken it: halving it is

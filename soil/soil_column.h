@@ -74,6 +74,7 @@ struct soil_column {
     // with the centres and spans they give; θ and the heads.
     const float* g = nullptr;
     std::vector<double> centre, span;  // (g_k-1 + g_k) / 2 and g_k-1 - g_k, layers 1..n
+    unsigned long elevations_set = 0;  // counts SetElevations: the lanes keep what has not changed
     std::vector<double> theta, h, q;
     float groundwater_level = 1.0f;  // G
     float groundwater_distance = 0.0f;
