@@ -45,15 +45,14 @@ FQ_LANES void column_lanes::Bisect(int k, unsigned reversed_lanes, double* q_out
     __m512i point_a = Guess(a_.retention_point, k), point_b = Guess(a_.retention_point, k + 1);
     // The heads a factor's flux and interflow give, as interface_terms
     // forms the contents.
-    const auto heads = [&](__m512d q, __m512d interflow, __mmask8 m, __m512d& H1, __m512d& H2) FQ_LANES {
-        const __m512d a =
-            _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(_mm512_sub_pd(q, interflow), q_above), dt), dz),
-                          start);
-        const __m512d b = _mm512_add_pd(
+    const auto upper = [&](__m512d q, __m512d interflow) FQ_LANES {
+        return _mm512_add_pd(
+            _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(_mm512_sub_pd(q, interflow), q_above), dt), dz), start);
+    };
+    const auto lower = [&](__m512d q) FQ_LANES {
+        return _mm512_add_pd(
             _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(_mm512_sub_pd(q_below, if_below), q), dt), dz_below),
             start_below);
-        H1 = _mm512_sub_pd(centre, LaneLookup(R1, a, 0.0, point_a, m));
-        H2 = _mm512_sub_pd(centre_below, LaneLookup(R2, b, 0.0, point_b, m));
     };
     __m512d H1 = _mm512_sub_pd(centre, _mm512_load_pd(psi_a_in));
     __m512d H2 = _mm512_sub_pd(centre_below, _mm512_load_pd(psi_b_in));
@@ -68,19 +67,32 @@ FQ_LANES void column_lanes::Bisect(int k, unsigned reversed_lanes, double* q_out
                       (Cmp<_CMP_LE_OQ>(q0, zero) & Cmp<_CMP_LE_OQ>(net, zero))) &
                      Cmp<_CMP_GT_OQ>(Reversal(falling, H1, H2), Set(kMargin));
     if (every != 0) {
-        __m512d Z1, Z2;
-        heads(_mm512_mul_pd(zero, q0), _mm512_mul_pd(zero, if0), every, Z1, Z2);
+        const __m512d z = _mm512_mul_pd(zero, q0);
+        const __m512d Z1 = _mm512_sub_pd(centre, LaneLookup(R1, upper(z, _mm512_mul_pd(zero, if0)), 0.0, point_a, every));
+        const __m512d Z2 = _mm512_sub_pd(centre_below, LaneLookup(R2, lower(z), 0.0, point_b, every));
         every &= Cmp<_CMP_GT_OQ>(Reversal(falling, Z1, Z2), Set(kMargin));
     }
 
     __m512d lambda = Set(1.0), step = Set(0.5), direction = Set(-1.0);
+    // The contents whose heads H1 and H2 hold; none yet.
+    __m512d a_last = Set(std::nan("")), b_last = a_last;
     __m256i rounds = Set(0);
     __mmask8 was_reversed = 0xFF;
     __mmask8 going = reversed & static_cast<__mmask8>(~every);
     for (int round = 0; round <= 50 && going != 0; ++round) {
         rounds = _mm256_mask_add_epi32(rounds, going, rounds, Set(1));
         lambda = _mm512_mask_add_pd(lambda, going, lambda, _mm512_mul_pd(step, direction));
-        heads(_mm512_mul_pd(lambda, q0), _mm512_mul_pd(lambda, if0), going, H1, H2);
+        // Late rounds often leave a content as it was: its head stays.
+        const __m512d q = _mm512_mul_pd(lambda, q0);
+        const __m512d a = upper(q, _mm512_mul_pd(lambda, if0)), b = lower(q);
+        if (const __mmask8 m = Cmp<_CMP_NEQ_UQ>(going, a, a_last); m != 0) {
+            H1 = _mm512_mask_sub_pd(H1, m, centre, LaneLookup(R1, a, 0.0, point_a, m));
+            a_last = _mm512_mask_mov_pd(a_last, m, a);
+        }
+        if (const __mmask8 m = Cmp<_CMP_NEQ_UQ>(going, b, b_last); m != 0) {
+            H2 = _mm512_mask_sub_pd(H2, m, centre_below, LaneLookup(R2, b, 0.0, point_b, m));
+            b_last = _mm512_mask_mov_pd(b_last, m, b);
+        }
         const __mmask8 now = going & ((falling & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(0.001)))) |
                                       (static_cast<__mmask8>(~falling) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(0.001)))));
         const __mmask8 close =
