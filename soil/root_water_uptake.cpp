@@ -34,12 +34,38 @@ int RootLayers(soil_column& c, double R, double root_dist) {
     return k;
 }
 
+// RootLayers, or what it gave the cell's earlier sub-step for the same
+// root depth and distribution.
+int RememberedRootLayers(soil_column& c, double R, double root_dist) {
+    for (soil_column::root_layers& m : c.roots) {
+        if (!(m.valid && m.elevations == c.elevations_set && m.depth == R && m.distribution == root_dist)) continue;
+        for (int k = 1; k <= m.layers; ++k) {
+            c.root_fraction[k] = m.fraction[static_cast<std::size_t>(k)];
+            c.root_density[k] = m.density[static_cast<std::size_t>(k)];
+        }
+        return m.layers;
+    }
+    const int layers = RootLayers(c, R, root_dist);
+    soil_column::root_layers& m = c.roots[static_cast<std::size_t>(c.next_root_slot)];
+    c.next_root_slot = (c.next_root_slot + 1) % static_cast<int>(c.roots.size());
+    m.valid = true;
+    m.elevations = c.elevations_set;
+    m.depth = R;
+    m.distribution = root_dist;
+    m.layers = layers;
+    for (int k = 1; k <= layers; ++k) {
+        m.fraction[static_cast<std::size_t>(k)] = c.root_fraction[k];
+        m.density[static_cast<std::size_t>(k)] = c.root_density[k];
+    }
+    return layers;
+}
+
 }  // namespace
 
 int RootWaterUptake(soil_column& c, const soil_type_constants& s, const uptake_parameters& p, double& root_depth) {
     const soil_class& soil = *s.soil;
     root_depth = std::max(root_depth, s.dz[1]);
-    const int r = RootLayers(c, root_depth, p.root_dist);
+    const int r = RememberedRootLayers(c, root_depth, p.root_dist);
     const int G = IntegerLayer(c.groundwater_level);
 
     soil_column::dry_limit& memo = c.dry;

@@ -40,6 +40,11 @@ void soil_column::Resize(int layers, int vegetation_layers) {
         v->assign(size, 0.0);
     dry = dry_limit{};
     dry.theta.assign(size, 0.0);
+    root_layers none;
+    none.fraction.assign(size, 0.0);
+    none.density.assign(size, 0.0);
+    roots.assign(static_cast<std::size_t>(std::max(vegetation_layers, 1)), none);
+    next_root_slot = 0;
     pot_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
     real_transpiration.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0f);
     transpiration_sum.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0.0);

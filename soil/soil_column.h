@@ -121,6 +121,19 @@ struct soil_column {
         std::vector<double> theta;
     } dry;
 
+    // The root layers of the cell's vegetation layers, as their first
+    // sub-step found them: the later ones take the same elevations, root
+    // depth and distribution.
+    struct root_layers {
+        bool valid = false;
+        unsigned long elevations = 0;  // elevations_set when found
+        double depth = 0.0, distribution = 0.0;
+        int layers = 0;  // 1..layers hold the root fraction and density
+        std::vector<double> fraction, density;
+    };
+    std::vector<root_layers> roots;  // one per vegetation layer
+    int next_root_slot = 0;
+
     std::vector<float> pot_transpiration, real_transpiration;  // vegetation layers 0..nveg [mm]
     std::vector<double> transpiration_sum;                     // over the step's sub-steps
 };
