@@ -203,9 +203,10 @@ FQ_LANES unsigned column_lanes::Step() {
     auto* iteration = reinterpret_cast<__m256i*>(s_.iteration);
     const __m256i i = _mm256_mask_add_epi32(_mm256_load_si256(iteration), lanes, _mm256_load_si256(iteration), Set(1));
     _mm256_store_si256(iteration, i);
-    const __m512d tolerance = Pick(_mm256_cmpgt_epi32_mask(i, Set(20)), Set(5e-5), Set(1e-5));
-    const unsigned ended =
-        lanes & (Cmp<_CMP_LE_OQ>(_mm512_load_pd(s_.error), tolerance) | _mm256_cmpeq_epi32_mask(i, Set(100)));
+    const __m512d tolerance = Pick(_mm256_cmpgt_epi32_mask(i, Set(kLateIterationFrom)), Set(kLateIterationTolerance),
+                                   Set(kIterationTolerance));
+    const unsigned ended = lanes & (Cmp<_CMP_LE_OQ>(_mm512_load_pd(s_.error), tolerance) |
+                                    _mm256_cmpeq_epi32_mask(i, Set(kMaxIterations)));
     ended_ |= ended;
     return ended;
 }

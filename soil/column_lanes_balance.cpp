@@ -5,6 +5,7 @@
 
 #include "soil/lane_vectors.h"
 #include "soil/layer_balance.h"
+#include "soil/richards_solver.h"
 
 // The column's balancing and new contents (richards_solver.cpp), lane by
 // lane as the header of column_lanes.cpp says.
@@ -38,7 +39,7 @@ FQ_LANES void column_lanes::Balance(unsigned active) {
     const __m256i last = LoadInts(s_.last);
     const __m512d dt = _mm512_load_pd(s_.dt);
     unsigned going = active;
-    for (int pass = 0; pass < 10 && going != 0; ++pass) {
+    for (int pass = 0; pass < kBalancingPasses && going != 0; ++pass) {
         unsigned adjusted = 0;
         unsigned kept = going;  // no term changed after its layer's content
         const int top = MaxOf(static_cast<__mmask8>(going), last);

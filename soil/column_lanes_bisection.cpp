@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
 #include "soil/lane_vectors.h"
 
@@ -19,12 +20,12 @@ using namespace lanes;
 
 namespace {
 
-// How far the heads are reversed beyond the 1 mm of the correction [m], per
-// lane: H2 - (H1 + 0.001) where the iteration's heads fall, else
-// (H1 - 0.001) - H2.
+// How far the heads are reversed beyond the crossing allowed [m], per lane:
+// H2 - (H1 + kHeadCrossing) where the iteration's heads fall, else
+// (H1 - kHeadCrossing) - H2.
 FQ_LANES inline __m512d Reversal(__mmask8 falling, __m512d H1, __m512d H2) {
-    return Pick(falling, _mm512_sub_pd(H2, _mm512_add_pd(H1, Set(0.001))),
-                _mm512_sub_pd(_mm512_sub_pd(H1, Set(0.001)), H2));
+    return Pick(falling, _mm512_sub_pd(H2, _mm512_add_pd(H1, Set(kHeadCrossing))),
+                _mm512_sub_pd(_mm512_sub_pd(H1, Set(kHeadCrossing)), H2));
 }
 
 }  // namespace
@@ -60,17 +61,17 @@ FQ_LANES void column_lanes::Bisect(int k, unsigned reversed_lanes, double* q_out
     // Reversed at every factor (see ReversedForEveryFactor): both fluxes of
     // one sign and reversed beyond the margin at 1 and at 0. The lanes' tables
     // always fall (Usable).
-    constexpr double kMargin = 1e-5;
     const __m512d net = _mm512_sub_pd(q0, if0), zero = Set(0.0);
     __mmask8 every = reversed &
                      ((Cmp<_CMP_GE_OQ>(q0, zero) & Cmp<_CMP_GE_OQ>(net, zero)) |
                       (Cmp<_CMP_LE_OQ>(q0, zero) & Cmp<_CMP_LE_OQ>(net, zero))) &
-                     Cmp<_CMP_GT_OQ>(Reversal(falling, H1, H2), Set(kMargin));
+                     Cmp<_CMP_GT_OQ>(Reversal(falling, H1, H2), Set(kReversalMargin));
     if (every != 0) {
         const __m512d z = _mm512_mul_pd(zero, q0);
-        const __m512d Z1 = _mm512_sub_pd(centre, LaneLookup(R1, upper(z, _mm512_mul_pd(zero, if0)), 0.0, point_a, every));
+        const __m512d a0 = upper(z, _mm512_mul_pd(zero, if0));
+        const __m512d Z1 = _mm512_sub_pd(centre, LaneLookup(R1, a0, 0.0, point_a, every));
         const __m512d Z2 = _mm512_sub_pd(centre_below, LaneLookup(R2, lower(z), 0.0, point_b, every));
-        every &= Cmp<_CMP_GT_OQ>(Reversal(falling, Z1, Z2), Set(kMargin));
+        every &= Cmp<_CMP_GT_OQ>(Reversal(falling, Z1, Z2), Set(kReversalMargin));
     }
 
     __m512d lambda = Set(1.0), step = Set(0.5), direction = Set(-1.0);
@@ -79,7 +80,7 @@ FQ_LANES void column_lanes::Bisect(int k, unsigned reversed_lanes, double* q_out
     __m256i rounds = Set(0);
     __mmask8 was_reversed = 0xFF;
     __mmask8 going = reversed & static_cast<__mmask8>(~every);
-    for (int round = 0; round <= 50 && going != 0; ++round) {
+    for (int round = 0; round < kBisectionRounds && going != 0; ++round) {
         rounds = _mm256_mask_add_epi32(rounds, going, rounds, Set(1));
         lambda = _mm512_mask_add_pd(lambda, going, lambda, _mm512_mul_pd(step, direction));
         // Late rounds often leave a content as it was: its head stays.
@@ -93,10 +94,12 @@ FQ_LANES void column_lanes::Bisect(int k, unsigned reversed_lanes, double* q_out
             H2 = _mm512_mask_sub_pd(H2, m, centre_below, LaneLookup(R2, b, 0.0, point_b, m));
             b_last = _mm512_mask_mov_pd(b_last, m, b);
         }
-        const __mmask8 now = going & ((falling & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(0.001)))) |
-                                      (static_cast<__mmask8>(~falling) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(0.001)))));
+        const __m512d crossing = Set(kHeadCrossing);
+        const __mmask8 now =
+            going & ((falling & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, crossing))) |
+                     (static_cast<__mmask8>(~falling) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, crossing))));
         const __mmask8 close =
-            going & static_cast<__mmask8>(~now) & Cmp<_CMP_LE_OQ>(_mm512_abs_pd(_mm512_sub_pd(H2, H1)), Set(0.001));
+            going & static_cast<__mmask8>(~now) & Cmp<_CMP_LE_OQ>(_mm512_abs_pd(_mm512_sub_pd(H2, H1)), crossing);
         going &= static_cast<__mmask8>(~close);
         // A turn where the heads' state changed.
         const __mmask8 turn = going & (now ^ was_reversed);
@@ -104,9 +107,9 @@ FQ_LANES void column_lanes::Bisect(int k, unsigned reversed_lanes, double* q_out
         step = _mm512_mask_mul_pd(step, going, step, Set(0.5));
         was_reversed = static_cast<__mmask8>((was_reversed & ~going) | (now & going));
     }
-    // The factor of the lanes reversed everywhere halves 51 times.
-    lambda = _mm512_mask_mov_pd(lambda, every, Set(0x1p-51));
-    rounds = _mm256_mask_mov_epi32(rounds, every, Set(51));
+    // The factor of the lanes reversed everywhere halves in every round.
+    lambda = _mm512_mask_mov_pd(lambda, every, Set(kSmallestBisectionFactor));
+    rounds = _mm256_mask_mov_epi32(rounds, every, Set(kBisectionRounds));
     Put(a_.interflow[k].v, reversed, _mm512_mul_pd(lambda, if0));
     _mm512_mask_store_pd(q_out, reversed, _mm512_mul_pd(lambda, q0));
     alignas(32) std::int32_t r[kLanes];

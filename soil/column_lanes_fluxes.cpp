@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "soil/interface_bisection.h"
 #include "soil/lane_lookup.h"
 #include "soil/lane_vectors.h"
 
@@ -162,8 +163,8 @@ FQ_LANES void column_lanes::Adjust(unsigned active, int top) {
         const __m512d H1 = _mm512_sub_pd(At(a_.centre, k), psi_a);
         const __m512d H2 = _mm512_sub_pd(At(a_.centre, k + 1), psi_b);
         const __mmask8 reversed =
-            differ & ((Cmp<_CMP_GT_OQ>(hk, hb) & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(0.001)))) |
-                      (Cmp<_CMP_LT_OQ>(hk, hb) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(0.001)))));
+            differ & ((Cmp<_CMP_GT_OQ>(hk, hb) & Cmp<_CMP_GT_OQ>(H2, _mm512_add_pd(H1, Set(kHeadCrossing)))) |
+                      (Cmp<_CMP_LT_OQ>(hk, hb) & Cmp<_CMP_LT_OQ>(H2, _mm512_sub_pd(H1, Set(kHeadCrossing)))));
         if (reversed != 0) {
             alignas(64) double q[kLanes], pa[kLanes], pb[kLanes];
             _mm512_store_pd(q, qk);

@@ -8,7 +8,7 @@ namespace {
 
 // How far the heads are reversed beyond the 1 mm of the correction [m].
 double Reversal(double H1, double H2, bool falling_order) {
-    return falling_order ? H2 - (H1 + 0.001) : (H1 - 0.001) - H2;
+    return falling_order ? H2 - (H1 + kHeadCrossing) : (H1 - kHeadCrossing) - H2;
 }
 
 // Whether the heads stay reversed for every factor from 1 down to 0.
@@ -20,14 +20,13 @@ double Reversal(double H1, double H2, bool falling_order) {
 template <class HeadsAtZero>
 bool ReversedForEveryFactor(const layer_tables& t, int k, double q0, double if0, double H1, double H2,
                             HeadsAtZero&& at_zero, bool falling_order) {
-    constexpr double kMargin = 1e-5;
     if (!t.Falling(k) || !t.Falling(k + 1)) return false;
     const double net = q0 - if0;
     if (!((q0 >= 0.0 && net >= 0.0) || (q0 <= 0.0 && net <= 0.0))) return false;
-    if (!(Reversal(H1, H2, falling_order) > kMargin)) return false;
+    if (!(Reversal(H1, H2, falling_order) > kReversalMargin)) return false;
     double Z1 = 0.0, Z2 = 0.0;
     at_zero(Z1, Z2);
-    return Reversal(Z1, Z2, falling_order) > kMargin;
+    return Reversal(Z1, Z2, falling_order) > kReversalMargin;
 }
 
 }  // namespace
@@ -59,15 +58,15 @@ double BisectInterfaceFlux(const layer_tables& soil, int k, const interface_term
     int rounds = 0;
     const auto at_zero = [&](double& h1, double& h2) { heads(0.0 * q0, 0.0 * if0, h1, h2); };
     if (ReversedForEveryFactor(soil, k, q0, if0, H1, H2, at_zero, t.hk > t.hb)) {
-        // Every round stays reversed, so the factor only halves, in 51
-        // rounds to 2^-51 (each halving exact).
-        rounds = 51;
-        lambda = 0x1p-51;
+        // Every round stays reversed, so the factor only halves, in every
+        // round to 2^-51 (each halving exact).
+        rounds = kBisectionRounds;
+        lambda = kSmallestBisectionFactor;
         IF = lambda * if0;
         bisection_rounds += rounds;
         return lambda * q0;
     }
-    for (int round = 0; round <= 50; ++round) {
+    for (int round = 0; round < kBisectionRounds; ++round) {
         ++rounds;
         lambda += step * direction;
         heads(lambda * q0, lambda * if0, H1, H2);
@@ -75,7 +74,7 @@ double BisectInterfaceFlux(const layer_tables& soil, int k, const interface_term
         if (now) {
             if (!was_reversed) direction = -direction;
         } else {
-            if (std::fabs(H2 - H1) <= 0.001) break;
+            if (std::fabs(H2 - H1) <= kHeadCrossing) break;
             if (was_reversed) direction = -direction;
         }
         step /= 2.0;

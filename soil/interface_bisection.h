@@ -6,10 +6,20 @@
 
 namespace fq {
 
+// How far two heads may cross at an interface before its flux is bisected,
+// and how close they must come for the bisection to stop [m].
+inline constexpr double kHeadCrossing = 0.001;
+// Beyond this [m] past the crossing, rounding cannot bring the heads back:
+// reversed at factors 1 and 0 by more, they are reversed at every factor.
+inline constexpr double kReversalMargin = 1e-5;
+// The bisection's rounds at most: the factor halves to 2^-51.
+inline constexpr int kBisectionRounds = 51;
+inline constexpr double kSmallestBisectionFactor = 0x1p-51;  // 2^-kBisectionRounds
+
 // The heads H1 above and H2 below an interface whose iteration heads are
 // hk and hb cross by more than 1 mm.
 inline bool HeadsReversed(double hk, double hb, double H1, double H2) {
-    return (hk > hb && H2 > H1 + 0.001) || (hk < hb && H2 < H1 - 0.001);
+    return (hk > hb && H2 > H1 + kHeadCrossing) || (hk < hb && H2 < H1 - kHeadCrossing);
 }
 
 // Interface k of a column with heads that differ: the contents of the two

@@ -310,16 +310,16 @@ double UpdateTheta(soil_column& c, const soil_type_constants& s, int iteration) 
 }
 
 int IterateColumn(soil_column& c, const soil_type_constants& s, const column_settings& set) {
-    double tolerance = 1e-5;
+    double tolerance = kIterationTolerance;
     int i = 0;
     for (;;) {
         CalcHydraulicHeads(c, s, i);
         CalcFluxes(c, s, set);
-        const int balanced = BalanceLayers(c, s, set, 10);
+        const int balanced = BalanceLayers(c, s, set, kBalancingPasses);
         ++i;
-        if (i > 20) tolerance = 5e-5;
+        if (i > kLateIterationFrom) tolerance = kLateIterationTolerance;
         const double err = UpdateContents(c, s, i, balanced);
-        if (err <= tolerance || i == 100) {
+        if (err <= tolerance || i == kMaxIterations) {
             c.iterations_done += i;
             return i;
         }
