@@ -408,7 +408,11 @@ private:
             : batch(layers, vegetation_layers), groups(soil_types, cells, layers) {}
         fq::soil_cell_batch batch;
         fq::soil_type_groups groups;
+        // The row's single grids that a cell's fill reads, fetched ahead
+        // for the cell after the next as its stacks are.
+        std::vector<const float*> ahead;
     };
+    void SingleGridRows(int r, std::vector<const float*>& rows) const;
     void StepRow(int r, const fq::step_settings& set, row_worker& w);
     // A cell's step alone; its input and state into the lane's records,
     // its results from them, for both ways of stepping.

@@ -131,6 +131,7 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
         unsatzonmodellklasse& model;
         int r;
         std::span<const int> cells;
+        const std::vector<const float*>& ahead;
         std::size_t next = 0;
         bool Fill(fq::soil_cell_lane& lane) {
             if (next == cells.size()) return false;
@@ -143,6 +144,7 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
                 for (float*** stack : {model.stacks.theta, model.stacks.hydraulic_heads, model.stacks.geodetic_heads,
                                        model.stacks.q_down})
                     __builtin_prefetch(stack[r][c]);
+                for (const float* row : ahead) __builtin_prefetch(row + c);
             }
             model.FillCell(r, static_cast<int>(lane.cell), lane);
             return true;
@@ -165,9 +167,33 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
         else StepCell(r, c, set, w.batch.Lane(0));
     }
     groups.Sort();
+    if (groups.Groups() > 0) SingleGridRows(r, w.ahead);
     for (int g = 0; g < groups.Groups(); ++g) {
-        group_cells cells{*this, r, groups.Cells(g)};
+        group_cells cells{*this, r, groups.Cells(g), w.ahead};
         w.batch.Step(soil_constants_[static_cast<std::size_t>(groups.Type(g))], set, out, cells);
+    }
+}
+
+void unsatzonmodellklasse::SingleGridRows(int r, std::vector<const float*>& rows) const {
+    rows.clear();
+    const auto add = [&](float** g) {
+        if (g != nullptr) rows.push_back(g[r]);
+    };
+    for (float** g : {grids.water_input, grids.snowstorage_solid, vegetation.potential_evaporation[0],
+                      grids.tangens_beta, grids.drainage_level, grids.drainage_distance, grids.groundwater_distance,
+                      grids.theta_in_gw_level, grids.baseflow, grids.drainage_flow, grids.macropore_infiltration,
+                      grids.directflow, grids.interflow, grids.groundwater_recharge, grids.percolation,
+                      grids.capillar_uprise, grids.infiltration_excess, grids.total_infiltration, grids.sb_1,
+                      grids.sb_2, grids.root, grids.mean_theta_in_root_zone, subbasin_grid_})
+        add(g);
+    for (int j = 0; j <= nveg; ++j) {
+        const auto at = static_cast<std::size_t>(j);
+        add(vegetation.pot_transpiration[at]);
+        add(vegetation.real_transpiration[at]);
+        if (j == 0) continue;
+        add(vegetation.landuse[at]);
+        add(vegetation.root_depth[at]);
+        add(vegetation.coverage[at]);
     }
 }
 
