@@ -70,14 +70,12 @@ void column_lanes::LoadLane(int l, soil_column& c) {
     const double *theta = c.theta.data(), *start = c.theta_start.data(), *mid = c.theta_mid.data(),
                  *work = c.theta_work.data(), *h = c.h.data(), *q = c.q.data(), *interflow = c.interflow_per_layer.data(),
                  *share = c.drain_share.data(), *river = c.river_inflow_per_layer.data(),
-                 *exfiltration = c.exfiltration_per_layer.data(), *suction = c.suction_start.data(),
-                 *centre = c.centre.data(), *span = c.span.data();
+                 *exfiltration = c.exfiltration_per_layer.data(), *centre = c.centre.data(), *span = c.span.data();
     const float* g = c.g;
     level *a_theta = a_.theta.data(), *a_start = a_.theta_start.data(), *a_mid = a_.theta_mid.data(),
           *a_work = a_.theta_work.data(), *a_h = a_.h.data(), *a_q = a_.q.data(), *a_interflow = a_.interflow.data(),
           *a_share = a_.drain_share.data(), *a_river = a_.river_inflow.data(), *a_exfiltration = a_.exfiltration.data(),
-          *a_suction = a_.suction_start.data(), *a_centre = a_.centre.data(), *a_span = a_.span.data(),
-          *a_g = a_.g.data();
+          *a_centre = a_.centre.data(), *a_span = a_.span.data(), *a_g = a_.g.data();
     if (elevations_of_[l] != &c || elevations_mark_[l] != c.elevations_set) {
         elevations_of_[l] = &c;
         elevations_mark_[l] = c.elevations_set;
@@ -98,8 +96,9 @@ void column_lanes::LoadLane(int l, soil_column& c) {
         a_share[k].v[l] = share[k];
         a_river[k].v[l] = river[k];
         a_exfiltration[k].v[l] = exfiltration[k];
-        a_suction[k].v[l] = suction[k];
     }
+    // No start suction is loaded: the lane's first heads look up every
+    // layer's (its iteration starts at 0), and Store writes back those.
     s_.dt[l] = c.dt;
     s_.channel_density[l] = c.channel_density;
     s_.tan_beta[l] = c.tan_beta;
@@ -153,8 +152,8 @@ int column_lanes::StoreLane(int l) {
         share[k] = a_share[k].v[l];
         river[k] = a_river[k].v[l];
         exfiltration[k] = a_exfiltration[k].v[l];
-        suction[k] = a_suction[k].v[l];
     }
+    for (int k = 1; k <= s_.suction_start_last[l]; ++k) suction[k] = a_suction[k].v[l];
     c.suction_start_last = s_.suction_start_last[l];
     c.psi_mean = s_.psi_mean[l];
     c.river_infiltration_rate = s_.river_rate[l];
