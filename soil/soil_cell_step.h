@@ -79,13 +79,13 @@ struct step_settings {
     column_settings column;
     bool ponds = false;
     siltingup_water siltingup = siltingup_water::none;
-    int methode = 2;
+    int methode = kFixedStep;
     double dt_minutes = 60.0;
     double min_dynamic_step = 0.0;  // s
     float nodata = -9999.0f;
 };
 
-// The sub-steps of a cell: 1 for methode 2; for methode 3 bounded by the
+// The sub-steps of a cell: 1 for kFixedStep; for kDynamicSubsteps bounded by the
 // fastest layer above the groundwater layer.
 // The first layer whose cumulated thickness reaches the clay depth (n
 // when none does); 0 without a clay depth above 0.

@@ -13,7 +13,7 @@ namespace fq {
 
 int SubstepCount(const soil_type_constants& s, const step_settings& set, float water_input, const float* theta,
                  float groundwater_level) {
-    if (set.methode != 3) return 1;
+    if (set.methode != kDynamicSubsteps) return 1;
     const double step = 60.0 * set.dt_minutes;
     double d = step;
     const int last = std::max(IntegerLayer(groundwater_level) - 1, 1);
@@ -166,14 +166,14 @@ void soil_cell_stepper::SetUpSubstep() {
         c.pot_transpiration[j] = in.pot_transpiration[j] / static_cast<float>(substeps);
         c.real_transpiration[j] = 0.0f;
     }
-    double P = in.water_input / static_cast<double>(substeps);
-    double U = set.siltingup != siltingup_water::none ? in.siltingup / static_cast<double>(substeps) : 0.0;
+    double input = in.water_input / static_cast<double>(substeps);
+    double siltingup = set.siltingup != siltingup_water::none ? in.siltingup / static_cast<double>(substeps) : 0.0;
     c.StartSubstep();
     if (tracers != nullptr) TracersIntoSubstep(*tracers, c, s.dz);
-    double Rs = 0.0;
-    if (in.has_snow && in.snow_solid > 10.0f && P > 0.0) {
-        Rs = P * in.snow_runoff_fraction;
-        P -= Rs;
+    double snow_runoff = 0.0;
+    if (in.has_snow && in.snow_solid > 10.0f && input > 0.0) {
+        snow_runoff = input * in.snow_runoff_fraction;
+        input -= snow_runoff;
     }
     if (set.ponds) {
         // Every input enters the pond, which meets the transpiration first.
@@ -183,26 +183,26 @@ void soil_cell_stepper::SetUpSubstep() {
             c.real_transpiration[j] += static_cast<float>(TakeTranspirationFromPond(c.pond, demand));
             c.pot_transpiration[j] = static_cast<float>(demand);
         }
-        if (tracers != nullptr) TracersSurfaceInput(*tracers, P + Rs + U, c.pond);
-        c.pond += P + Rs + U;
-        P = c.pond;
-        U = Rs = 0.0;
+        if (tracers != nullptr) TracersSurfaceInput(*tracers, input + snow_runoff + siltingup, c.pond);
+        c.pond += input + snow_runoff + siltingup;
+        input = c.pond;
+        siltingup = snow_runoff = 0.0;
     } else if (tracers != nullptr) {
-        const double stored = set.siltingup == siltingup_water::water_input ? U : 0.0;
-        TracersSurfaceInput(*tracers, P + Rs + stored, 0.0);
+        const double stored = set.siltingup == siltingup_water::water_input ? siltingup : 0.0;
+        TracersSurfaceInput(*tracers, input + snow_runoff + stored, 0.0);
     }
     if (set.siltingup == siltingup_water::water_input) {
-        P += U;
-        U = 0.0;
+        input += siltingup;
+        siltingup = 0.0;
     }
-    c.input_rate = P / c.F;
-    double M = 0.0;
+    c.input_rate = input / c.F;
+    double macropore = 0.0;
     if (set.column.lake_flag == 0 || (set.column.lake_flag == 1 && (!c.lake_cell || c.pond < 1.0))) {
         // The water at the surface that level 0's substance belongs to.
-        const double surface_mm = P + Rs;
-        M = MacroporeInfiltration(macro_, c.input_rate, c.theta.data(), c.macropore_per_layer.data(),
-                                  tracers != nullptr ? tracers->macropore_mm.data() : nullptr);
-        if (tracers != nullptr && M > 0.0) TracersIntoMacropores(*tracers, c, s.dz, surface_mm);
+        const double surface_mm = input + snow_runoff;
+        macropore = MacroporeInfiltration(macro_, c.input_rate, c.theta.data(), c.macropore_per_layer.data(),
+                                          tracers != nullptr ? tracers->macropore_mm.data() : nullptr);
+        if (tracers != nullptr && macropore > 0.0) TracersIntoMacropores(*tracers, c, s.dz, surface_mm);
     }
 
     const double evaporation = TakeUptake(c, s, in, in.pot_evaporation, substeps, root_depth_, messages_);
@@ -212,9 +212,9 @@ void soil_cell_stepper::SetUpSubstep() {
     c.real_transpiration[0] = transpired + static_cast<float>(evaporation);
 #pragma omp simd
     for (int k = 1; k <= n; ++k) c.theta_start[k] = c.theta_mid[k] = c.theta_work[k] = c.theta[k];
-    carry_.Rs = Rs;
-    carry_.U = U;
-    carry_.M = M;
+    carry_.snow_runoff = snow_runoff;
+    carry_.siltingup = siltingup;
+    carry_.macropore = macropore;
     carry_.evaporation = evaporation;
 }
 
@@ -226,14 +226,14 @@ void soil_cell_stepper::TakeIteration(int iterations) {
     const int nveg = nveg_;
     cell_tracers* const tracers = tracers_;
     step_sums& sum = sums_;
-    const substep_carry k = carry_;
+    const substep_carry carry = carry_;  // [mm]
     iterations_ = iterations;
     SettleRiverInfiltration(c, set.column);
     const groundwater_result g = UpdateGroundwaterTable(c, s, set.column, gw_);
 
     const double q0 = c.q[0];
-    const double I = q0 < 0.0 ? -q0 * c.F : 0.0;
-    double X = 0.0;
+    const double infiltration = q0 < 0.0 ? -q0 * c.F : 0.0;
+    double excess = 0.0;
     double surface_runoff = 0.0;  // [mm]
     tracer_substep ts;
     ts.interflow_rate = g.interflow_rate;
@@ -249,12 +249,12 @@ void soil_cell_stepper::TakeIteration(int iterations) {
     } else {
         // Water pushed up through the surface runs off with the input
         // the soil did not take.
-        X = std::max((q0 + c.input_rate + k.Rs / c.F) * c.F, 0.0);
-        surface_runoff = X + c.gw_inflow_per_layer[0] * c.F;
+        excess = std::max((q0 + c.input_rate + carry.snow_runoff / c.F) * c.F, 0.0);
+        surface_runoff = excess + c.gw_inflow_per_layer[0] * c.F;
         ts.surface_runoff_rate = surface_runoff / c.F;
         if (set.siltingup == siltingup_water::direct_runoff) {
-            surface_runoff += k.U;
-            ts.siltingup_mm = k.U;
+            surface_runoff += carry.siltingup;
+            ts.siltingup_mm = carry.siltingup;
         }
     }
     if (tracers != nullptr) TransportCellTracers(*tracers, c, s.dz, ts);
@@ -267,10 +267,10 @@ void soil_cell_stepper::TakeIteration(int iterations) {
     sum.recharge += g.recharge;
     sum.percolation += std::max(g.recharge, 0.0);
     sum.uprise += std::min(g.recharge, 0.0);
-    sum.real_evaporation += k.evaporation;
-    sum.excess += X;
-    sum.infiltration += I;
-    sum.macropore += k.M;
+    sum.real_evaporation += carry.evaporation;
+    sum.excess += excess;
+    sum.infiltration += infiltration;
+    sum.macropore += carry.macropore;
     sum.river_in += c.river_infiltration_rate * c.F;
     sum.river_out += c.exfiltration_rate * c.F;
     // Groundwater delivered to a cell that pumps its irrigation from it.

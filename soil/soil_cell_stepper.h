@@ -39,10 +39,10 @@ private:
     };
     // What the set-up of a sub-step leaves for the rest of it [mm].
     struct substep_carry {
-        double Rs;  // input over snow running off directly
-        double U;   // silting-up water not yet given to the surface
-        double M;   // into the macropores
-        double evaporation;
+        double snow_runoff;  // input over snow running off directly
+        double siltingup;    // silting-up water not yet given to the surface
+        double macropore;    // into the macropores
+        double evaporation;  // of the soil
     };
 
     // Begin sets every member: a stepper made per cell costs no zeroing.

@@ -12,6 +12,11 @@ struct riverflow_record;
 
 namespace fq {
 
+// The soil model's "methode": one iteration per step, or sub-steps bounded
+// by the fastest layer above the groundwater layer.
+inline constexpr int kFixedStep = 2;
+inline constexpr int kDynamicSubsteps = 3;
+
 // Suction [m] at field capacity.
 inline constexpr double kFieldCapacitySuction = 3.45;
 // Share of saturation above which a layer counts as saturated.

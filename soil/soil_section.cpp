@@ -82,7 +82,7 @@ void ReadSoilSectionTail(modelobject& m, int methode, soil_section_tail& t) {
     std::string& rest = m.line_buffer;
     m.ReadValue(f, t.readgrid, "read control parameter for storage grids for ", rest);
     m.ReadValue(f, t.storage_file_name, "name of the storage content file ", rest);
-    if (methode != 3) return;
+    if (methode != kDynamicSubsteps) return;
     // The sub-steps of a step are counted by it.
     m.ReadInRange(f, t.min_dynamic_time_step, "minimum dynamic time step in secounds ", rest, kPositive);
     m.ReadPair(f, t.substeps.file_name, t.substeps.code, "name of the SUBSTEPSstatfiles in ", rest);

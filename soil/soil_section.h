@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "soil/soil_column.h"
+
 class modelobject;
 
 namespace fq {
@@ -41,7 +43,7 @@ enum control_cell_file { kQBottomFile, kThetaFile, kHhydFile, kOtherdataFile, kE
                          kControlCellFiles };
 
 struct soil_section {
-    int methode = 0;  // 2 fixed step, 3 dynamic sub-steps
+    int methode = 0;  // kFixedStep or kDynamicSubsteps
     int surface_water_interaction = 0;  // 0 none, 1 exfiltration, 2 and re-infiltration
     int pond = 0;      // 1 on, any other value off
     int drainage = 0;  // 1 on, any other value off

@@ -169,7 +169,7 @@ void unsatzonmodellklasse::CheckControlCellAndMethod() {
              << "all other cells in this row are nodata!\n";
         throw 9;
     }
-    if (methode != 2 && methode != 3) {
+    if (methode != fq::kFixedStep && methode != fq::kDynamicSubsteps) {
         *out << "in modul " << object_name << ":\n"
              << "invalid method (" << methode << ")\n"
              << "possible values are:\n 2 for Finite Differences with fixed timestep\n 3 for Finite Differences "

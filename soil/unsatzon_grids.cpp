@@ -213,7 +213,7 @@ void unsatzonmodellklasse::CreateStatistics() {
         {fq::kINFILT, 6, "total_infiltration_per_zone_[mm] "},
     };
     for (const series& s : kSeries) CreateStatistic(s.which, s.precision, s.title);
-    if (methode == 3) CreateStatistic(kSubstepsStatistic, 6, "Number_of_Substeps_per_Time_Step[-] ");
+    if (methode == fq::kDynamicSubsteps) CreateStatistic(kSubstepsStatistic, 6, "Number_of_Substeps_per_Time_Step[-] ");
 }
 
 void unsatzonmodellklasse::Register(const std::string& label, const std::string& file_name, float** grid,
@@ -388,7 +388,7 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
             if (InDomain(r, c)) grids.tangens_beta[r][c] = static_cast<float>(grids.slope_angle[r][c] * pi / 180.0);
     grids.sb_2 = OwnLineGrid("SB_2_grid", fq::kSB_2_grid);
     grids.macropore_infiltration = OwnLineGrid("macropore_infiltration", fq::kMacroporeInfiltration);
-    if (methode == 3)
+    if (methode == fq::kDynamicSubsteps)
         grids.number_of_substeps = OwnGrid("number_of_substeps", tail.substeps_grid.file_name,
                                            tail.substeps_grid.write_code, 0.0f);
     grids.root = OwnLineGrid("ROOTgrid", fq::kROOTgrid);
