@@ -210,8 +210,17 @@ private:
     // Every such cell with the report flag set, otherwise the first one only.
     void ReportNoStation(const char* prefix, double x, double y) const;
     mutable std::atomic<bool> no_station_reported_{false};
+    // The section in its parts: the station file lines, and with SzenUse 1
+    // the scenario's method and its grid names or its point rows.
     void ReadSection();
+    void ReadStationFileLines();
+    void ReadScenarioPart();
+    void ReadScenarioGridNames();
+    void ReadScenarioPoints();
     // Set-up steps of the constructor, in its order.
+    // The zone, elevation, cell weight and coordinate grids; code 74
+    // without the cell weights.
+    void FindInputGrids();
     void FindRegionGrids(int number_of_regions);
     void RegisterResultGrids();
     void ReadScenarioGrid(int month);
@@ -219,6 +228,8 @@ private:
     // the first that does not is refused with 22.
     void CheckDomainValues(float** grid, const std::string& file, const std::string& label) const;
     void StartInputFiles();
+    // The statistics' header composed and written.
+    void StartZoneStatistics();
     void ComposeHeader();
     void StartStationFiles();
     void SetCurrent(const fq::meteo_date& d);
