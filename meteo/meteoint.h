@@ -175,6 +175,13 @@ public:
 
 private:
     void InterpolateRow(int row);
+    // The row's set-up and the value of its cell j before scaling, false
+    // where the cell keeps its content; defined beside the row loop, which
+    // inlines them.
+    struct row_inputs;
+    row_inputs RowInputs(int row) const;
+    inline bool CellValue(const row_inputs& in, int row, int j, float& v) const;
+    inline bool GradientCellValue(const row_inputs& in, int row, int j, float& v) const;
     // After the first step: a domain cell that kept the grid nodata had no
     // value to form and none to keep. Code 73.
     void CheckFirstStepFormed() const;
