@@ -175,6 +175,13 @@ public:
 
 private:
     void InterpolateRow(int row);
+    // The row's set-up and the value of its cell j before scaling, false
+    // where the cell keeps its content; defined beside the row loop, which
+    // inlines them.
+    struct row_inputs;
+    row_inputs RowInputs(int row) const;
+    inline bool CellValue(const row_inputs& in, int row, int j, float& v) const;
+    inline bool GradientCellValue(const row_inputs& in, int row, int j, float& v) const;
     // After the first step: a domain cell that kept the grid nodata had no
     // value to form and none to keep. Code 73.
     void CheckFirstStepFormed() const;
@@ -210,8 +217,17 @@ private:
     // Every such cell with the report flag set, otherwise the first one only.
     void ReportNoStation(const char* prefix, double x, double y) const;
     mutable std::atomic<bool> no_station_reported_{false};
+    // The section in its parts: the station file lines, and with SzenUse 1
+    // the scenario's method and its grid names or its point rows.
     void ReadSection();
+    void ReadStationFileLines();
+    void ReadScenarioPart();
+    void ReadScenarioGridNames();
+    void ReadScenarioPoints();
     // Set-up steps of the constructor, in its order.
+    // The zone, elevation, cell weight and coordinate grids; code 74
+    // without the cell weights.
+    void FindInputGrids();
     void FindRegionGrids(int number_of_regions);
     void RegisterResultGrids();
     void ReadScenarioGrid(int month);
@@ -219,6 +235,8 @@ private:
     // the first that does not is refused with 22.
     void CheckDomainValues(float** grid, const std::string& file, const std::string& label) const;
     void StartInputFiles();
+    // The statistics' header composed and written.
+    void StartZoneStatistics();
     void ComposeHeader();
     void StartStationFiles();
     void SetCurrent(const fq::meteo_date& d);

@@ -40,111 +40,146 @@ void meteointerpol::ReportNoStation(const char* prefix, double x, double y) cons
     fq::WriteLocked(*out, line.str());
 }
 
-// A cell keeps its content, unscaled, where no value can be formed: scaling,
-// limits and scenario were applied when it was formed.
-void meteointerpol::InterpolateRow(int row) {
-    float* res = result_grid[row];
-    const float* zone = reference_grid[row];
-    const float* x = coord_x_grid[row];
-    const float* y = coord_y_grid[row];
-    const float* mx = map_x_grid[row];
-    const float* my = map_y_grid[row];
-    const float* z = elevation_grid[row];
-    const float missing = fq::MissingMarker(nodata_value);
+// What the cells of a row share: the rows of the grids, the missing
+// marker and the values of records whose valid values are all equal.
+struct meteointerpol::row_inputs {
+    float* res;
+    const float* zone;
+    const float* x;
+    const float* y;
+    const float* mx;
+    const float* my;
+    const float* z;
+    const float* gradient;
+    const float* spline;
+    const float* idw;  // methods 1 and 3: the row's idw, cells side by side
+    const double* values;
+    int n;
+    float missing;
+    bool shortcut;
+    float shortcut_value;
+    bool file_equal[2];
+    float file_value[2];
+};
+
+meteointerpol::row_inputs meteointerpol::RowInputs(int row) const {
+    row_inputs in;
+    in.res = result_grid[row];
+    in.zone = reference_grid[row];
+    in.x = coord_x_grid[row];
+    in.y = coord_y_grid[row];
+    in.mx = map_x_grid[row];
+    in.my = map_y_grid[row];
+    in.z = elevation_grid[row];
+    in.missing = fq::MissingMarker(nodata_value);
     // Methods 6 and 8 decide it per file: equal residuals do not make the
     // gradients irrelevant.
     const bool per_file = fq::UsesGradientFile(method);
-    const bool shortcut = method != fq::kRegression && !per_file && !all_values_equal.empty() && all_values_equal[0] != 0;
-    bool file_equal[2] = {false, false};
-    float file_value[2] = {missing, missing};
+    in.shortcut = method != fq::kRegression && !per_file && !all_values_equal.empty() && all_values_equal[0] != 0;
+    in.file_equal[0] = in.file_equal[1] = false;
+    in.file_value[0] = in.file_value[1] = in.missing;
     for (int f = 0; per_file && f < 2; ++f) {
-        file_equal[f] = all_values_equal[static_cast<std::size_t>(f)] != 0;
-        if (file_equal[f])
-            file_value[f] = fq::FirstValidValue(station_values[static_cast<std::size_t>(f)].data(), stations[0].count,
-                                                nodata_value);
+        in.file_equal[f] = all_values_equal[static_cast<std::size_t>(f)] != 0;
+        if (in.file_equal[f])
+            in.file_value[f] = fq::FirstValidValue(station_values[static_cast<std::size_t>(f)].data(),
+                                                   stations[0].count, nodata_value);
     }
-    const float* gradient = gradient_spline_grid != nullptr ? gradient_spline_grid[row] : nullptr;
-    const float* spline = spline_grid != nullptr ? spline_grid[row] : nullptr;
-    const float shortcut_value =
-        shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : missing;
-    const double* values = station_values.empty() ? nullptr : station_values[0].data();
-    const int n = stations.empty() ? 0 : stations[0].count;
+    in.gradient = gradient_spline_grid != nullptr ? gradient_spline_grid[row] : nullptr;
+    in.spline = spline_grid != nullptr ? spline_grid[row] : nullptr;
+    in.shortcut_value =
+        in.shortcut ? fq::FirstValidValue(station_values[0].data(), stations[0].count, nodata_value) : in.missing;
+    in.values = station_values.empty() ? nullptr : station_values[0].data();
+    in.n = stations.empty() ? 0 : stations[0].count;
+    in.idw = nullptr;
+    return in;
+}
+
+inline bool meteointerpol::CellValue(const row_inputs& in, int row, int j, float& v) const {
+    if (in.shortcut) {
+        if (!fq::IsValidValue(in.shortcut_value, nodata_value)) return false;
+        v = in.shortcut_value;
+        return true;
+    }
+    switch (method) {
+        case fq::kIdw:
+            v = in.idw[j];
+            if (v == in.missing) ReportNoStation("bei x=", in.x[j], in.y[j]);
+            return true;
+        case fq::kRegression: {
+            bool valid = false;
+            v = RegressionAt(row, j, in.mx[j], in.my[j], in.z[j], &valid);
+            return valid;
+        }
+        case fq::kIdwAndRegression: {
+            const float i = in.idw[j];
+            if (i == in.missing) ReportNoStation("x=", in.x[j], in.y[j]);
+            bool valid = false;
+            const float r = RegressionAt(row, j, in.mx[j], in.my[j], in.z[j], &valid);
+            v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;
+            return true;
+        }
+        case fq::kThiessen:
+            v = fq::ThiessenValue(stations[0].x.data(), stations[0].y.data(), in.values, in.n, in.mx[j], in.my[j],
+                                  nodata_value);
+            return true;
+        case fq::kBilinear:
+            v = BilinearAt(0, row, j, in.x[j], in.y[j]);
+            return true;
+        case fq::kBilinearGradients:
+        case fq::kSplineGradients:
+            return GradientCellValue(in, row, j, v);
+        case fq::kSpline:
+            v = SplineTermAt(0, in.spline[j], in.x[j], in.y[j]);
+            return true;
+        case fq::kReadGrids:
+            v = in.res[j];
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Residuals of file 0 plus altitude times the gradients of file 1.
+inline bool meteointerpol::GradientCellValue(const row_inputs& in, int row, int j, float& v) const {
+    float term[2];
+    bool keep = false;
+    for (int f = 0; f < 2; ++f) {
+        if (in.file_equal[f]) {
+            term[f] = in.file_value[f];
+            keep = keep || !fq::IsValidValue(in.file_value[f], nodata_value);
+        } else if (method == fq::kBilinearGradients) {
+            term[f] = BilinearAt(f, row, j, in.x[j], in.y[j]);
+        } else {
+            term[f] = SplineTermAt(f, f == 0 ? in.spline[j] : in.gradient[j], in.x[j], in.y[j]);
+        }
+    }
+    if (keep) return false;
+    v = fq::ResidualPlusGradient(term[0], term[1], in.z[j], nodata_value);
+    return true;
+}
+
+// A cell keeps its content, unscaled, where no value can be formed: scaling,
+// limits and scenario were applied when it was formed.
+void meteointerpol::InterpolateRow(int row) {
+    row_inputs in = RowInputs(row);
     // The idw of methods 1 and 3 for the whole row at once, cells side by side.
     thread_local std::vector<float> idw_row;
-    if ((method == fq::kIdw || method == fq::kIdwAndRegression) && !shortcut) {
+    if ((method == fq::kIdw || method == fq::kIdwAndRegression) && !in.shortcut) {
         idw_row.resize(static_cast<std::size_t>(ncols) + 1);
         const bool a = anisotropy_ratio < 1.0f;
         fq::IdwRow(a ? rotated_x[0].data() : stations[0].x.data(), a ? rotated_y[0].data() : stations[0].y.data(),
-                   values, n, x, y, row_extents[row].first, row_extents[row].last, a ? anisotropy_ratio : 1.0f, idw,
-                   idw_row.data());
+                   in.values, in.n, in.x, in.y, row_extents[row].first, row_extents[row].last,
+                   a ? anisotropy_ratio : 1.0f, idw, idw_row.data());
+        in.idw = idw_row.data();
     }
     for (int j = row_extents[row].first; j <= row_extents[row].last; ++j) {
-        if (zone[j] == nodata) {
-            res[j] = nodata;
+        if (in.zone[j] == nodata) {
+            in.res[j] = nodata;
             continue;
         }
-        float v = missing;
-        if (shortcut) {
-            if (!fq::IsValidValue(shortcut_value, nodata_value)) continue;
-            v = shortcut_value;
-        } else {
-            switch (method) {
-                case fq::kIdw:
-                    v = idw_row[static_cast<std::size_t>(j)];
-                    if (v == missing) ReportNoStation("bei x=", x[j], y[j]);
-                    break;
-                case fq::kRegression:
-                {
-                    bool valid = false;
-                    v = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
-                    if (!valid) continue;
-                    break;
-                }
-                case fq::kIdwAndRegression: {
-                    const float i = idw_row[static_cast<std::size_t>(j)];
-                    if (i == missing) ReportNoStation("x=", x[j], y[j]);
-                    bool valid = false;
-                    const float r = RegressionAt(row, j, mx[j], my[j], z[j], &valid);
-                    v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;
-                    break;
-                }
-                case fq::kThiessen:
-                    v = fq::ThiessenValue(stations[0].x.data(), stations[0].y.data(), values, n, mx[j], my[j],
-                                          nodata_value);
-                    break;
-                case fq::kBilinear:
-                    v = BilinearAt(0, row, j, x[j], y[j]);
-                    break;
-                case fq::kBilinearGradients:
-                case fq::kSplineGradients: {
-                    // residuals of file 0 plus altitude times the gradients of file 1
-                    float term[2];
-                    bool keep = false;
-                    for (int f = 0; f < 2; ++f) {
-                        if (file_equal[f]) {
-                            term[f] = file_value[f];
-                            keep = keep || !fq::IsValidValue(file_value[f], nodata_value);
-                        } else if (method == fq::kBilinearGradients) {
-                            term[f] = BilinearAt(f, row, j, x[j], y[j]);
-                        } else {
-                            term[f] = SplineTermAt(f, f == 0 ? spline[j] : gradient[j], x[j], y[j]);
-                        }
-                    }
-                    if (keep) continue;
-                    v = fq::ResidualPlusGradient(term[0], term[1], z[j], nodata_value);
-                    break;
-                }
-                case fq::kSpline:
-                    v = SplineTermAt(0, spline[j], x[j], y[j]);
-                    break;
-                case fq::kReadGrids:
-                    v = res[j];
-                    break;
-                default:
-                    continue;
-            }
-        }
-        res[j] = Finish(v, row, j, mx[j], my[j]);
+        float v = in.missing;
+        if (!CellValue(in, row, j, v)) continue;
+        in.res[j] = Finish(v, row, j, in.mx[j], in.my[j]);
     }
 }
 

@@ -48,6 +48,41 @@ void meteointerpol::ReadSection() {
               "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
               "[SPLINERES] 9 [ReadGrid] for ",
               rest);
+    ReadStationFileLines();
+    regression_file_names.assign(static_cast<std::size_t>(region_count) + 1, "");
+    for (int r = 1; r <= region_count; ++r)
+        ReadValue(f, regression_file_names[r], "name of the regression file in ", rest);
+    ReadValue(f, result_grid_name, "name of the result grid in ", rest);
+    ReadValue(f, result_write_code, "grid write code for result grid in ", rest);
+    ReadValue(f, scaling_factor, "scaling factor for ", rest);
+    ReadPair(f, statistics_file_name, statistics_code, "name of the statistic result file in ", rest);
+    // Values are valid from -N on and missing beyond N: with N <= 0 every
+    // value but 0 would be missing.
+    ReadInRange(f, nodata_value, "nodata value in ", rest, fq::kPositive);
+    nodata_int = static_cast<int>(nodata_value);
+    ReadInRange(f, idw_weight, "idw-weight in ", rest, fq::kNonNegative);
+    ReadInRange(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest, fq::kFraction);
+    ReadInRange(f, maximum_distance, "maximum distance in ", rest, fq::kNonNegative);
+    ReadValue(f, anisotropy_slope, "slope of the main axis of the anisotropy ellipse in ", rest);
+    ReadValue(f, anisotropy_ratio, "anisotropy b/a in ", rest);
+    ReadValue(f, lower_limit, "lower limit of results in ", rest);
+    ReadValue(f, upper_limit, "upper limit of results in ", rest);
+    // Otherwise every value would be replaced, by one limit or the other.
+    fq::CheckOrder(*out, lower_limit, upper_limit,
+                   ControlPlace("lower and upper limit of results in ", LineOfLastEntry(f, rest)),
+                   fq::kControlFileError);
+    ReadValue(f, lower_replacement, "lower replacement for limit-exceeding results in ", rest);
+    ReadValue(f, upper_replacement, "upper replacement for limit-exceeding results in ", rest);
+    ReadValue(f, SzenUse, "SzenUse in ", rest);
+    if (SzenUse == 1) ReadScenarioPart();
+    // One test decides both the weighting path and the squared radius.
+    maximum_distance_given = maximum_distance;
+    idw_weight_code = fq::IdwWeightCode(idw_weight);
+    if (fq::UsesSquaredDistance(idw_weight)) maximum_distance *= maximum_distance;
+}
+
+void meteointerpol::ReadStationFileLines() {
+    std::FILE* f = control_file;
     station_file_count = fq::UsesGradientFile(method) ? 2 : 1;
     station_file_names.assign(2, "");
     station_file_lines.assign(2, "");
@@ -75,81 +110,61 @@ void meteointerpol::ReadSection() {
             additional_columns[i] = static_cast<int>(c);
         }
     }
-    regression_file_names.assign(static_cast<std::size_t>(region_count) + 1, "");
-    for (int r = 1; r <= region_count; ++r)
-        ReadValue(f, regression_file_names[r], "name of the regression file in ", rest);
-    ReadValue(f, result_grid_name, "name of the result grid in ", rest);
-    ReadValue(f, result_write_code, "grid write code for result grid in ", rest);
-    ReadValue(f, scaling_factor, "scaling factor for ", rest);
-    ReadPair(f, statistics_file_name, statistics_code, "name of the statistic result file in ", rest);
-    // Values are valid from -N on and missing beyond N: with N <= 0 every
-    // value but 0 would be missing.
-    ReadInRange(f, nodata_value, "nodata value in ", rest, fq::kPositive);
-    nodata_int = static_cast<int>(nodata_value);
-    ReadInRange(f, idw_weight, "idw-weight in ", rest, fq::kNonNegative);
-    ReadInRange(f, fraction_of_idw, "fraction of idw on weighted interpolation (method 3)", rest, fq::kFraction);
-    ReadInRange(f, maximum_distance, "maximum distance in ", rest, fq::kNonNegative);
-    ReadValue(f, anisotropy_slope, "slope of the main axis of the anisotropy ellipse in ", rest);
-    ReadValue(f, anisotropy_ratio, "anisotropy b/a in ", rest);
-    ReadValue(f, lower_limit, "lower limit of results in ", rest);
-    ReadValue(f, upper_limit, "upper limit of results in ", rest);
-    // Otherwise every value would be replaced, by one limit or the other.
-    fq::CheckOrder(*out, lower_limit, upper_limit,
-                   ControlPlace("lower and upper limit of results in ", LineOfLastEntry(f, rest)),
-                   fq::kControlFileError);
-    ReadValue(f, lower_replacement, "lower replacement for limit-exceeding results in ", rest);
-    ReadValue(f, upper_replacement, "upper replacement for limit-exceeding results in ", rest);
-    ReadValue(f, SzenUse, "SzenUse in ", rest);
-    if (SzenUse == 1) {
-        ReadValue(f, SzenMeth, "SzenMeth in ", rest);
-        if (fq::UsesScenarioGrids(SzenMeth)) {
-            scenario_grid_names.assign(13, "");
-            for (int m = 1; m <= 12; ++m) {
-                if (fq::ScanWord(f, scenario_grid_names[m]) != 1) {
-                    *out << "error in the control file: scenariogrid for month " << m << " in " << name
-                         << " not found!\nThere have to be exactly 12 filenames after the sceario application "
-                            "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
-                            "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards "
-                            "compatibility reasons)\n";
-                    throw fq::kControlFileError;
-                }
-                fq::ReadRestOfLine(f, rest);
-            }
-        } else {
-            ReadValue(f, SzenNum, "SzenNum in ", rest);
-            // Every row ends its line: a count beyond the lines left must
-            // not size the matrix.
-            if (const long left = fq::LinesLeft(f); SzenNum > left) {
-                *out << "\nerror! " << SzenNum << " scenario-data rows in " << name << ", but " << control_file_path
-                     << " ends after " << left << " more lines";
+}
+
+void meteointerpol::ReadScenarioPart() {
+    ReadValue(control_file, SzenMeth, "SzenMeth in ", line_buffer);
+    if (fq::UsesScenarioGrids(SzenMeth)) {
+        ReadScenarioGridNames();
+        return;
+    }
+    ReadValue(control_file, SzenNum, "SzenNum in ", line_buffer);
+    // Every row ends its line: a count beyond the lines left must
+    // not size the matrix.
+    if (const long left = fq::LinesLeft(control_file); SzenNum > left) {
+        *out << "\nerror! " << SzenNum << " scenario-data rows in " << name << ", but " << control_file_path
+             << " ends after " << left << " more lines";
+        throw kScenarioRowError;
+    }
+    if (SzenNum > 0) ReadScenarioPoints();
+}
+
+void meteointerpol::ReadScenarioGridNames() {
+    std::FILE* f = control_file;
+    scenario_grid_names.assign(13, "");
+    for (int m = 1; m <= 12; ++m) {
+        if (fq::ScanWord(f, scenario_grid_names[m]) != 1) {
+            *out << "error in the control file: scenariogrid for month " << m << " in " << name
+                 << " not found!\nThere have to be exactly 12 filenames after the sceario application "
+                    "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
+                    "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards "
+                    "compatibility reasons)\n";
+            throw fq::kControlFileError;
+        }
+        fq::ReadRestOfLine(f, line_buffer);
+    }
+}
+
+void meteointerpol::ReadScenarioPoints() {
+    std::FILE* f = control_file;
+    scenario_points = matrix<float>(1, SzenNum, 1, 15);
+    for (int row = 1; row <= SzenNum; ++row) {
+        for (int col = 1; col <= 14; ++col) {
+            float v = 0.0f;
+            if (fq::ScanFloat(f, v) != 1) {
+                *out << "\nerror! scenario-data row " << row << ", column " << col << " in " << name
+                     << ": read error!";
                 throw kScenarioRowError;
             }
-            if (SzenNum > 0) {
-                scenario_points = matrix<float>(1, SzenNum, 1, 15);
-                for (int row = 1; row <= SzenNum; ++row) {
-                    for (int col = 1; col <= 14; ++col) {
-                        float v = 0.0f;
-                        if (fq::ScanFloat(f, v) != 1) {
-                            *out << "\nerror! scenario-data row " << row << ", column " << col << " in " << name
-                                 << ": read error!";
-                            throw kScenarioRowError;
-                        }
-                        // A nan or inf would reach every cell near the point.
-                        fq::value_place at = ControlPlace("", fq::CurrentLine(f));
-                        at.name = "scenario-data row " + std::to_string(row) + ", column " + std::to_string(col);
-                        fq::CheckValue(*out, v, fq::kAnyFinite, at, kScenarioRowError);
-                        scenario_points[row][col] = SzenMeth == fq::kScenarioPercentPoints && col >= 3 ? v / 100.0f + 1.0f : v;
-                    }
-                    scenario_points[row][15] = 0.0f;
-                    fq::ReadRestOfLine(f, rest);
-                }
-            }
+            // A nan or inf would reach every cell near the point.
+            fq::value_place at = ControlPlace("", fq::CurrentLine(f));
+            at.name = "scenario-data row " + std::to_string(row) + ", column " + std::to_string(col);
+            fq::CheckValue(*out, v, fq::kAnyFinite, at, kScenarioRowError);
+            scenario_points[row][col] = SzenMeth == fq::kScenarioPercentPoints && col >= 3 ? v / 100.0f + 1.0f : v;
         }
+        scenario_points[row][15] = 0.0f;
+        fq::ReadRestOfLine(f, line_buffer);
     }
-    // One test decides both the weighting path and the squared radius.
-    maximum_distance_given = maximum_distance;
-    idw_weight_code = fq::IdwWeightCode(idw_weight);
-    if (fq::UsesSquaredDistance(idw_weight)) maximum_distance *= maximum_distance;
 }
 
 void meteointerpol::ComposeHeader() {

@@ -1,7 +1,5 @@
 #include "meteo/shadow_rays.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -142,8 +140,12 @@ namespace {
 // keeps what depends on what. The same cells are traced and the result is
 // the same as in turn.
 constexpr int kShadeTile = 32;
+// A tile's worth in cells of cheap work (see ParallelFor): a low sun's ray
+// walks tens of cells, so a diagonal of two tiles already pays for the
+// team, as it did when one team ran every diagonal.
+constexpr long kShadeTileWork = 64L * kShadeTile * kShadeTile;
 
-void CastLowSunInTiles(const shading_grids& g, const shadow_ray& ray, int threads) {
+void CastLowSunInTiles(const shading_grids& g, const shadow_ray& ray) {
     const int lines = ray.along_rows ? g.nrows : g.ncols;
     const int across = ray.along_rows ? g.ncols : g.nrows;
     // Line k and position u (from 0; u grows the way the rays drift) to a cell.
@@ -159,25 +161,27 @@ void CastLowSunInTiles(const shading_grids& g, const shadow_ray& ray, int thread
     const int line_tiles = (lines + kShadeTile - 1) / kShadeTile;
     const int across_tiles = (across + kShadeTile - 1) / kShadeTile;
     const std::size_t path_room = static_cast<std::size_t>(g.nrows > g.ncols ? g.nrows : g.ncols) + 1;
-#pragma omp parallel num_threads(threads)
-    {
-        std::vector<int> rows(path_room), cols(path_room);
-        for (int diagonal = 0; diagonal < line_tiles + across_tiles - 1; ++diagonal) {
-            const int lt_first = diagonal < across_tiles ? 0 : diagonal - across_tiles + 1;
-            const int lt_last = diagonal < line_tiles ? diagonal : line_tiles - 1;
-#pragma omp for schedule(dynamic, 1)
-            for (int lt = lt_first; lt <= lt_last; ++lt) {
-                const int at = diagonal - lt;
-                const int k_end = std::min(lines, (lt + 1) * kShadeTile);
-                const int u_end = std::min(across, (at + 1) * kShadeTile);
-                for (int k = lt * kShadeTile; k < k_end; ++k)
-                    for (int u = at * kShadeTile; u < u_end; ++u) {
-                        int r, c;
-                        cell(k, u, r, c);
-                        if (g.reference[r][c] != g.nodata) Trace<true>(g, ray, r, c, rows.data(), cols.data());
-                    }
+    for (int diagonal = 0; diagonal < line_tiles + across_tiles - 1; ++diagonal) {
+        const int lt_first = diagonal < across_tiles ? 0 : diagonal - across_tiles + 1;
+        const int lt_last = diagonal < line_tiles ? diagonal : line_tiles - 1;
+        ParallelFor(lt_first, lt_last, kShadeTileWork, [&](long tile) {
+            const int lt = static_cast<int>(tile);
+            // Each thread's path, kept from tile to tile and cast to cast.
+            thread_local std::vector<int> rows, cols;
+            if (rows.size() < path_room) {
+                rows.resize(path_room);
+                cols.resize(path_room);
             }
-        }
+            const int at = diagonal - lt;
+            const int k_end = std::min(lines, (lt + 1) * kShadeTile);
+            const int u_end = std::min(across, (at + 1) * kShadeTile);
+            for (int k = lt * kShadeTile; k < k_end; ++k)
+                for (int u = at * kShadeTile; u < u_end; ++u) {
+                    int r, c;
+                    cell(k, u, r, c);
+                    if (g.reference[r][c] != g.nodata) Trace<true>(g, ray, r, c, rows.data(), cols.data());
+                }
+        });
     }
 }
 
@@ -204,15 +208,14 @@ void CastShadows(const shading_grids& g, const shadow_ray& ray, int* path_rows, 
     // their own: from the edge away from the sun toward it, in turn.
     const int r_first = ray.row_step == 1 ? g.nrows : 1;
     const int r_last = ray.row_step == 1 ? 1 : g.nrows;
-    const int threads = ThreadsForCells(static_cast<long>(g.nrows) * g.ncols);
-    if (threads <= 1) {
+    if (ThreadsForCells(static_cast<long>(g.nrows) * g.ncols) <= 1) {
         for (int r = r_first;; r -= ray.row_step) {
             trace_row(std::true_type{}, r, path_rows, path_cols);
             if (r == r_last) break;
         }
         return;
     }
-    CastLowSunInTiles(g, ray, threads);
+    CastLowSunInTiles(g, ray);
 }
 
 }  // namespace fq
