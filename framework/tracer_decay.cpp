@@ -4,9 +4,12 @@
 
 namespace fq {
 
+double DecayFactor(double days, double half_time_days) {
+    return std::exp(-days / (kMeanLifePerHalfTime * half_time_days));
+}
+
 double DecayFactorPerStep(double step_minutes, double half_time_days) {
-    // 1.442695041111 = 1 / ln 2
-    return std::exp(step_minutes / 60.0 / -24.0 / (1.442695041111 * half_time_days));
+    return DecayFactor(step_minutes / 60.0 / 24.0, half_time_days);
 }
 
 }  // namespace fq

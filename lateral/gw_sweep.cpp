@@ -145,7 +145,7 @@ void gw_sweep_rows::PlanRow(const gw_sweep_input& in, int r) {
     }
 }
 
-void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int c0, int c1, gw_row_result& result) {
+void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int c0, int c1, gw_sweep_result& result) {
     const gw_geometry& g = *in.geometry;
     gw_layer& L = *in.layer;
     const double a = in.alpha;
@@ -164,7 +164,7 @@ void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int 
     const unsigned char* kind = plan.Kind(r);
     const bool adaptive = in.sor <= 0.0;
     // Summed in registers: the heads written below could alias result.
-    gw_row_result sum = result;
+    gw_sweep_result sum = result;
     for (int c = c0; c <= c1; ++c) {
         const unsigned char k = kind[c];
         if (k == gw_sweep_rows::outside) continue;
@@ -200,7 +200,7 @@ void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& plan, int r, int 
 
 gw_sweep_result gw_sweep_rows::Sum(int set) const {
     gw_sweep_result s;
-    const gw_row_result* row = rows_.data() + static_cast<std::size_t>(set * (nrows_ + 1));
+    const gw_sweep_result* row = rows_.data() + static_cast<std::size_t>(set * (nrows_ + 1));
     for (int r = 1; r <= nrows_; ++r) {
         s.max_change = std::max(s.max_change, row[r].max_change);
         s.factor_sum += row[r].factor_sum;
@@ -216,15 +216,15 @@ void gw_sweep_rows::Prepare(int nrows, int ncols) {
     constant_.assign(cells, 0.0);
     denominator_.assign(cells, 0.0);
     kind_.assign(cells, outside);
-    rows_.assign(2 * (static_cast<std::size_t>(nrows_) + 1), gw_row_result{});
+    rows_.assign(2 * (static_cast<std::size_t>(nrows_) + 1), gw_sweep_result{});
     progress_ = std::make_unique<row_progress[]>(static_cast<std::size_t>(nrows_) + 1);
 }
 
 gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows) {
     const gw_geometry& g = *in.geometry;
     for (int r = 1; r <= g.nrows; ++r) {
-        gw_row_result& row = rows.Row(r);
-        row = gw_row_result{};
+        gw_sweep_result& row = rows.Row(r);
+        row = gw_sweep_result{};
         int first = 0, last = 0;
         if (g.Columns(r, first, last)) RelaxCells(in, rows, r, first, last, row);
     }
@@ -280,7 +280,7 @@ gw_solve_result SolvePipelined(const gw_sweep_input& in, gw_sweep_rows& rows, co
             for (int r = 1 + omp_get_thread_num(); r <= g.nrows; r += team) {
                 // Summed here and stored once: neighbouring rows' sums
                 // share cache lines with other threads.
-                gw_row_result row;
+                gw_sweep_result row;
                 int first = 0, last = -1;
                 const bool any = g.Columns(r, first, last);
                 std::atomic<long long>& above = rows.Progress(r - 1);

@@ -26,7 +26,11 @@ struct gw_cell_balance {
 };
 
 // The Gauss-Seidel head of the cell; h0 when the balance has nothing to
-// weigh (no storage and no conducting neighbour).
+// weigh (no storage and no conducting neighbour). The sweeps below solve
+// this balance split in two, what stays fixed over a step's sweeps (the
+// plan) and the new neighbour heads, summed in another order than here,
+// so the heads agree to the rounding of a float, not bit for bit; a test
+// holds the two to each other cell by cell.
 double GaussSeidelHead(const gw_cell_balance& b, double h0);
 
 // The over-relaxed head and the factor used. sor above 0 is the fixed
@@ -50,17 +54,11 @@ struct gw_sweep_input {
     double dt_s = 0.0;
 };
 
-// The sums of one row of a sweep.
-struct gw_row_result {
-    double max_change = 0.0;  // confined cells count a fiftieth
-    double factor_sum = 0.0;  // adaptive factors only
-    double factor_count = 0.0;
-};
-
-// What a sweep of the layer returns: its rows' sums, added in row order.
+// The sums of a sweep, or of one row of it: a sweep's are its rows',
+// added in row order.
 struct gw_sweep_result {
-    double max_change = 0.0;
-    double factor_sum = 0.0;
+    double max_change = 0.0;  // [m]; confined cells count a fiftieth
+    double factor_sum = 0.0;  // adaptive factors only
     double factor_count = 0.0;
 };
 
@@ -76,7 +74,7 @@ public:
     // Row sums in two sets, so that the sweeps of one parallel region can
     // alternate: one sweep writes a set while the team still reads the
     // other to decide whether to go on.
-    gw_row_result& Row(int r, int set = 0) { return rows_[static_cast<std::size_t>(set * (nrows_ + 1) + r)]; }
+    gw_sweep_result& Row(int r, int set = 0) { return rows_[static_cast<std::size_t>(set * (nrows_ + 1) + r)]; }
     // The rows' sums of a set, added in row order.
     gw_sweep_result Sum(int set = 0) const;
     // Blocks row r has finished, counted on over the sweeps of a region.
@@ -93,7 +91,7 @@ private:
     std::size_t At(int r) const { return static_cast<std::size_t>(r) * stride_; }
     int nrows_ = 0;
     std::size_t stride_ = 0;
-    std::vector<gw_row_result> rows_;
+    std::vector<gw_sweep_result> rows_;
     // Per cell: the numerator without the new neighbour heads, the
     // denominator and the kind.
     std::vector<double> constant_, denominator_;
@@ -107,7 +105,7 @@ private:
 };
 
 // Columns c0..c1 of row r, in order, by the plan in rows.
-void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& rows, int r, int c0, int c1, gw_row_result& result);
+void RelaxCells(const gw_sweep_input& in, const gw_sweep_rows& rows, int r, int c0, int c1, gw_sweep_result& result);
 
 // One sweep in the serial order.
 gw_sweep_result SweepSerial(const gw_sweep_input& in, gw_sweep_rows& rows);

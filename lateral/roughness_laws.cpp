@@ -7,9 +7,10 @@ namespace fq {
 
 namespace {
 
-constexpr double kG = 9.8159;
+constexpr double kG = 9.8159;  // gravity [m/s2], as the roughness laws were fitted with
 
 double ConservingRoughness(const roughness_params& p, double v, double h) {
+    // Reynolds number 4 v R / nu, R = h on the wide sheet, nu 1e-6 m2/s (water near 20 deg C).
     const double re = v * 4000000.0 * h;
     if (!(re > 0.0)) return 0.0;
     const double* k = re >= 20000.0 ? p.coeff2 : p.coeff1;

@@ -9,7 +9,8 @@ namespace {
 constexpr double kDegPerRad = 57.29577951307855;
 constexpr float kNoDrop = -9999.0f;
 
-// Drops in single precision, diagonals divided in double and rounded back.
+// Drops in single precision, diagonals divided in double and rounded back;
+// a diagonal is 1.414 (sqrt 2 to four digits) cell sizes long.
 float Drop(float own, float level, double L, int d) {
     const float dz = own - level;
     if (IsDiagonal(d)) return static_cast<float>(dz / (L * 1.414));
@@ -105,6 +106,7 @@ struct aspect_shares {
     double k, toward, away;
 };
 
+// Angles in degrees, turned to radians by 0.017453 (pi / 180 to five digits).
 aspect_shares SharesOfDeviation(double delta) {
     const double phi = delta * 0.017453;
     const double psi = (45.0 - std::fabs(delta)) * 0.017453;

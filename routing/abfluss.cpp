@@ -12,6 +12,7 @@
 #include "framework/control_file_session.h"
 #include "framework/goodness_of_fit.h"
 #include "framework/held_files.h"
+#include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -471,9 +472,8 @@ void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* tabl
             tracer_info& t = table[l];
             if (t.radioactive) {
                 const bool decays = t.half_time > 0.0;
-                const double tau = t.half_time * 1.442695041111;
-                t.decay_per_step = decays ? std::exp(-(time_step / 1440.0) / tau) : 0.0;
-                t.decay_per_routing_step = decays ? std::exp(-(time_step / nsub / 1440.0) / tau) : 0.0;
+                t.decay_per_step = decays ? fq::DecayFactor(time_step / 1440.0, t.half_time) : 0.0;
+                t.decay_per_routing_step = decays ? fq::DecayFactor(time_step / nsub / 1440.0, t.half_time) : 0.0;
             }
             tracer_record& rec = tracer_records[l];
             rec.zones.assign(static_cast<std::size_t>(number_of_zones) + 1, zone_record{});

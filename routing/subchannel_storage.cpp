@@ -2,14 +2,15 @@
 
 namespace fq {
 
-storage_outflow_terms StorageOutflowTerms(double am, double af, double q, double f) {
+storage_outflow_terms StorageOutflowTerms(double am, double af, double previous_share, double share) {
     storage_outflow_terms t;
     t.am = am;
     t.af = af;
-    t.q = q;
-    t.f = f;
-    const double a_q = (1.0 - q) * am + q * af;
-    const double a_f = (1.0 - f) * am + f * af;
+    t.q = previous_share;
+    t.f = share;
+    // The mixed factors of the previous share and of this one.
+    const double a_q = (1.0 - previous_share) * am + previous_share * af;
+    const double a_f = (1.0 - share) * am + share * af;
     // While the mixed factor stays, splitting the last outflow by the share
     // keeps the balance and the results of an unchanged share. When the
     // share changes, that split would release water the storages never
@@ -24,9 +25,11 @@ storage_outflow_terms StorageOutflowTerms(double am, double af, double q, double
     return t;
 }
 
-double SubchannelOutflow(const storage_outflow_terms& t, double x, double A) {
-    if (t.share_changed) return t.released * (t.held_per_outflow * A + x);
-    return x * (1.0 - t.f) * (1.0 - t.am) + t.am * A * (1.0 - t.q) + x * t.f * (1.0 - t.af) + t.af * A * t.q;
+double SubchannelOutflow(const storage_outflow_terms& t, double input, double last_outflow) {
+    if (t.share_changed) return t.released * (t.held_per_outflow * last_outflow + input);
+    // Main channel and flood plains, each a linear storage of its share.
+    return input * (1.0 - t.f) * (1.0 - t.am) + t.am * last_outflow * (1.0 - t.q) + input * t.f * (1.0 - t.af) +
+           t.af * last_outflow * t.q;
 }
 
 }  // namespace fq

@@ -14,8 +14,8 @@ namespace fq {
 
 namespace {
 
-constexpr float kTolerance = 0.005f;  // [m/s]
-constexpr int kIterations = 50;
+constexpr float kTolerance = 0.005f;  // of the Manning velocity iteration [m/s]
+constexpr int kIterations = 50;       // at most, per velocity and per exchange
 
 float Positive(float value, float fallback) { return value > 0.0f ? value : fallback; }
 
@@ -75,31 +75,10 @@ class_flow ShareDischarge(const channel_geometry& g, float Q, float& velocity) {
     return f;
 }
 
-}  // namespace
-
-channel_geometry WithDefaults(const channel_values& v) {
-    channel_geometry g;
-    g.kh = Positive(v.kh, g.kh);
-    g.kv = Positive(v.kv, g.kv);
-    g.width_main = Positive(v.width_main, g.width_main);
-    g.width_flood = Positive(v.width_flood, g.width_flood);
-    g.depth_main = Positive(v.depth_main, g.depth_main);
-    g.manning_main = Positive(v.manning_main, g.manning_main);
-    g.manning_flood = Positive(v.manning_flood, g.manning_flood);
-    if (v.slope > 0.0f) g.slope_root = std::sqrt(v.slope);
-    g.length = Positive(v.length, g.length);
-    g.area = Positive(v.area, g.area);
-    return g;
-}
-
-wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int nsub, float dt, std::ostream& os,
-                      const std::string& label) {
-    wq_table w;
-    w.n_classes = c.n_classes;
-    w.qmin = c.qmin;
-    w.qmax = c.qmax;
-    const int nc = c.n_classes;
-    const auto n = static_cast<std::size_t>(nc) + 2;
+// The per-class arrays of a table of n_classes + 1 classes; a failed
+// allocation names the array by its number, from 1017 on.
+void AllocateClasses(wq_table& w, std::ostream& os) {
+    const auto n = static_cast<std::size_t>(w.n_classes) + 2;
     int number = 1017;
     try {
         for (std::vector<float>* a : {&w.q, &w.q_mm, &w.Q, &w.v, &w.vm, &w.vf, &w.t, &w.Rm, &w.Rf, &w.dm, &w.df})
@@ -110,15 +89,22 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
         os << "memory allocation error " << code << " \n";
         throw 1;
     }
+}
 
+// Per class, from the largest down, its discharge and how the channel
+// carries it: depths, velocities and the travel time.
+void FillClasses(wq_table& w, const channel_geometry& g, const discharge_classes& c, float dt, std::ostream& os,
+                 const std::string& label) {
+    const int nc = c.n_classes;
     w.ln_step = static_cast<float>(std::log(c.qmax / c.qmin) / nc);
     const double ln_qmax = std::log(static_cast<double>(c.qmax));
     float velocity = 1.0f;
     for (int i = nc + 1; i >= 1; --i) {
         const auto k = static_cast<std::size_t>(i);
         w.q[k] = static_cast<float>(std::exp(ln_qmax - (nc + 1 - i) * static_cast<double>(w.ln_step)));
+        // 1 l/s/km2 = 1e-9 m/s = 0.0036 mm/h, over a step of dt / 60 hours.
         w.q_mm[k] = w.q[k] * 0.0036f * dt / 60.0f;
-        w.Q[k] = w.q[k] / 1000.0f * g.area;
+        w.Q[k] = w.q[k] / 1000.0f * g.area;  // l/s per km2 times km2, in m3/s
         const class_flow f = ShareDischarge(g, w.Q[k], velocity);
         const float total = f.Qm + f.Qf;
         w.vm[k] = f.main.velocity;
@@ -129,7 +115,7 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
         w.dm[k] = f.main.depth;
         w.df[k] = f.flood.depth;
         w.flood_share[k] = f.Qf / total;
-        w.t[k] = g.length / w.v[k] / 3600.0f;
+        w.t[k] = g.length / w.v[k] / 3600.0f;  // [h]
     }
     // Channel values beyond the range of float (an area of 1e90 km2) leave
     // no travel time to make the sub-channels and delays of.
@@ -138,7 +124,12 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
             os << label << ": the channel values give no finite travel time for discharge class " << i << "\n";
             throw kControlFileError;
         }
+}
 
+// The sub-channels the classes' travel times need, each class's lag in
+// them, and the storages of the routing.
+void SplitIntoSubchannels(wq_table& w, int nsub, float dt, std::ostream& os, const std::string& label) {
+    const int nc = w.n_classes;
     // Enough sub-channels that the slowest and the fastest class differ by
     // at most one step per sub-channel; classes need not be monotone.
     const auto [tmin, tmax] = std::minmax_element(w.t.begin() + 1, w.t.end());
@@ -176,6 +167,34 @@ wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int
         os << "memory allocation error " << code << " \n";
         throw 1;
     }
+}
+
+}  // namespace
+
+channel_geometry WithDefaults(const channel_values& v) {
+    channel_geometry g;
+    g.kh = Positive(v.kh, g.kh);
+    g.kv = Positive(v.kv, g.kv);
+    g.width_main = Positive(v.width_main, g.width_main);
+    g.width_flood = Positive(v.width_flood, g.width_flood);
+    g.depth_main = Positive(v.depth_main, g.depth_main);
+    g.manning_main = Positive(v.manning_main, g.manning_main);
+    g.manning_flood = Positive(v.manning_flood, g.manning_flood);
+    if (v.slope > 0.0f) g.slope_root = std::sqrt(v.slope);
+    g.length = Positive(v.length, g.length);
+    g.area = Positive(v.area, g.area);
+    return g;
+}
+
+wq_table BuildWQTable(const channel_geometry& g, const discharge_classes& c, int nsub, float dt, std::ostream& os,
+                      const std::string& label) {
+    wq_table w;
+    w.n_classes = c.n_classes;
+    w.qmin = c.qmin;
+    w.qmax = c.qmax;
+    AllocateClasses(w, os);
+    FillClasses(w, g, c, dt, os, label);
+    SplitIntoSubchannels(w, nsub, dt, os, label);
     return w;
 }
 

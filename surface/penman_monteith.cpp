@@ -8,28 +8,41 @@
 namespace fq {
 namespace {
 
-constexpr double kStandardPressure = 1013.0;     // hPa
+// Air: pressure at sea level falling with the barometric scale height
+// R_d T / g (29.27 m/K times T in K, 7995 m at 0 deg C), here linear in
+// deg C.
+constexpr double kStandardPressure = 1013.0;     // hPa, the standard atmosphere's (1013.25)
 constexpr double kScaleHeightBase = 7991.0;      // m
 constexpr double kScaleHeightPerK = 29.33;       // m/K
-constexpr double kKelvin = 273.15;
-constexpr double kEmissivityA = 0.48;
+constexpr double kKelvin = 273.15;               // K at 0 deg C
+// Net long-wave emissivity of Brunt's form a - b sqrt(e).
+constexpr double kEmissivityA = 0.48;            // [-]
 constexpr double kEmissivityB = 0.065;           // hPa^-0.5
+// The latent heat below (2500.8 - 2.372 T kJ/kg) over 3600 J/Wh: the
+// energy of 1 mm (1 kg/m^2) of water evaporated.
 constexpr double kLatentHeatWh = 694.67;         // Wh/m^2 per mm at 0 deg C
-constexpr double kLatentHeatWhPerK = 0.6589;
-constexpr double kDayNetFactor = 0.9;
-constexpr double kMagnusC = 237.3;
+constexpr double kLatentHeatWhPerK = 0.6589;     // Wh/m^2 per mm and K
+constexpr double kDayNetFactor = 0.9;            // [-] of the day's net radiation
+// Slope of the saturation curve, the derivative of the Magnus formula:
+// 4098 * 6.108 hPa = 25029 hPa K (Tetens' coefficients as FAO-56 eq. 13).
+constexpr double kMagnusC = 237.3;               // deg C
 constexpr double kSlopeNumerator = 25029.0;      // hPa K
-constexpr double kSlopeFactor = 17.26;
-constexpr double kLatentHeatKJ = 2500.8;         // kJ/kg
-constexpr double kPsychrometric = 1.6158;        // kJ/(kg K) / 0.622
-constexpr double kLatentHeatKJPerK = 2.372;
-constexpr double kRoughResistance = 25.0;        // s/m
+constexpr double kSlopeFactor = 17.26;           // [-]
+constexpr double kLatentHeatKJ = 2500.8;         // kJ/kg at 0 deg C
+constexpr double kPsychrometric = 1.6158;        // c_p 1.005 kJ/(kg K) / 0.622 (R_d / R_v)
+constexpr double kLatentHeatKJPerK = 2.372;      // kJ/(kg K)
+// Aerodynamic resistance over the logarithmic wind profile after Thom and
+// Oliver: 4.72 ln(z / z0)^2 / (1 + 0.54 u).
+constexpr double kRoughResistance = 25.0;        // s/m, roughness above 2 m
 constexpr double kWindCoefficient = 0.54;        // s/m
 constexpr double kReferenceHeight = 20.0;        // m
-constexpr double kResistanceFactor = 4.72;
+constexpr double kResistanceFactor = 4.72;       // s/m
 constexpr double kNightConductance = 0.0004;     // m/s per unit leaf area
-constexpr double kClosureBase = 0.6;
-constexpr double kAerodynamicFactor = 0.216876;
+constexpr double kClosureBase = 0.6;             // [-], day canopy closure 0.6^(LAI cover)
+// rho c_p / (gamma lambda) per hPa of deficit: 100 Pa/hPa over the gas
+// constant of water vapour (R_v about 461 J/(kg K)); over T and r_a a
+// vapour density deficit per resistance [kg/(m^2 s)].
+constexpr double kAerodynamicFactor = 0.216876;  // kg K/(m^3 hPa)
 constexpr double kSecondsPerMinute = 60.0;
 constexpr double kNoCanopyResistance = 2500.0;   // s/m
 

@@ -47,27 +47,58 @@ fq::pm_input Grass() {
 
 double Es(double t) { return static_cast<float>(fq::SaturationVapourPressure(t)); }
 
-// Every term worked out from the formulas for the grass layer above.
-TEST(PenmanMonteith, DayPartByHand) {
+// The day part of the grass layer above against the physics it stands
+// for, from physical constants rather than the kernel's: the latent heat
+// of vaporisation (FAO-56, annex 3: 2.501 - 0.002361 T MJ/kg), the slope
+// of the saturation curve by Clausius-Clapeyron (lambda e_s / (R_v T^2)),
+// the psychrometric constant c_p p / (epsilon lambda), and the aerodynamic
+// term as the vapour density deficit over r_a, (e_s - e) / (R_v T r_a)
+// over the step. Each agrees within the rounding of the kernel's constants.
+TEST(PenmanMonteith, DayPartFollowsThePhysicalConstants) {
+    constexpr double kRv = 461.5;   // gas constant of water vapour [J/(kg K)]
+    constexpr double kRd = 287.05;  // of dry air [J/(kg K)]
+    constexpr double kCp = 1005.0;  // specific heat of dry air [J/(kg K)]
     const fq::pm_input in = Grass();
+    const double t = in.temperature;
+    const double kelvin = t + 273.15;
+    const double lambda = (2.501 - 0.002361 * t) * 1e6;  // [J/kg]
+    const double lv = lambda / 3600.0;                    // [Wh/m^2 per mm]
+    const double es = fq::SaturationVapourPressure(t);    // [hPa]
+    const double delta = lambda * es / (kRv * kelvin * kelvin);
+    const double gamma = kCp * in.air_pressure / (kRd / kRv * lambda);
+    const double x = delta / gamma;
+    const double ra = fq::TopAerodynamicResistance(in.roughness, in.wind_speed);
+    const double rs = fq::CanopyResistance(in.lai, in.cover, in.canopy_resistance, true);
+    // hPa to Pa; kg/m^2 is mm.
+    const double ta = 100.0 * (es - in.vapour_pressure) / (kRv * kelvin * ra) * in.step_minutes * 60.0;
+
+    // The pieces, each on its own.
+    fq::pm_input bare = in;
+    bare.lai = 0.0;  // absorbs nothing: all the net radiation is left
+    fq::pm_cascade bare_cascade;
+    fq::PenmanMonteith(bare, bare_cascade);
+    EXPECT_NEAR(in.net_radiation / bare_cascade.remaining_day, lv, 5e-4 * lv) << "latent heat";
+    EXPECT_NEAR(fq::SlopeToPsychrometric(t, in.air_pressure), x, 2e-3 * x) << "slope over psychrometric constant";
+    EXPECT_NEAR(fq::AerodynamicTerm(in.step_minutes, 1.0, es - in.vapour_pressure, t, ra), ta, 2e-3 * ta)
+        << "aerodynamic term";
+
+    // The layer: Beer-Lambert's share of the net radiation absorbed, the
+    // rest left below, and the combination equation for each surface.
     fq::pm_cascade cascade;
     const fq::pm_result r = fq::PenmanMonteith(in, cascade);
-
-    const double lv = 694.67 - 0.6589 * 16.9;
-    const double rn = 3689.0 / lv;
-    const double absorbed = 0.8 * rn * (1.0 - std::exp(-0.3 * 2.0));
-    const double rest = rn - absorbed;
-    const double ra = 4.72 * std::pow(std::log(20.0 / 0.1), 2) / (1.0 + 0.54 * 2.0);
-    const double rs = 70.0 / (1.0 - std::pow(0.6, 2.0 * 0.8));
-    const double slope = 25029.0 * std::exp(17.26 * 16.9 / 254.2) / (254.2 * 254.2);
-    const double x = slope / (1.6158 * 1001.0 / (2500.8 - 2.372 * 16.9));
-    const double ta = 1440.0 * 60.0 * 0.216876 * (Es(16.9) - 14.09) / (16.9 + 273.15) / ra;
-
-    EXPECT_NEAR(cascade.aerodynamic_resistance, ra, 1e-9);
-    EXPECT_NEAR(cascade.remaining_day, rest, 1e-5);
-    EXPECT_NEAR(r.transpiration, (absorbed * x + ta) / (x + 1.0 + rs / ra), 1e-9);
-    EXPECT_NEAR(r.interception, (absorbed * x + ta) / (10.0 / ra + x + 1.0), 1e-9);
-    EXPECT_NEAR(r.soil, (static_cast<float>(rest) * x + ta) / (250.0 / ra + x + 1.0), 1e-6);
+    const double rn = in.net_radiation / lv;
+    const double absorbed = in.cover * rn * (1.0 - std::exp(-in.extinction * in.lai));
+    EXPECT_EQ(cascade.aerodynamic_resistance, ra);
+    EXPECT_NEAR(cascade.remaining_day, rn - absorbed, 5e-4 * rn);
+    const auto combination = [&](double radiation, double resistance) {
+        return (radiation * x + ta) / (x + 1.0 + resistance / ra);
+    };
+    const double transpiration = combination(absorbed, rs);
+    const double interception = combination(absorbed, in.intercep_resistance);
+    const double soil = combination(rn - absorbed, in.evaporation_resistance);
+    EXPECT_NEAR(r.transpiration, transpiration, 3e-3 * transpiration);
+    EXPECT_NEAR(r.interception, interception, 3e-3 * interception);
+    EXPECT_NEAR(r.soil, soil, 3e-3 * soil);
 }
 
 // The long-wave balance without a net radiation grid, night then day, and a
