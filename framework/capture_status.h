@@ -3,6 +3,7 @@
 // becomes the status, any other exception kUnexpectedFailure, which is
 // never handed over without a line saying where and what failed.
 #include <exception>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -46,6 +47,42 @@ void CaptureStatus(int& status, std::ostream& os, const std::string& where, Body
     } catch (...) {
         ReportUnexpectedFailure(os, where);
         status = kUnexpectedFailure;
+    }
+}
+
+// The text most components print when memory runs out:
+// "Speicherbelegungsfehler in <where> (1\n".
+inline std::string OutOfMemoryIn(const std::string& where) {
+    return std::string("Speicherbelegungsfehler in ").append(where).append(" (1\n");
+}
+
+// As above, and memory running out prints out_of_memory (the component's
+// own text, see OutOfMemoryIn) and makes the status kOutOfMemory.
+template <class Body>
+void CaptureStatus(int& status, std::ostream& os, const std::string& where, const std::string& out_of_memory,
+                   Body&& body) {
+    try {
+        body();
+    } catch (int code) {
+        status = code;
+    } catch (const std::bad_alloc&) {
+        os << out_of_memory;
+        status = kOutOfMemory;
+    } catch (...) {
+        ReportUnexpectedFailure(os, where);
+        status = kUnexpectedFailure;
+    }
+}
+
+// For code that throws its failure on: body(), and memory running out
+// prints out_of_memory and throws kOutOfMemory.
+template <class Body>
+decltype(auto) ThrowOutOfMemory(std::ostream& os, const std::string& out_of_memory, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        os << out_of_memory;
+        throw kOutOfMemory;
     }
 }
 

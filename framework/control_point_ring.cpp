@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 
 control_point_ring::control_point_ring(int capacity_, int values, int bytes)
     : capacity(std::max(capacity_, 1)), values_per_record(std::max(values, 0)), report_bytes(bytes) {
@@ -56,7 +57,7 @@ void WriteControlPointFile(std::ostream& os, const std::string& file_name, contr
     if (f == nullptr) {
         os << "\nerror opening file " << file_name << "\n";
         ArmCtrlCHandler();
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     bool written = true;
     for (int r = 1; r <= ring.count; ++r) {
@@ -68,7 +69,7 @@ void WriteControlPointFile(std::ostream& os, const std::string& file_name, contr
         // The lines stay in the ring: a later flush may still write them.
         os << "\nerror writing file " << file_name << "\n";
         ArmCtrlCHandler();
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     os << "(" << static_cast<long long>(ring.report_bytes) * ring.count << " of " << kControlPointBufferBytes
        << " buffer-bytes)\n";

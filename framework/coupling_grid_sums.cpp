@@ -1,5 +1,7 @@
 #include "framework/coupling_grid_sums.h"
 
+#include "framework/grid_domain.h"
+
 namespace fq {
 
 namespace {
@@ -10,8 +12,7 @@ void AddCouplingStep(float** acc, float* const* grid, float* const* zones, int n
     for (int r = 1; r <= nrows; ++r) {
         float* a = acc[r];
         const float* g = grid[r];
-        const float* z = zones[r];
-        for (int c = 1; c <= ncols; ++c) a[c] = z[c] > nodata ? a[c] + summand(g[c], nodata) : nodata;
+        for (int c = 1; c <= ncols; ++c) a[c] = InDomain(zones, r, c, nodata) ? a[c] + summand(g[c], nodata) : nodata;
     }
 }
 
@@ -21,16 +22,15 @@ void FinishCouplingMean(float** acc, float* const* grid, float* const* zones, in
     for (int r = 1; r <= nrows; ++r) {
         float* a = acc[r];
         const float* g = grid[r];
-        const float* z = zones[r];
-        for (int c = 1; c <= ncols; ++c) a[c] = z[c] > nodata ? (a[c] + summand(g[c], nodata)) / n : nodata;
+        for (int c = 1; c <= ncols; ++c)
+            a[c] = InDomain(zones, r, c, nodata) ? (a[c] + summand(g[c], nodata)) / n : nodata;
     }
 }
 
 void ResetCouplingSum(float** acc, float* const* zones, int nrows, int ncols, float nodata) {
     for (int r = 1; r <= nrows; ++r) {
         float* a = acc[r];
-        const float* z = zones[r];
-        for (int c = 1; c <= ncols; ++c) a[c] = z[c] > nodata ? 0.0f : nodata;
+        for (int c = 1; c <= ncols; ++c) a[c] = InDomain(zones, r, c, nodata) ? 0.0f : nodata;
     }
 }
 

@@ -8,6 +8,19 @@
 
 namespace fq {
 
+// The domain test of a cell of the reference (zone) grid. Two rules, which
+// agree on every zone grid whose codes lie above its nodata value:
+// - InDomain, above nodata: the rule of the grid writers, the output engine
+//   and most submodels; a value below nodata (nodata as the grid's least
+//   value) counts as outside too.
+// - IsDataCell, any value but nodata: the rule of the snow model and of the
+//   zone statistics, kept so that their sums over such a grid stay as they
+//   are.
+inline bool InDomain(const float* const* reference, int r, int c, float nodata) { return reference[r][c] > nodata; }
+inline bool IsDataCell(const float* const* reference, int r, int c, float nodata) {
+    return reference[r][c] != nodata;
+}
+
 struct grid_domain {
     int nrows = 0;
     int ncols = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ascii_grid_scanner.h"
+#include "framework/error_codes.h"
 #include "framework/held_files.h"
 
 grid_file_reader::grid_file_reader(std::string path) : path_(std::move(path)) {}
@@ -28,7 +29,7 @@ void grid_file_reader::OpenWithRetries(std::ostream& out, int retries, std::chro
         std::this_thread::sleep_for(pause);
     }
     out << "still error opening " << path_ << " - no retry." << std::endl;
-    throw 21;
+    throw fq::kGridFileNotOpened;
 }
 
 void grid_file_reader::DetectFormat() {

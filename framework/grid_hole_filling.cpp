@@ -4,6 +4,8 @@
 #include <ostream>
 #include <vector>
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 bool FindRingValue(float** grid, int nrows, int ncols, int row, int col, int d, float nodata, float& value) {
@@ -55,7 +57,7 @@ long FillGridHoles(float** grid, float** reference, int nrows, int ncols, float 
             if (!found) {
                 out << "In " << path << " is a too big hole at x/y = " << c << "/" << r << "\n!\n";
                 std::fprintf(log, "In %s is a too big hole at x/y = %d/%d\n!\n", path.c_str(), c, r);
-                throw 25;
+                throw fq::kGridHoleTooLarge;
             }
             w[c] = v;
             ++replaced;

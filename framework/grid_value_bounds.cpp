@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "framework/grid_labels.h"
+
 namespace fq {
 
 namespace {
@@ -18,16 +20,16 @@ bool IsLayerOf(const std::string& label, const std::string& stem) {
 
 value_bounds GridValueBounds(const std::string& label) {
     // A reflected share of the radiation.
-    if (label == "albedo") return kFraction;
+    if (label == labels::kAlbedo) return kFraction;
     // Water standing on the land [mm]: more than 100 m would run as no
     // number through the balances that follow.
-    if (label == "SurfStorSiltingUp") return Between(0.0, 1e5);
+    if (label == labels::kSurfStorSiltingUp) return Between(0.0, 1e5);
     // Transmissivities and the layer tops are formed from these.
-    for (const char* stem : {"aquifer_thickness_", "gw_k_x_", "gw_k_y_", "gw_kolmation_"})
+    for (const char* stem : {labels::kAquiferThicknessPrefix, labels::kGwKxPrefix, labels::kGwKyPrefix, labels::kGwKolmationPrefix})
         if (IsLayerOf(label, stem)) return kNonNegative;
-    if (IsLayerOf(label, "gw_storage_coeff_")) return kFraction;
+    if (IsLayerOf(label, labels::kGwStorageCoeffPrefix)) return kFraction;
     // The substance that enters with the water.
-    if (label.rfind("concflux_tracer_", 0) == 0 && label.size() > 22 && label.compare(label.size() - 6, 6, "_input") == 0)
+    if (label.rfind(labels::kTracerFluxPrefix, 0) == 0 && label.size() > 22 && label.compare(label.size() - 6, 6, "_input") == 0)
         return kNonNegative;
     return kAnyFinite;
 }

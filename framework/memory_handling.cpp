@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "framework/error_codes.h"
 #include "framework/matrix_blocks.h"
 
 template <class T>
@@ -10,14 +11,14 @@ T** memory_handling::matrix(long /*first_row*/, long last_row, long /*first_col*
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
     if (fq::matrix_row_too_long(last_col, sizeof(T))) {
         *out << (std::is_same_v<T, float> ? "too long matrix rows\n" : "too long grid rows\n");
-        throw 1;
+        throw fq::kOutOfMemory;
     }
     const long nrows = last_row + 1;
     const std::size_t ncols = static_cast<std::size_t>(last_col + 1);
     T** rows = static_cast<T**>(std::calloc(static_cast<std::size_t>(nrows), sizeof(T*)));
     if (rows == nullptr) {
         *out << "memory allocation error 1 in matrix()\n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
     long first = 0;
     for (long g : fq::matrix_block_rows(last_row, last_col, sizeof(T))) {
@@ -32,7 +33,7 @@ T** memory_handling::matrix(long /*first_row*/, long last_row, long /*first_col*
             }
             std::free(rows);
             *out << "memory allocation error 2 in matrix()\n";
-            throw 1;
+            throw fq::kOutOfMemory;
         }
         for (long r = 0; r < g; ++r) rows[first + r] = block + static_cast<std::size_t>(r) * ncols;
         first += g;
@@ -48,7 +49,7 @@ void memory_handling::free_matrix_blocks(T** m, long last_row, long last_col) {
     if (m == nullptr) return;
     if (fq::matrix_row_too_long(last_col, sizeof(T))) {
         *out << "too long matrix rows\n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
     long first = 0;
     for (long g : fq::matrix_block_rows(last_row, last_col, sizeof(T))) {
@@ -70,7 +71,7 @@ float*** memory_handling::AllocMatrix3D(long, long last, long, long last_row, lo
     auto** p = static_cast<float***>(std::calloc(static_cast<std::size_t>(last + 1), sizeof(float**)));
     if (p == nullptr) {
         *out << "memory allocation error (1) in 3_d_matrix()\n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
     try {
         for (long i = 0; i <= last; ++i) p[i] = matrix<float>(1, last_row, 1, last_col);

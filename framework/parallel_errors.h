@@ -7,6 +7,8 @@
 
 #include <omp.h>
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 class parallel_errors {
@@ -21,7 +23,7 @@ public:
         } catch (int code) {
             Keep(code);
         } catch (...) {
-            Keep(103);
+            Keep(kUnexpectedFailure);
         }
     }
     bool Failed() const { return failed_.load(); }

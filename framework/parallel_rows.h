@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/error_codes.h"
 #include "framework/grid_view.h"
 #include "framework/parallel_errors.h"
 #include "framework/row_blocks.h"
@@ -69,7 +70,7 @@ void ParallelRowsInOrder(std::ostream& out, int first, int last, long cells_per_
         } catch (int c) {
             code[i] = c;
         } catch (...) {
-            code[i] = 103;
+            code[i] = kUnexpectedFailure;
         }
         text[i] = row_out.str();
         if (!failed) return;

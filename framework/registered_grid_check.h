@@ -4,13 +4,14 @@
 // cell is refused naming the grid's file, its label and the cell.
 #include <string>
 
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 #include "framework/value_checks.h"
 
 namespace fq {
 
 // Error code of a grid value that cannot be used, like an unreadable one.
-inline constexpr int kGridValueRefused = 22;
+inline constexpr int kGridValueRefused = kGridFileUnreadable;
 
 template <class Needed>
 void CheckRegisteredGrid(modelobject& m, const std::string& label, const value_bounds& b, Needed needed,

@@ -9,13 +9,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "framework/error_codes.h"
 #include "framework/held_files.h"
 
 namespace {
 
-constexpr int kRowError = 201;
-constexpr int kNoDataRow = 202;
-constexpr int kBufferTooSmall = 203;
+constexpr int kRowError = fq::kTableValueRefused;
+constexpr int kNoDataRow = fq::kTableWithoutRows;
+constexpr int kBufferTooSmall = fq::kTableRowTooLong;
 
 bool is_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
 

@@ -11,6 +11,8 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
+#include "framework/grid_labels.h"
 #include "framework/registered_grid_check.h"
 #include "framework/solar_geometry.h"
 #include "framework/tracer_decay.h"
@@ -67,7 +69,7 @@ void teilmodellklasse::TakeOver(const std::string& module_name, const model_cont
     soil_table = ctx.soil_table;
     multilayer_table = ctx.multilayer_table;
 
-    const int w = FindGridIndex("RelCellArea");
+    const int w = FindGridIndex(fq::labels::kRelCellArea);
     cell_weights = w > 0 ? gridinfo[w].grid : nullptr;
 
     object_name = module_name;
@@ -171,7 +173,7 @@ void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, 
                                     int capacity) {
     status = 0;
     if (method == 0) return;  // an off submodel carries no substance
-    try {
+    fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
         tracer_count = count;
         if (count < 1) return;
         if (table == nullptr) {
@@ -181,15 +183,7 @@ void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, 
         tracer_info_table = table;
         tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
         for (int i = 1; i <= count; ++i) SetupTracer(i, registry, capacity);
-    } catch (int code) {
-        status = code;
-    } catch (const std::bad_alloc&) {
-        *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
-        status = fq::kOutOfMemory;
-    } catch (...) {
-        fq::ReportUnexpectedFailure(*out, object_name);
-        status = fq::kUnexpectedFailure;
-    }
+    });
 }
 
 void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int capacity) {
@@ -212,7 +206,10 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
         p.name = fq::TracerStorageLabel(i, object_name);
         fq::CheckGridCells(
             *out, rec.storage_grid, nrows, ncols, nodata,
-            [&](long r, long c) { return reference_grid == nullptr || reference_grid[r][c] > nodata; },
+            [&](long r, long c) {
+                return reference_grid == nullptr ||
+                       fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+            },
             fq::kAnyFinite, p, fq::kGridValueRefused);
     } else {
         rec.storage_grid = matrix<float>(1, nrows, 1, ncols);

@@ -11,15 +11,75 @@
 //
 // A submodel is built to one pattern:
 // - its chief class reads its section, registers its grids, is wired by the
-//   application through setters, and loops over the rows of its grids with
-//   fq::ParallelFor (framework/parallel_errors.h), the columns of a row
-//   within its extents (framework/grid_view.h);
+//   application through setters, and loops over the rows of its grids;
 // - the physics of one cell lives in free functions in files of their own,
 //   named for what they compute and taking a small input record, so that
 //   they are tested directly;
 // - state that belongs together is a struct, not dozens of loose members;
 // - a source file past about 600 lines or a function past about 80 is a
 //   sign to split.
+//
+// The helpers it is written with, one for each recurring thing:
+//   grid labels          fq::labels::k...             framework/grid_labels.h
+//   look-up by label     fq::RequiredGrid, fq::OptionalGrid
+//                                                      framework/submodel_grids.h
+//   grids of its own     fq::owned_grids (Own, Adopt, Release)
+//                                                      framework/owned_grids.h
+//   domain test          fq::InDomain (> nodata), fq::IsDataCell (!= nodata)
+//                                                      framework/grid_domain.h
+//   zone of a cell       fq::ZoneOf                    framework/cell_zone.h
+//   vegetation layers    fq::VegetationLayers          framework/vegetation_layers.h
+//   error capture        fq::CaptureStatus (with fq::OutOfMemoryIn),
+//                        fq::ThrowOutOfMemory          framework/capture_status.h
+//   error codes          fq::k...                      framework/error_codes.h
+//   value with range     ReadInRange, ReadCountInRange (control file),
+//                        fq::CheckValue, fq::CheckGridCells (other input)
+//                                                      framework/value_checks.h
+//   domain loop          fq::ForEachDomainCell         framework/grid_view.h
+//   parallel rows        fq::ParallelFor, fq::ParallelForEachDomainCell
+//                                                      framework/parallel_errors.h,
+//                                                      framework/parallel_rows.h
+//   per-zone sums        fq::zone_block_sums over fq::RowBlocks
+//                                                      framework/zone_block_sums.h
+//   messages from rows   fq::row_messages, fq::ParallelRowsInOrder
+//                                                      framework/row_messages.h
+//
+// A submodel to copy (its grids a struct, its per-cell physics in
+// free functions of their own):
+//
+//   // needs: fq::labels::kPrecipitation; provides: fq::labels::kSnowRate
+//   class examplemodel : public teilmodellklasse {
+//   public:
+//       examplemodel(int& status, std::ostream& os, const std::string& name, const model_context& ctx)
+//           : teilmodellklasse(status, fq::PrintBuildLine(os, "examplemod"), name, ctx) {
+//           if (status != 0) return;
+//           fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
+//               ReadInRange(control_file, factor, "factor in ", line_buffer, fq::kNonNegative);
+//               fq::CloseControlFile(*this, control_file_path);
+//               precipitation = fq::RequiredGrid(*this, fq::labels::kPrecipitation);
+//               snow = owned.Own(*this, fq::labels::kSnowRate, snow_file, snow_code,
+//                                [&](int r, int c) { return fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata; },
+//                                fq::kNoFreeGridGerman);
+//           });
+//       }
+//       void Step(long hour, long day, long month, long year) override {
+//           teilmodellklasse::Step(hour, day, month, year);
+//           if (method == 0) return;
+//           fq::ParallelForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents),
+//                                         [&](int r, int c) { snow[r][c] = SnowPart(precipitation[r][c], factor); });
+//       }
+//       void Release() override {
+//           owned.Release(*this);
+//           teilmodellklasse::Release();
+//       }
+//   private:
+//       fq::owned_grids owned;
+//       float** precipitation = nullptr;  // mm per step
+//       float** snow = nullptr;           // mm per step
+//       double factor = 0.0;              // 1
+//       std::string snow_file;
+//       int snow_code = 0;
+//   };
 //
 // A submodel constructor passes its status on and stops when the base
 // failed; it prints its build line while its base arguments are evaluated:

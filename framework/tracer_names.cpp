@@ -1,5 +1,7 @@
 #include "framework/tracer_names.h"
 
+#include "framework/grid_labels.h"
+
 namespace fq {
 
 std::string TracerFileName(const std::string& path, const std::string& tracer_name, const std::string& module,
@@ -12,11 +14,11 @@ std::string TracerFileName(const std::string& path, const std::string& tracer_na
 }
 
 std::string TracerStorageLabel(int number, const std::string& module) {
-    return std::string("concstor_tracer_").append(std::to_string(number)).append("_").append(module);
+    return std::string(labels::kTracerStoragePrefix).append(std::to_string(number)).append("_").append(module);
 }
 
 std::string TracerFluxLabel(int number, const std::string& module) {
-    return std::string("concflux_tracer_").append(std::to_string(number)).append("_").append(module);
+    return std::string(labels::kTracerFluxPrefix).append(std::to_string(number)).append("_").append(module);
 }
 
 std::string TracerStatisticsEntity(int number, const std::string& tracer_name) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "framework/error_codes.h"
 #include "framework/parallel_errors.h"
 #include "framework/parallel_rows.h"
 
@@ -112,7 +113,7 @@ void TSplines::ReportEqual(double a, int ia, double b, int ib) {
     std::ostream& o = row_report != nullptr ? *row_report : *out;
     o << "The two input coordinates " << a << " (index " << ia << ") \n"
          << "and " << b << " (index " << ib << ") for the 1-D-Splineevaluation are the same!\n";
-    throw 82;
+    throw fq::kStationsCoincide;
 }
 
 void TSplines::SecondDerivatives(const double* x, const float* y, int lo, int hi, double* y2, double slope_lo,

@@ -6,8 +6,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "framework/cell_zone.h"
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
+#include "framework/grid_domain.h"
 #include "framework/held_files.h"
 #include "framework/output_open_failure.h"
 #include "framework/parallel_errors.h"
@@ -97,7 +100,7 @@ void zonalstatistic::Open(const char* open_mode) {
         const int error = errno;
         fq::WriteLocked(*out, std::string("error opening \n").append(path).append("\n").append(
                                   fq::OutputOpenFailure(path, error)));
-        throw 15;
+        throw fq::kStatisticsFileNotCreated;
     }
 }
 
@@ -108,7 +111,7 @@ void zonalstatistic::Close() {
     file = nullptr;
     if (rc != 0 || write_failed) {
         fq::WriteLocked(*out, std::string("Fehler beim Schliessen ").append(path).append("\n"));
-        throw 16;
+        throw fq::kStatisticsFileIncomplete;
     }
 }
 
@@ -155,10 +158,10 @@ void zonalstatistic::AddGrid(float** values, float** reference, const row_extent
     StartBlocks(blocks);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
         for (int i = first_row; i <= last_row; ++i) {
-            const float* zone = reference[i];
             const float* v = values[i];
             for (int j = extents[i].first; j <= extents[i].last; ++j)
-                if (zone[j] != nodata) AddCellToBlock(b, i, j, zone_index[static_cast<int>(zone[j])], v[j]);
+                if (fq::IsDataCell(reference, i, j, nodata))
+                    AddCellToBlock(b, i, j, fq::ZoneOf(zone_index, reference, i, j), v[j]);
         }
     });
     AddBlocks();
@@ -166,23 +169,16 @@ void zonalstatistic::AddGrid(float** values, float** reference, const row_extent
 
 void zonalstatistic::StartBlocks(const fq::row_blocks& blocks) {
     if (!IsOn()) return;
-    block_count_ = blocks.count;
-    block_sums_.assign(static_cast<std::size_t>(block_count_) * (static_cast<std::size_t>(number_of_zones) + 1),
-                       zone_sums{});
+    block_sums_.Start(blocks, number_of_zones);
 }
 
 void zonalstatistic::AddBlocks() {
     if (!IsOn()) return;
-    const std::size_t zones_1 = static_cast<std::size_t>(number_of_zones) + 1;
-    for (int b = 0; b < block_count_; ++b) {
-        const zone_sums* sums = block_sums_.data() + static_cast<std::size_t>(b) * zones_1;
-        for (std::size_t z = 0; z < zones_1; ++z) {
-            zones[z].n += sums[z].n;
-            zones[z].sx += sums[z].sx;
-            zones[z].RelCellSum += sums[z].rel_cell_sum;
-        }
-    }
-    block_count_ = 0;
+    block_sums_.AddInBlockOrder([&](int z, const zone_sums& sums) {
+        zones[z].n += sums.n;
+        zones[z].sx += sums.sx;
+        zones[z].RelCellSum += sums.rel_cell_sum;
+    });
 }
 
 void zonalstatistic::StartStep() {
@@ -333,8 +329,7 @@ void zonalstatistic::Destroy() {
     std::vector<long>().swap(zone_codes);
     std::vector<float>().swap(line_values);
     std::vector<line_record>().swap(line_dates);
-    std::vector<zone_sums>().swap(block_sums_);
-    block_count_ = 0;
+    block_sums_.Clear();
     buffered_lines = 0;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/row_blocks.h"
+#include "framework/zone_block_sums.h"
 #include "framework/statistics_registry.h"
 #include "framework/zone_record.h"
 
@@ -168,10 +169,6 @@ private:
     struct zone_sums {
         double n = 0.0, sx = 0.0, rel_cell_sum = 0.0;
     };
-    std::vector<zone_sums> block_sums_;  // block b, zone z at b * (number_of_zones + 1) + z
-    int block_count_ = 0;
-    zone_sums& BlockSums(int block, int z) {
-        return block_sums_[static_cast<std::size_t>(block) * (static_cast<std::size_t>(number_of_zones) + 1) +
-                           static_cast<std::size_t>(z)];
-    }
+    fq::zone_block_sums<zone_sums> block_sums_;
+    zone_sums& BlockSums(int block, int z) { return block_sums_.At(block, z); }
 };

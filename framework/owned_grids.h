@@ -1,0 +1,59 @@
+#pragma once
+// The grids a component makes and registers itself, and their release:
+// each takes the first free entry of the grid table from the component's
+// next entry on, is filled, registered under its label and freed again by
+// Release, which first unregisters every entry that holds one of them.
+#include <string>
+#include <vector>
+
+#include "framework/free_grid_entry.h"
+#include "framework/modelobject.h"
+
+namespace fq {
+
+class owned_grids {
+public:
+    // A new nrows x ncols grid of m, value(r, c) in every cell, registered
+    // in a free entry (stored in entry) under label with its output file
+    // and write code. full is what a full table prints (see
+    // TakeFreeGridEntry): a full_table_message or a std::string.
+    template <class Value, class FullTable>
+    float** Own(modelobject& m, const std::string& label, const std::string& file_name, int write_code,
+                Value&& value, const FullTable& full, int* entry = nullptr) {
+        const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        float** g = m.matrix<float>(1, m.nrows, 1, m.ncols);
+        grids_.push_back(g);
+        for (int r = 1; r <= m.nrows; ++r)
+            for (int c = 1; c <= m.ncols; ++c) g[r][c] = value(r, c);
+        Register(m, index, g, label, file_name, write_code, entry);
+        return g;
+    }
+
+    // As Own for a grid the component already holds (read from a file): it
+    // is freed by Release from now on.
+    template <class FullTable>
+    float** Adopt(modelobject& m, float** g, const std::string& label, const std::string& file_name,
+                  int write_code, const FullTable& full, int* entry = nullptr) {
+        const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        grids_.push_back(g);
+        Register(m, index, g, label, file_name, write_code, entry);
+        return g;
+    }
+
+    // Unregisters the entries that hold one of the grids, then frees them;
+    // also after a failed set-up. Nothing is owned afterwards.
+    void Release(modelobject& m);
+
+    bool Owns(const float* const* g) const;
+    std::size_t size() const { return grids_.size(); }
+
+    int next_entry = 1;  // where the search for a free entry starts
+
+private:
+    void Register(modelobject& m, int index, float** g, const std::string& label, const std::string& file_name,
+                  int write_code, int* entry);
+
+    std::vector<float**> grids_;
+};
+
+}  // namespace fq
