@@ -220,7 +220,7 @@ void defaultini::SetupIrrigationCodes() {
 }
 
 void defaultini::CreateVariantSoilParameterGrids() {
-    if (model_variant == 1) CreateSoilParameterGrids();
+    if (model_variant == fq::kOldSoilModel) CreateSoilParameterGrids();
 }
 
 void defaultini::FinishReading() {
@@ -271,7 +271,7 @@ control_settings defaultini::GetSettings() {
     c.end_year = dates.end_year;
     c.landuse_table = landuse_table;
     c.soil_table = soil_table;
-    c.irrigation_table = model_variant == 2 ? irrigation_table : nullptr;
+    c.irrigation_table = model_variant == fq::kLayeredSoilModel ? irrigation_table : nullptr;
     c.multilayer_table = multilayer_table;
     handover_path.clear();
     return c;

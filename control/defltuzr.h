@@ -14,6 +14,7 @@
 #include "control/general_settings.h"
 #include "control/landuse_grids_class.h"
 #include "control/model_time.h"
+#include "control/model_variant.h"
 #include "framework/region_record.h"
 #include "framework/modelobject.h"
 
@@ -130,7 +131,7 @@ public:
     // Once, after the last stage.
     control_settings GetSettings();
 
-    int model_variant = 0;  // 1 derives the soil parameter grids; only 2 hands over irrigation
+    int model_variant = 0;  // a fq::model_variant: 1 derives the soil parameter grids; only 2 hands over irrigation
     int stage = 0;
     std::string handover_path;  // the compiled control file, for the application
 

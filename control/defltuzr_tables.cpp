@@ -46,7 +46,7 @@ void defaultini::IrrigationDescriptionError(int k) {
 }
 
 void defaultini::ReadIrrigationTable(int variant) {
-    if (variant < 2) return;
+    if (variant < fq::kLayeredSoilModel) return;
     FindSection("[irrigation]", true);
     ReadValue(control_file, irrigation_method, "irrigation method in [irrigation] for ", line_buffer);
     if (irrigation_method == 0) return;

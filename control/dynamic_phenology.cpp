@@ -50,7 +50,7 @@ void ApplyStateDefaults(landuse_class& L, const phenology_cell& c) {
 
 void InitialFixPoints(const landuse_class& L, int d0, float z, float* h, int last, float nodata) {
     const int n = L.GetSampleDayCount();
-    const bool dp3 = L.GetMethod() == 5;
+    const bool dp3 = L.GetMethod() == kDynamicPhenology3;
     h[0] = 0.0f;
     for (int k = 1; k <= last; ++k) {
         if (k > n) {
@@ -91,7 +91,7 @@ void rule_1(const landuse_class& L, int d, const phenology_cell& c, float nodata
         *c.forcing_sum += WeightedForcing(ForcingUnit(c.T, L.GetDP1_T_Bf()), c.e, L.GetStressFactorDynPhen());
         if (*c.forcing_sum > L.GetFStar()) {
             *c.pheno_start = static_cast<float>(d);
-            if (L.GetMethod() == 4 || L.GetMethod() == 6) place_start(L, d, c, nodata);
+            if (L.GetMethod() == kDynamicPhenology2 || L.GetMethod() == kDynamicPhenology4) place_start(L, d, c, nodata);
         }
     }
     if (d == L.GetJDReset_TStart()) {
@@ -197,10 +197,10 @@ void rule_4(const landuse_class& L, int d, const phenology_cell& c, float nodata
 void ApplyPhenologyDay(const landuse_class& L, int d, const phenology_cell& c, float nodata) {
     const bool first_season = L.GetResetFlag() != 0;
     switch (L.GetMethod()) {
-        case 3: rule_1(L, d, c, nodata); break;
-        case 4: first_season ? rule_1(L, d, c, nodata) : rule_2(L, d, c); break;
-        case 5: rule_3(L, d, c, nodata); break;
-        case 6: first_season ? rule_1(L, d, c, nodata) : rule_4(L, d, c, nodata); break;
+        case kDynamicPhenology1: rule_1(L, d, c, nodata); break;
+        case kDynamicPhenology2: first_season ? rule_1(L, d, c, nodata) : rule_2(L, d, c); break;
+        case kDynamicPhenology3: rule_3(L, d, c, nodata); break;
+        case kDynamicPhenology4: first_season ? rule_1(L, d, c, nodata) : rule_4(L, d, c, nodata); break;
         default: break;
     }
 }
@@ -213,7 +213,7 @@ void CheckPhenologyParameters(std::ostream& out, const landuse_class* table) {
     if (table == nullptr) return;
     for (int k = 1; k <= table[0].GetCode(); ++k) {
         const landuse_class& L = table[k];
-        if (L.GetMethod() == 6 && L.GetDP4_SPSLF() < 0) {
+        if (L.GetMethod() == kDynamicPhenology4 && L.GetDP4_SPSLF() < 0) {
             out << "landuse table code " << L.GetCode() << ": DP4_SPSLF must not be negative (it is "
                 << L.GetDP4_SPSLF() << ")\n";
             throw fq::kParameterTableError;

@@ -5,14 +5,14 @@ namespace fq {
 namespace {
 
 bool is_altitude_point(const fix_point_layout& p, int i) {
-    const bool dynamic = p.method == 3 || p.method == 4;
+    const bool dynamic = p.method == kDynamicPhenology1 || p.method == kDynamicPhenology2;
     return !(dynamic && (i == p.tstart_index || i == p.tstart_index + 1)) && p.alt_dep[i] != 0.0f;
 }
 
 }  // namespace
 
 bool FixPointsFollowAltitude(const fix_point_layout& p) {
-    if (p.method < 1 || p.method > 4) return false;
+    if (p.method < kLanduseOneLine || p.method > kDynamicPhenology2) return false;
     for (int i = 1; i <= p.n; ++i)
         if (is_altitude_point(p, i)) return true;
     return false;

@@ -10,8 +10,8 @@ float InterpolateLinear(double x0, double y0, double x1, double y1, double x) {
 }
 
 int ShiftedFixPoint(std::ostream& out, const fix_point_layout& p, int i, int tstart, float altitude) {
-    if (p.method == 5 || p.method == 6) return p.jul_days[i];
-    const bool dynamic = p.method == 3 || p.method == 4;
+    if (p.method == kDynamicPhenology3 || p.method == kDynamicPhenology4) return p.jul_days[i];
+    const bool dynamic = p.method == kDynamicPhenology1 || p.method == kDynamicPhenology2;
     const char* what;
     double day;
     if (dynamic && i == p.tstart_index) {

@@ -6,6 +6,8 @@
 // the functions may run from parallel cell loops.
 #include <ostream>
 
+#include "control/landuse_method.h"
+
 namespace fq {
 
 // y1·(x − x0)/(x1 − x0) + y0·(x1 − x)/(x1 − x0) in double, y0 when x1 = x0.
@@ -14,7 +16,7 @@ float InterpolateLinear(double x0, double y0, double x1, double y1, double x);
 // The fix-point description of one land use. jul_days and alt_dep hold
 // n + 1 elements; jul_days[0] = jul_days[n] − 366.
 struct fix_point_layout {
-    int method = 0;        // 1..6
+    int method = 0;        // a landuse_method
     int n = 0;             // number of sample days
     int tstart_index = 0;  // sample day placed at TStart (methods 3 and 4)
     const int* jul_days = nullptr;

@@ -5,6 +5,15 @@
 #include <string>
 #include <vector>
 
+namespace fq {
+
+// How an irrigation type gives its schedule; below 1 it has none.
+enum irrigation_method : int { kIrrigationDates = 1, kIrrigationPhrases = 2, kIrrigationSoilMoisture = 3 };
+// Where an irrigation type takes its water from.
+enum irrigation_origin : int { kIrrigationFromGroundwater = 1, kIrrigationFromSurfaceWater = 2 };
+
+}  // namespace fq
+
 class irrigation_type_class {
 public:
     irrigation_type_class() = default;
@@ -15,8 +24,8 @@ public:
 
     int code = 0;  // as written in the table
     std::string name;
-    int method = 0;  // 1 dates, 2 phrases, 3 soil-moisture rule, below 1 none
-    int origin = 0;  // 1 groundwater, 2 surface water
+    int method = 0;  // a fq::irrigation_method: dates, phrases, soil-moisture rule; below 1 none
+    int origin = 0;  // a fq::irrigation_origin: groundwater, surface water
     double psi_dry = 0.0;
     double psi_wet = 0.0;
     int tabcnt = 0;

@@ -112,6 +112,8 @@ public:
     void ResetDynamicStart(int day, int month, int year);
 
     // ---- accessors ----
+    // The SR_cultivation words as numbers.
+    enum cultivation_type : int { kConservingCultivation = 1, kNonconservingCultivation = 2, kOtherCultivation = 3 };
     float GetRootDist() const { return RootDist; }
     float GetHReduDry() const { return HReduDry; }
     float GetTReduWet() const { return TReduWet; }
@@ -121,7 +123,7 @@ public:
     int GetCode() const { return code; }
     void SetCode(int c) { code = c; }
     void GetSoilTillage(int& count, const int*& list) const;
-    int GetCultivation() const { return SR_cultivation; }
+    int GetCultivation() const { return SR_cultivation; }  // a cultivation_type
     float GetCropDistX() const { return SR_CropDistX; }
     float GetCropDistY() const { return SR_CropDistY; }
     float GetK_ST() const { return SR_K_ST; }
@@ -147,13 +149,16 @@ public:
     float**** GetStartTimeGrids() const { return start_time_grids; }
     int GetStartTimeCount() const { return start_time_count; }
 
-    int GetMethod() const { return method; }
+    int GetMethod() const { return method; }  // a fq::landuse_method
     // Methods 3 to 6 (DynamicPhenology_1..4) keep a phenology state per cell.
-    bool HasDynamicPhenology() const { return method >= 3 && method <= 6; }
+    bool HasDynamicPhenology() const { return method >= fq::kDynamicPhenology1 && method <= fq::kDynamicPhenology4; }
     // Methods 3, 4 and 6 find the start of their season from that state.
-    bool HasDynamicStart() const { return method == 3 || method == 4 || method == 6; }
+    bool HasDynamicStart() const {
+        return method == fq::kDynamicPhenology1 || method == fq::kDynamicPhenology2 ||
+               method == fq::kDynamicPhenology4;
+    }
     // Methods 5 and 6 keep their fix points per cell.
-    bool HasCellFixPoints() const { return method == 5 || method == 6; }
+    bool HasCellFixPoints() const { return method == fq::kDynamicPhenology3 || method == fq::kDynamicPhenology4; }
     int GetStartOffset() const { return default_tstart; }
     void SetStartOffset(int t) { default_tstart = t; }
     float GetStressFactorDynPhen() const { return StressFactorDynPhen; }
@@ -209,6 +214,9 @@ private:
     bool UsesCellFixPoints() const;
     int CellTStart(int layer, int row, int col) const;
     void SetOldFormatSurfaceDefaults();
+    // The surface-routing parameters of a block (n sample days), each
+    // absent one at its default; an unknown SR_cultivation word fails.
+    void ReadSurfaceRoutingParameters(std::ostream& out, const std::string& text, int n);
 
     std::string name;
     int code = 0;

@@ -484,7 +484,8 @@ void landuse_grids_class::UpdateDynamicPhenology(int d, int layers) {
     const int count = d_.landuse_table != nullptr ? d_.landuse_table[0].GetCode() : 0;
     for (int k = 1; k <= count; ++k) {
         landuse_class& L = d_.landuse_table[k];
-        if ((L.GetMethod() == 4 && d == L.GetDP2_t0_dorm()) || (L.GetMethod() == 6 && d == L.GetDP4_t0_dorm()))
+        if ((L.GetMethod() == fq::kDynamicPhenology2 && d == L.GetDP2_t0_dorm()) ||
+            (L.GetMethod() == fq::kDynamicPhenology4 && d == L.GetDP4_t0_dorm()))
             L.SetResetFlag(0);
     }
     // Every cell and layer keeps its own state; the land uses are only read.

@@ -114,7 +114,7 @@ void update_vegetation(const landuse_cell& c, int reset_day, const landuse_layer
 
 bool SameInEveryCell(const landuse_class& L) {
     const int m = L.GetMethod();
-    return (m == 1 || m == 2) && !FixPointsFollowAltitude(L.Layout());
+    return (m == kLanduseOneLine || m == kVariableDayCount) && !FixPointsFollowAltitude(L.Layout());
 }
 
 landuse_day_values LanduseDayValues(const landuse_class& L, const landuse_cell& date, bool start) {

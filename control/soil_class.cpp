@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "control/model_variant.h"
 #include "control/table_block_syntax.h"
 #include "framework/error_codes.h"
 #include "framework/value_checks.h"
@@ -99,86 +100,95 @@ void soil_class::ParseOldLine(std::ostream& out, const std::string& line, int mo
         }
         mSB_FCap_fraction = (mSB - FCap) * 0.01f;
         CheckScalarValues(out, false, 30);
-        if (model_variant != 2) return;
-
-        int m = 0;
-        if (in >> m) method = m;
-        if (method != 1) {
-            out << "error reading soil parameters for soil type " << code
-                << ": only old method 1 (van-Genuchten Parameter) is supported in Fluvo newer than 6.4.\n"
-                << "Use the new soil type table format instead.\n";
-            throw entry_failed{};
-        }
-        double ts = 0.0, tr = 0.0, a = 0.0, n = 0.0;
-        int layers = 0;
-        in >> ts >> tr >> a >> n >> layers;
-        const std::string entry = TableEntry();
-        auto check = [&](const char* key, double v, const fq::value_bounds& b) {
-            fq::CheckValue(out, v, b, {"", 0, entry, key}, 30);
-        };
-        check("theta_sat", ts, fq::Between(0.0, 1.0));
-        check("theta_res", tr, fq::Between(0.0, 1.0));
-        if (!(ts > tr)) {
-            out << "\nerror soil type " << code << ":\ntheta_sat " << ts << " must be greater than theta_res " << tr
-                << "\n";
-            throw entry_failed{};
-        }
-        check("alpha", a, fq::kPositive);
-        // m = 1 - 1/n is derived from it.
-        check("n", n, fq::Above(1.0));
-        // Layers 1 and 2 get thicknesses of their own.
-        if (layers < 2) {
-            out << "\nerror soil type " << code << ":\nthe one-line format needs at least 2 soil layers (here "
-                << layers << ")\n";
-            throw entry_failed{};
-        }
-        if (layers > kMaxSoilLayers) {
-            out << "\nerror soil type " << code << ":\nat most " << kMaxSoilLayers << " soil layers (here "
-                << layers << ")\n";
-            throw entry_failed{};
-        }
-        layer_count = layers;
-        AllocateLayers(layers);
-        for (int l = 0; l <= layers; ++l) {
-            theta_sat[l] = ts;
-            theta_res[l] = tr;
-            alpha[l] = a;
-            Par_n[l] = n;
-            Par_m[l] = 1.0 - 1.0 / n;
-            Par_tau[l] = 0.5;
-        }
-        double d = 0.0;
-        if (in >> d) thickness[0] = d;
-        d = thickness[0];
-        double v = 0.0;
-        if (in >> v) maxratio = fq::CheckValue(out, v, fq::AtLeast(1.0), {"", 0, entry, "maxratio"}, 30);
-        if (in >> v) k_reduction = fq::CheckValue(out, v, fq::kPositive, {"", 0, entry, "k_reduction"}, 30);
-        check("layer thickness", d, fq::kAnyFinite);
-        AllocateTables();
-        for (int l = 0; l <= layers; ++l) BuildVanGenuchtenTables(l);
-        if (d < 0.1) {
-            out << "\nerror soil type " << code << ":\nthickness of single layers (here " << d
-                << " m)\nhas to be at minimum twice as thick as the\nthickness of the top layer (here " << 0.05
-                << " m)\n";
-            throw entry_failed{};
-        }
-        thickness[1] = 0.05;
-        thickness[2] = d - 0.05;
-        for (int l = 3; l <= layers; ++l) thickness[l] = d;
-
-        const double k = ksat_topmodel, r = k_reduction;
-        ksat[1] = k * std::pow(r, 0.025);
-        ksat[2] = k * std::pow(r, (thickness[2] - 0.05) * 0.5 + 0.05);
-        for (int l = 3; l <= layers; ++l) {
-            const double p = (l - 1.5) * d;
-            ksat[l] = p <= 2.0 ? k * std::pow(r, p) : ksat[l - 1];
-        }
-        ksat[0] = ksat[1];
+        if (model_variant != fq::kLayeredSoilModel) return;
+        ReadOldLineVanGenuchten(out, in);
+        ReadOldLineThickness(out, in);
     } catch (...) {
         out << "soil table code " << code << ": some values couldn't be read\n";
         print_text(out, line);
         throw 30;
     }
+}
+
+void soil_class::ReadOldLineVanGenuchten(std::ostream& out, std::istream& in) {
+    int m = 0;
+    if (in >> m) method = m;
+    if (method != kOldVanGenuchtenMethod) {
+        out << "error reading soil parameters for soil type " << code
+            << ": only old method 1 (van-Genuchten Parameter) is supported in Fluvo newer than 6.4.\n"
+            << "Use the new soil type table format instead.\n";
+        throw entry_failed{};
+    }
+    double ts = 0.0, tr = 0.0, a = 0.0, n = 0.0;
+    int layers = 0;
+    in >> ts >> tr >> a >> n >> layers;
+    const std::string entry = TableEntry();
+    auto check = [&](const char* key, double v, const fq::value_bounds& b) {
+        fq::CheckValue(out, v, b, {"", 0, entry, key}, 30);
+    };
+    check("theta_sat", ts, fq::Between(0.0, 1.0));
+    check("theta_res", tr, fq::Between(0.0, 1.0));
+    if (!(ts > tr)) {
+        out << "\nerror soil type " << code << ":\ntheta_sat " << ts << " must be greater than theta_res " << tr
+            << "\n";
+        throw entry_failed{};
+    }
+    check("alpha", a, fq::kPositive);
+    // m = 1 - 1/n is derived from it.
+    check("n", n, fq::Above(1.0));
+    // Layers 1 and 2 get thicknesses of their own.
+    if (layers < 2) {
+        out << "\nerror soil type " << code << ":\nthe one-line format needs at least 2 soil layers (here "
+            << layers << ")\n";
+        throw entry_failed{};
+    }
+    if (layers > kMaxSoilLayers) {
+        out << "\nerror soil type " << code << ":\nat most " << kMaxSoilLayers << " soil layers (here "
+            << layers << ")\n";
+        throw entry_failed{};
+    }
+    layer_count = layers;
+    AllocateLayers(layers);
+    for (int l = 0; l <= layers; ++l) {
+        theta_sat[l] = ts;
+        theta_res[l] = tr;
+        alpha[l] = a;
+        Par_n[l] = n;
+        Par_m[l] = 1.0 - 1.0 / n;
+        Par_tau[l] = 0.5;
+    }
+}
+
+void soil_class::ReadOldLineThickness(std::ostream& out, std::istream& in) {
+    const int layers = layer_count;
+    const std::string entry = TableEntry();
+    double d = 0.0;
+    if (in >> d) thickness[0] = d;
+    d = thickness[0];
+    double v = 0.0;
+    if (in >> v) maxratio = fq::CheckValue(out, v, fq::AtLeast(1.0), {"", 0, entry, "maxratio"}, 30);
+    if (in >> v) k_reduction = fq::CheckValue(out, v, fq::kPositive, {"", 0, entry, "k_reduction"}, 30);
+    fq::CheckValue(out, d, fq::kAnyFinite, {"", 0, entry, "layer thickness"}, 30);
+    AllocateTables();
+    for (int l = 0; l <= layers; ++l) BuildVanGenuchtenTables(l);
+    if (d < 0.1) {
+        out << "\nerror soil type " << code << ":\nthickness of single layers (here " << d
+            << " m)\nhas to be at minimum twice as thick as the\nthickness of the top layer (here " << 0.05
+            << " m)\n";
+        throw entry_failed{};
+    }
+    thickness[1] = 0.05;
+    thickness[2] = d - 0.05;
+    for (int l = 3; l <= layers; ++l) thickness[l] = d;
+
+    const double k = ksat_topmodel, r = k_reduction;
+    ksat[1] = k * std::pow(r, 0.025);
+    ksat[2] = k * std::pow(r, (thickness[2] - 0.05) * 0.5 + 0.05);
+    for (int l = 3; l <= layers; ++l) {
+        const double p = (l - 1.5) * d;
+        ksat[l] = p <= 2.0 ? k * std::pow(r, p) : ksat[l - 1];
+    }
+    ksat[0] = ksat[1];
 }
 
 // ---- block format ----
@@ -312,6 +322,60 @@ void soil_class::DecreaseConductivityWithDepth() {
     }
 }
 
+void soil_class::ReadLayerCounts(std::ostream& out, const std::string& text) {
+    horizon_count = 0;
+    std::vector<double> unused;
+    const int layers = ReadHorizonList(text, "layers", unused, horizon_count);
+    for (int h = 1; h <= horizon_count; ++h)
+        if (layers_per_horizon[static_cast<std::size_t>(h)] < 0) {
+            out << " horizon " << h << ": the number of layers must not be negative\nsoil type: " << code
+                << "\n";
+            throw entry_failed{};
+        }
+    if (layers < 1) {
+        out << " layers: at least one soil layer is needed (here " << layers << ")\nsoil type: " << code << "\n";
+        throw entry_failed{};
+    }
+    if (layers > kMaxSoilLayers) {
+        out << " layers: at most " << kMaxSoilLayers << " soil layers (here " << layers << ")\nsoil type: "
+            << code << "\n";
+        throw entry_failed{};
+    }
+    layer_count = layers;
+    AllocateLayers(layers);
+}
+
+void soil_class::CheckGrainSizeDist(std::ostream& out, const std::string& block) const {
+    const double* g = GrainSizeDist;
+    const char* message = nullptr;
+    if (!(g[0] > 0.0))
+        message = " Grainsize distribution: fraction of sand must be > 0 \nsoil type: ";
+    else if (g[1] < 0.0 || g[2] < 0.0 || g[3] < 0.0 || g[4] < 0.0 || g[5] < 0.0 || g[6] < 0.0)
+        message = " Grainsize distribution: all grain size fractions must be >= 0 (sand must be >0)\n"
+                  "soil type: ";
+    else if (!(std::fabs(g[0] + g[1] + g[2] + g[3] + g[4] + g[5] + g[6] - 1.0) <= 0.0001))
+        message = " Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be "
+                  "1.0\n soil type: ";
+    if (message != nullptr) {
+        out << message << code << "\n";
+        print_text(out, block);
+        throw entry_failed{};
+    }
+}
+
+void soil_class::ReadBlockScalars(const std::string& text) {
+    PMacroThresh = scalar_or(text, "PMacroThresh", 1000.0) / 3600000.0;
+    MacroCapacity = scalar_or(text, "MacroCapacity", 0.0) / 3600000.0;
+    CapacityRedu = scalar_or(text, "CapacityRedu", 1.0);
+    MacroDepth = scalar_or(text, "MacroDepth", 1.0);
+    maxratio = scalar_or(text, "maxratio", 1000.0);
+    FCap = static_cast<float>(scalar_or(text, "FCap", 25.0));
+    mSB = static_cast<float>(scalar_or(text, "mSB", 35.0));
+    ksat_topmodel = static_cast<float>(scalar_or(text, "ksat_topmodel", 1e-5));
+    suction = static_cast<float>(scalar_or(text, "suction", 300.0));
+    mSB_FCap_fraction = (mSB - FCap) * 0.01f;
+}
+
 void soil_class::ParseBlock(std::ostream& out, const std::string& block, const std::string&) {
     if (block.find("MultipleHorizons") == std::string::npos) {
         out << "soil table definition method unknown ";
@@ -328,62 +392,19 @@ void soil_class::ParseBlock(std::ostream& out, const std::string& block, const s
         if (brace == std::string::npos) throw entry_failed{};
         const std::string text = block.substr(brace);
 
-        horizon_count = 0;
-        std::vector<double> unused;
-        const int layers = ReadHorizonList(text, "layers", unused, horizon_count);
-        for (int h = 1; h <= horizon_count; ++h)
-            if (layers_per_horizon[static_cast<std::size_t>(h)] < 0) {
-                out << " horizon " << h << ": the number of layers must not be negative\nsoil type: " << code
-                    << "\n";
-                throw entry_failed{};
-            }
-        if (layers < 1) {
-            out << " layers: at least one soil layer is needed (here " << layers << ")\nsoil type: " << code
-                << "\n";
-            throw entry_failed{};
-        }
-        if (layers > kMaxSoilLayers) {
-            out << " layers: at most " << kMaxSoilLayers << " soil layers (here " << layers << ")\nsoil type: "
-                << code << "\n";
-            throw entry_failed{};
-        }
-        layer_count = layers;
-        AllocateLayers(layers);
+        ReadLayerCounts(out, text);
         for (auto [key, list] : {std::pair{"ksat", &ksat}, {"theta_sat", &theta_sat}, {"theta_res", &theta_res},
                                  {"alpha", &alpha}, {"Par_n", &Par_n}, {"thickness", &thickness}})
             ReadHorizonList(text, key, *list, horizon_count);
 
         if (fq::HasKey(text, "GrainSizeDist")) {
             ReadGrainSizeDist(text);
-            const double* g = GrainSizeDist;
-            const char* message = nullptr;
-            if (!(g[0] > 0.0))
-                message = " Grainsize distribution: fraction of sand must be > 0 \nsoil type: ";
-            else if (g[1] < 0.0 || g[2] < 0.0 || g[3] < 0.0 || g[4] < 0.0 || g[5] < 0.0 || g[6] < 0.0)
-                message = " Grainsize distribution: all grain size fractions must be >= 0 (sand must be >0)\n"
-                          "soil type: ";
-            else if (!(std::fabs(g[0] + g[1] + g[2] + g[3] + g[4] + g[5] + g[6] - 1.0) <= 0.0001))
-                message = " Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be "
-                          "1.0\n soil type: ";
-            if (message != nullptr) {
-                out << message << code << "\n";
-                print_text(out, block);
-                throw entry_failed{};
-            }
+            CheckGrainSizeDist(out, block);
         }
         if (fq::HasKey(text, "Par_tau")) ReadHorizonList(text, "Par_tau", Par_tau, horizon_count);
         if (fq::HasKey(text, "k_recession")) ReadHorizonList(text, "k_recession", k_recession, horizon_count);
 
-        PMacroThresh = scalar_or(text, "PMacroThresh", 1000.0) / 3600000.0;
-        MacroCapacity = scalar_or(text, "MacroCapacity", 0.0) / 3600000.0;
-        CapacityRedu = scalar_or(text, "CapacityRedu", 1.0);
-        MacroDepth = scalar_or(text, "MacroDepth", 1.0);
-        maxratio = scalar_or(text, "maxratio", 1000.0);
-        FCap = static_cast<float>(scalar_or(text, "FCap", 25.0));
-        mSB = static_cast<float>(scalar_or(text, "mSB", 35.0));
-        ksat_topmodel = static_cast<float>(scalar_or(text, "ksat_topmodel", 1e-5));
-        suction = static_cast<float>(scalar_or(text, "suction", 300.0));
-        mSB_FCap_fraction = (mSB - FCap) * 0.01f;
+        ReadBlockScalars(text);
 
         for (int l = 0; l <= layer_count; ++l) Par_m[l] = Par_n[l] == 0.0 ? 0.0 : 1.0 - 1.0 / Par_n[l];
         const bool m_given = fq::HasKey(text, "Par_m");

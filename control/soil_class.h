@@ -5,6 +5,7 @@
 // Per-layer arrays hold layers 0..layer_count from the top down (element 0
 // repeats layer 1). The look-ups are const and use no scratch, so parallel
 // cell loops may call them on the same entry.
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
 
     std::string name;
     int code = 0;
+    // The only method of the one-line format's layers: van Genuchten
+    // parameters the same in every layer.
+    static constexpr int kOldVanGenuchtenMethod = 1;
     int method = 0;
     float FCap = 0.0f;
     float mSB = 0.0f;
@@ -91,6 +95,19 @@ private:
     void CheckScalarValues(std::ostream& out, bool with_macropores, int code_thrown) const;
     std::string TableEntry() const;  // "[soil_table], soil type <code>" for messages
     void DecreaseConductivityWithDepth();
+    // The layers of the one-line format after the scalars: the method and
+    // the van Genuchten parameters of every layer, then the layer thickness
+    // with maxratio and k_reduction, the tables and the conductivities.
+    void ReadOldLineVanGenuchten(std::ostream& out, std::istream& in);
+    void ReadOldLineThickness(std::ostream& out, std::istream& in);
+    // The block's layers per horizon, checked, and the layer arrays sized.
+    void ReadLayerCounts(std::ostream& out, const std::string& text);
+    // The fractions of GrainSizeDist positive for sand, not negative, adding
+    // up to 1; a refusal prints the block.
+    void CheckGrainSizeDist(std::ostream& out, const std::string& block) const;
+    // The macropore and old-model scalars of a block, each at its default
+    // when absent.
+    void ReadBlockScalars(const std::string& text);
 
     std::vector<unsigned char> falling_;  // per layer: water contents never rise
 };

@@ -88,8 +88,9 @@ TEST(ControlFileReference, NamesEveryKeyOfTheTables) {
     // Keys of the land-use, soil, multilayer land-use and tracer tables, as
     // their readers look them up.
     const std::vector<std::string> readers = {
-        "control/landuse_class.cpp",   "control/landuse_table_reader.cpp",        "control/soil_class.cpp",
-        "control/soil_table_reader.cpp", "control/multilayer_landuse_class.cpp", "control/tracer_line.cpp"};
+        "control/landuse_entry_parsing.cpp", "control/landuse_table_reader.cpp",
+        "control/soil_class.cpp",            "control/soil_table_reader.cpp",
+        "control/multilayer_landuse_class.cpp", "control/tracer_line.cpp"};
     const std::string helpers =
         "series_value|strtod_value|strtod_or|strtol_or|method_value|stream_or|rough_coefficients|HasKey|"
         "FindKeyValue|ReadKeyIntTokens|ReadKeyIntList|ReadKeyDouble|ReadKeyFloatList|scalar_or|ReadHorizonList|"
