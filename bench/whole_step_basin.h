@@ -12,7 +12,10 @@
 // statistics a day), a night temperature for the daily forms of the
 // evapotranspiration and the snow, and in place of the example's two soils
 // nine layers of three textures, clay on the valley floor, loam on the
-// lower slopes and sandy loam above.
+// lower slopes and sandy loam above. The daily weather may start on another
+// first of a month, run longer and have a cold winter: weeks of frost on
+// the valley floor and months of it on the ridges, so that snow builds up
+// and melts in spring.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,19 +34,26 @@ namespace fqbench {
 class whole_step_basin {
 public:
     struct start_date {
-        int day = 3, hour = 6;  // of April 2000 (daily: of the 120 days from 1 March, hour 0)
+        int day = 3, hour = 6;  // of April 2000 (daily: of the weather's days, hour 0)
     };
     struct daily_steps {
         double cell = 500.0;  // m
+        // The weather's first day (the first of month of year) and its days.
+        int year = 2000, month = 3, days = 120;
+        bool cold_winter = false;
+        // Soil water in sub-steps as fast as the columns need (methode 3,
+        // at least 600 s), with their statistics; else one step a day.
+        bool dynamic_substeps = false;
     };
 
     // Writes the basin into dir from the example's control file; throws
     // std::runtime_error when that file has not the lines it edits.
     whole_step_basin(std::filesystem::path dir, int n, const std::filesystem::path& example_control, start_date start)
-        : whole_step_basin(std::move(dir), n, example_control, start, 100.0, false) {}
+        : whole_step_basin(std::move(dir), n, example_control, start, daily_steps{100.0, 2000, 4, 30, false, false},
+                           false) {}
     whole_step_basin(std::filesystem::path dir, int n, const std::filesystem::path& example_control, start_date start,
                      daily_steps daily)
-        : whole_step_basin(std::move(dir), n, example_control, start, daily.cell, true) {}
+        : whole_step_basin(std::move(dir), n, example_control, start, daily, true) {}
 
     std::filesystem::path dir() const { return dir_; }
     std::string control() const { return (dir_ / "demo.cntrl").string(); }
@@ -51,9 +61,10 @@ public:
 
 private:
     whole_step_basin(std::filesystem::path dir, int n, const std::filesystem::path& example_control, start_date start,
-                     double cell, bool daily)
-        : dir_(std::move(dir)), n_(n), s_(n / 100.0), cell_(cell), len_(s_ * (cell / kExampleCell)), daily_(daily),
-          days_(daily ? 120 : 30) {
+                     daily_steps weather, bool daily)
+        : dir_(std::move(dir)), n_(n), s_(n / 100.0), cell_(weather.cell), len_(s_ * (weather.cell / kExampleCell)),
+          daily_(daily), days_(weather.days), year_(weather.year), month_(weather.month), cold_(weather.cold_winter),
+          substeps_(weather.dynamic_substeps) {
         std::filesystem::create_directories(dir_);
         Terrain();
         WriteGrids();
@@ -267,7 +278,7 @@ private:
     // dry days); a wet day's rain at 460 m is exponential with a mean of
     // 8 mm. Deterministic: the same series on every run.
     void MakeDailyWeather() {
-        std::uint64_t x = 20000301;
+        std::uint64_t x = static_cast<std::uint64_t>(year_) * 10000 + static_cast<std::uint64_t>(month_) * 100 + 1;
         auto uniform = [&x] {
             x = x * 6364136223846793005ULL + 1442695040888963407ULL;
             return (static_cast<double>(x >> 11) + 0.5) / 9007199254740992.0;
@@ -281,9 +292,20 @@ private:
             rain_[d] = wet ? -8.0 * std::log(uniform()) : 0.0;
         }
     }
-    static int DayOfYear(int d) { return 60 + d; }  // 2000 is a leap year
+    static bool Leap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+    static int MonthLength(int year, int month) {
+        static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return kLength[month - 1] + (month == 2 && Leap(year) ? 1 : 0);
+    }
+    int DayOfYear(int d) const {
+        for (int m = 1; m < month_; ++m) d += MonthLength(year_, m);
+        return d;
+    }
     double DailyTemperature(double z, int d) const {
-        const double season = 9.5 - 10.0 * std::cos(2 * std::numbers::pi * (DayOfYear(d) - 20) / 365.0);
+        const double phase = std::cos(2 * std::numbers::pi * (DayOfYear(d) - 20) / 365.0);
+        // The cold winter: about -4 deg C in January at 460 m, below 0 from
+        // December to early March there and from October to April on the ridges.
+        const double season = cold_ ? 8.0 - 12.0 * phase : 9.5 - 10.0 * phase;
         return season + (wet_[static_cast<std::size_t>(d)] ? -1.5 : 1.0) - 0.0065 * (z - 460.0);
     }
     double DailyNightTemperature(double z, int d) const {
@@ -313,16 +335,16 @@ private:
 
     // The records of a day: every hour, or hour 0 of a daily series.
     int Hours() const { return daily_ ? 1 : 24; }
-    // "2000 M D H" of hour h of day d of the run (April for the hourly
-    // series, from 1 March for the daily ones).
+    // "Y M D H" of hour h of day d of the run (April 2000 for the hourly
+    // series, from the first day of the weather for the daily ones).
     std::string Stamp(int d, int h) const {
-        int month = 4, day = d;
+        int year = 2000, month = 4, day = d;
         if (daily_) {
-            static constexpr int kLength[] = {31, 30, 31, 30, 31, 31};  // March to August
-            month = 3;
-            for (int k = 0; day > kLength[k]; ++k) day -= kLength[k], ++month;
+            year = year_, month = month_;
+            for (; day > MonthLength(year, month); month = month % 12 + 1, year += month == 1 ? 1 : 0)
+                day -= MonthLength(year, month);
         }
-        return "2000 " + std::to_string(month) + ' ' + std::to_string(day) + ' ' + std::to_string(h);
+        return std::to_string(year) + ' ' + std::to_string(month) + ' ' + std::to_string(day) + ' ' + std::to_string(h);
     }
 
     struct point {
@@ -463,6 +485,10 @@ private:
         return o.str();
     }
 
+    static int Matches(const std::string& text, const std::regex& pattern) {
+        return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+    }
+
     // Every match of pattern in text, its first group replaced by
     // replacement(match).
     template <class F>
@@ -503,18 +529,19 @@ private:
         };
         // The run from the start date to the data's end, no grid written.
         const std::regex time(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
-        need(static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), time), std::sregex_iterator())),
-             1, "[model_time]");
+        need(Matches(text, time), 1, "[model_time]");
         if (daily_) {
-            // Stamp gives "2000 M D H".
+            // Stamp gives "Y M D H".
             std::istringstream first(Stamp(start.day, 0)), last(Stamp(days_, 0));
             int y0, m0, d0, h0, y1, m1, d1, h1;
             first >> y0 >> m0 >> d0 >> h0;
             last >> y1 >> m1 >> d1 >> h1;
             text = std::regex_replace(text, time,
-                                      "[model_time]\n0\n" + std::to_string(d0) + "\n" + std::to_string(m0) +
-                                          "\n2000\n0\n" + std::to_string(d1) + "\n" + std::to_string(m1) + "\n2000\n");
+                                      "[model_time]\n0\n" + std::to_string(d0) + "\n" + std::to_string(m0) + "\n" +
+                                          std::to_string(y0) + "\n0\n" + std::to_string(d1) + "\n" +
+                                          std::to_string(m1) + "\n" + std::to_string(y1) + "\n");
             DailyControl(text, need);
+            if (substeps_) DynamicSubsteps(text, need);
         } else {
             text = std::regex_replace(text, time,
                                       "[model_time]\n" + std::to_string(start.hour) + "\n" + std::to_string(start.day) +
@@ -556,9 +583,7 @@ private:
     // night temperature and the soil table.
     template <class Need>
     static void DailyControl(std::string& text, Need need) {
-        const auto count = [&](const std::regex& r) {
-            return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), r), std::sregex_iterator()));
-        };
+        const auto count = [&](const std::regex& r) { return Matches(text, r); };
         const std::regex step(R"(\n60 time step in minutes)");
         need(count(step) >= 10 ? 1 : 0, 1, "the submodels' time steps");
         text = std::regex_replace(text, step, "\n1440 time step in minutes");
@@ -604,6 +629,23 @@ private:
                                       soil(3, "sandy_loam", "0.6 0.3 0.1", "1.228e-5", "0.41", "0.065", "7.5", "1.89"));
     }
 
+    // The soil's methode 3 and the lines it reads after the restart file.
+    template <class Need>
+    static void DynamicSubsteps(std::string& text, Need need) {
+        const std::regex methode(R"(\n2 methode: [^\n]*)");
+        const std::regex tail(R"(\n\[unsatzon_model\]\n(?:[^\[][^\n]*\n)*?[^\n]* restart file[^\n]*\n)");
+        const auto count = [&](const std::regex& r) { return Matches(text, r); };
+        need(count(methode), 1, "the soil's methode 2");
+        need(count(tail), 1, "the soil's restart file line");
+        text = std::regex_replace(text, methode, "\n3 methode: finite differences with dynamic sub-steps");
+        std::smatch m;
+        std::regex_search(text, m, tail);
+        text.insert(static_cast<std::size_t>(m.position(0) + m.length(0)),
+                    "600 minimum dynamic time step in s\n"
+                    "substeps.stat 2001 sub-steps per subbasin, a line per day\n"
+                    "substeps.grd sub-steps per cell\n0 its write code\n");
+    }
+
     std::filesystem::path dir_;
     int n_;
     double s_;
@@ -611,6 +653,9 @@ private:
     double len_;   // lengths against the example's
     bool daily_;
     int days_;
+    int year_, month_;  // of the daily weather's first day
+    bool cold_;
+    bool substeps_;  // methode 3
     std::vector<char> wet_;
     std::vector<double> rain_;  // mm per day at 460 m
     long upper_cells_ = 0;

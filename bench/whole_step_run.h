@@ -120,8 +120,8 @@ int Threads(benchmark::State& state) {
     return threads;
 }
 
-// Arg: threads (0 = all).
-void WholeStep(benchmark::State& state) {
+// Arg: threads (0 = all). Each program registers those it runs.
+[[maybe_unused]] void WholeStep(benchmark::State& state) {
     static double one_thread_rate = 0.0;
     const int threads = Threads(state);
     Run run(state);
@@ -204,7 +204,7 @@ void StepInParts(ModellApplication& a, PartTimer& time) {
 }
 
 // Arg: threads (0 = all).
-void WholeStepShares(benchmark::State& state) {
+[[maybe_unused]] void WholeStepShares(benchmark::State& state) {
     const int threads = Threads(state);
     Run run(state);
     ModellApplication* app = run.app();
