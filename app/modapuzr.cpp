@@ -10,7 +10,6 @@
 #include "app/data_end_note.h"
 #include "app/file_polling.h"
 #include "app/later_files.h"
-#include "app/release_errors.h"
 #include "app/section_time_steps.h"
 #include "app/semaphore_file.h"
 #include "app/signal_handlers.h"
@@ -22,24 +21,17 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/held_files.h"
-#include "framework/section_files.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
 #include "framework/run_log.h"
 #include "lateral/gwflow.h"
-#include "lateral/siltingup.h"
-#include "lateral/surfrout.h"
-#include "meteo/expokorr.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/meteoint.h"
 #include "meteo/precicorr.h"
 #include "routing/abfluss.h"
 #include "soil/unsatzon.h"
 #include "surface/etpetr.h"
-#include "surface/interzep.h"
-#include "surface/irrigate.h"
-#include "surface/snowmod.h"
 
 namespace {
 
@@ -106,14 +98,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     precicorr->SetMaxElevation(reader->GetGridMaximum());
     precicorr->SetState(1);
 
-    CreateSubmodels();
-    SetupSubmodelTracers();
-
-    const model_context routing_context = fq::RoutingContext(settings, gridinfo, compiled_control_file_path, *soil);
-    routing = new abflussmodellklasse(status, *out, registry, registry_capacity, "routing_model", routing_context,
-                                      tracer_count, tracer_info_table);
-    fpe_flags[7] = &routing->fpe_flag;
-    Check(status);
+    BuildSubmodels();
     CheckTimeSteps();
 
     Wire();
@@ -159,137 +144,50 @@ void ModellApplication::CreateMeteoVariables() {
         meteo[i]->SetState(1);
     }
 }
-
-void ModellApplication::CreateSubmodels() {
+void ModellApplication::BuildSubmodels() {
     const model_context zones = fq::ZoneContext(settings, gridinfo, compiled_control_file_path);
-    int status = 0;
-
-    exposure = new expokorrklasse(status, *out, registry, registry_capacity, "radiation_correction", zones);
-    fpe_flags[0] = &exposure->fpe_flag;
-    Check(status);
-    exposure->SetState(1);
-
-    evapotranspiration =
-        new verdunstungsmodellklasse(status, *out, registry, registry_capacity, "evapotranspiration", zones);
-    fpe_flags[1] = &evapotranspiration->fpe_flag;
-    Check(status);
-    evapotranspiration->SetRadiationCorrection(exposure->GetRadiationCorrection());
-
-    snow = new schneemodellklasse(status, *out, registry, registry_capacity, "snow_model", zones);
-    fpe_flags[2] = &snow->fpe_flag;
-    Check(status);
-    snow->SetRadiationCorrection(exposure->GetRadiationCorrection());
-    evapotranspiration->SetSolidSnowStorage(snow->GetSolidSnowStorage());
-    evapotranspiration->SetState(1);
-
-    interception =
-        new interzeptionsmodellklasse(status, *out, registry, registry_capacity, "interception_model", zones);
-    fpe_flags[3] = &interception->fpe_flag;
-    Check(status);
-
-    siltingup = new siltingupclass(status, *out, registry, registry_capacity, "SiltingUpModel", zones);
-    Check(status);
-
-    soil = new unsatzonmodellklasse(status, *out, registry, registry_capacity, "unsatzon_model", zones,
-                                    settings.irrigation_table);
-    fpe_flags[kSoilFpeFlag] = &soil->fpe_flag;
-    Check(status);
-    // A restart goes on with the land-use values the earlier run had.
-    reader->SetRestartFile(soil->GetMethod() != 0 ? soil->GetStorageFileName() : std::nullopt);
-    if (soil->GetReadGridParameter() == 1) reader->StartLanduseForRestart();
-    soil->CalcMaxPumping();
-    evapotranspiration->InitLakeModel("[lake_model]");
-    snow->InitLakeModel("[lake_model]");
-
-    surface_routing =
-        new surfaceroutingclass(status, *out, registry, registry_capacity, "SurfaceRoutingModel", zones);
-    Check(status);
-
-    const model_context subbasins = fq::SubbasinContext(zones, *soil);
-    irrigation = new irrigationclass(status, *out, registry, registry_capacity, "irrigation", subbasins,
-                                     settings.irrigation_table);
-    fpe_flags[5] = &irrigation->fpe_flag;
-    Check(status);
-
-    groundwater = new gwflowclass(status, *out, registry, registry_capacity, "groundwater_flow", subbasins,
-                                  settings.irrigation_table);
-    fpe_flags[6] = &groundwater->fpe_flag;
-    Check(status);
-    soil->groundwater_switch = groundwater->GetMethod() != 0 ? 1 : 0;
+    bool tracers_set_up = false;
+    for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::build)) {
+        if (row->built_after_tracers && !tracers_set_up) {
+            SetupSubmodelTracers();
+            tracers_set_up = true;
+        }
+        const int status = row->create(*this, row->name, zones);
+        teilmodellklasse* m = row->get(*this);
+        if (row->fpe_slot >= 0 && m != nullptr) fpe_flags[static_cast<std::size_t>(row->fpe_slot)] = &m->fpe_flag;
+        Check(status);
+        if (row->connect != nullptr) row->connect(*this);
+    }
+    if (!tracers_set_up) SetupSubmodelTracers();
 }
 
 void ModellApplication::CheckTimeSteps() {
     fq::section_time_steps steps;
-    const std::initializer_list<teilmodellklasse*> submodels = {
-        exposure, evapotranspiration, snow, interception, siltingup, soil, surface_routing, irrigation, groundwater,
-        routing};
-    for (teilmodellklasse* m : submodels) steps.Check(*out, *m);
+    for (teilmodellklasse* m : SubmodelsIn(&fq::submodel_places::build)) steps.Check(*out, *m);
     // Each step takes one record of every meteorological input.
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->CheckRecordInterval(steps.step(), steps.section());
 }
 
 void ModellApplication::SetupSubmodelTracers() {
-    int status = 0;
-    irrigation->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    snow->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    interception->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    interception->SetState(1);
-    siltingup->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    siltingup->SetState(1);
-    groundwater->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    soil->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    soil->SetState(1);
-    surface_routing->SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
-    Check(status);
-    surface_routing->SetState(1);
+    for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::tracers)) {
+        teilmodellklasse& m = *row->get(*this);
+        int status = 0;
+        m.SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
+        Check(status);
+        if (row->on_after_tracers) m.SetState(1);
+    }
 }
 
 void ModellApplication::Wire() {
-    if (surface_routing->GetMethod() < 1) {
-        routing->SetInputDischarges(soil->GetQg());
-    } else {
-        // QBb and the recession constants are indexed by the soil model's
-        // subbasins: they must be the surface routing's zones.
-        surface_routing->CheckSubbasins(soil->zone_table, soil->number_of_zones);
-        surface_routing->SetQBb(soil->GetQBb());
-        surface_routing->SetKelsqd(soil->GetKelsqd());
-        surface_routing->SetKelsqi(soil->GetKelsqi());
-        soil->SetSurfaceRoutingActive(1);
-        routing->SetInputDischarges(surface_routing->GetQg());
-    }
-    routing->InitRouting();
-    routing->SetIrrigationWithdrawalTable(irrigation->GetSurfaceWaterDemand());
-    groundwater->SetRiverflowTable(soil->GetRiverflowTable());
-    routing->SetRiverflowTable(soil->GetRiverflowTable());
-    routing->ReadStorageContent(soil->GetStorageFileName(), soil->GetReadGridParameter());
-    surface_routing->ReadStorageContent(soil->GetStorageFileName());
-    // Its section goes behind the soil model's, which starts the file.
-    evapotranspiration->ReadStorageContent(soil->GetMethod() != 0 ? soil->GetStorageFileName() : std::nullopt,
-                                           soil->GetReadGridParameter() == 1);
-    routing->SetState(1);
-    irrigation->SetRiverflowTable(soil->GetRiverflowTable());
-    irrigation->SetQg(soil->GetQg());
-    irrigation->LinkTracerStorage();
-    irrigation->SetMaxirrig(routing->GetMaxirrig(), routing->GetMaxirrigFromReservoirs());
-    irrigation->SetRoutingTarget(routing->GetRoutingTarget());
-    irrigation->SetAbfrel(routing->GetAbfrel());
-    irrigation->SetState(1);
-    groundwater->SetQg(soil->GetQg());
-    groundwater->SetState(1);
-    groundwater->RestoreBaseflow();
-    snow->SetQg(soil->GetQg());
-    // Glacier zones write into Qg by the soil model's subbasin of their code.
-    snow->SetSubbasinCodeIndex(soil->zone_code_index, soil->largest_zone_code);
-    snow->RestoreAlbedo();
-    snow->SetState(1);
+    for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::wire)) row->wire(*this);
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);
+}
+
+std::vector<teilmodellklasse*> ModellApplication::SubmodelsIn(int fq::submodel_places::*walk) const {
+    std::vector<teilmodellklasse*> models;
+    for (const fq::submodel_row* row : fq::Walk(walk)) models.push_back(row->get(*this));
+    return models;
 }
 
 // ---- time loop ----
@@ -330,18 +228,6 @@ void ModellApplication::StopOnTermination() {
     throw TerminationStatus(signal_number);
 }
 
-void ModellApplication::KeepCompletedSteps() {
-    // The buffered lines of the steps before the failure are what a long
-    // run must not lose; no component is released, so the end-of-run grids
-    // and the restart file stay unwritten and an old restart file intact.
-    // A writer failing here must not hide the error that ended the run.
-    fq::release_errors ignored;
-    for (int i = 1; i <= meteo_count; ++i)
-        if (meteo[i] != nullptr) ignored.Run([&] { meteo[i]->FlushStatistics(); });
-    for (teilmodellklasse* m : EndFlushOrder())
-        if (m != nullptr) ignored.Run([&] { m->FlushStatistics(); });
-}
-
 void ModellApplication::Step() {
     if (meteo_count > 0) {
         meteo[1]->GetDate(current_hour, current_day, current_month, current_year);
@@ -357,111 +243,15 @@ void ModellApplication::Step() {
     reader->UpdateLanduseGrids(h, d, m, y, landuse_step);
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->WriteResultGrid();
 
-    exposure->Step(h, d, m, y);
-    evapotranspiration->ComputePotentialET(h, d, m, y);
-    irrigation->Step(h, d, m, y);
-    snow->Step(h, d, m, y);
-    evapotranspiration->ComputeSnowEvaporation(h, d, m, y);
-    snow->RewriteSolidStorageAtEnd();
-    interception->Step(h, d, m, y);
-    siltingup->Step(h, d, m, y);
-    soil->Step(h, d, m, y);
-    soil->CalcMaxPumping();
-    surface_routing->Step(h, d, m, y);
-    RunParallelSections();
-    routing->Step(h, d, m, y);
+    for (const fq::submodel_row& row : fq::SubmodelTable()) row.step(*this, h, d, m, y);
     reader->WriteVariableGrids(h, d, m, y);
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->ReadNextRecords();
     CheckEndOfData();
     if (reader->IsCouplingOn()) ExportCouplingGrids();
 }
 
-// ---- external coupling ----
-
-namespace {
-fq::exchange_date date_of(long hour, long day, long month, long year) { return {hour, day, month, year}; }
-}  // namespace
-
-void ModellApplication::ImportCouplingGrids() {
-    const fq::exchange_date now = date_of(current_hour, current_day, current_month, current_year);
-    const fq::exchange_date last =
-        date_of(last_exchange_hour, last_exchange_day, last_exchange_month, last_exchange_year);
-    if (!fq::ExchangeDue(reader->GetCouplingInterval(), now, last)) return;
-    WaitForFile(reader->GetSemaphoreFile(), reader->GetWaitInterval());
-    last_exchange_hour = current_hour;
-    last_exchange_day = current_day;
-    last_exchange_month = current_month;
-    last_exchange_year = current_year;
-    reader->ReadExternalGrids(current_year, current_month, current_day, current_hour);
-    if (reader->HasExternalGWTable()) soil->ApplyExternalGWTable(reader->GetExternalTimeStep());
-}
-
-void ModellApplication::ExportCouplingGrids() {
-    // The date of the next step.
-    if (meteo_count > 0) meteo[1]->GetDate(current_hour, current_day, current_month, current_year);
-    const fq::exchange_date now = date_of(current_hour, current_day, current_month, current_year);
-    const fq::exchange_date last =
-        date_of(last_exchange_hour, last_exchange_day, last_exchange_month, last_exchange_year);
-    const bool run_ended = end_of_data != 0;
-    if (!run_ended && !fq::ExchangeDue(reader->GetCouplingInterval(), now, last)) {
-        reader->AccumulateCouplingOutput();
-        return;
-    }
-    const fq::ended_periods ended = fq::EndedPeriods(now, last, run_ended);
-    reader->WriteCouplingOutput(static_cast<int>(last.day), static_cast<int>(last.month), static_cast<int>(last.year),
-                                ended.day, ended.month, ended.year);
-    WriteSemaphoreFile(reader->GetInformSemaphoreFile(), reader->GetInformSemaphoreContent());
-}
-
-void ModellApplication::WaitTicks(long ticks) { fq::WaitWallTicks(ticks); }
-
-bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
-    try {
-        *out << "waiting for external synchronisation file " << path << "..." << std::flush;
-        for (;;) {
-            if (fq::FileOpensForReading(path)) {
-                *out << "found it! " << std::endl;
-                return true;
-            }
-            StopOnTermination();
-            // A pending Ctrl-C; a stop already chosen (99) stays as it is.
-            if (run_state != 0 && run_state != 99) WaitMenu(path);
-            WaitTicks(ticks);
-            ArmCtrlCHandler();
-        }
-    } catch (int) {
-        *out << "Exception in Modellapplication::WaitForFile() caught!" << std::endl;
-        throw;
-    }
-}
-
-void ModellApplication::WaitMenu(const std::string& path) {
-    run_state = 0;
-    *out << "\n\nCtrl-C pressed while waiting for " << path
-         << "\nCancel the model? \n0 = no (continue)\n2 = cancel now without saving buffers!\n\nchoose one of "
-            "the above options: "
-         << std::flush;
-    char c = '0';
-    if (!(*menu_input >> c)) {
-        menu_input->clear();
-        c = '0';
-    }
-    if (c == '2') {
-        out->flush();
-        std::exit(98);
-    }
-    // The menu offers no other answer; every other one goes on waiting.
-    run_state = 0;
-    ArmCtrlCHandler();
-}
-
-void ModellApplication::WriteSemaphoreFile(const std::string& target, const std::string& content) {
-    fq::WriteSemaphoreFile(*out, target, content);
-}
-
 void ModellApplication::RunParallelSections() {
     const long h = current_hour, d = current_day, m = current_month, y = current_year;
-    ++steps_done;
     auto progress = [&](teilmodellklasse& model, const std::string& name) {
         if (omp_in_parallel() && fq::ProgressLineDue(model.GetOutputInterval(), h, model.GetHourShift()))
             fq::WriteLocked(*out, fq::ProgressLine(name, h, d, m, y));
@@ -534,191 +324,4 @@ void ModellApplication::NoteDataEndedEarly() {
     const std::string note = fq::DataEndNote(ended, last, end);
     *out << note << std::flush;
     fq::AppendToRunLog(note, *out);
-}
-
-void ModellApplication::CtrlCMenu() {
-    run_state = 0;
-    *out << "\n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all grids "
-            "and buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on\n\nchoose one of "
-            "the above options: "
-         << std::flush;
-    char c = '0';
-    // An exhausted input counts as "continue".
-    if (!(*menu_input >> c)) {
-        menu_input->clear();
-        c = '0';
-    }
-    const int answer = c >= '0' && c <= '9' ? c - '0' : 0;
-    run_state = answer;
-    switch (answer) {
-        case 1:
-            for (int i = 1; i <= meteo_count; ++i) meteo[i]->SetEndDateToCurrent();
-            if (meteo_count > 0) {
-                long h = 0, d = 0, m = 0, y = 0;
-                meteo[1]->GetDate(h, d, m, y);
-                current_hour = h;
-                current_day = d;
-                current_month = m;
-                current_year = y;
-                SetEndDateEverywhere(y, m, d, h);
-            }
-            run_state = 99;
-            break;
-        case 2:
-            out->flush();
-            std::exit(98);
-        case 3:
-            FlushAll();
-            run_state = 0;
-            break;
-        default:
-            run_state = 0;
-            break;
-    }
-    ArmCtrlCHandler();
-}
-
-std::vector<teilmodellklasse*> ModellApplication::MenuFlushOrder() const {
-    return {evapotranspiration, snow, interception, siltingup, irrigation, soil, surface_routing, groundwater, routing};
-}
-
-std::vector<teilmodellklasse*> ModellApplication::EndFlushOrder() const {
-    return {evapotranspiration, snow, interception, irrigation, siltingup, soil, surface_routing, groundwater, routing};
-}
-
-std::vector<teilmodellklasse*> ModellApplication::TracerReleaseOrder() const {
-    return {snow, interception, siltingup, surface_routing, irrigation, groundwater};
-}
-
-// Routing creates the restart file, the soil model appends to it.
-std::vector<modelobject*> ModellApplication::ReleaseOrder() const {
-    return {routing, soil,     siltingup, surface_routing, interception, irrigation, snow,
-            evapotranspiration, exposure, precicorr, groundwater, tracers, reader};
-}
-
-std::vector<modelobject*> ModellApplication::EndDateOrder() const {
-    return {exposure, evapotranspiration, snow, interception, siltingup, irrigation,
-            soil,     surface_routing,    groundwater, routing, reader};
-}
-
-void ModellApplication::SetEndDateEverywhere(long year, long month, long day, long hour) {
-    for (modelobject* m : EndDateOrder()) m->SetEndDate(year, month, day, hour);
-}
-
-void ModellApplication::FlushAll() {
-    for (int i = 1; i <= meteo_count; ++i) meteo[i]->FlushStatistics();
-    for (teilmodellklasse* m : MenuFlushOrder()) m->FlushStatistics();
-}
-
-// ---- end of a run ----
-
-namespace {
-
-template <class T>
-void DeleteOnce(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
-}  // namespace
-
-void ModellApplication::ClearMemory() {
-    fq::release_errors errors;
-    *out << "reached end of simulation sucessfully\n"
-         << "if () free memory ...";
-
-    // Flush everything first, so that one failing writer costs no other
-    // component its buffers.
-    for (int i = 1; i <= meteo_count; ++i)
-        if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->FlushStatistics(); });
-    for (teilmodellklasse* m : EndFlushOrder())
-        if (m != nullptr) errors.Run([&] { m->FlushStatistics(); });
-
-    // The restart file replaces the old one only once every submodel has
-    // added its section to it.
-    fq::HoldSectionFiles();
-    ReleaseComponents(errors);
-    errors.Run([&] {
-        if (!fq::CommitSectionFiles(*out)) throw 61;
-    });
-    *out << "o.k.\n" << std::endl;
-    *out << "deleting modules...";
-    DeleteComponents();
-
-    if (errors.First() != 0) {
-        *out << "Exception in Modellapplication::ClearMemory() caught!" << std::endl;
-        throw errors.First();
-    }
-}
-
-void ModellApplication::Discard() {
-    fq::DropHeldFiles();
-    // A component releases its output only once it was built and wired
-    // (state 1): state 0 keeps the restart file, the control point files
-    // and the soil model's end lines unwritten. Statistics series built so
-    // far hold no line yet, so releasing them writes none.
-    for (modelobject* m : ReleaseOrder())
-        if (m != nullptr) m->state = 0;
-    // The fix point stack of the dynamic phenology is otherwise saved as an
-    // end-of-run grid.
-    if (reader != nullptr) reader->landuse.start_times_end_entry = 0;
-    // The error of the construction is what the caller hears of; a failure
-    // while freeing adds nothing to it.
-    fq::release_errors ignored;
-    ReleaseComponents(ignored);
-    fq::DropSectionFiles();
-    DeleteComponents();
-}
-
-void ModellApplication::ReleaseComponents(fq::release_errors& errors) {
-    // Meteo variables not built (a failed construction) stand as null or
-    // beyond the end of the list.
-    meteo_count = std::min(meteo_count, static_cast<int>(meteo.size()) - 1);
-    for (int i = meteo_count; i >= 1; --i) {
-        if (meteo[i] != nullptr) errors.Run([&] { meteo[i]->Release(); });
-        if (static_cast<std::size_t>(i) < settings.meteo_names.size())
-            settings.meteo_names[static_cast<std::size_t>(i)].clear();
-    }
-    settings.meteo_names.clear();
-
-    for (teilmodellklasse* m : TracerReleaseOrder())
-        if (m != nullptr) errors.Run([&] { m->ReleaseTracers(); });
-    // The soil model appends its restart section to the file the routing
-    // creates at its release, or creates the file itself.
-    if (soil != nullptr) soil->storage_file_started = routing != nullptr && routing->GetMethod() != 0 && routing->state != 0;
-    for (modelobject* m : ReleaseOrder())
-        if (m != nullptr) errors.Run([&] { m->Release(); });
-
-    DeleteGridTable(gridinfo);
-    gridinfo = nullptr;
-    control_file_path.clear();
-    compiled_control_file_path.clear();
-    settings.output_list.clear();
-    settings.output_list_count = 0;
-}
-
-void ModellApplication::DeleteComponents() {
-    // A late Ctrl-C or float fault must find no application whose
-    // components are going away.
-    ModellApplication* self = this;
-    current_application.compare_exchange_strong(self, nullptr);
-    fpe_flags.fill(nullptr);
-
-    for (int i = meteo_count; i >= 1; --i) DeleteOnce(meteo[static_cast<std::size_t>(i)]);
-    meteo.clear();
-    meteo_count = 0;
-    DeleteOnce(tracers);
-    DeleteOnce(routing);
-    DeleteOnce(groundwater);
-    DeleteOnce(irrigation);
-    DeleteOnce(siltingup);
-    DeleteOnce(surface_routing);
-    DeleteOnce(soil);
-    DeleteOnce(interception);
-    DeleteOnce(snow);
-    DeleteOnce(evapotranspiration);
-    DeleteOnce(exposure);
-    DeleteOnce(precicorr);
-    DeleteOnce(reader);
-    DeleteOnce(registry);
 }

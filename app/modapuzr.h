@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/submodel_table.h"
 #include "control/control_settings.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
@@ -79,6 +80,7 @@ public:
     std::istream* menu_input = &std::cin;
     int meteo_count = 0;
     short end_of_data = 0;
+    // Time steps run: one per Step().
     long steps_done = 0;
     std::string control_file_path;
     std::string compiled_control_file_path;
@@ -111,7 +113,9 @@ private:
     void CheckTimeSteps();
     void construct(int argc, char** argv, int k);
     void CreateMeteoVariables();
-    void CreateSubmodels();
+    // Builds the submodels in the table's build order, with the tracer
+    // set-up before the one built only after it.
+    void BuildSubmodels();
     void SetupSubmodelTracers();
     void Wire();
     void ImportCouplingGrids();
@@ -129,7 +133,9 @@ private:
     void SetEndDateEverywhere(long year, long month, long day, long hour);
 
     // The components in the orders in which the application walks over
-    // them; a component not (yet) built stands as null.
+    // them (read off fq::SubmodelTable()); a component not (yet) built
+    // stands as null.
+    std::vector<teilmodellklasse*> SubmodelsIn(int fq::submodel_places::*walk) const;
     std::vector<teilmodellklasse*> MenuFlushOrder() const;
     std::vector<teilmodellklasse*> EndFlushOrder() const;
     std::vector<teilmodellklasse*> TracerReleaseOrder() const;

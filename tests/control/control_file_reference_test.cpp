@@ -74,7 +74,9 @@ TEST(ControlFileReference, NamesEverySectionTheReadersFind) {
     // Sections named in the sources, and the submodels' sections, which are
     // their module names in brackets.
     std::set<std::string> sections = MatchesIn(Sources(".cpp"), R"re("(\[[A-Za-z_]+\])")re");
-    for (const std::string& module : MatchesIn({"app/modapuzr.cpp"}, R"re(registry_capacity,\s*"([A-Za-z_]+)")re"))
+    // The module names stand first in the rows of the application's table
+    // of submodels.
+    for (const std::string& module : MatchesIn({"app/submodel_table.cpp"}, R"re(\{"([A-Za-z_]+)",\s*-?\d+,\s*\{)re"))
         sections.insert("[" + module + "]");
     ExpectDocumented(sections, "sections", 30);
     // Sections named by a pattern with a number.
