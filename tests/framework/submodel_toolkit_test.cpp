@@ -81,7 +81,7 @@ TEST_F(Component, OwnedGridsTakeFreeEntriesAndAreUnregisteredOnRelease) {
 }
 
 TEST_F(Component, AFullTablePrintsTheCallersTextAndOwnsNothing) {
-    for (int i = 1; i < gridmaxanzahl; ++i) table[i].label = "x";
+    for (int i = 1; i < gridmaxanzahl; ++i) table[i].label.emplace(1, 'x');
     fq::owned_grids owned;
     try {
         owned.Own(mo, "a", "a.grd", 0, [](int, int) { return 0.0f; }, fq::kNoMoreFreeGrids);
