@@ -7,6 +7,7 @@
 #include "control/multilayer_landuse_class.h"
 #include "control/zone_parameter_block.h"
 #include "framework/console_output.h"
+#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/run_log.h"
 #include "framework/tracer_storage_start.h"
@@ -119,15 +120,15 @@ void unsatzonmodellklasse::RankingFailed(const fq::subbasin_fault& fault, const 
                       control_file_path.c_str(), object_name.c_str(), file.c_str(),
                       static_cast<long>(fq::kLargestSubbasinCode));
         AppendToLog(text);
-        throw 3;
+        throw fq::kZoneCodeRefused;
     case fq::subbasin_code::not_whole:
         *out << "wrong zone index " << fault.value << " in " << file
              << "!\n Subbasin codes have to be whole numbers!\n";
-        throw 3;
+        throw fq::kZoneCodeRefused;
     case fq::subbasin_code::zero:
         *out << "zone code 0 in " << file << " is no subbasin for " << object_name
              << "!\n Subbasin codes have to range from 1 to " << fq::kLargestSubbasinCode << "!\n";
-        throw 3;
+        throw fq::kZoneCodeRefused;
     case fq::subbasin_code::ok:
         break;
     }
@@ -135,7 +136,7 @@ void unsatzonmodellklasse::RankingFailed(const fq::subbasin_fault& fault, const 
     std::snprintf(text, sizeof text, "%s: %s: Zu viele Zonen in %s, es duerfen maximal %d sein!\n",
                   control_file_path.c_str(), object_name.c_str(), file.c_str(), fq::kMaxRankedCodes);
     AppendToLog(text);
-    throw 4;
+    throw fq::kTooManyZones;
 }
 
 void unsatzonmodellklasse::CompleteSubbasinTable() {
@@ -143,11 +144,11 @@ void unsatzonmodellklasse::CompleteSubbasinTable() {
                                   subbasin_table_)) {
     case fq::subbasin_completion::no_subbasins:
         *out << "all cells in " << subbasin_grid_file_ << " are NODATA!\n";
-        throw 7;
+        throw fq::kEmptyZoneGrid;
     case fq::subbasin_completion::too_many_subbasins:
         *out << "too much subbasins (" << subbasin_table_.number << ") in " << object_name << " (max. "
              << fq::kMaxSubbasins << "). Ende!\n";
-        throw 4;
+        throw fq::kTooManyZones;
     case fq::subbasin_completion::ok:
         break;
     }
@@ -158,7 +159,7 @@ void unsatzonmodellklasse::CheckControlCellAndMethod() {
         *out << "in modul " << object_name << ":\n"
              << "row index (" << control_row << ") for output-cell must be between " << 1 << " and " << nrows
              << " \n";
-        throw 8;
+        throw fq::kControlCellRowOutside;
     }
     // Row 0 (no control cell) allows column 0 only.
     const row_extent e = control_row == 0 ? row_extent{0, 0} : row_extents[control_row];
@@ -167,14 +168,14 @@ void unsatzonmodellklasse::CheckControlCellAndMethod() {
              << "column index (" << control_column << ") for output-cell must be between " << e.first << " and "
              << e.last << " \n"
              << "all other cells in this row are nodata!\n";
-        throw 9;
+        throw fq::kControlCellColumnOutside;
     }
     if (methode != fq::kFixedStep && methode != fq::kDynamicSubsteps) {
         *out << "in modul " << object_name << ":\n"
              << "invalid method (" << methode << ")\n"
              << "possible values are:\n 2 for Finite Differences with fixed timestep\n 3 for Finite Differences "
                 "with dynamically calculated timestep\n\n";
-        throw 91;
+        throw fq::kSoilMethodUnknown;
     }
 }
 
@@ -214,7 +215,7 @@ void unsatzonmodellklasse::CloseSectionFile() {
     control_file = nullptr;
     if (f != nullptr && std::fclose(f) != 0) {
         *out << "control file \"" << control_file_path << "\" cannot be closed\n";
-        throw 11;
+        throw fq::kCloseFailed;
     }
 }
 
@@ -241,7 +242,7 @@ void unsatzonmodellklasse::WriteControlPointFile(const std::string& file_name, c
 namespace {
 [[noreturn]] void NotInitialized(std::ostream& os, const char* what) {
     os << what << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
-    throw 57;
+    throw fq::kZonesDoNotFit;
 }
 
 runoff_array CheckedRunoff(std::ostream& os, runoff_array a, const char* name, const char* row0) {

@@ -413,19 +413,22 @@ private:
         std::vector<const float*> ahead;
     };
     void SingleGridRows(int r, std::vector<const float*>& rows) const;
-    void StepRow(int r, const fq::step_settings& set, row_worker& w);
+    // Row r's cells; their messages go to messages (the row's own buffer).
+    void StepRow(int r, const fq::step_settings& set, row_worker& w, std::ostream& messages);
     // A cell's step alone; its input and state into the lane's records,
     // its results from them, for both ways of stepping.
-    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane);
-    void FillCell(int r, int c, fq::soil_cell_lane& lane);
+    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane, std::ostream& messages);
+    void FillCell(int r, int c, fq::soil_cell_lane& lane, std::ostream& messages);
     void StoreCell(int r, int c, fq::soil_cell_lane& lane, const fq::soil_cell_result& res);
     void ClearGlacierCell(int r, int c);
     // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
     fq::siltingup_water SiltingUpWater() const;
     void PrepareExchanges();
-    void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st);
-    // The reach of a "river_links" value: error 199 when it names none.
-    riverflow_record* RiverReach(float link);
+    void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st,
+                           std::ostream& messages);
+    // The reach of a "river_links" value: error 199, told on messages, when
+    // it names none.
+    riverflow_record* RiverReach(float link, std::ostream& messages);
     void StoreCellExchanges(int r, int c, const fq::soil_cell_result& res, const fq::soil_cell_state& st);
     bool siltingup_note_written_ = false;
     std::vector<fq::soil_type_constants> soil_constants_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/error_codes.h"
 #include "control/irrigation_type_class.h"
 #include "control/soil_class.h"
 #include "framework/parallel_errors.h"
@@ -277,7 +278,7 @@ float*** unsatzonmodellklasse::ReadLevelStack(const std::string& file_name) {
         FreeMatrix3D(s, 1, nrows, 1, ncols, count);
         *out << "wrong number of levels in stack " << file_name << " (there are " << count << " level, it must be "
              << layers << "\n";
-        throw 13;
+        throw fq::kStackLevelsWrong;
     }
     return s;
 }
@@ -305,7 +306,7 @@ void unsatzonmodellklasse::RegisterStateGrids() {
     if (readgrid != 2 && !(ini_gw_level > 0.0)) {
         *out << "in modul " << object_name << ":\nini_gw_level (" << ini_gw_level
              << ") must be above 0: it divides the layers into unsaturated and saturated ones\n";
-        throw 10;
+        throw fq::kCoefficientUnreadable;
     }
     grids.groundwater_distance = readgrid == 2 ? ReadLineGrid("groundwater_distance", fq::kGroundwaterDistance)
                                                : OwnLineGrid("groundwater_distance", fq::kGroundwaterDistance);

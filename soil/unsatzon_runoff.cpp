@@ -3,6 +3,7 @@
 // the step's grids.
 #include <cstdio>
 
+#include "framework/error_codes.h"
 #include "framework/console_output.h"
 #include "framework/row_blocks.h"
 #include "framework/travel_time_blocks.h"
@@ -200,7 +201,7 @@ void unsatzonmodellklasse::ConcentrateRunoff() {
         const auto at = static_cast<std::size_t>(i);
         if (Qg == nullptr || Qg[0] == nullptr) {
             *out << "Qg[" << i << "] not initialized (may be, tracer module not linked? -> programmers error!)\n";
-            throw 57;
+            throw fq::kZonesDoNotFit;
         }
         fq::concentration_input in;
         in.dt = time_step;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/error_codes.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -54,14 +55,14 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
             std::FILE* f = std::fopen(file.c_str(), "wt");
             if (f == nullptr) {
                 *os << "error opening tracer concentration file " << file << "\n";
-                throw 61;
+                throw fq::kResultFileFailed;
             }
             std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", title.c_str(), row, col);
             for (int k = 1; k <= n_layers; ++k) std::fprintf(f, "[%d]\t", k);
             std::fputs("\n", f);
             if (std::fclose(f) != 0) {
                 *os << "error opening tracer concentration file " << file << "\n";
-                throw 61;
+                throw fq::kResultFileFailed;
             }
         });
     }
@@ -88,7 +89,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
             FreeMatrix3D(s, 1, nrows, 1, ncols, count);
             *out << "wrong number of levels in stack " << t.grid_file << " (there are " << count
                  << " levels, it must be " << n << "\n";
-            throw 13;
+            throw fq::kStackLevelsWrong;
         }
         // What a previous run left: a finite amount or concentration in
         // every level of every domain cell.
