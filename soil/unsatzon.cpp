@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "framework/grid_labels.h"
 #include "framework/capture_status.h"
 #include "control/multilayer_landuse_class.h"
 #include "control/zone_parameter_block.h"
@@ -94,7 +95,7 @@ void unsatzonmodellklasse::RankZones() {
     subbasin_grid_ = nullptr;
     subbasin_table_ = fq::subbasin_table{};
 
-    const int g = GetGridIndex("zonegrid_soilmodel");
+    const int g = GetGridIndex(fq::labels::kSubbasins);
     subbasin_grid_file_ = gridinfo[g].file_name;
     *out << "ranking zones from " << subbasin_grid_file_ << " for " << object_name << std::endl;
 
@@ -222,9 +223,9 @@ void unsatzonmodellklasse::CloseSectionFile() {
 void unsatzonmodellklasse::RegisterSharedGrids() {
     if (gridinfo == nullptr) return;
     // Filled by the coupling import at every exchange.
-    gw_table_extern = OwnGrid("GWTableExtern", "GWTableExtern", 0, 0.0f, true);
+    gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
     gw_table_extern_index = owned_.back().index;
-    mean_theta_in_root_zone = OwnGrid("MeanThetaInRootZone", "MeanThetaInRootZone", 0, 0.0f);
+    mean_theta_in_root_zone = OwnGrid(fq::labels::kMeanThetaInRootZone, fq::labels::kMeanThetaInRootZone, 0, 0.0f);
     mean_theta_index = owned_.back().index;
 }
 

@@ -14,14 +14,6 @@
 #include "framework/held_files.h"
 #include "framework/zone_series.h"
 
-namespace {
-
-std::string Label(const char* stem, int j, const std::string& module) {
-    return stem + std::to_string(j) + "_" + module;
-}
-
-}  // namespace
-
 void unsatzonmodellklasse::SetupSoilTracers() {
     tracers_.clear();
     tracers_.resize(static_cast<std::size_t>(tracer_count) + 1);
@@ -39,9 +31,9 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
                                         t.title, object_name);
 
     const std::string n = std::to_string(j);
-    t.input_flux = gridinfo[GetGridIndex("concflux_tracer_" + n + "_interception_model",
-                                         "concflux_tracer_" + n + "_snow_model", "concflux_tracer_" + n + "_irrigation",
-                                         "concflux_tracer_" + n + "_input")]
+    t.input_flux = gridinfo[GetGridIndex(fq::TracerFluxLabel(j, "interception_model"),
+                                         fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
+                                         fq::TracerFluxLabel(j, "input"))]
                        .grid;
 
     if (control_row > 0) {
@@ -69,9 +61,9 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
 
     full_table_ = &fq::kNoFreeGridGerman;
     t.grid_file = fq::TracerFileName(info.path, info.name, object_name, info.gridext);
-    StartTracerStack(t, info, Label("concstor_tracer_", j, object_name));
+    StartTracerStack(t, info, fq::TracerStorageLabel(j, object_name));
 
-    const int silting = FindGridIndex("concflux_tracer_" + n + "_SiltingUpModel");
+    const int silting = FindGridIndex(fq::TracerFluxLabel(j, "SiltingUpModel"));
     t.siltingup_flux = silting > 0 ? gridinfo[silting].grid : nullptr;
     t.conc_qd = OwnLabelGrid("_CONC_QD_" + n + "_");
     t.conc_qi = OwnLabelGrid("_CONC_QI_" + n + "_");
@@ -133,7 +125,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
 void unsatzonmodellklasse::LinkGroundwaterTracers() {
     for (int j = 1; j <= tracer_count; ++j)
         tracers_[static_cast<std::size_t>(j)].gw_top =
-            RequiredGrid("concstor_tracer_" + std::to_string(j) + "_layer_1_groundwater_flow");
+            RequiredGrid(fq::TracerStorageLabel(j, "layer_1_groundwater_flow"));
 }
 
 float unsatzonmodellklasse::LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const {

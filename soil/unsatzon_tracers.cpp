@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/grid_labels.h"
 #include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/run_log.h"
@@ -22,10 +23,10 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         if (tracer_count > 0) SetupSoilTracers();
         if (groundwater_switch == 1) {
             if (surface_water_interaction > 0) {
-                grids.river_depth = RequiredGrid("river_depth");
-                grids.river_width = RequiredGrid("river_width");
-                grids.river_links = RequiredGrid("river_links");
-                grids.kolmation = RequiredGrid("kolmation");
+                grids.river_depth = RequiredGrid(fq::labels::kRiverDepth);
+                grids.river_width = RequiredGrid(fq::labels::kRiverWidth);
+                grids.river_links = RequiredGrid(fq::labels::kRiverLinks);
+                grids.kolmation = RequiredGrid(fq::labels::kKolmation);
                 if (surface_water_interaction >= 2) CheckRiverLinks();
                 CheckRiverGrids();
             }
@@ -34,8 +35,8 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
             full_table_ = &fq::kNoMoreFreeGrids;
             grids.river_infiltration = OwnLineGrid("_river_infiltration_", fq::kRiverInfiltration);
             grids.river_exfiltration = OwnLineGrid("_river_exfiltration_", fq::kRiverExfiltration);
-            grids.aquifer_thickness_1 = RequiredGrid("aquifer_thickness_1");
-            grids.gw_storage_coeff_1 = RequiredGrid("gw_storage_coeff_1");
+            grids.aquifer_thickness_1 = RequiredGrid(std::string(fq::labels::kAquiferThicknessPrefix) + "1");
+            grids.gw_storage_coeff_1 = RequiredGrid(std::string(fq::labels::kGwStorageCoeffPrefix) + "1");
             if (tracer_count > 0) LinkGroundwaterTracers();
             riverflow_records_.assign(static_cast<std::size_t>(number_of_zones) + 1, riverflow_record{});
             riverflow = riverflow_records_.data();
