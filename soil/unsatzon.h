@@ -55,65 +55,66 @@ struct subbasin_parameters {
     std::vector<float> Q0;                    // mm per step
 };
 
-// The grids the soil model looks up or owns, in one place.
+// The grids the soil model looks up or owns, in one place (null: not
+// there). Fluxes in mm of water per model step, storages in mm.
 struct soil_grid_refs {
-    float** water_input = nullptr;
-    float** soil_types = nullptr;
-    float** ice_firn = nullptr;
-    float** flow_times = nullptr;
-    float** snowstorage_solid = nullptr;
-    float** irrigation_amounts = nullptr;
-    float** drainage_depth = nullptr;
-    float** drainage_level = nullptr;
-    float** drainage_distance = nullptr;
-    float** slope_angle = nullptr;
-    float** groundwater_distance = nullptr;
-    float** groundwater_recharge = nullptr;
-    float** tangens_beta = nullptr;
-    float** capillar_uprise = nullptr;
-    float** percolation = nullptr;
-    float** drainage_flow = nullptr;
-    float** directflow = nullptr;
-    float** interflow = nullptr;
-    float** baseflow = nullptr;
-    float** old_delta_gw = nullptr;
-    float** groundwater_level = nullptr;
-    float** theta_in_gw_level = nullptr;
-    float** infiltration_excess = nullptr;
-    float** total_infiltration = nullptr;
-    float** infiltration_saturation = nullptr;
-    float** river_depth = nullptr;
-    float** river_width = nullptr;
-    float** river_links = nullptr;
-    float** max_ponding_storage = nullptr;
-    float** ponding_storage = nullptr;
-    float** clay_depth = nullptr;
-    float** sb_1 = nullptr;
-    float** sb_2 = nullptr;
-    float** root = nullptr;
-    float** sb_low = nullptr;
-    float** sb_high = nullptr;
-    float** irrigation_codes = nullptr;
-    float** max_pumping = nullptr;
-    float** river_infiltration = nullptr;
-    float** river_exfiltration = nullptr;
-    float** kolmation = nullptr;
-    float** gw_storage_coeff_1 = nullptr;
-    float** aquifer_thickness_1 = nullptr;
-    float** macropore_infiltration = nullptr;
-    float** mean_theta_in_root_zone = nullptr;
-    float** number_of_substeps = nullptr;
-    float** siltingup_input = nullptr;
-    float** lake_codes = nullptr;
+    float** water_input = nullptr;  // mm per step reaching the soil: throughfall0, snowcover_outflow or precipitation
+    float** soil_types = nullptr;  // code, soil-table entry of the cell
+    float** ice_firn = nullptr;  // code, glacier zone; the soil is not stepped under it
+    float** flow_times = nullptr;  // s to the outlet, turned into travel-time interval numbers in place
+    float** snowstorage_solid = nullptr;  // mm, frozen water of the snow cover
+    float** irrigation_amounts = nullptr;  // mm per step, groundwater given to cells irrigated from it
+    float** drainage_depth = nullptr;  // m below the surface, depth of the drains
+    float** drainage_level = nullptr;  // layer index of the drains (from drainage_depth)
+    float** drainage_distance = nullptr;  // m, spacing of the drains
+    float** slope_angle = nullptr;  // degrees from the horizontal
+    float** groundwater_distance = nullptr;  // m from the surface down to the water table
+    float** groundwater_recharge = nullptr;  // mm per step into the groundwater
+    float** tangens_beta = nullptr;  // 1, tangent of the slope (from slope_angle)
+    float** capillar_uprise = nullptr;  // mm per step, from the groundwater up into the soil
+    float** percolation = nullptr;  // mm per step, out of the lowest unsaturated layer
+    float** drainage_flow = nullptr;  // mm per step, through the drains
+    float** directflow = nullptr;  // mm per step, direct runoff
+    float** interflow = nullptr;  // mm per step
+    float** baseflow = nullptr;  // mm per step, from the groundwater
+    float** old_delta_gw = nullptr;  // mm per step, the baseflow the run starts from
+    float** groundwater_level = nullptr;  // layer index of the water table (0: none saturated)
+    float** theta_in_gw_level = nullptr;  // m3/m3, water content of the water-table layer
+    float** infiltration_excess = nullptr;  // mm per step, infiltration excess
+    float** total_infiltration = nullptr;  // mm per step, into the soil
+    float** infiltration_saturation = nullptr;  // mm per step, saturation excess
+    float** river_depth = nullptr;  // m, depth of the river bed
+    float** river_width = nullptr;  // m, width of the river
+    float** river_links = nullptr;  // code, routing subbasin of a river cell
+    float** max_ponding_storage = nullptr;  // mm, the most a pond holds
+    float** ponding_storage = nullptr;  // mm, water ponded on the surface
+    float** clay_depth = nullptr;  // m below the surface, top of the clay layer
+    float** sb_1 = nullptr;  // 1, relative soil water of the root zone
+    float** sb_2 = nullptr;  // 1, relative soil water below the root zone
+    float** root = nullptr;  // m, root depth the soil step used
+    float** sb_low = nullptr;  // m3/m3, irrigation threshold, lower (theta at the dry suction)
+    float** sb_high = nullptr;  // m3/m3, irrigation threshold, upper
+    float** irrigation_codes = nullptr;  // code, irrigation-table entry (0 or nodata: none)
+    float** max_pumping = nullptr;  // mm per step, groundwater the pumps may take
+    float** river_infiltration = nullptr;  // mm per step, from the river into the soil
+    float** river_exfiltration = nullptr;  // mm per step, from the soil into the river
+    float** kolmation = nullptr;  // 1/s, leakage of the river bed
+    float** gw_storage_coeff_1 = nullptr;  // 1, storage coefficient of aquifer layer 1
+    float** aquifer_thickness_1 = nullptr;  // m, thickness of aquifer layer 1
+    float** macropore_infiltration = nullptr;  // mm per step, through the macropores
+    float** mean_theta_in_root_zone = nullptr;  // m3/m3, mean water content of the root zone
+    float** number_of_substeps = nullptr;  // sub-steps the cell took in the step
+    float** siltingup_input = nullptr;  // mm per step, DirectRunoffSiltingUp or SurfStorSiltingUp
+    float** lake_codes = nullptr;  // code, lake of a cell (nodata: none)
 };
 
 // The stacks of levels 0..n per cell, each registered with a 2-D grid of
 // its own.
 struct soil_stacks {
-    float*** theta = nullptr;
-    float*** hydraulic_heads = nullptr;
-    float*** geodetic_heads = nullptr;
-    float*** q_down = nullptr;
+    float*** theta = nullptr;            // m3/m3, water content per layer
+    float*** hydraulic_heads = nullptr;  // m, hydraulic head per layer
+    float*** geodetic_heads = nullptr;   // m, elevation of each level
+    float*** q_down = nullptr;           // m/s, flux to the layer below
 };
 
 // The zone statistics in the order of their section lines, SUBSTEPS last,
@@ -134,10 +135,15 @@ struct owned_grid {
     int levels = 0;
 };
 
-// Per vegetation layer 0..nveg.
+// Per vegetation layer 0..nveg (landuse, root_depth and coverage from 1;
+// the evaporation grids only at 0).
 struct vegetation_layer_grids {
-    std::vector<float**> landuse, root_depth, pot_transpiration, real_transpiration, coverage;
-    std::vector<float**> potential_evaporation, real_evaporation;
+    std::vector<float**> landuse;             // code, land-use table entry
+    std::vector<float**> root_depth;          // m
+    std::vector<float**> pot_transpiration;   // mm per step (0: all layers)
+    std::vector<float**> real_transpiration;  // mm per step, added to by the soil step
+    std::vector<float**> coverage;            // 1, vegetation coverage degree
+    std::vector<float**> potential_evaporation, real_evaporation;  // mm per step, of the bare soil
 };
 
 class unsatzonmodellklasse : public teilmodellklasse {
