@@ -12,6 +12,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/run_log.h"
 #include "framework/tracer_storage_start.h"
+#include "framework/vegetation_layers.h"
 #include "soil/recession_constants.h"
 
 unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
@@ -22,21 +23,13 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
         if (method == 0) {
             RegisterSharedGrids();
             return;
         }
         BuildActive();
-    } catch (int code) {
-        status = code;
-    } catch (const std::bad_alloc&) {
-        *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
-        status = 1;
-    } catch (...) {
-        fq::ReportUnexpectedFailure(*out, object_name);
-        status = fq::kUnexpectedFailure;
-    }
+    });
     if (status != 0 && control_file != nullptr) {
         std::fclose(control_file);
         control_file = nullptr;
@@ -45,8 +38,7 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
 
 void unsatzonmodellklasse::BuildActive() {
     fpe_flag = 0;
-    nveg = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-    if (nveg < 1) nveg = 1;
+    nveg = fq::VegetationLayers(multilayer_table);
     const std::size_t layers_of_vegetation = static_cast<std::size_t>(nveg) + 1;
     for (std::vector<float**>* list :
          {&vegetation.landuse, &vegetation.root_depth, &vegetation.pot_transpiration, &vegetation.real_transpiration,

@@ -11,6 +11,30 @@
 // statistics and initial state, the travel-time zones and the runoff
 // arrays; each step advances every soil column and turns the cells' runoff
 // into the runoff of every subbasin.
+//
+// needs (fq::labels::): kSubbasins, kElevationModel, kSoilTypes, kSlopeAngle;
+//   per vegetation layer kLanduse, kRootDepth, kVegetationCoverage (1..nveg)
+//   and kPotTranspiration, kRealTranspiration (0..nveg); kPotentialEvaporation,
+//   kRealEvaporation; water input kThroughfall0, else kSnowcoverOutflow, else
+//   kPrecipitation. Optional or by switch: kFlowTimes, kSnowStorageSolid,
+//   kIceFirn, kDirectRunoffSiltingUp or kSurfStorSiltingUp,
+//   kMaxPondingStorage (ponds), kDrainageDepth, kDrainageDistance (drains),
+//   kClayDepth (clay), kIrrigationCodes (irrigation), kLakeCodes (lakes);
+//   with the groundwater model's river exchange kRiverDepth, kRiverWidth,
+//   kRiverLinks, kKolmation, kAquiferThicknessPrefix 1, kGwStorageCoeffPrefix
+//   1 and per tracer its flux (fq::TracerFluxLabel) and the groundwater's
+//   top layer (fq::TracerStorageLabel).
+// provides: kGwTableExtern, kMeanThetaInRootZone (also while off); the stacks
+//   kTheta, kHydraulicHeads, kGeodeticHeads, kQDown; kGroundwaterDistance,
+//   kGroundwaterLevel, kThetaInGwLevel, kBaseflow, kPondingStorage (ponds),
+//   kSb1, kSb2, kRootGrid, kIrrigationAmounts, kMaxPumping, kSbLow, kSbHigh
+//   (irrigation), kBalance, kTangensBeta, kMacroporeInfiltration,
+//   kNumberOfSubsteps, kGroundwaterRecharge, kCapillaryUprise, kPercolation,
+//   kDirectflow, kInterflow, kInfiltrationExcess, kTotalInfiltration,
+//   kInfiltrationSaturation, kDrainageFlow, kDrainageLevel (drains); per
+//   tracer its stack (fq::TracerStorageLabel); and the internal
+//   "_oldDELTAGW_", "_CONC_QD_<j>_", "_CONC_QI_<j>_", "_river_infiltration_",
+//   "_river_exfiltration_", which no other component looks up.
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -20,8 +44,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
 #include "framework/control_point_ring.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
@@ -356,14 +382,13 @@ private:
     float** ReadLineGrid(const std::string& label, fq::soil_grid line);
     void Register(const std::string& label, const std::string& file_name, float** grid, float*** stack,
                   int levels, int write_code);
-    float** OptionalGrid(const std::string& label);
-    float** RequiredGrid(const std::string& label);
     // The cells the subbasin table counts: within the zone grid's row
-    // extents and not nodata in "zonegrid_soilmodel".
+    // extents and not nodata in "zonegrid_soilmodel" (IsDataCell: the table
+    // was ranked under that rule, so every such cell has its subbasin).
     bool InDomain(int r, int c) const {
-        return c >= row_extents[r].first && c <= row_extents[r].last && subbasin_grid_[r][c] != nodata;
+        return c >= row_extents[r].first && c <= row_extents[r].last && fq::IsDataCell(subbasin_grid_, r, c, nodata);
     }
-    int SubbasinOf(int r, int c) const { return zone_code_index[static_cast<int>(subbasin_grid_[r][c])]; }
+    int SubbasinOf(int r, int c) const { return fq::ZoneOf(zone_code_index, subbasin_grid_, r, c); }
     float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }
     const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
     const std::string& FileOf(float** grid) const;

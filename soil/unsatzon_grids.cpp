@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
 #include "framework/grid_labels.h"
 #include "framework/error_codes.h"
 #include "control/irrigation_type_class.h"
 #include "control/soil_class.h"
+#include "framework/grid_domain.h"
 #include "framework/parallel_errors.h"
 #include "framework/run_log.h"
 #include "soil/soil_moisture_range.h"
@@ -66,22 +68,22 @@ void unsatzonmodellklasse::LookUpGrids() {
     if (elevation == nullptr) GetGridIndex(fq::labels::kElevationModel);
     for (int l = 1; l <= nveg; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        vegetation.landuse[at] = RequiredGrid(Numbered(fq::labels::kLanduse, l));
-        vegetation.root_depth[at] = RequiredGrid(Numbered(fq::labels::kRootDepth, l));
-        vegetation.coverage[at] = RequiredGrid(Numbered(fq::labels::kVegetationCoverage, l));
+        vegetation.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, l));
+        vegetation.root_depth[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRootDepth, l));
+        vegetation.coverage[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, l));
     }
     for (int l = 0; l <= nveg; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        vegetation.pot_transpiration[at] = RequiredGrid(Numbered(fq::labels::kPotTranspiration, l));
-        vegetation.real_transpiration[at] = RequiredGrid(Numbered(fq::labels::kRealTranspiration, l));
+        vegetation.pot_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, l));
+        vegetation.real_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, l));
     }
-    vegetation.potential_evaporation[0] = RequiredGrid(fq::labels::kPotentialEvaporation);
-    vegetation.real_evaporation[0] = RequiredGrid(fq::labels::kRealEvaporation);
+    vegetation.potential_evaporation[0] = fq::RequiredGrid(*this, fq::labels::kPotentialEvaporation);
+    vegetation.real_evaporation[0] = fq::RequiredGrid(*this, fq::labels::kRealEvaporation);
     if (FindGridIndex(fq::labels::kSlopeAngle) == 0) {
         // The grid is derived only with the radiation correction on: say
         // so beside the lookup's own message.
         try {
-            RequiredGrid(fq::labels::kSlopeAngle);
+            fq::RequiredGrid(*this, fq::labels::kSlopeAngle);
         } catch (int) {
             *out << "note: slope_angle is derived from the elevation model only while the section "
                     "[radiation_correction] is on; its method 3 derives it without changing the radiation "
@@ -89,34 +91,34 @@ void unsatzonmodellklasse::LookUpGrids() {
             throw;
         }
     }
-    grids.slope_angle = RequiredGrid(fq::labels::kSlopeAngle);
-    grids.soil_types = RequiredGrid(fq::labels::kSoilTypes);
+    grids.slope_angle = fq::RequiredGrid(*this, fq::labels::kSlopeAngle);
+    grids.soil_types = fq::RequiredGrid(*this, fq::labels::kSoilTypes);
     grids.water_input =
         gridinfo[GetGridIndex(fq::labels::kThroughfall0, fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation)]
             .grid;
     if (pond == 1) {
-        grids.max_ponding_storage = RequiredGrid(fq::labels::kMaxPondingStorage);
+        grids.max_ponding_storage = fq::RequiredGrid(*this, fq::labels::kMaxPondingStorage);
         // Checked in the file's unit, before it turns into mm.
         CheckGrid(grids.max_ponding_storage, fq::kNonNegative,
                   [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
         ConvertPondingStorage();
     }
     if (drainage == 1) {
-        grids.drainage_depth = RequiredGrid(fq::labels::kDrainageDepth);
-        grids.drainage_distance = RequiredGrid(fq::labels::kDrainageDistance);
+        grids.drainage_depth = fq::RequiredGrid(*this, fq::labels::kDrainageDepth);
+        grids.drainage_distance = fq::RequiredGrid(*this, fq::labels::kDrainageDistance);
     }
-    if (clay == 1) grids.clay_depth = RequiredGrid(fq::labels::kClayDepth);
-    grids.snowstorage_solid = OptionalGrid(fq::labels::kSnowStorageSolid);
-    grids.flow_times = OptionalGrid(fq::labels::kFlowTimes);
+    if (clay == 1) grids.clay_depth = fq::RequiredGrid(*this, fq::labels::kClayDepth);
+    grids.snowstorage_solid = fq::OptionalGrid(*this, fq::labels::kSnowStorageSolid);
+    grids.flow_times = fq::OptionalGrid(*this, fq::labels::kFlowTimes);
     if (grids.flow_times == nullptr) *out << kNoFlowTimes;
     else flow_times_file_ = gridinfo[FindGridIndex(fq::labels::kFlowTimes)].file_name;
-    if (irrigation_table != nullptr) grids.irrigation_codes = RequiredGrid(fq::labels::kIrrigationCodes);
-    grids.siltingup_input = OptionalGrid(fq::labels::kDirectRunoffSiltingUp);
+    if (irrigation_table != nullptr) grids.irrigation_codes = fq::RequiredGrid(*this, fq::labels::kIrrigationCodes);
+    grids.siltingup_input = fq::OptionalGrid(*this, fq::labels::kDirectRunoffSiltingUp);
     if (grids.siltingup_input == nullptr) {
-        grids.siltingup_input = OptionalGrid(fq::labels::kSurfStorSiltingUp);
+        grids.siltingup_input = fq::OptionalGrid(*this, fq::labels::kSurfStorSiltingUp);
         siltingup_input = grids.siltingup_input != nullptr ? 1 : 0;
     }
-    grids.ice_firn = OptionalGrid(fq::labels::kIceFirn);
+    grids.ice_firn = fq::OptionalGrid(*this, fq::labels::kIceFirn);
     CheckInputGrids();
 }
 
@@ -233,8 +235,9 @@ float** unsatzonmodellklasse::OwnGrid(const std::string& label, const std::strin
     try {
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
-                const bool inside = subbasin_grid_ != nullptr ? InDomain(r, c)
-                                                              : reference_grid == nullptr || reference_grid[r][c] > nodata;
+                const bool inside = subbasin_grid_ != nullptr
+                                        ? InDomain(r, c)
+                                        : reference_grid == nullptr || fq::InDomain(reference_grid, r, c, nodata);
                 g[r][c] = everywhere || inside ? value : nodata;
             }
     } catch (...) {

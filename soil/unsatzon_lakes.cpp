@@ -1,6 +1,7 @@
 // The lake cells of the soil model, set up from "[lake_model]".
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
 #include "framework/grid_labels.h"
 #include "framework/error_codes.h"
 #include "control/soil_class.h"
@@ -13,7 +14,7 @@ const char* const kRule = "\n\n=======================================\n";
 void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
     if (method == 0) return;
     lake_flag = 0;
-    grids.lake_codes = OptionalGrid(fq::labels::kLakeCodes);
+    grids.lake_codes = fq::OptionalGrid(*this, fq::labels::kLakeCodes);
     if (grids.lake_codes == nullptr) {
         *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
              << "Lake modelling is switched off for " << object_name << ".\n";

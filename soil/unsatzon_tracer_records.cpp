@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
 #include "framework/error_codes.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
@@ -125,7 +126,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
 void unsatzonmodellklasse::LinkGroundwaterTracers() {
     for (int j = 1; j <= tracer_count; ++j)
         tracers_[static_cast<std::size_t>(j)].gw_top =
-            RequiredGrid(fq::TracerStorageLabel(j, "layer_1_groundwater_flow"));
+            fq::RequiredGrid(*this, fq::TracerStorageLabel(j, "layer_1_groundwater_flow"));
 }
 
 float unsatzonmodellklasse::LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const {
