@@ -49,13 +49,6 @@ void unsatzonmodellklasse::BuildGrids() {
     SetGlacierFlags();
 }
 
-float** unsatzonmodellklasse::OptionalGrid(const std::string& label) {
-    const int i = FindGridIndex(label);
-    return i > 0 ? gridinfo[i].grid : nullptr;
-}
-
-float** unsatzonmodellklasse::RequiredGrid(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
-
 const std::string& unsatzonmodellklasse::FileOf(float** grid) const {
     static const std::string none;
     for (int k = 1; k < gridmaxanzahl; ++k)
