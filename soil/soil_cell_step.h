@@ -96,7 +96,8 @@ int SubstepCount(const soil_type_constants& s, const step_settings& set, float w
 
 // real_transpiration receives the sums per vegetation layer 0..nveg (entry
 // 0: all of them and the soil evaporation). A negative θ_1 after the soil
-// evaporation is reported on messages (under a critical section).
+// evaporation is reported on messages, which no other thread writes to
+// meanwhile (the row loop hands each row a buffer of its own).
 soil_cell_result StepSoilCell(soil_column& c, const soil_type_constants& s, const step_settings& set,
                               const soil_cell_input& in, soil_cell_state& st, float* real_transpiration,
                               std::ostream* messages);

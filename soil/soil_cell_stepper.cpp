@@ -74,11 +74,10 @@ double TakeUptake(soil_column& c, const soil_type_constants& s, const soil_cell_
         double& E = c.evaporation_per_layer[1];
         c.theta[1] -= c.dt * E / s.dz[1];
         if (c.theta[1] < 0.0) {
-            if (messages != nullptr) {
-#pragma omp critical
+            // messages is the row's own buffer: one thread writes to it.
+            if (messages != nullptr)
                 *messages << "attention: bad theta is calculated in after taking evaporation from row " << in.row
                           << ", col " << in.column << ",layer " << 1 << ", Theta-value " << c.theta[1] << "\n";
-            }
             E += c.theta[1] * s.dz[1] / c.dt;
             c.theta[1] = 0.0;
         }

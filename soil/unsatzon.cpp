@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <new>
 
+#include "framework/grid_labels.h"
 #include "framework/capture_status.h"
 #include "control/multilayer_landuse_class.h"
 #include "control/zone_parameter_block.h"
 #include "framework/console_output.h"
+#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/run_log.h"
 #include "framework/tracer_storage_start.h"
+#include "framework/vegetation_layers.h"
 #include "soil/recession_constants.h"
 
 unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
@@ -20,21 +23,13 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
       registry_(registry),
       capacity_(capacity) {
     if (status != 0) return;
-    try {
+    fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
         if (method == 0) {
             RegisterSharedGrids();
             return;
         }
         BuildActive();
-    } catch (int code) {
-        status = code;
-    } catch (const std::bad_alloc&) {
-        *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
-        status = 1;
-    } catch (...) {
-        fq::ReportUnexpectedFailure(*out, object_name);
-        status = fq::kUnexpectedFailure;
-    }
+    });
     if (status != 0 && control_file != nullptr) {
         std::fclose(control_file);
         control_file = nullptr;
@@ -43,8 +38,7 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
 
 void unsatzonmodellklasse::BuildActive() {
     fpe_flag = 0;
-    nveg = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-    if (nveg < 1) nveg = 1;
+    nveg = fq::VegetationLayers(multilayer_table);
     const std::size_t layers_of_vegetation = static_cast<std::size_t>(nveg) + 1;
     for (std::vector<float**>* list :
          {&vegetation.landuse, &vegetation.root_depth, &vegetation.pot_transpiration, &vegetation.real_transpiration,
@@ -93,7 +87,7 @@ void unsatzonmodellklasse::RankZones() {
     subbasin_grid_ = nullptr;
     subbasin_table_ = fq::subbasin_table{};
 
-    const int g = GetGridIndex("zonegrid_soilmodel");
+    const int g = GetGridIndex(fq::labels::kSubbasins);
     subbasin_grid_file_ = gridinfo[g].file_name;
     *out << "ranking zones from " << subbasin_grid_file_ << " for " << object_name << std::endl;
 
@@ -119,15 +113,15 @@ void unsatzonmodellklasse::RankingFailed(const fq::subbasin_fault& fault, const 
                       control_file_path.c_str(), object_name.c_str(), file.c_str(),
                       static_cast<long>(fq::kLargestSubbasinCode));
         AppendToLog(text);
-        throw 3;
+        throw fq::kZoneCodeRefused;
     case fq::subbasin_code::not_whole:
         *out << "wrong zone index " << fault.value << " in " << file
              << "!\n Subbasin codes have to be whole numbers!\n";
-        throw 3;
+        throw fq::kZoneCodeRefused;
     case fq::subbasin_code::zero:
         *out << "zone code 0 in " << file << " is no subbasin for " << object_name
              << "!\n Subbasin codes have to range from 1 to " << fq::kLargestSubbasinCode << "!\n";
-        throw 3;
+        throw fq::kZoneCodeRefused;
     case fq::subbasin_code::ok:
         break;
     }
@@ -135,7 +129,7 @@ void unsatzonmodellklasse::RankingFailed(const fq::subbasin_fault& fault, const 
     std::snprintf(text, sizeof text, "%s: %s: Zu viele Zonen in %s, es duerfen maximal %d sein!\n",
                   control_file_path.c_str(), object_name.c_str(), file.c_str(), fq::kMaxRankedCodes);
     AppendToLog(text);
-    throw 4;
+    throw fq::kTooManyZones;
 }
 
 void unsatzonmodellklasse::CompleteSubbasinTable() {
@@ -143,11 +137,11 @@ void unsatzonmodellklasse::CompleteSubbasinTable() {
                                   subbasin_table_)) {
     case fq::subbasin_completion::no_subbasins:
         *out << "all cells in " << subbasin_grid_file_ << " are NODATA!\n";
-        throw 7;
+        throw fq::kEmptyZoneGrid;
     case fq::subbasin_completion::too_many_subbasins:
         *out << "too much subbasins (" << subbasin_table_.number << ") in " << object_name << " (max. "
              << fq::kMaxSubbasins << "). Ende!\n";
-        throw 4;
+        throw fq::kTooManyZones;
     case fq::subbasin_completion::ok:
         break;
     }
@@ -158,7 +152,7 @@ void unsatzonmodellklasse::CheckControlCellAndMethod() {
         *out << "in modul " << object_name << ":\n"
              << "row index (" << control_row << ") for output-cell must be between " << 1 << " and " << nrows
              << " \n";
-        throw 8;
+        throw fq::kControlCellRowOutside;
     }
     // Row 0 (no control cell) allows column 0 only.
     const row_extent e = control_row == 0 ? row_extent{0, 0} : row_extents[control_row];
@@ -167,14 +161,14 @@ void unsatzonmodellklasse::CheckControlCellAndMethod() {
              << "column index (" << control_column << ") for output-cell must be between " << e.first << " and "
              << e.last << " \n"
              << "all other cells in this row are nodata!\n";
-        throw 9;
+        throw fq::kControlCellColumnOutside;
     }
     if (methode != fq::kFixedStep && methode != fq::kDynamicSubsteps) {
         *out << "in modul " << object_name << ":\n"
              << "invalid method (" << methode << ")\n"
              << "possible values are:\n 2 for Finite Differences with fixed timestep\n 3 for Finite Differences "
                 "with dynamically calculated timestep\n\n";
-        throw 91;
+        throw fq::kSoilMethodUnknown;
     }
 }
 
@@ -214,16 +208,16 @@ void unsatzonmodellklasse::CloseSectionFile() {
     control_file = nullptr;
     if (f != nullptr && std::fclose(f) != 0) {
         *out << "control file \"" << control_file_path << "\" cannot be closed\n";
-        throw 11;
+        throw fq::kCloseFailed;
     }
 }
 
 void unsatzonmodellklasse::RegisterSharedGrids() {
     if (gridinfo == nullptr) return;
     // Filled by the coupling import at every exchange.
-    gw_table_extern = OwnGrid("GWTableExtern", "GWTableExtern", 0, 0.0f, true);
+    gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
     gw_table_extern_index = owned_.back().index;
-    mean_theta_in_root_zone = OwnGrid("MeanThetaInRootZone", "MeanThetaInRootZone", 0, 0.0f);
+    mean_theta_in_root_zone = OwnGrid(fq::labels::kMeanThetaInRootZone, fq::labels::kMeanThetaInRootZone, 0, 0.0f);
     mean_theta_index = owned_.back().index;
 }
 
@@ -241,7 +235,7 @@ void unsatzonmodellklasse::WriteControlPointFile(const std::string& file_name, c
 namespace {
 [[noreturn]] void NotInitialized(std::ostream& os, const char* what) {
     os << what << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
-    throw 57;
+    throw fq::kZonesDoNotFit;
 }
 
 runoff_array CheckedRunoff(std::ostream& os, runoff_array a, const char* name, const char* row0) {

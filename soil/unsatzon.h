@@ -11,6 +11,30 @@
 // statistics and initial state, the travel-time zones and the runoff
 // arrays; each step advances every soil column and turns the cells' runoff
 // into the runoff of every subbasin.
+//
+// needs (fq::labels::): kSubbasins, kElevationModel, kSoilTypes, kSlopeAngle;
+//   per vegetation layer kLanduse, kRootDepth, kVegetationCoverage (1..nveg)
+//   and kPotTranspiration, kRealTranspiration (0..nveg); kPotentialEvaporation,
+//   kRealEvaporation; water input kThroughfall0, else kSnowcoverOutflow, else
+//   kPrecipitation. Optional or by switch: kFlowTimes, kSnowStorageSolid,
+//   kIceFirn, kDirectRunoffSiltingUp or kSurfStorSiltingUp,
+//   kMaxPondingStorage (ponds), kDrainageDepth, kDrainageDistance (drains),
+//   kClayDepth (clay), kIrrigationCodes (irrigation), kLakeCodes (lakes);
+//   with the groundwater model's river exchange kRiverDepth, kRiverWidth,
+//   kRiverLinks, kKolmation, kAquiferThicknessPrefix 1, kGwStorageCoeffPrefix
+//   1 and per tracer its flux (fq::TracerFluxLabel) and the groundwater's
+//   top layer (fq::TracerStorageLabel).
+// provides: kGwTableExtern, kMeanThetaInRootZone (also while off); the stacks
+//   kTheta, kHydraulicHeads, kGeodeticHeads, kQDown; kGroundwaterDistance,
+//   kGroundwaterLevel, kThetaInGwLevel, kBaseflow, kPondingStorage (ponds),
+//   kSb1, kSb2, kRootGrid, kIrrigationAmounts, kMaxPumping, kSbLow, kSbHigh
+//   (irrigation), kBalance, kTangensBeta, kMacroporeInfiltration,
+//   kNumberOfSubsteps, kGroundwaterRecharge, kCapillaryUprise, kPercolation,
+//   kDirectflow, kInterflow, kInfiltrationExcess, kTotalInfiltration,
+//   kInfiltrationSaturation, kDrainageFlow, kDrainageLevel (drains); per
+//   tracer its stack (fq::TracerStorageLabel); and the internal
+//   "_oldDELTAGW_", "_CONC_QD_<j>_", "_CONC_QI_<j>_", "_river_infiltration_",
+//   "_river_exfiltration_", which no other component looks up.
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -20,8 +44,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
 #include "framework/control_point_ring.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
@@ -55,65 +81,66 @@ struct subbasin_parameters {
     std::vector<float> Q0;                    // mm per step
 };
 
-// The grids the soil model looks up or owns, in one place.
+// The grids the soil model looks up or owns, in one place (null: not
+// there). Fluxes in mm of water per model step, storages in mm.
 struct soil_grid_refs {
-    float** water_input = nullptr;
-    float** soil_types = nullptr;
-    float** ice_firn = nullptr;
-    float** flow_times = nullptr;
-    float** snowstorage_solid = nullptr;
-    float** irrigation_amounts = nullptr;
-    float** drainage_depth = nullptr;
-    float** drainage_level = nullptr;
-    float** drainage_distance = nullptr;
-    float** slope_angle = nullptr;
-    float** groundwater_distance = nullptr;
-    float** groundwater_recharge = nullptr;
-    float** tangens_beta = nullptr;
-    float** capillar_uprise = nullptr;
-    float** percolation = nullptr;
-    float** drainage_flow = nullptr;
-    float** directflow = nullptr;
-    float** interflow = nullptr;
-    float** baseflow = nullptr;
-    float** old_delta_gw = nullptr;
-    float** groundwater_level = nullptr;
-    float** theta_in_gw_level = nullptr;
-    float** infiltration_excess = nullptr;
-    float** total_infiltration = nullptr;
-    float** infiltration_saturation = nullptr;
-    float** river_depth = nullptr;
-    float** river_width = nullptr;
-    float** river_links = nullptr;
-    float** max_ponding_storage = nullptr;
-    float** ponding_storage = nullptr;
-    float** clay_depth = nullptr;
-    float** sb_1 = nullptr;
-    float** sb_2 = nullptr;
-    float** root = nullptr;
-    float** sb_low = nullptr;
-    float** sb_high = nullptr;
-    float** irrigation_codes = nullptr;
-    float** max_pumping = nullptr;
-    float** river_infiltration = nullptr;
-    float** river_exfiltration = nullptr;
-    float** kolmation = nullptr;
-    float** gw_storage_coeff_1 = nullptr;
-    float** aquifer_thickness_1 = nullptr;
-    float** macropore_infiltration = nullptr;
-    float** mean_theta_in_root_zone = nullptr;
-    float** number_of_substeps = nullptr;
-    float** siltingup_input = nullptr;
-    float** lake_codes = nullptr;
+    float** water_input = nullptr;  // mm per step reaching the soil: throughfall0, snowcover_outflow or precipitation
+    float** soil_types = nullptr;  // code, soil-table entry of the cell
+    float** ice_firn = nullptr;  // code, glacier zone; the soil is not stepped under it
+    float** flow_times = nullptr;  // s to the outlet, turned into travel-time interval numbers in place
+    float** snowstorage_solid = nullptr;  // mm, frozen water of the snow cover
+    float** irrigation_amounts = nullptr;  // mm per step, groundwater given to cells irrigated from it
+    float** drainage_depth = nullptr;  // m below the surface, depth of the drains
+    float** drainage_level = nullptr;  // layer index of the drains (from drainage_depth)
+    float** drainage_distance = nullptr;  // m, spacing of the drains
+    float** slope_angle = nullptr;  // degrees from the horizontal
+    float** groundwater_distance = nullptr;  // m from the surface down to the water table
+    float** groundwater_recharge = nullptr;  // mm per step into the groundwater
+    float** tangens_beta = nullptr;  // 1, tangent of the slope (from slope_angle)
+    float** capillar_uprise = nullptr;  // mm per step, from the groundwater up into the soil
+    float** percolation = nullptr;  // mm per step, out of the lowest unsaturated layer
+    float** drainage_flow = nullptr;  // mm per step, through the drains
+    float** directflow = nullptr;  // mm per step, direct runoff
+    float** interflow = nullptr;  // mm per step
+    float** baseflow = nullptr;  // mm per step, from the groundwater
+    float** old_delta_gw = nullptr;  // mm per step, the baseflow the run starts from
+    float** groundwater_level = nullptr;  // layer index of the water table (0: none saturated)
+    float** theta_in_gw_level = nullptr;  // m3/m3, water content of the water-table layer
+    float** infiltration_excess = nullptr;  // mm per step, infiltration excess
+    float** total_infiltration = nullptr;  // mm per step, into the soil
+    float** infiltration_saturation = nullptr;  // mm per step, saturation excess
+    float** river_depth = nullptr;  // m, depth of the river bed
+    float** river_width = nullptr;  // m, width of the river
+    float** river_links = nullptr;  // code, routing subbasin of a river cell
+    float** max_ponding_storage = nullptr;  // mm, the most a pond holds
+    float** ponding_storage = nullptr;  // mm, water ponded on the surface
+    float** clay_depth = nullptr;  // m below the surface, top of the clay layer
+    float** sb_1 = nullptr;  // 1, relative soil water of the root zone
+    float** sb_2 = nullptr;  // 1, relative soil water below the root zone
+    float** root = nullptr;  // m, root depth the soil step used
+    float** sb_low = nullptr;  // m3/m3, irrigation threshold, lower (theta at the dry suction)
+    float** sb_high = nullptr;  // m3/m3, irrigation threshold, upper
+    float** irrigation_codes = nullptr;  // code, irrigation-table entry (0 or nodata: none)
+    float** max_pumping = nullptr;  // mm per step, groundwater the pumps may take
+    float** river_infiltration = nullptr;  // mm per step, from the river into the soil
+    float** river_exfiltration = nullptr;  // mm per step, from the soil into the river
+    float** kolmation = nullptr;  // 1/s, leakage of the river bed
+    float** gw_storage_coeff_1 = nullptr;  // 1, storage coefficient of aquifer layer 1
+    float** aquifer_thickness_1 = nullptr;  // m, thickness of aquifer layer 1
+    float** macropore_infiltration = nullptr;  // mm per step, through the macropores
+    float** mean_theta_in_root_zone = nullptr;  // m3/m3, mean water content of the root zone
+    float** number_of_substeps = nullptr;  // sub-steps the cell took in the step
+    float** siltingup_input = nullptr;  // mm per step, DirectRunoffSiltingUp or SurfStorSiltingUp
+    float** lake_codes = nullptr;  // code, lake of a cell (nodata: none)
 };
 
 // The stacks of levels 0..n per cell, each registered with a 2-D grid of
 // its own.
 struct soil_stacks {
-    float*** theta = nullptr;
-    float*** hydraulic_heads = nullptr;
-    float*** geodetic_heads = nullptr;
-    float*** q_down = nullptr;
+    float*** theta = nullptr;            // m3/m3, water content per layer
+    float*** hydraulic_heads = nullptr;  // m, hydraulic head per layer
+    float*** geodetic_heads = nullptr;   // m, elevation of each level
+    float*** q_down = nullptr;           // m/s, flux to the layer below
 };
 
 // The zone statistics in the order of their section lines, SUBSTEPS last,
@@ -134,10 +161,15 @@ struct owned_grid {
     int levels = 0;
 };
 
-// Per vegetation layer 0..nveg.
+// Per vegetation layer 0..nveg (landuse, root_depth and coverage from 1;
+// the evaporation grids only at 0).
 struct vegetation_layer_grids {
-    std::vector<float**> landuse, root_depth, pot_transpiration, real_transpiration, coverage;
-    std::vector<float**> potential_evaporation, real_evaporation;
+    std::vector<float**> landuse;             // code, land-use table entry
+    std::vector<float**> root_depth;          // m
+    std::vector<float**> pot_transpiration;   // mm per step (0: all layers)
+    std::vector<float**> real_transpiration;  // mm per step, added to by the soil step
+    std::vector<float**> coverage;            // 1, vegetation coverage degree
+    std::vector<float**> potential_evaporation, real_evaporation;  // mm per step, of the bare soil
 };
 
 class unsatzonmodellklasse : public teilmodellklasse {
@@ -350,14 +382,13 @@ private:
     float** ReadLineGrid(const std::string& label, fq::soil_grid line);
     void Register(const std::string& label, const std::string& file_name, float** grid, float*** stack,
                   int levels, int write_code);
-    float** OptionalGrid(const std::string& label);
-    float** RequiredGrid(const std::string& label);
     // The cells the subbasin table counts: within the zone grid's row
-    // extents and not nodata in "zonegrid_soilmodel".
+    // extents and not nodata in "zonegrid_soilmodel" (IsDataCell: the table
+    // was ranked under that rule, so every such cell has its subbasin).
     bool InDomain(int r, int c) const {
-        return c >= row_extents[r].first && c <= row_extents[r].last && subbasin_grid_[r][c] != nodata;
+        return c >= row_extents[r].first && c <= row_extents[r].last && fq::IsDataCell(subbasin_grid_, r, c, nodata);
     }
-    int SubbasinOf(int r, int c) const { return zone_code_index[static_cast<int>(subbasin_grid_[r][c])]; }
+    int SubbasinOf(int r, int c) const { return fq::ZoneOf(zone_code_index, subbasin_grid_, r, c); }
     float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }
     const soil_class& SoilOf(int r, int c) const { return soil_table[static_cast<int>(grids.soil_types[r][c])]; }
     const std::string& FileOf(float** grid) const;
@@ -413,19 +444,22 @@ private:
         std::vector<const float*> ahead;
     };
     void SingleGridRows(int r, std::vector<const float*>& rows) const;
-    void StepRow(int r, const fq::step_settings& set, row_worker& w);
+    // Row r's cells; their messages go to messages (the row's own buffer).
+    void StepRow(int r, const fq::step_settings& set, row_worker& w, std::ostream& messages);
     // A cell's step alone; its input and state into the lane's records,
     // its results from them, for both ways of stepping.
-    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane);
-    void FillCell(int r, int c, fq::soil_cell_lane& lane);
+    void StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane, std::ostream& messages);
+    void FillCell(int r, int c, fq::soil_cell_lane& lane, std::ostream& messages);
     void StoreCell(int r, int c, fq::soil_cell_lane& lane, const fq::soil_cell_result& res);
     void ClearGlacierCell(int r, int c);
     // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
     fq::siltingup_water SiltingUpWater() const;
     void PrepareExchanges();
-    void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st);
-    // The reach of a "river_links" value: error 199 when it names none.
-    riverflow_record* RiverReach(float link);
+    void FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st,
+                           std::ostream& messages);
+    // The reach of a "river_links" value: error 199, told on messages, when
+    // it names none.
+    riverflow_record* RiverReach(float link, std::ostream& messages);
     void StoreCellExchanges(int r, int c, const fq::soil_cell_result& res, const fq::soil_cell_state& st);
     bool siltingup_note_written_ = false;
     std::vector<fq::soil_type_constants> soil_constants_;

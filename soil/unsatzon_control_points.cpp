@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "framework/error_codes.h"
 #include "framework/held_files.h"
 #include "soil/unsatzon.h"
 
@@ -42,7 +43,7 @@ void CreateControlPointFile(std::ostream& os, const std::string& name, const con
     std::FILE* f = std::fopen(name.c_str(), "wt");
     if (f == nullptr) {
         os << form.error << "-> check disk space or user rights\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", form.stem, row, col);
     if (form.which == fq::kOtherdataFile)
@@ -56,7 +57,7 @@ void CreateControlPointFile(std::ostream& os, const std::string& name, const con
     }
     if (std::fclose(f) != 0) {
         os << form.error << "-> check disk space or user rights\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "control/irrigation_type_class.h"
+#include "framework/error_codes.h"
 #include "soil/unsatzon.h"
 
 fq::siltingup_water unsatzonmodellklasse::SiltingUpWater() const {
@@ -24,25 +25,24 @@ void unsatzonmodellklasse::PrepareExchanges() {
                 ": the grid \"SurfStorSiltingUp\" is not taken as water input, since surface routing is off\n");
 }
 
-riverflow_record* unsatzonmodellklasse::RiverReach(float link) {
+riverflow_record* unsatzonmodellklasse::RiverReach(float link, std::ostream& messages) {
     // Compared as floats first: an int cast of a large value is undefined.
     const int code = link >= 1.0f && link <= static_cast<float>(largest_zone_code) ? static_cast<int>(link) : 0;
     const int index = code > 0 ? zone_code_index[code] : 0;
     if (index >= 1 && index <= number_of_zones) return &riverflow[index];
     const long shown = static_cast<long>(std::max(std::min(link, 2e9f), -2e9f));
-#pragma omp critical
-    *out << "\n\n -------- error! ---------------------------------------------\n\nThere is a river link \"" << shown
-         << "\" from the river link grid\nwhich is not valid for the current routing structure -> there is no "
-            "routing \ndescription for a river with code "
-         << shown << "\n"
-         << "Please check your River link grid if there are cells defined as routing link " << shown
-         << " and replace those values by nodata (-9999).\n"
-         << "-------------------------------------------------------------\n\n\n";
-    // Raised outside the critical section; the row loop carries it out.
-    throw 199;
+    messages << "\n\n -------- error! ---------------------------------------------\n\nThere is a river link \"" << shown
+             << "\" from the river link grid\nwhich is not valid for the current routing structure -> there is no "
+                "routing \ndescription for a river with code "
+             << shown << "\n"
+             << "Please check your River link grid if there are cells defined as routing link " << shown
+             << " and replace those values by nodata (-9999).\n"
+             << "-------------------------------------------------------------\n\n\n";
+    throw fq::kGridCodeNoEntry;
 }
 
-void unsatzonmodellklasse::FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st) {
+void unsatzonmodellklasse::FillCellExchanges(int r, int c, fq::soil_cell_input& in, fq::soil_cell_state& st,
+                                             std::ostream& messages) {
     in.siltingup = grids.siltingup_input != nullptr ? grids.siltingup_input[r][c] : 0.0f;
     in.max_pond = grids.max_ponding_storage != nullptr ? grids.max_ponding_storage[r][c] : 0.0f;
     st.pond = grids.ponding_storage != nullptr ? grids.ponding_storage[r][c] : 0.0f;
@@ -54,7 +54,7 @@ void unsatzonmodellklasse::FillCellExchanges(int r, int c, fq::soil_cell_input& 
         in.river.width = grids.river_width[r][c];
         in.river.kolmation = grids.kolmation[r][c];
         if (surface_water_interaction >= 2 && grids.river_links[r][c] > 0.0f)
-            in.river.record = RiverReach(grids.river_links[r][c]);
+            in.river.record = RiverReach(grids.river_links[r][c], messages);
     }
     in.irrigation_from_groundwater = false;
     if (irrigation_table != nullptr && grids.irrigation_codes != nullptr) {

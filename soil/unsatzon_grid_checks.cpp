@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "control/soil_class.h"
+#include "framework/grid_labels.h"
 #include "framework/registered_grid_check.h"
 #include "soil/unsatzon.h"
 
@@ -83,12 +84,12 @@ void unsatzonmodellklasse::CheckStoredState() const {
         fq::CheckGridCells(os, g, nrows, ncols, nodata, in_domain, b, place(line, label), fq::kGridValueRefused);
     };
     // A layer number indexes the profile: 0 (none saturated) to n.
-    grid(grids.groundwater_level, fq::kGroundwaterLevel, "groundwater_level", fq::Between(0.0, layers));
-    grid(grids.theta_in_gw_level, fq::kThetaInGWLevel, "Theta_in_GWLEVEL", fq::kFraction);
-    grid(grids.groundwater_distance, fq::kGroundwaterDistance, "groundwater_distance", fq::kAnyFinite);
+    grid(grids.groundwater_level, fq::kGroundwaterLevel, fq::labels::kGroundwaterLevel, fq::Between(0.0, layers));
+    grid(grids.theta_in_gw_level, fq::kThetaInGWLevel, fq::labels::kThetaInGwLevel, fq::kFraction);
+    grid(grids.groundwater_distance, fq::kGroundwaterDistance, fq::labels::kGroundwaterDistance, fq::kAnyFinite);
     // Negative baseflow fills the column from below.
-    grid(grids.baseflow, fq::kBaseflow, "baseflow", fq::kAnyFinite);
-    if (pond == 1) grid(grids.ponding_storage, fq::kPondingStorage, "ponding_storage", fq::kNonNegative);
+    grid(grids.baseflow, fq::kBaseflow, fq::labels::kBaseflow, fq::kAnyFinite);
+    if (pond == 1) grid(grids.ponding_storage, fq::kPondingStorage, fq::labels::kPondingStorage, fq::kNonNegative);
 
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
@@ -104,8 +105,8 @@ void unsatzonmodellklasse::CheckStoredState() const {
                     return p;
                 };
                 for (auto [stack, line, label] :
-                     {std::tuple{stacks.geodetic_heads, fq::kGeodeticHeadsStack, "geodetic_heads"},
-                      std::tuple{stacks.hydraulic_heads, fq::kHydraulicHeadsStack, "hydraulic_heads"}})
+                     {std::tuple{stacks.geodetic_heads, fq::kGeodeticHeadsStack, fq::labels::kGeodeticHeads},
+                      std::tuple{stacks.hydraulic_heads, fq::kHydraulicHeadsStack, fq::labels::kHydraulicHeads}})
                     if (!std::isfinite(stack[r][c][k]) || stack[r][c][k] == nodata)
                         fq::CheckGridCell(os, stack[r][c][k], nodata, fq::kAnyFinite, level(line, label), r, c,
                                           fq::kGridValueRefused);
@@ -125,7 +126,8 @@ void unsatzonmodellklasse::CheckStoredState() const {
                         std::ostringstream t;
                         t << fq::DescribeBounds(fq::Between(expected - slack, expected + slack)) << " (level "
                           << k - 1 << " less the " << dz << " m of layer " << k << " in the cell's soil type)";
-                        fq::RefuseValue(os, Text(g), t.str(), level(fq::kGeodeticHeadsStack, "geodetic_heads"),
+                        fq::RefuseValue(os, Text(g), t.str(),
+                                        level(fq::kGeodeticHeadsStack, fq::labels::kGeodeticHeads),
                                         fq::kGridValueRefused);
                     }
                 }
@@ -140,7 +142,7 @@ void unsatzonmodellklasse::CheckStoredState() const {
                 const float v = stacks.theta[r][c][k];
                 if (std::isfinite(v) && v >= low - kRounding && v <= high + kRounding) continue;
                 fq::RefuseValue(os, Text(v), fq::DescribeBounds(fq::Between(low, high)),
-                                level(fq::kThetaStack, "theta"), fq::kGridValueRefused);
+                                level(fq::kThetaStack, fq::labels::kTheta), fq::kGridValueRefused);
             }
         }
 }

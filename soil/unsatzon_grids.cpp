@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
+#include "framework/grid_labels.h"
+#include "framework/error_codes.h"
 #include "control/irrigation_type_class.h"
 #include "control/soil_class.h"
+#include "framework/grid_domain.h"
 #include "framework/parallel_errors.h"
 #include "framework/run_log.h"
 #include "soil/soil_moisture_range.h"
@@ -13,9 +17,6 @@
 #include "framework/zone_series.h"
 
 namespace {
-
-// A grid value that names no entry of the table it indexes.
-constexpr int kNoTableEntry = 199;
 
 std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
@@ -48,13 +49,6 @@ void unsatzonmodellklasse::BuildGrids() {
     SetGlacierFlags();
 }
 
-float** unsatzonmodellklasse::OptionalGrid(const std::string& label) {
-    const int i = FindGridIndex(label);
-    return i > 0 ? gridinfo[i].grid : nullptr;
-}
-
-float** unsatzonmodellklasse::RequiredGrid(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
-
 const std::string& unsatzonmodellklasse::FileOf(float** grid) const {
     static const std::string none;
     for (int k = 1; k < gridmaxanzahl; ++k)
@@ -64,25 +58,25 @@ const std::string& unsatzonmodellklasse::FileOf(float** grid) const {
 
 void unsatzonmodellklasse::LookUpGrids() {
     elevation = gridinfo[2].grid;
-    if (elevation == nullptr) GetGridIndex("[elevation_model]");
+    if (elevation == nullptr) GetGridIndex(fq::labels::kElevationModel);
     for (int l = 1; l <= nveg; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        vegetation.landuse[at] = RequiredGrid(Numbered("landuse", l));
-        vegetation.root_depth[at] = RequiredGrid(Numbered("root_depth", l));
-        vegetation.coverage[at] = RequiredGrid(Numbered("vegetation_coverage_degree", l));
+        vegetation.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, l));
+        vegetation.root_depth[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRootDepth, l));
+        vegetation.coverage[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, l));
     }
     for (int l = 0; l <= nveg; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        vegetation.pot_transpiration[at] = RequiredGrid(Numbered("pot_transpiration", l));
-        vegetation.real_transpiration[at] = RequiredGrid(Numbered("real_transpiration", l));
+        vegetation.pot_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, l));
+        vegetation.real_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, l));
     }
-    vegetation.potential_evaporation[0] = RequiredGrid("potential_evaporation");
-    vegetation.real_evaporation[0] = RequiredGrid("real_evaporation");
-    if (FindGridIndex("slope_angle") == 0) {
+    vegetation.potential_evaporation[0] = fq::RequiredGrid(*this, fq::labels::kPotentialEvaporation);
+    vegetation.real_evaporation[0] = fq::RequiredGrid(*this, fq::labels::kRealEvaporation);
+    if (FindGridIndex(fq::labels::kSlopeAngle) == 0) {
         // The grid is derived only with the radiation correction on: say
         // so beside the lookup's own message.
         try {
-            RequiredGrid("slope_angle");
+            fq::RequiredGrid(*this, fq::labels::kSlopeAngle);
         } catch (int) {
             *out << "note: slope_angle is derived from the elevation model only while the section "
                     "[radiation_correction] is on; its method 3 derives it without changing the radiation "
@@ -90,32 +84,34 @@ void unsatzonmodellklasse::LookUpGrids() {
             throw;
         }
     }
-    grids.slope_angle = RequiredGrid("slope_angle");
-    grids.soil_types = RequiredGrid("soil_types");
-    grids.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
+    grids.slope_angle = fq::RequiredGrid(*this, fq::labels::kSlopeAngle);
+    grids.soil_types = fq::RequiredGrid(*this, fq::labels::kSoilTypes);
+    grids.water_input =
+        gridinfo[GetGridIndex(fq::labels::kThroughfall0, fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation)]
+            .grid;
     if (pond == 1) {
-        grids.max_ponding_storage = RequiredGrid("max_ponding_storage");
+        grids.max_ponding_storage = fq::RequiredGrid(*this, fq::labels::kMaxPondingStorage);
         // Checked in the file's unit, before it turns into mm.
         CheckGrid(grids.max_ponding_storage, fq::kNonNegative,
                   [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
         ConvertPondingStorage();
     }
     if (drainage == 1) {
-        grids.drainage_depth = RequiredGrid("drainage_depth");
-        grids.drainage_distance = RequiredGrid("drainage_distance");
+        grids.drainage_depth = fq::RequiredGrid(*this, fq::labels::kDrainageDepth);
+        grids.drainage_distance = fq::RequiredGrid(*this, fq::labels::kDrainageDistance);
     }
-    if (clay == 1) grids.clay_depth = RequiredGrid("clay_depth");
-    grids.snowstorage_solid = OptionalGrid("snowstorage_solid");
-    grids.flow_times = OptionalGrid("flow_times");
+    if (clay == 1) grids.clay_depth = fq::RequiredGrid(*this, fq::labels::kClayDepth);
+    grids.snowstorage_solid = fq::OptionalGrid(*this, fq::labels::kSnowStorageSolid);
+    grids.flow_times = fq::OptionalGrid(*this, fq::labels::kFlowTimes);
     if (grids.flow_times == nullptr) *out << kNoFlowTimes;
-    else flow_times_file_ = gridinfo[FindGridIndex("flow_times")].file_name;
-    if (irrigation_table != nullptr) grids.irrigation_codes = RequiredGrid("irrigation_codes");
-    grids.siltingup_input = OptionalGrid("DirectRunoffSiltingUp");
+    else flow_times_file_ = gridinfo[FindGridIndex(fq::labels::kFlowTimes)].file_name;
+    if (irrigation_table != nullptr) grids.irrigation_codes = fq::RequiredGrid(*this, fq::labels::kIrrigationCodes);
+    grids.siltingup_input = fq::OptionalGrid(*this, fq::labels::kDirectRunoffSiltingUp);
     if (grids.siltingup_input == nullptr) {
-        grids.siltingup_input = OptionalGrid("SurfStorSiltingUp");
+        grids.siltingup_input = fq::OptionalGrid(*this, fq::labels::kSurfStorSiltingUp);
         siltingup_input = grids.siltingup_input != nullptr ? 1 : 0;
     }
-    grids.ice_firn = OptionalGrid("ice_firn");
+    grids.ice_firn = fq::OptionalGrid(*this, fq::labels::kIceFirn);
     CheckInputGrids();
 }
 
@@ -132,7 +128,7 @@ void unsatzonmodellklasse::CheckSoilTypes() {
     for (int s = 1; s <= types; ++s) layers = std::max(layers, soil_table[s].layer_count);
     if (layers < 1) {
         *out << "in modul " << object_name << ":\nthe soil table holds no soil type with layers\n";
-        throw kNoTableEntry;
+        throw fq::kGridCodeNoEntry;
     }
     soil_table[0].layer_count = layers;
     // The columns of every cell run over all n layers of its soil type.
@@ -149,7 +145,7 @@ void unsatzonmodellklasse::CheckSoilTypes() {
                      << object_name << " needs " << layers << " layers in every cell\n";
             else
                 *out << ", which is no soil type of the soil table (1 to " << types << ")\n";
-            throw kNoTableEntry;
+            throw fq::kGridCodeNoEntry;
         }
 }
 
@@ -165,7 +161,7 @@ void unsatzonmodellklasse::CheckIrrigationCodes() {
             if (v >= 1.0f && v < static_cast<float>(types) + 1.0f) continue;
             *out << "irrigation_codes grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
                  << ", which is no type of the irrigation table (1 to " << types << ")\n";
-            throw kNoTableEntry;
+            throw fq::kGridCodeNoEntry;
         }
 }
 
@@ -181,7 +177,7 @@ void unsatzonmodellklasse::CheckRiverLinks() {
                 continue;
             *out << "river_links grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
                  << ", which is no subbasin code of " << object_name << "\n";
-            throw kNoTableEntry;
+            throw fq::kGridCodeNoEntry;
         }
 }
 
@@ -232,8 +228,9 @@ float** unsatzonmodellklasse::OwnGrid(const std::string& label, const std::strin
     try {
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
-                const bool inside = subbasin_grid_ != nullptr ? InDomain(r, c)
-                                                              : reference_grid == nullptr || reference_grid[r][c] > nodata;
+                const bool inside = subbasin_grid_ != nullptr
+                                        ? InDomain(r, c)
+                                        : reference_grid == nullptr || fq::InDomain(reference_grid, r, c, nodata);
                 g[r][c] = everywhere || inside ? value : nodata;
             }
     } catch (...) {
@@ -277,7 +274,7 @@ float*** unsatzonmodellklasse::ReadLevelStack(const std::string& file_name) {
         FreeMatrix3D(s, 1, nrows, 1, ncols, count);
         *out << "wrong number of levels in stack " << file_name << " (there are " << count << " level, it must be "
              << layers << "\n";
-        throw 13;
+        throw fq::kStackLevelsWrong;
     }
     return s;
 }
@@ -305,29 +302,30 @@ void unsatzonmodellklasse::RegisterStateGrids() {
     if (readgrid != 2 && !(ini_gw_level > 0.0)) {
         *out << "in modul " << object_name << ":\nini_gw_level (" << ini_gw_level
              << ") must be above 0: it divides the layers into unsaturated and saturated ones\n";
-        throw 10;
+        throw fq::kCoefficientUnreadable;
     }
-    grids.groundwater_distance = readgrid == 2 ? ReadLineGrid("groundwater_distance", fq::kGroundwaterDistance)
-                                               : OwnLineGrid("groundwater_distance", fq::kGroundwaterDistance);
-    stacks.geodetic_heads = OwnStack("geodetic_heads", fq::kGeodeticHeadsStack, false);
-    stacks.theta = OwnStack("theta", fq::kThetaStack, false);
-    stacks.hydraulic_heads = OwnStack("hydraulic_heads", fq::kHydraulicHeadsStack, false);
-    if (pond == 1) grids.ponding_storage = OwnLineGrid("ponding_storage", fq::kPondingStorage);
-    grids.baseflow = OwnLineGrid("baseflow", fq::kBaseflow);
-    grids.groundwater_level = OwnLineGrid("groundwater_level", fq::kGroundwaterLevel);
-    grids.theta_in_gw_level = OwnLineGrid("Theta_in_GWLEVEL", fq::kThetaInGWLevel);
+    grids.groundwater_distance = readgrid == 2
+                                     ? ReadLineGrid(fq::labels::kGroundwaterDistance, fq::kGroundwaterDistance)
+                                     : OwnLineGrid(fq::labels::kGroundwaterDistance, fq::kGroundwaterDistance);
+    stacks.geodetic_heads = OwnStack(fq::labels::kGeodeticHeads, fq::kGeodeticHeadsStack, false);
+    stacks.theta = OwnStack(fq::labels::kTheta, fq::kThetaStack, false);
+    stacks.hydraulic_heads = OwnStack(fq::labels::kHydraulicHeads, fq::kHydraulicHeadsStack, false);
+    if (pond == 1) grids.ponding_storage = OwnLineGrid(fq::labels::kPondingStorage, fq::kPondingStorage);
+    grids.baseflow = OwnLineGrid(fq::labels::kBaseflow, fq::kBaseflow);
+    grids.groundwater_level = OwnLineGrid(fq::labels::kGroundwaterLevel, fq::kGroundwaterLevel);
+    grids.theta_in_gw_level = OwnLineGrid(fq::labels::kThetaInGwLevel, fq::kThetaInGWLevel);
     ComputeInitialState();
 }
 
 void unsatzonmodellklasse::ReadStoredState() {
-    stacks.theta = OwnStack("theta", fq::kThetaStack, true);
-    stacks.geodetic_heads = OwnStack("geodetic_heads", fq::kGeodeticHeadsStack, true);
-    stacks.hydraulic_heads = OwnStack("hydraulic_heads", fq::kHydraulicHeadsStack, true);
-    grids.groundwater_distance = ReadLineGrid("groundwater_distance", fq::kGroundwaterDistance);
-    grids.groundwater_level = ReadLineGrid("groundwater_level", fq::kGroundwaterLevel);
-    grids.theta_in_gw_level = ReadLineGrid("Theta_in_GWLEVEL", fq::kThetaInGWLevel);
-    grids.baseflow = ReadLineGrid("baseflow", fq::kBaseflow);
-    if (pond == 1) grids.ponding_storage = ReadLineGrid("ponding_storage", fq::kPondingStorage);
+    stacks.theta = OwnStack(fq::labels::kTheta, fq::kThetaStack, true);
+    stacks.geodetic_heads = OwnStack(fq::labels::kGeodeticHeads, fq::kGeodeticHeadsStack, true);
+    stacks.hydraulic_heads = OwnStack(fq::labels::kHydraulicHeads, fq::kHydraulicHeadsStack, true);
+    grids.groundwater_distance = ReadLineGrid(fq::labels::kGroundwaterDistance, fq::kGroundwaterDistance);
+    grids.groundwater_level = ReadLineGrid(fq::labels::kGroundwaterLevel, fq::kGroundwaterLevel);
+    grids.theta_in_gw_level = ReadLineGrid(fq::labels::kThetaInGwLevel, fq::kThetaInGWLevel);
+    grids.baseflow = ReadLineGrid(fq::labels::kBaseflow, fq::kBaseflow);
+    if (pond == 1) grids.ponding_storage = ReadLineGrid(fq::labels::kPondingStorage, fq::kPondingStorage);
     CheckStoredState();
     // The file holds mm per step, the model m/s.
     const float per_second = 60000.0f * time_step;
@@ -368,42 +366,42 @@ void unsatzonmodellklasse::ComputeInitialState() {
 }
 
 void unsatzonmodellklasse::RegisterRemainingGrids() {
-    stacks.q_down = OwnStack("q_down", fq::kQDownStack, false);
-    grids.sb_1 = OwnLineGrid("SB_1_grid", fq::kSB_1_grid);
-    mean_theta_in_root_zone = grids.mean_theta_in_root_zone = OwnLabelGrid("MeanThetaInRootZone");
+    stacks.q_down = OwnStack(fq::labels::kQDown, fq::kQDownStack, false);
+    grids.sb_1 = OwnLineGrid(fq::labels::kSb1, fq::kSB_1_grid);
+    mean_theta_in_root_zone = grids.mean_theta_in_root_zone = OwnLabelGrid(fq::labels::kMeanThetaInRootZone);
     mean_theta_index = owned_.back().index;
     if (irrigation_table != nullptr) {
-        grids.irrigation_amounts = OwnLineGrid("irrigation_amounts", fq::kIrrigationAmounts);
-        grids.max_pumping = OwnLabelGrid("Max_Pumping");
-        grids.sb_low = OwnLabelGrid("SBLOW_grid");
-        grids.sb_high = OwnLabelGrid("SBHIGH_grid");
+        grids.irrigation_amounts = OwnLineGrid(fq::labels::kIrrigationAmounts, fq::kIrrigationAmounts);
+        grids.max_pumping = OwnLabelGrid(fq::labels::kMaxPumping);
+        grids.sb_low = OwnLabelGrid(fq::labels::kSbLow);
+        grids.sb_high = OwnLabelGrid(fq::labels::kSbHigh);
     }
-    gw_table_extern = OwnGrid("GWTableExtern", "GWTableExtern", 0, 0.0f, true);
+    gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
     gw_table_extern_index = owned_.back().index;
-    balance = OwnGrid("Balance", "Balance", 0, 0.0f, true);
+    balance = OwnGrid(fq::labels::kBalance, fq::labels::kBalance, 0, 0.0f, true);
     balance_index = owned_.back().index;
-    grids.tangens_beta = OwnLabelGrid("tangens_beta");
+    grids.tangens_beta = OwnLabelGrid(fq::labels::kTangensBeta);
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
             if (InDomain(r, c)) grids.tangens_beta[r][c] = static_cast<float>(grids.slope_angle[r][c] * pi / 180.0);
-    grids.sb_2 = OwnLineGrid("SB_2_grid", fq::kSB_2_grid);
-    grids.macropore_infiltration = OwnLineGrid("macropore_infiltration", fq::kMacroporeInfiltration);
+    grids.sb_2 = OwnLineGrid(fq::labels::kSb2, fq::kSB_2_grid);
+    grids.macropore_infiltration = OwnLineGrid(fq::labels::kMacroporeInfiltration, fq::kMacroporeInfiltration);
     if (methode == fq::kDynamicSubsteps)
-        grids.number_of_substeps = OwnGrid("number_of_substeps", tail.substeps_grid.file_name,
+        grids.number_of_substeps = OwnGrid(fq::labels::kNumberOfSubsteps, tail.substeps_grid.file_name,
                                            tail.substeps_grid.write_code, 0.0f);
-    grids.root = OwnLineGrid("ROOTgrid", fq::kROOTgrid);
-    grids.groundwater_recharge = OwnLineGrid("groundwater_recharge", fq::kGroundwaterRecharge);
-    grids.capillar_uprise = OwnLineGrid("Capillar_Uprise", fq::kCapillarUprise);
-    grids.percolation = OwnLineGrid("Percolation", fq::kPercolation);
-    grids.directflow = OwnLineGrid("directflow", fq::kDirectflow);
-    grids.interflow = OwnLineGrid("interflow", fq::kInterflow);
+    grids.root = OwnLineGrid(fq::labels::kRootGrid, fq::kROOTgrid);
+    grids.groundwater_recharge = OwnLineGrid(fq::labels::kGroundwaterRecharge, fq::kGroundwaterRecharge);
+    grids.capillar_uprise = OwnLineGrid(fq::labels::kCapillaryUprise, fq::kCapillarUprise);
+    grids.percolation = OwnLineGrid(fq::labels::kPercolation, fq::kPercolation);
+    grids.directflow = OwnLineGrid(fq::labels::kDirectflow, fq::kDirectflow);
+    grids.interflow = OwnLineGrid(fq::labels::kInterflow, fq::kInterflow);
     grids.old_delta_gw = OwnLabelGrid("_oldDELTAGW_");
-    grids.infiltration_excess = OwnLineGrid("infiltration_excess", fq::kInfiltrationExcess);
-    grids.total_infiltration = OwnLabelGrid("total_infiltration");
-    grids.infiltration_saturation = OwnLineGrid("infiltration_saturation", fq::kInfiltrationSaturation);
+    grids.infiltration_excess = OwnLineGrid(fq::labels::kInfiltrationExcess, fq::kInfiltrationExcess);
+    grids.total_infiltration = OwnLabelGrid(fq::labels::kTotalInfiltration);
+    grids.infiltration_saturation = OwnLineGrid(fq::labels::kInfiltrationSaturation, fq::kInfiltrationSaturation);
     if (drainage == 1) {
-        grids.drainage_flow = OwnLineGrid("drainage_flow", fq::kDrainageFlow);
-        grids.drainage_level = OwnLabelGrid("drainage_level");
+        grids.drainage_flow = OwnLineGrid(fq::labels::kDrainageFlow, fq::kDrainageFlow);
+        grids.drainage_level = OwnLabelGrid(fq::labels::kDrainageLevel);
     }
 }
 

@@ -1,6 +1,9 @@
 // The lake cells of the soil model, set up from "[lake_model]".
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
+#include "framework/grid_labels.h"
+#include "framework/error_codes.h"
 #include "control/soil_class.h"
 #include "soil/unsatzon.h"
 
@@ -11,7 +14,7 @@ const char* const kRule = "\n\n=======================================\n";
 void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
     if (method == 0) return;
     lake_flag = 0;
-    grids.lake_codes = OptionalGrid("lake_codes");
+    grids.lake_codes = fq::OptionalGrid(*this, fq::labels::kLakeCodes);
     if (grids.lake_codes == nullptr) {
         *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
              << "Lake modelling is switched off for " << object_name << ".\n";
@@ -20,7 +23,7 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
     control_file = std::fopen(control_file_path.c_str(), "rt");
     if (control_file == nullptr) {
         *out << "error opening " << control_file_path << "\n";
-        throw 28;
+        throw fq::kControlFileNotOpened;
     }
     FindSection(section_key, true);
     ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
@@ -29,7 +32,7 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
              << "Error in initialization method for " << section_key << ".\n"
              << "pond_use must be set in " << object_name << "\n"
              << "for using the " << section_key << "\n\n=======================================\n\n";
-        throw 212;
+        throw fq::kLakesWithoutPonds;
     }
     if (lake_flag != 0) ReadValue(control_file, lake_init_method, "initialization method for ", line_buffer);
     std::FILE* f = control_file;
@@ -37,7 +40,7 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
     if (std::fclose(f) != 0) {
         *out << "error closing " << control_file_path << "after reading initialization method for " << section_key
              << "\n";
-        throw 11;
+        throw fq::kCloseFailed;
     }
     if (lake_flag != 0) SetLakeCells(lake_init_method, section_key);
 }
@@ -55,7 +58,7 @@ void unsatzonmodellklasse::SetLakeCells(int m, const std::string& section_key) {
                         "if the cell is marked as lake and POND is > 0. Also, the groudwater level\n"
                         "will be set to 0."
                      << kRule << "\n";
-                throw 211;
+                throw fq::kLakeInitMethod;
             }
             // The lake's water stands on a saturated column.
             grids.groundwater_distance[r][c] = 0.0f;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "framework/error_codes.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/section_files.h"
 #include "framework/control_file_access.h"
@@ -36,7 +37,7 @@ void unsatzonmodellklasse::WriteStorageContent() {
     if (f == nullptr) {
         *out << "error opening storage content file " << name << " for writing\n";
         ArmCtrlCHandler();
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     const int N = number_of_zones;
     std::fprintf(f, "[unsatzon_model]\n%d (number of subasins)\n", N);
@@ -74,7 +75,7 @@ void unsatzonmodellklasse::WriteStorageContent() {
     if (!fq::EndSection(name)) {
         *out << "error writing storage content file " << name << "\n";
         ArmCtrlCHandler();
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     ArmCtrlCHandler();
 }
@@ -85,7 +86,7 @@ void unsatzonmodellklasse::StorageMismatchError(const std::string& label, const 
          << control_value << "\nbut value in storage file is: " << stored_value << "\nFluvo throws...\n";
     if (reading != nullptr)
         *out << "(in storage file " << storage_file_name << ", line " << fq::CurrentLine(reading) << ")\n";
-    throw 71;
+    throw fq::kRestartFileRefused;
 }
 
 namespace {
@@ -130,7 +131,7 @@ void unsatzonmodellklasse::ReadStorageContent() {
     std::FILE* f = std::fopen(name.c_str(), "r");
     if (f == nullptr) {
         *out << "error opening storage content file " << name << "\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     reading = f;
     try {
@@ -150,7 +151,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
     if (!fq::SeekSection(f, "[unsatzon_model]")) {
         *out << "error locking for the section [unsatzon_model] in " << storage_file_name << std::endl;
         fq::TellWhenCut(f, storage_file_name, *out);
-        throw 71;
+        throw fq::kRestartFileRefused;
     }
     fq::CheckRestartFileWhole(f, storage_file_name, *out, 71);
     const auto read_int = [&](const std::string& label, int expected) {
@@ -165,7 +166,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
         if (fq::NoMoreValuesInLine(f)) return;
         *out << "error in storage file " << storage_file_name << ", line " << fq::CurrentLine(f)
              << ", [unsatzon_model], " << label << ": more values than the current set-up asks for\n";
-        throw 71;
+        throw fq::kRestartFileRefused;
     };
     const int N = number_of_zones;
     read_int("number of subbasins", N);

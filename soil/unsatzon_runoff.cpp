@@ -3,7 +3,9 @@
 // the step's grids.
 #include <cstdio>
 
+#include "framework/error_codes.h"
 #include "framework/console_output.h"
+#include "framework/grid_labels.h"
 #include "framework/row_blocks.h"
 #include "framework/travel_time_blocks.h"
 #include "soil/runoff_concentration.h"
@@ -18,19 +20,31 @@ struct step_grid {
     bool stack;
 };
 constexpr step_grid kStepGrids[] = {
-    {"SB_1_grid", false},           {"SB_2_grid", false},
-    {"ROOTgrid", false},            {"theta", true},
-    {"hydraulic_heads", true},      {"geodetic_heads", true},
-    {"q_down", true},               {"groundwater_distance", false},
-    {"Theta_in_GWLEVEL", false},    {"groundwater_recharge", false},
-    {"macropore_infiltration", false}, {"irrigation_amounts", false},
-    {"number_of_substeps", false},  {"Capillar_Uprise", false},
-    {"Percolation", false},         {"groundwater_level", false},
-    {"infiltration_excess", false}, {"infiltration_saturation", false},
-    {"directflow", false},          {"interflow", false},
-    {"baseflow", false},            {"_river_infiltration_", false},
-    {"_river_exfiltration_", false}, {"ponding_storage", false},
-    {"drainage_flow", false},
+    {fq::labels::kSb1, false},
+    {fq::labels::kSb2, false},
+    {fq::labels::kRootGrid, false},
+    {fq::labels::kTheta, true},
+    {fq::labels::kHydraulicHeads, true},
+    {fq::labels::kGeodeticHeads, true},
+    {fq::labels::kQDown, true},
+    {fq::labels::kGroundwaterDistance, false},
+    {fq::labels::kThetaInGwLevel, false},
+    {fq::labels::kGroundwaterRecharge, false},
+    {fq::labels::kMacroporeInfiltration, false},
+    {fq::labels::kIrrigationAmounts, false},
+    {fq::labels::kNumberOfSubsteps, false},
+    {fq::labels::kCapillaryUprise, false},
+    {fq::labels::kPercolation, false},
+    {fq::labels::kGroundwaterLevel, false},
+    {fq::labels::kInfiltrationExcess, false},
+    {fq::labels::kInfiltrationSaturation, false},
+    {fq::labels::kDirectflow, false},
+    {fq::labels::kInterflow, false},
+    {fq::labels::kBaseflow, false},
+    {"_river_infiltration_", false},
+    {"_river_exfiltration_", false},
+    {fq::labels::kPondingStorage, false},
+    {fq::labels::kDrainageFlow, false},
 };
 
 void AddToZone(fq::entry_sums& e, double weight, double value) {
@@ -200,7 +214,7 @@ void unsatzonmodellklasse::ConcentrateRunoff() {
         const auto at = static_cast<std::size_t>(i);
         if (Qg == nullptr || Qg[0] == nullptr) {
             *out << "Qg[" << i << "] not initialized (may be, tracer module not linked? -> programmers error!)\n";
-            throw 57;
+            throw fq::kZonesDoNotFit;
         }
         fq::concentration_input in;
         in.dt = time_step;

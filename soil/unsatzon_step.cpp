@@ -8,7 +8,8 @@
 
 #include "control/landuse_class.h"
 #include "control/soil_class.h"
-#include "framework/parallel_errors.h"
+#include "framework/error_codes.h"
+#include "framework/parallel_rows.h"
 #include "soil/column_lanes.h"
 #include "soil/groundwater_table.h"
 #include "soil/richards_solver.h"
@@ -72,7 +73,7 @@ void unsatzonmodellklasse::CheckLanduseCodes() {
                 if (v >= 1.0f && v < static_cast<float>(entries) + 1.0f) continue;
                 *out << "landuse" << l << " grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
                      << ", which is no entry of the land use table (1 to " << entries << ")\n";
-                throw 199;
+                throw fq::kGridCodeNoEntry;
             }
     }
 }
@@ -118,20 +119,23 @@ void unsatzonmodellklasse::StepRows() {
         in_lanes_[t] = fq::column_lanes::Usable(soil_constants_[t], set.column) ? 1 : 0;
     // A soil cell's step costs microseconds, a thousand times a cheap cell.
     constexpr long kCellWork = 1000;
-    fq::ParallelFor(1, nrows, kCellWork * ncols, [&](long row) {
+    // A row's messages go to a buffer of its own, printed in row order after
+    // the loop: the text of a run on one thread whatever the threads' timing.
+    fq::ParallelRowsInOrder(*out, 1, nrows, kCellWork * ncols, [&](int r, std::ostream& messages) {
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        if (t >= row_workers_.size()) throw 103;
-        StepRow(static_cast<int>(row), set, *row_workers_[t]);
+        if (t >= row_workers_.size()) throw fq::kUnexpectedFailure;
+        StepRow(r, set, *row_workers_[t], messages);
     });
 }
 
-void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_worker& w) {
+void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_worker& w, std::ostream& messages) {
     // Hands a group's cells to the lanes and takes their results.
     struct group_cells {
         unsatzonmodellklasse& model;
         int r;
         std::span<const int> cells;
         const std::vector<const float*>& ahead;
+        std::ostream& messages;
         std::size_t next = 0;
         bool Fill(fq::soil_cell_lane& lane) {
             if (next == cells.size()) return false;
@@ -146,7 +150,7 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
                     __builtin_prefetch(stack[r][c]);
                 for (const float* row : ahead) __builtin_prefetch(row + c);
             }
-            model.FillCell(r, static_cast<int>(lane.cell), lane);
+            model.FillCell(r, static_cast<int>(lane.cell), lane, messages);
             return true;
         }
         void Store(fq::soil_cell_lane& lane, const fq::soil_cell_result& res) {
@@ -164,13 +168,13 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
         }
         const auto type = static_cast<std::size_t>(grids.soil_types[r][c]);
         if (in_lanes_[type] != 0) groups.Add(static_cast<int>(type), c, grids.groundwater_level[r][c]);
-        else StepCell(r, c, set, w.batch.Lane(0));
+        else StepCell(r, c, set, w.batch.Lane(0), messages);
     }
     groups.Sort();
     if (groups.Groups() > 0) SingleGridRows(r, w.ahead);
     for (int g = 0; g < groups.Groups(); ++g) {
-        group_cells cells{*this, r, groups.Cells(g), w.ahead};
-        w.batch.Step(soil_constants_[static_cast<std::size_t>(groups.Type(g))], set, out, cells);
+        group_cells cells{*this, r, groups.Cells(g), w.ahead, messages};
+        w.batch.Step(soil_constants_[static_cast<std::size_t>(groups.Type(g))], set, &messages, cells);
     }
 }
 
@@ -197,15 +201,16 @@ void unsatzonmodellklasse::SingleGridRows(int r, std::vector<const float*>& rows
     }
 }
 
-void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane) {
-    FillCell(r, c, lane);
+void unsatzonmodellklasse::StepCell(int r, int c, const fq::step_settings& set, fq::soil_cell_lane& lane,
+                                    std::ostream& messages) {
+    FillCell(r, c, lane, messages);
     const fq::soil_type_constants& soil = soil_constants_[static_cast<std::size_t>(grids.soil_types[r][c])];
     const fq::soil_cell_result res =
-        fq::StepSoilCell(lane.column, soil, set, lane.input, lane.state, lane.transpiration.data(), out);
+        fq::StepSoilCell(lane.column, soil, set, lane.input, lane.state, lane.transpiration.data(), &messages);
     StoreCell(r, c, lane, res);
 }
 
-void unsatzonmodellklasse::FillCell(int r, int c, fq::soil_cell_lane& lane) {
+void unsatzonmodellklasse::FillCell(int r, int c, fq::soil_cell_lane& lane, std::ostream& messages) {
     for (float** g : {grids.drainage_flow, grids.river_exfiltration, grids.river_infiltration,
                       grids.macropore_infiltration, grids.irrigation_amounts})
         if (g != nullptr) g[r][c] = 0.0f;
@@ -252,7 +257,7 @@ void unsatzonmodellklasse::FillCell(int r, int c, fq::soil_cell_lane& lane) {
     st.groundwater_distance = grids.groundwater_distance[r][c];
     st.theta_u = grids.theta_in_gw_level[r][c];
     st.baseflow = grids.baseflow[r][c];
-    FillCellExchanges(r, c, in, st);
+    FillCellExchanges(r, c, in, st, messages);
     if (tracer_count > 0) {
         FillCellTracers(r, c, in, lane.tracers);
         st.tracers = &lane.tracers;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
+#include "framework/error_codes.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -12,14 +14,6 @@
 #include "soil/unsatzon.h"
 #include "framework/held_files.h"
 #include "framework/zone_series.h"
-
-namespace {
-
-std::string Label(const char* stem, int j, const std::string& module) {
-    return stem + std::to_string(j) + "_" + module;
-}
-
-}  // namespace
 
 void unsatzonmodellklasse::SetupSoilTracers() {
     tracers_.clear();
@@ -38,9 +32,9 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
                                         t.title, object_name);
 
     const std::string n = std::to_string(j);
-    t.input_flux = gridinfo[GetGridIndex("concflux_tracer_" + n + "_interception_model",
-                                         "concflux_tracer_" + n + "_snow_model", "concflux_tracer_" + n + "_irrigation",
-                                         "concflux_tracer_" + n + "_input")]
+    t.input_flux = gridinfo[GetGridIndex(fq::TracerFluxLabel(j, "interception_model"),
+                                         fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
+                                         fq::TracerFluxLabel(j, "input"))]
                        .grid;
 
     if (control_row > 0) {
@@ -54,23 +48,23 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
             std::FILE* f = std::fopen(file.c_str(), "wt");
             if (f == nullptr) {
                 *os << "error opening tracer concentration file " << file << "\n";
-                throw 61;
+                throw fq::kResultFileFailed;
             }
             std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", title.c_str(), row, col);
             for (int k = 1; k <= n_layers; ++k) std::fprintf(f, "[%d]\t", k);
             std::fputs("\n", f);
             if (std::fclose(f) != 0) {
                 *os << "error opening tracer concentration file " << file << "\n";
-                throw 61;
+                throw fq::kResultFileFailed;
             }
         });
     }
 
     full_table_ = &fq::kNoFreeGridGerman;
     t.grid_file = fq::TracerFileName(info.path, info.name, object_name, info.gridext);
-    StartTracerStack(t, info, Label("concstor_tracer_", j, object_name));
+    StartTracerStack(t, info, fq::TracerStorageLabel(j, object_name));
 
-    const int silting = FindGridIndex("concflux_tracer_" + n + "_SiltingUpModel");
+    const int silting = FindGridIndex(fq::TracerFluxLabel(j, "SiltingUpModel"));
     t.siltingup_flux = silting > 0 ? gridinfo[silting].grid : nullptr;
     t.conc_qd = OwnLabelGrid("_CONC_QD_" + n + "_");
     t.conc_qi = OwnLabelGrid("_CONC_QI_" + n + "_");
@@ -88,7 +82,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
             FreeMatrix3D(s, 1, nrows, 1, ncols, count);
             *out << "wrong number of levels in stack " << t.grid_file << " (there are " << count
                  << " levels, it must be " << n << "\n";
-            throw 13;
+            throw fq::kStackLevelsWrong;
         }
         // What a previous run left: a finite amount or concentration in
         // every level of every domain cell.
@@ -132,7 +126,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
 void unsatzonmodellklasse::LinkGroundwaterTracers() {
     for (int j = 1; j <= tracer_count; ++j)
         tracers_[static_cast<std::size_t>(j)].gw_top =
-            RequiredGrid("concstor_tracer_" + std::to_string(j) + "_layer_1_groundwater_flow");
+            fq::RequiredGrid(*this, fq::TracerStorageLabel(j, "layer_1_groundwater_flow"));
 }
 
 float unsatzonmodellklasse::LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/submodel_grids.h"
+#include "framework/grid_labels.h"
 #include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/run_log.h"
@@ -14,7 +16,9 @@
 void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry*, int) {
     status = 0;
     if (method == 0) return;
-    try {
+    // Memory running out is told without the code the constructor's text
+    // adds.
+    fq::CaptureStatus(status, *out, object_name, "Speicherbelegungsfehler in " + object_name + "\n", [&] {
         tracer_count = std::max(count, 0);
         tracer_info_table = table;
         if (tracer_count > 0 && table == nullptr) throw fq::kUnexpectedFailure;
@@ -22,10 +26,10 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         if (tracer_count > 0) SetupSoilTracers();
         if (groundwater_switch == 1) {
             if (surface_water_interaction > 0) {
-                grids.river_depth = RequiredGrid("river_depth");
-                grids.river_width = RequiredGrid("river_width");
-                grids.river_links = RequiredGrid("river_links");
-                grids.kolmation = RequiredGrid("kolmation");
+                grids.river_depth = fq::RequiredGrid(*this, fq::labels::kRiverDepth);
+                grids.river_width = fq::RequiredGrid(*this, fq::labels::kRiverWidth);
+                grids.river_links = fq::RequiredGrid(*this, fq::labels::kRiverLinks);
+                grids.kolmation = fq::RequiredGrid(*this, fq::labels::kKolmation);
                 if (surface_water_interaction >= 2) CheckRiverLinks();
                 CheckRiverGrids();
             }
@@ -34,8 +38,8 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
             full_table_ = &fq::kNoMoreFreeGrids;
             grids.river_infiltration = OwnLineGrid("_river_infiltration_", fq::kRiverInfiltration);
             grids.river_exfiltration = OwnLineGrid("_river_exfiltration_", fq::kRiverExfiltration);
-            grids.aquifer_thickness_1 = RequiredGrid("aquifer_thickness_1");
-            grids.gw_storage_coeff_1 = RequiredGrid("gw_storage_coeff_1");
+            grids.aquifer_thickness_1 = fq::RequiredGrid(*this, std::string(fq::labels::kAquiferThicknessPrefix) + "1");
+            grids.gw_storage_coeff_1 = fq::RequiredGrid(*this, std::string(fq::labels::kGwStorageCoeffPrefix) + "1");
             if (tracer_count > 0) LinkGroundwaterTracers();
             riverflow_records_.assign(static_cast<std::size_t>(number_of_zones) + 1, riverflow_record{});
             riverflow = riverflow_records_.data();
@@ -55,15 +59,7 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
         StartBaseflow();
         // The stored zones replace the computed start values.
         if (readgrid == 1) ReadStorageContent();
-    } catch (int code) {
-        status = code;
-    } catch (const std::bad_alloc&) {
-        *out << "Speicherbelegungsfehler in " << object_name << "\n";
-        status = fq::kOutOfMemory;
-    } catch (...) {
-        fq::ReportUnexpectedFailure(*out, object_name);
-        status = fq::kUnexpectedFailure;
-    }
+    });
 }
 
 void unsatzonmodellklasse::StartBaseflow() {
