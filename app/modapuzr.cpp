@@ -15,11 +15,13 @@
 #include "app/signal_handlers.h"
 #include "app/submodel_contexts.h"
 #include "control/defltuzr.h"
+#include "control/model_variant.h"
 #include "control/tracer_ini_class.h"
 #include "framework/console_output.h"
 #include "framework/date_key.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/held_files.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
@@ -59,7 +61,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     fq::PrintBuildLine(*out, "modapuzr");
     if (argc < 2) {
         *out << "\nusage: darudizi <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]]\n";
-        throw 2;
+        throw fq::kNoControlFile;
     }
     control_file_path = argv[k];
     // A set-up that fails leaves the previous run's results as they are.
@@ -67,22 +69,24 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     gridinfo = NewGridTable();
     if (gridinfo == nullptr) {
         *out << "kein Speicher mehr fuer memory-grids (1) \n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
     registry_capacity = kRegistryCapacity;
     registry = new statistics_registry(kRegistryCapacity + 1);
     registry->Clear();
 
     int status = 0;
-    reader = new defaultini(status, *out, control_file_path, 2, gridinfo);
+    reader = new defaultini(status, *out, control_file_path, fq::kLayeredSoilModel, gridinfo);
     Check(status);
     for (bool done = false; !done;) reader->ReadNextStage(done);
+    NoteGridProviders("control_file_reader");
     settings = reader->GetSettings();
     compiled_control_file_path = settings.compiled_control_file_path;
     meteo_count = settings.meteo_count;
     reader->SetState(1);
 
     CreateMeteoVariables();
+    NoteGridProviders("meteo_interpolation");
 
     tracers = new tracer_ini_class(status, *out, compiled_control_file_path, tracer_count, tracer_info_table);
     Check(status);
@@ -97,6 +101,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     Check(status);
     precicorr->SetMaxElevation(reader->GetGridMaximum());
     precicorr->SetState(1);
+    NoteGridProviders("precipitation_correction");
 
     BuildSubmodels();
     CheckTimeSteps();
@@ -140,7 +145,7 @@ void ModellApplication::CreateMeteoVariables() {
         Check(status);
         meteo[i]->SetReportMissingStations(settings.report_missing_stations);
         meteo[i]->SetHourShift(settings.min_to_int_end / 60.0f);
-        if (name.find("irrigation_amounts") != std::string::npos) meteo[i]->SetReportMissingStations(0);
+        if (name.find(fq::labels::kIrrigationAmounts) != std::string::npos) meteo[i]->SetReportMissingStations(0);
         meteo[i]->SetState(1);
     }
 }
@@ -154,9 +159,10 @@ void ModellApplication::BuildSubmodels() {
         }
         const int status = row->create(*this, row->name, zones);
         teilmodellklasse* m = row->get(*this);
-        if (row->fpe_slot >= 0 && m != nullptr) fpe_flags[static_cast<std::size_t>(row->fpe_slot)] = &m->fpe_flag;
+        if (row->fpe != fq::kNoFpeSlot && m != nullptr) fpe_flags[static_cast<std::size_t>(row->fpe)] = &m->fpe_flag;
         Check(status);
         if (row->connect != nullptr) row->connect(*this);
+        NoteGridProviders(row->name);
     }
     if (!tracers_set_up) SetupSubmodelTracers();
 }
@@ -175,13 +181,28 @@ void ModellApplication::SetupSubmodelTracers() {
         m.SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
         Check(status);
         if (row->on_after_tracers) m.SetState(1);
+        NoteGridProviders(row->name);
     }
 }
 
 void ModellApplication::Wire() {
-    for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::wire)) row->wire(*this);
+    for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::wire)) {
+        row->wire(*this);
+        NoteGridProviders(row->name);
+    }
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);
+    NoteGridProviders("control_file_reader");
+}
+
+void ModellApplication::NoteGridProviders(const std::string& component) {
+    for (int i = 1; i < gridmaxanzahl; ++i) {
+        if (!gridinfo[i].label) continue;
+        const std::string& label = *gridinfo[i].label;
+        const bool known = std::any_of(grid_providers.begin(), grid_providers.end(),
+                                       [&](const auto& p) { return p.first == label; });
+        if (!known) grid_providers.emplace_back(label, component);
+    }
 }
 
 std::vector<teilmodellklasse*> ModellApplication::SubmodelsIn(int fq::submodel_places::*walk) const {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/submodel_table.h"
@@ -67,21 +68,25 @@ public:
     void CtrlCMenu();
 
     // Position of the soil water submodel among the flagged submodels.
-    static constexpr int kSoilFpeFlag = 4;
+    static constexpr int kSoilFpeFlag = fq::kFpeSoil;
     static constexpr int kRegistryCapacity = 100;
 
     int init_flag = 0;
     long last_exchange_hour = -1, last_exchange_day = -1, last_exchange_month = -1, last_exchange_year = -1;
     // 0 running, 1 Ctrl-C pressed, 99 stop after the current step.
     volatile std::sig_atomic_t run_state = 0;
-    // fpe flags of exposure correction, evapotranspiration, snow,
-    // interception, soil water, irrigation, groundwater and routing.
-    std::array<volatile std::sig_atomic_t*, 8> fpe_flags{};
+    // The float-fault flags of the submodels, by fq::fpe_slot.
+    std::array<volatile std::sig_atomic_t*, fq::kFpeSlotCount> fpe_flags{};
     std::istream* menu_input = &std::cin;
     int meteo_count = 0;
     short end_of_data = 0;
     // Time steps run: one per Step().
     long steps_done = 0;
+    // Who registered which grid during the set-up: (label, component) in
+    // registration order; the docs' table of grid contracts is checked
+    // against it. Grids a component registers only while stepping are not
+    // in it.
+    std::vector<std::pair<std::string, std::string>> grid_providers;
     std::string control_file_path;
     std::string compiled_control_file_path;
     long current_hour = 0, current_day = 0, current_month = 0, current_year = 0;
@@ -131,6 +136,9 @@ private:
     void ReleaseComponents(fq::release_errors& errors);
     void DeleteComponents();
     void SetEndDateEverywhere(long year, long month, long day, long hour);
+    // Adds the labels registered since the last call to grid_providers,
+    // as registered by component.
+    void NoteGridProviders(const std::string& component);
 
     // The components in the orders in which the application walks over
     // them (read off fq::SubmodelTable()); a component not (yet) built

@@ -9,6 +9,7 @@
 #include "app/submodel_table.h"
 #include "control/defltuzr.h"
 #include "control/tracer_ini_class.h"
+#include "framework/error_codes.h"
 #include "framework/held_files.h"
 #include "framework/section_files.h"
 #include "framework/ctrlc_handling.h"
@@ -155,7 +156,7 @@ void ModellApplication::ClearMemory() {
     fq::HoldSectionFiles();
     ReleaseComponents(errors);
     errors.Run([&] {
-        if (!fq::CommitSectionFiles(*out)) throw 61;
+        if (!fq::CommitSectionFiles(*out)) throw fq::kResultFileFailed;
     });
     *out << "o.k.\n" << std::endl;
     *out << "deleting modules...";

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 std::string TemporarySemaphorePath(const std::string& target) {
@@ -17,20 +19,20 @@ void WriteSemaphoreFile(std::ostream& out, const std::string& target, const std:
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (f == nullptr) {
         out << "error creating semaphore file " << temporary << " (" << std::strerror(errno) << ")\n";
-        throw 1002;
+        throw kCouplingRenameFailed;
     }
     const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
         out << "error writing semaphore file " << temporary << "\n";
         std::remove(temporary.c_str());
-        throw 1002;
+        throw kCouplingRenameFailed;
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         out << "error renaming semaphore file " << temporary << " to " << target << " (" << std::strerror(errno)
             << ")\n";
         std::remove(temporary.c_str());
-        throw 1002;
+        throw kCouplingRenameFailed;
     }
 }
 

@@ -48,7 +48,7 @@ void OnFloatingPointError(int, siginfo_t* info, void*) {
     static const char msg[] = "floating point error\n";
     ModellApplication* app = current_application.load();
     if (app != nullptr) {
-        volatile std::sig_atomic_t* soil = app->fpe_flags[ModellApplication::kSoilFpeFlag];
+        volatile std::sig_atomic_t* soil = app->fpe_flags[fq::kFpeSoil];
         if (soil == nullptr || *soil == 0) {
             for (volatile std::sig_atomic_t* f : app->fpe_flags)
                 if (f != nullptr) *f = 1;

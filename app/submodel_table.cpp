@@ -247,27 +247,27 @@ void StepRouting(app& a, long h, long d, long m, long y) { a.routing->Step(h, d,
 //
 // clang-format off
 const fq::submodel_row kTable[] = {
-    // name                   fpe  build trac wire menu end trrel rel date  on-after-tracers, built-after-tracers
-    {"radiation_correction",    0, {  1,   0,   0,   0,   0,  0,   9,  1}, false, false, Get<&app::exposure>,
+    // name, fpe slot                              build trac wire menu end trrel rel date  on-after-tracers, built-after-tracers
+    {"radiation_correction", fq::kFpeExposure,      {  1,   0,   0,   0,   0,  0,   9,  1}, false, false, Get<&app::exposure>,
      CreateExposure, ConnectExposure, nullptr, StepExposure, Destroy<&app::exposure>},
-    {"evapotranspiration",      1, {  2,   0,   3,   1,   1,  0,   8,  2}, false, false, Get<&app::evapotranspiration>,
+    {"evapotranspiration", fq::kFpeEvapotranspiration, {  2,   0,   3,   1,   1,  0,   8,  2}, false, false, Get<&app::evapotranspiration>,
      CreateEvapotranspiration, ConnectEvapotranspiration, WireEvapotranspiration, StepEvapotranspiration,
      Destroy<&app::evapotranspiration>},
-    {"irrigation",              5, {  8,   1,   4,   5,   4,  5,   6,  6}, false, false, Get<&app::irrigation>,
+    {"irrigation", fq::kFpeIrrigation,              {  8,   1,   4,   5,   4,  5,   6,  6}, false, false, Get<&app::irrigation>,
      CreateIrrigation, nullptr, WireIrrigation, StepIrrigation, Destroy<&app::irrigation>},
-    {"snow_model",              2, {  3,   2,   6,   2,   2,  1,   7,  3}, false, false, Get<&app::snow>,
+    {"snow_model", fq::kFpeSnow,                    {  3,   2,   6,   2,   2,  1,   7,  3}, false, false, Get<&app::snow>,
      CreateSnow, ConnectSnow, WireSnow, StepSnow, Destroy<&app::snow>},
-    {"interception_model",      3, {  4,   3,   0,   3,   3,  2,   5,  4}, true,  false, Get<&app::interception>,
+    {"interception_model", fq::kFpeInterception,    {  4,   3,   0,   3,   3,  2,   5,  4}, true,  false, Get<&app::interception>,
      CreateInterception, nullptr, nullptr, StepInterception, Destroy<&app::interception>},
-    {"SiltingUpModel",         -1, {  5,   4,   0,   4,   5,  3,   3,  5}, true,  false, Get<&app::siltingup>,
+    {"SiltingUpModel", fq::kNoFpeSlot,              {  5,   4,   0,   4,   5,  3,   3,  5}, true,  false, Get<&app::siltingup>,
      CreateSiltingup, nullptr, nullptr, StepSiltingup, Destroy<&app::siltingup>},
-    {"unsatzon_model",          4, {  6,   6,   0,   6,   6,  0,   2,  7}, true,  false, Get<&app::soil>,
+    {"unsatzon_model", fq::kFpeSoil,                {  6,   6,   0,   6,   6,  0,   2,  7}, true,  false, Get<&app::soil>,
      CreateSoil, ConnectSoil, nullptr, StepSoil, Destroy<&app::soil>},
-    {"SurfaceRoutingModel",    -1, {  7,   7,   2,   7,   7,  4,   4,  8}, true,  false, Get<&app::surface_routing>,
+    {"SurfaceRoutingModel", fq::kNoFpeSlot,         {  7,   7,   2,   7,   7,  4,   4,  8}, true,  false, Get<&app::surface_routing>,
      CreateSurfaceRouting, nullptr, WireSurfaceRouting, StepSurfaceRouting, Destroy<&app::surface_routing>},
-    {"groundwater_flow",        6, {  9,   5,   5,   8,   8,  6,  11,  9}, false, false, Get<&app::groundwater>,
+    {"groundwater_flow", fq::kFpeGroundwater,       {  9,   5,   5,   8,   8,  6,  11,  9}, false, false, Get<&app::groundwater>,
      CreateGroundwater, ConnectGroundwater, WireGroundwater, StepGroundwater, Destroy<&app::groundwater>},
-    {"routing_model",           7, { 10,   0,   1,   9,   9,  0,   1, 10}, false, true,  Get<&app::routing>,
+    {"routing_model", fq::kFpeRouting,              { 10,   0,   1,   9,   9,  0,   1, 10}, false, true,  Get<&app::routing>,
      CreateRouting, nullptr, WireRouting, StepRouting, Destroy<&app::routing>},
 };
 // clang-format on

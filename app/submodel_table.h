@@ -14,6 +14,21 @@ class teilmodellklasse;
 
 namespace fq {
 
+// The slots of ModellApplication::fpe_flags: the submodels that keep a
+// float-fault flag. The soil's slot decides whether a fault is reported.
+enum fpe_slot : int {
+    kNoFpeSlot = -1,
+    kFpeExposure = 0,
+    kFpeEvapotranspiration = 1,
+    kFpeSnow = 2,
+    kFpeInterception = 3,
+    kFpeSoil = 4,
+    kFpeIrrigation = 5,
+    kFpeGroundwater = 6,
+    kFpeRouting = 7,
+    kFpeSlotCount = 8,
+};
+
 // A submodel's place in each walk, counted from 1; 0: it takes no part.
 struct submodel_places {
     int build;
@@ -31,8 +46,8 @@ struct submodel_places {
 struct submodel_row {
     // The name the submodel is constructed under.
     const char* name;
-    // Its slot among ModellApplication::fpe_flags; -1: it has none.
-    int fpe_slot;
+    // Its slot among ModellApplication::fpe_flags.
+    fpe_slot fpe;
     submodel_places at;
     // The tracer set-up ends its set-up: it is on (state 1) afterwards.
     bool on_after_tracers;
