@@ -8,13 +8,9 @@
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 
 namespace {
-
-constexpr int kControlRowOutside = 8;
-constexpr int kControlColumnOutside = 9;
-constexpr int kLakeInitializationMethod = 211;
-constexpr int kLakesWithoutPonds = 212;
 
 const char* const kErrorRule = "\n\n=======================================\n";
 
@@ -88,7 +84,7 @@ void gwflowclass::CheckControlCell() {
     if (row > nrows || row < 0) {
         *out << "in modul " << object_name << "\n"
              << "row index (" << row << ") for output-cell must be between " << 1 << " and " << nrows << " \n";
-        throw kControlRowOutside;
+        throw fq::kControlCellRowOutside;
     }
     int first = 0, last = 0;
     if (row > 0) {
@@ -100,7 +96,7 @@ void gwflowclass::CheckControlCell() {
              << "column index (" << col << ") for output-cell must be between " << first << " and " << last
              << " \n"
              << "all other cells in this row are nodata!\n";
-        throw kControlColumnOutside;
+        throw fq::kControlCellColumnOutside;
     }
 }
 
@@ -113,7 +109,7 @@ void gwflowclass::ReadPondFlag() {
     if (ch == '1') {
         fq::ReadRestOfLine(f, line_buffer);
         section.pond_flag = 1;
-        const int pond = FindGridIndex("ponding_storage");
+        const int pond = FindGridIndex(fq::labels::kPondingStorage);
         *out << "in modul " << object_name << ": Use-Pond-Flag is " << 1;
         if (pond > 0) {
             shared.ponding = gridinfo[pond].grid;
@@ -137,7 +133,7 @@ void gwflowclass::ReadPondFlag() {
 // ---- lakes ----
 
 void gwflowclass::InitLakeModel(const std::string& section_name) {
-    if (FindGridIndex("lake_codes") <= 0) {
+    if (FindGridIndex(fq::labels::kLakeCodes) <= 0) {
         *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
              << "Lake modelling is switched off for " << object_name << ".\n";
         return;
@@ -152,10 +148,10 @@ void gwflowclass::InitLakeModel(const std::string& section_name) {
                  << "Error in initialization method for " << section_name << ".\n"
                  << "pond_use must be set in " << object_name << "\n"
                  << "for using the " << section_name << kErrorRule << "\n";
-            throw kLakesWithoutPonds;
+            throw fq::kLakesWithoutPonds;
         }
         ReadValue(control_file, lake_initialization, "initialization method for ", line_buffer);
-        const int pond = FindGridIndex("ponding_storage");
+        const int pond = FindGridIndex(fq::labels::kPondingStorage);
         if (pond <= 0) {
             *out << kErrorRule << "!!!! ERROR !!!! \n\n"
                  << "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
@@ -170,7 +166,7 @@ void gwflowclass::InitLakeModel(const std::string& section_name) {
                  << "In either case, theta_soil will be set to saturation,\n"
                  << "if the cell is marked as lake and POND is > 0. Also, the groudwater level\n"
                  << "will be set to 0." << kErrorRule << "\n";
-            throw kLakeInitializationMethod;
+            throw fq::kLakeInitMethod;
         }
     }
     file.Close();
@@ -222,12 +218,7 @@ void gwflowclass::Release() {
     if (boundary_statistic) boundary_statistic->Destroy();  // writes its pending lines
     boundary_statistic.reset();
     ReleaseTracers();
-    if (gridinfo != nullptr)
-        for (int k = 1; k < gridmaxanzahl; ++k)
-            for (float** g : owned_)
-                if (gridinfo[k].label && gridinfo[k].grid == g) UnregisterGrid(k);
-    for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
-    owned_.clear();
+    owned_.Release(*this);
     layers.clear();
     layer_output.clear();
     entries.clear();

@@ -11,6 +11,7 @@
 
 #include "framework/control_point_ring.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
@@ -90,6 +91,17 @@ struct gw_iteration {
     int sweeps = 0;
 };
 
+// needs: fq::labels::kElevationModel, kGroundwaterRecharge, kGroundwaterDistance,
+//        kSoilTypes, kBaseflow; kCellSizeX, kCellSizeY with cell weights; per
+//        layer l kAquiferThicknessPrefix, kGwKxPrefix, kGwKyPrefix,
+//        kGwStorageCoeffPrefix, kGwBoundaryFixHPrefix, kGwBoundaryFixQPrefix
+//        and (above the last) kGwKolmationPrefix + l; when present kTheta,
+//        kGroundwaterLevel (the soil columns), kPondingStorage, kLakeCodes.
+// provides: per layer kGwHeadPrefix, kGwFlowXPrefix, kGwFlowYPrefix + l and
+//        the solver's own "gw_head_old_", "gw_head_old_old_", "gw_head_prev_",
+//        "gw_transmissivity_x_", "gw_transmissivity_y_", "gw_leakage_" + l,
+//        "aquifer_upper_limit" + l; per tracer its layer concentrations
+//        (kTracerStoragePrefix) and TracerFluxLabel(t, object name).
 class gwflowclass : public teilmodellklasse {
 public:
     // The word that opens the optional statistic line after the layers:
@@ -170,7 +182,6 @@ private:
     // What the flow equations need of the aquifer grids in every domain cell.
     void CheckAquiferGrids();
     void RegisterGrids();
-    float** OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code);
     void StartHeads();
     // The rates asked of the soil columns in the last step, beside the
     // heads of layer 1: "<head file's stem>.held".
@@ -199,8 +210,7 @@ private:
 
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
-    int next_entry_ = 1;
-    std::vector<float**> owned_;
+    fq::owned_grids owned_;
     fq::gw_sweep_rows sweep_rows_;
     // The layer whose sweeps sweep_rows_ holds the plan of; 0 at a step start.
     int planned_layer_ = 0;

@@ -4,30 +4,32 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/held_files.h"
 #include "framework/output_file_names.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/registered_grid_check.h"
+#include "framework/submodel_grids.h"
 #include "lateral/gw_control_points.h"
 #include "lateral/gwflow.h"
 
 namespace {
 
 constexpr fq::full_table_message kNoFreeGrid{"no free grid (gridmaxanzahl must be larger than ", ")!\n"};
-constexpr int kControlPointFileNotCreated = 61;
+constexpr int kControlPointFileNotCreated = fq::kResultFileFailed;
 
 std::string Numbered(const char* stem, int l) { return std::string(stem) + std::to_string(l); }
 
 }  // namespace
 
 void gwflowclass::LookUpGrids() {
-    auto required = [&](const std::string& label) { return gridinfo[GetGridIndex(label)].grid; };
-    shared.elevation = required("[elevation_model]");
-    shared.recharge = required("groundwater_recharge");
-    shared.distance = required("groundwater_distance");
-    shared.soil_types = required("soil_types");
-    shared.baseflow = required("baseflow");
+    shared.elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
+    shared.recharge = fq::RequiredGrid(*this, fq::labels::kGroundwaterRecharge);
+    shared.distance = fq::RequiredGrid(*this, fq::labels::kGroundwaterDistance);
+    shared.soil_types = fq::RequiredGrid(*this, fq::labels::kSoilTypes);
+    shared.baseflow = fq::RequiredGrid(*this, fq::labels::kBaseflow);
     geometry = fq::gw_geometry{};
     geometry.nrows = nrows;
     geometry.ncols = ncols;
@@ -36,25 +38,25 @@ void gwflowclass::LookUpGrids() {
     geometry.extents = row_extents;
     geometry.cellsize = cellsize;
     if (cell_weights != nullptr) {
-        geometry.cell_x = required("CellSizeX");
-        geometry.cell_y = required("CellSizeY");
+        geometry.cell_x = fq::RequiredGrid(*this, fq::labels::kCellSizeX);
+        geometry.cell_y = fq::RequiredGrid(*this, fq::labels::kCellSizeY);
     }
     const int L = section.layers;
     layers.assign(static_cast<std::size_t>(L) + 1, fq::gw_layer{});
     for (int l = 1; l <= L; ++l) {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        g.thickness = required(Numbered("aquifer_thickness_", l));
-        g.kx = required(Numbered("gw_k_x_", l));
-        g.ky = required(Numbered("gw_k_y_", l));
-        g.storage = required(Numbered("gw_storage_coeff_", l));
-        g.fixed_head = required(Numbered("gw_boundary_fix_h_", l));
-        g.fixed_flux = required(Numbered("gw_boundary_fix_q_", l));
-        if (l < L) g.kolmation = required(Numbered("gw_kolmation_", l));
+        g.thickness = fq::RequiredGrid(*this, Numbered(fq::labels::kAquiferThicknessPrefix, l));
+        g.kx = fq::RequiredGrid(*this, Numbered(fq::labels::kGwKxPrefix, l));
+        g.ky = fq::RequiredGrid(*this, Numbered(fq::labels::kGwKyPrefix, l));
+        g.storage = fq::RequiredGrid(*this, Numbered(fq::labels::kGwStorageCoeffPrefix, l));
+        g.fixed_head = fq::RequiredGrid(*this, Numbered(fq::labels::kGwBoundaryFixHPrefix, l));
+        g.fixed_flux = fq::RequiredGrid(*this, Numbered(fq::labels::kGwBoundaryFixQPrefix, l));
+        if (l < L) g.kolmation = fq::RequiredGrid(*this, Numbered(fq::labels::kGwKolmationPrefix, l));
     }
     CheckAquiferGrids();
     // The soil columns, when the soil model runs: what they can give.
-    const int theta = FindGridIndex("theta");
-    const int level = FindGridIndex("groundwater_level");
+    const int theta = FindGridIndex(fq::labels::kTheta);
+    const int level = FindGridIndex(fq::labels::kGroundwaterLevel);
     if (theta > 0 && level > 0)
         soil_columns.Build(soil_table, gridinfo[theta].stack, gridinfo[level].grid, shared.soil_types,
                            gridinfo[theta].last_layer);
@@ -67,60 +69,55 @@ void gwflowclass::CheckAquiferGrids() {
         fq::CheckRegisteredGrid(*this, label, fq::GridValueBounds(label), needed);
     };
     for (int l = 1; l <= section.layers; ++l) {
-        check(Numbered("aquifer_thickness_", l), inside);
-        check(Numbered("gw_k_x_", l), inside);
-        check(Numbered("gw_k_y_", l), inside);
-        check(Numbered("gw_storage_coeff_", l), inside);
-        if (l < section.layers) check(Numbered("gw_kolmation_", l), inside);
+        check(Numbered(fq::labels::kAquiferThicknessPrefix, l), inside);
+        check(Numbered(fq::labels::kGwKxPrefix, l), inside);
+        check(Numbered(fq::labels::kGwKyPrefix, l), inside);
+        check(Numbered(fq::labels::kGwStorageCoeffPrefix, l), inside);
+        if (l < section.layers) check(Numbered(fq::labels::kGwKolmationPrefix, l), inside);
         // Nodata marks a free cell and a flux at or below nodata counts as
         // none; any other value is a head or a flux and must be one.
         const fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        check(Numbered("gw_boundary_fix_h_", l),
+        check(Numbered(fq::labels::kGwBoundaryFixHPrefix, l),
               [&](long r, long c) { return inside(r, c) && g.fixed_head[r][c] != nodata; });
-        check(Numbered("gw_boundary_fix_q_", l),
+        check(Numbered(fq::labels::kGwBoundaryFixQPrefix, l),
               [&](long r, long c) { return inside(r, c) && g.fixed_flux[r][c] > nodata; });
     }
-}
-
-float** gwflowclass::OwnGrid(int& entry, const std::string& label, const std::string& file_name, int write_code) {
-    // Each entry is checked: another component may hold the next one.
-    entry = fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, kNoFreeGrid);
-    float** g = matrix<float>(1, nrows, 1, ncols);
-    owned_.push_back(g);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) g[r][c] = geometry.Inside(r, c) ? 0.0f : nodata;
-    RegisterGrid(entry, file_name, g, nullptr, 1, label, write_code);
-    next_entry_ = entry + 1;
-    return g;
 }
 
 void gwflowclass::RegisterGrids() {
     const int L = section.layers;
     entries.assign(static_cast<std::size_t>(L) + 1, gw_layer_entries{});
-    next_entry_ = fq::TakeFreeGridEntry(*out, gridinfo, 1, kNoFreeGrid);
+    // Each entry is checked: another component may hold the next one.
+    owned_.next_entry = fq::TakeFreeGridEntry(*out, gridinfo, 1, kNoFreeGrid);
+    const auto zero_in_domain = [&](int r, int c) { return geometry.Inside(r, c) ? 0.0f : nodata; };
+    const auto own = [&](int& entry, const std::string& label, const std::string& file_name, int write_code) {
+        return owned_.Own(*this, label, file_name, write_code, zero_in_domain, kNoFreeGrid, &entry);
+    };
     for (int l = 1; l <= L; ++l) {
         const gw_layer_output& o = layer_output[static_cast<std::size_t>(l)];
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        g.head = OwnGrid(entries[static_cast<std::size_t>(l)].head, Numbered("gw_head_", l), o.head_file, o.head_code);
+        g.head = own(entries[static_cast<std::size_t>(l)].head, Numbered(fq::labels::kGwHeadPrefix, l), o.head_file,
+                     o.head_code);
     }
     StartHeads();
     for (int l = 1; l <= L; ++l) {
         const gw_layer_output& o = layer_output[static_cast<std::size_t>(l)];
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
         gw_layer_entries& e = entries[static_cast<std::size_t>(l)];
-        auto own = [&](int& entry, const char* stem) {
+        // The solver's own grids, written under their label when asked.
+        auto own_state = [&](int& entry, const char* stem) {
             const std::string label = Numbered(stem, l);
-            return OwnGrid(entry, label, label, 0);
+            return own(entry, label, label, 0);
         };
-        g.head_old = own(e.old, "gw_head_old_");
-        g.head_old_old = own(e.old_old, "gw_head_old_old_");
-        g.head_prev = own(e.prev, "gw_head_prev_");
-        g.tx = own(e.tx, "gw_transmissivity_x_");
-        g.ty = own(e.ty, "gw_transmissivity_y_");
-        g.flow_x = OwnGrid(e.flow_x, Numbered("gw_flow_x_", l), o.x_file, o.x_code);
-        g.flow_y = OwnGrid(e.flow_y, Numbered("gw_flow_y_", l), o.y_file, o.y_code);
-        g.leakage = own(e.leakage, "gw_leakage_");
-        g.upper_limit = own(e.upper, "aquifer_upper_limit");
+        g.head_old = own_state(e.old, "gw_head_old_");
+        g.head_old_old = own_state(e.old_old, "gw_head_old_old_");
+        g.head_prev = own_state(e.prev, "gw_head_prev_");
+        g.tx = own_state(e.tx, "gw_transmissivity_x_");
+        g.ty = own_state(e.ty, "gw_transmissivity_y_");
+        g.flow_x = own(e.flow_x, Numbered(fq::labels::kGwFlowXPrefix, l), o.x_file, o.x_code);
+        g.flow_y = own(e.flow_y, Numbered(fq::labels::kGwFlowYPrefix, l), o.y_file, o.y_code);
+        g.leakage = own_state(e.leakage, "gw_leakage_");
+        g.upper_limit = own_state(e.upper, "aquifer_upper_limit");
         const fq::gw_layer* above = l > 1 ? &layers[static_cast<std::size_t>(l) - 1] : nullptr;
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
@@ -229,7 +226,7 @@ void gwflowclass::WriteHeldBack() {
 void gwflowclass::CheckStoredHeads(const std::string& file_name, float** head, int l) {
     fq::value_place p;
     p.file = file_name;
-    p.name = Numbered("gw_head_", l);
+    p.name = Numbered(fq::labels::kGwHeadPrefix, l);
     fq::CheckGridCells(
         *out, head, nrows, ncols, nodata,
         [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); }, fq::kAnyFinite,

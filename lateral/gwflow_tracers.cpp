@@ -6,6 +6,7 @@
 #include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/parallel_errors.h"
 #include "framework/registered_grid_check.h"
 #include "framework/row_blocks.h"
@@ -46,16 +47,13 @@ void gwflowclass::SetupTracers(int& status, int count, tracer_info* table, stati
                 *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid "
                      << (gridinfo != nullptr ? gridinfo[1].file_name : std::string()) << " holds " << code
                      << ", which is no subbasin code (0 to " << largest_zone_code << ")\n";
-                throw 199;
+                throw fq::kGridCodeNoEntry;
             }
         tracers_.clear();
         tracers_.resize(static_cast<std::size_t>(count) + 1);
-        try {
+        fq::ThrowOutOfMemory(*out, fq::OutOfMemoryIn(object_name), [&] {
             for (int t = 1; t <= count; ++t) SetupTracer(t);
-        } catch (const std::bad_alloc&) {
-            *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
-            throw fq::kOutOfMemory;
-        }
+        });
     });
 }
 
@@ -97,7 +95,8 @@ void gwflowclass::SetupTracer(int t) {
         }
         tl.grid_index = entry;
         RegisterGrid(entry, tl.grid_file, tl.conc, nullptr, 1,
-                     "concstor_tracer_" + std::to_string(t) + "_layer_" + layer + "_" + object_name, info.gridcode);
+                     fq::labels::kTracerStoragePrefix + std::to_string(t) + "_layer_" + layer + "_" + object_name,
+                     info.gridcode);
     }
     const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);
     tr.scratch = matrix<float>(1, nrows, 1, ncols);

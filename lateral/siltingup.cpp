@@ -9,7 +9,9 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
+#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
 #include "lateral/grain_size.h"
@@ -18,9 +20,6 @@
 #include "lateral/land_surface_grids.h"
 
 namespace {
-
-// A grid value that names no usable entry of the table it indexes.
-constexpr int kNoTableEntry = 199;
 
 constexpr fq::full_table_message kNoFreeGrid{"no free grid anymore, allowed number of grids is ", "!\n"};
 
@@ -49,7 +48,9 @@ siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registr
 
 void siltingupclass::LookUpGrids() {
     fq::LookUpLandSurfaceGrids(*this, N, inputs);
-    inputs.water_input = gridinfo[GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
+    inputs.water_input =
+        gridinfo[GetGridIndex(fq::labels::kThroughfall0, fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation)]
+            .grid;
 }
 
 void siltingupclass::CheckTableIndices() {
@@ -62,17 +63,18 @@ void siltingupclass::CheckTableIndices() {
             if (!(reference_grid[r][c] > nodata)) continue;
             const float lu = inputs.landuse[1][r][c];
             if (!entry(lu, landuses)) {
-                *out << "landuse1 grid " << file_of("landuse1") << ": row " << r << ", column " << c << " holds "
+                *out << "landuse1 grid " << file_of(fq::labels::kLanduse1) << ": row " << r << ", column " << c
+                     << " holds "
                      << lu << ", which is no entry of the land use table (1 to " << landuses << ") for "
                      << object_name << "\n";
-                throw kNoTableEntry;
+                throw fq::kGridCodeNoEntry;
             }
             const float st = inputs.soil_types[r][c];
             if (!entry(st, soils)) {
-                *out << "soil_types grid " << file_of("soil_types") << ": row " << r << ", column " << c
+                *out << "soil_types grid " << file_of(fq::labels::kSoilTypes) << ": row " << r << ", column " << c
                      << " holds " << st << ", which is no soil type of the soil table (1 to " << soils << ") for "
                      << object_name << "\n";
-                throw kNoTableEntry;
+                throw fq::kGridCodeNoEntry;
             }
         }
     // The capacity and the disposition are power laws of the sand fraction.
@@ -83,7 +85,7 @@ void siltingupclass::CheckTableIndices() {
         if (!(f.sand > 0.0)) {
             *out << "soil type " << soil_table[s].code << " (" << soil_table[s].name << "): " << object_name
                  << " needs a sand fraction above 0 in its GrainSizeDist, not " << f.sand << "\n";
-            throw kNoTableEntry;
+            throw fq::kGridCodeNoEntry;
         }
         const double dg = fq::GeometricMeanDiameter(f, k);
         soil_constants[static_cast<std::size_t>(s)] = {fq::FinalInfiltrationCapacity(dg, f.sand),
@@ -128,8 +130,9 @@ void siltingupclass::CreateStatistic(siltingup_statistic& s, const char* title) 
 }
 
 void siltingupclass::RegisterGrids() {
-    static const char* const kLabels[kSiltingUpGrids] = {"SiltingUpDisposition", "RainPause", "KineticEnergy",
-                                                         "TimeSinceLastSoilTillage", "DirectRunoffSiltingUp"};
+    static const char* const kLabels[kSiltingUpGrids] = {
+        fq::labels::kSiltingUpDisposition, fq::labels::kRainPause, fq::labels::kKineticEnergy,
+        fq::labels::kTimeSinceLastSoilTillage, fq::labels::kDirectRunoffSiltingUp};
     int next = 1;
     for (int g = 0; g < kSiltingUpGrids; ++g) {
         siltingup_output& o = grids[static_cast<std::size_t>(g)];
@@ -171,7 +174,7 @@ void siltingupclass::SetupTracers(int& status, int count, tracer_info* table, st
         if (base != 0) throw base;
         for (int t = 1; t <= tracer_count; ++t) {
             const auto label = [t](const char* module) {
-                return "concflux_tracer_" + std::to_string(t) + "_" + module;
+                return fq::labels::kTracerFluxPrefix + std::to_string(t) + "_" + module;
             };
             tracer_records[t].input_flux_grid =
                 gridinfo[GetGridIndex(label("interception_model"), label("snow_model"), label("irrigation"),

@@ -47,6 +47,13 @@ struct siltingup_statistic {
     std::unique_ptr<zonalstatistic> series;
 };
 
+// needs: fq::labels::kLanduse and kVegetationCoverage per layer, kSoilTypes,
+//        kSurfStorSiltingUp (lateral/land_surface_grids.h), the first of
+//        kThroughfall0, kSnowcoverOutflow, kPrecipitation as input; when
+//        present kSurfaceRoutingWeights; per tracer the input flux
+//        (kTracerFluxPrefix).
+// provides: fq::labels::kSiltingUpDisposition, kRainPause, kKineticEnergy,
+//        kTimeSinceLastSoilTillage, kDirectRunoffSiltingUp.
 class siltingupclass : public teilmodellklasse {
 public:
     siltingupclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,

@@ -2,6 +2,7 @@
 // then the statistics and the grids.
 #include "control/landuse_calendar.h"
 #include "control/landuse_class.h"
+#include "framework/grid_labels.h"
 #include "framework/grid_view.h"
 #include "framework/parallel_rows.h"
 #include "framework/tracer_info.h"
@@ -21,7 +22,7 @@ void siltingupclass::Step(long hour, long day, long month, long year) {
     if (method == 0) return;
     if (!first_step_done) {
         // Surface routing registers its weights after this model was built.
-        surface_routing_present = FindGridIndex("SurfaceRoutingWeights") > 0 ? 1 : 0;
+        surface_routing_present = FindGridIndex(fq::labels::kSurfaceRoutingWeights) > 0 ? 1 : 0;
         first_step_done = 1;
     }
     for (siltingup_statistic& s : statistics) s.series->StartStep();

@@ -12,7 +12,9 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/run_log.h"
+#include "framework/submodel_grids.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -23,8 +25,6 @@
 namespace {
 
 constexpr fq::full_table_message kNoFreeGrid{"no free grid anymore, allowed number of grids is ", "!\n"};
-// A grid value that names no entry of the table it indexes.
-constexpr int kNoTableEntry = 199;
 
 std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
@@ -61,12 +61,12 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
         for (int s = 0; s < kSurfroutStatistics; ++s)
             CreateStatistic(statistics[static_cast<std::size_t>(s)], kEntities[s], s == kQGSR ? 6 : 5);
         CreateStatistic(storage_statistic, "Storage_Surface_Routing", 5);
-        inputs.directflow = gridinfo[GetGridIndex("directflow")].grid;
-        inputs.interflow = gridinfo[GetGridIndex("interflow")].grid;
-        inputs.river_depth = gridinfo[GetGridIndex("river_depth")].grid;
-        inputs.river_width = gridinfo[GetGridIndex("river_width")].grid;
-        inputs.river_links = gridinfo[GetGridIndex("river_links")].grid;
-        const int ft = GetGridIndex("flow_times");
+        inputs.directflow = fq::RequiredGrid(*this, fq::labels::kDirectflow);
+        inputs.interflow = fq::RequiredGrid(*this, fq::labels::kInterflow);
+        inputs.river_depth = fq::RequiredGrid(*this, fq::labels::kRiverDepth);
+        inputs.river_width = fq::RequiredGrid(*this, fq::labels::kRiverWidth);
+        inputs.river_links = fq::RequiredGrid(*this, fq::labels::kRiverLinks);
+        const int ft = GetGridIndex(fq::labels::kFlowTimes);
         inputs.flow_times = gridinfo[ft].grid;
         inputs.flow_times_file = gridinfo[ft].file_name;
         SetState(1);
@@ -89,10 +89,10 @@ void surfaceroutingclass::CheckLanduseIndices() {
             if (!(reference_grid[r][c] > nodata)) continue;
             const float v = lu[r][c];
             if (v >= 1.0f && v < static_cast<float>(count) + 1.0f) continue;
-            *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(Numbered("landuse", M))].file_name
+            *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(Numbered(fq::labels::kLanduse, M))].file_name
                  << ": row " << r << ", column " << c << " holds " << v
                  << ", which is no entry of the land use table (1 to " << count << ") for " << object_name << "\n";
-            throw kNoTableEntry;
+            throw fq::kGridCodeNoEntry;
         }
 }
 
@@ -163,7 +163,8 @@ surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label
 }
 
 void surfaceroutingclass::RegisterGrids() {
-    static const char* const kLabels[3] = {"SurfaceRoutingVelocity", "SurfaceRoutingFluxes", "SurfaceRoutingWeights"};
+    static const char* const kLabels[3] = {fq::labels::kSurfaceRoutingVelocity, fq::labels::kSurfaceRoutingFluxes,
+                                           fq::labels::kSurfaceRoutingWeights};
     int next = 1;
     for (int k = 0; k < 3; ++k) {
         surfrout_stack& s = stacks[static_cast<std::size_t>(k)];
@@ -188,11 +189,11 @@ void surfaceroutingclass::RegisterGrids() {
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) water_depth.grid[r][c] = reference_grid[r][c] > nodata ? 0.0f : nodata;
         water_depth.index = i;
-        RegisterGrid(i, "", water_depth.grid, nullptr, 1, "SurfaceRoutingTotalInput", 0);
+        RegisterGrid(i, "", water_depth.grid, nullptr, 1, fq::labels::kSurfaceRoutingTotalInput, 0);
         next = i + 1;
     }
-    const bool curvature_given = FindGridIndex("Plancurvature") > 0;
-    plan_curvature = UseOrMake(next, "Plancurvature", 0.0f);
+    const bool curvature_given = FindGridIndex(fq::labels::kPlanCurvature) > 0;
+    plan_curvature = UseOrMake(next, fq::labels::kPlanCurvature, 0.0f);
     if (!curvature_given)
         fq::PlanCurvatureGrid(inputs.elevation, plan_curvature.grid, nrows, ncols, cellsize, nodata);
     inflow = UseOrMake(next, "SurfaceRoutingQIn", 0.0f);
@@ -235,7 +236,7 @@ void surfaceroutingclass::SetupTracerGrids() {
         tracer_inflow[static_cast<std::size_t>(t)] = tracer_records[t].flux_grid;
         g.conc_qd = gridinfo[GetGridIndex("_CONC_QD_" + std::to_string(t) + "_")].grid;
         g.conc_qi = gridinfo[GetGridIndex("_CONC_QI_" + std::to_string(t) + "_")].grid;
-        const std::string label = fq::TracerStorageLabel(t, "SiltingUpModel");
+        const std::string label = fq::TracerStorageLabel(t, fq::labels::kSiltingUpModel);
         if (const int found = FindGridIndex(label); found > 0) {
             g.siltingup = gridinfo[found].grid;
             g.siltingup_index = -1;
@@ -271,7 +272,7 @@ void surfaceroutingclass::InitFlowTimeZones() {
             if (!(f >= 1.0f)) {
                 *out << "Error in flow-travel-time grid " << inputs.flow_times_file << ": row " << r << ", column "
                      << c << " holds the interval " << ft[r][c] << ", intervals start at 1!\n";
-                throw 61;
+                throw fq::kResultFileFailed;
             }
             float& longest = maxzeit[static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])])];
             if (f > longest) longest = f;
@@ -339,7 +340,7 @@ runoff_array surfaceroutingclass::GetQg() {
     if (Qg == nullptr || Qg[0] == nullptr) {
         *out << (Qg == nullptr ? "Qg" : "Qg[0]")
              << " (surface routing) not initialized (may be, tracer module not linked? -> programmers error!)\n";
-        throw 57;
+        throw fq::kZonesDoNotFit;
     }
     return Qg;
 }
@@ -368,7 +369,7 @@ void surfaceroutingclass::CheckSubbasins(const zone_record* subbasins, int count
     *out << object_name << " routes the zones of the zone grid (" << number_of_zones
          << "), but the soil model's runoff comes for its own subbasins (" << count
          << "); both zone grids must hold the same codes: " << (gridinfo != nullptr ? gridinfo[1].file_name : "")
-         << " and " << GridFileOf("zonegrid_soilmodel") << "\n";
+         << " and " << GridFileOf(fq::labels::kSubbasins) << "\n";
     throw fq::kControlFileError;
 }
 

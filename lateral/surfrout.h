@@ -44,7 +44,15 @@ struct surfrout_inputs {
 };
 
 struct surfrout_settings {
-    int flowpath_method = 1;  // 1..4; anything else acts as 1
+    // The flow paths: into several or a single direction, on the elevation
+    // model or on the water surface (elevation plus water depth).
+    enum flowpath : int {
+        kMultipleOnElevation = 1,
+        kSingleOnElevation = 2,
+        kMultipleOnWaterSurface = 3,
+        kSingleOnWaterSurface = 4,
+    };
+    int flowpath_method = kMultipleOnElevation;  // 1..4; anything else acts as 1
     double anl_max_error = 0.0;
     int anl_max_steps = 0;
     double velocity_max_error = 0.0;
@@ -54,8 +62,12 @@ struct surfrout_settings {
     double min_crop_depth = 0.0;  // [m]
     double concentration_factor = 1.0;
 
-    bool OnWaterSurface() const { return flowpath_method == 3 || flowpath_method == 4; }
-    bool SingleDirection() const { return flowpath_method == 2 || flowpath_method == 4; }
+    bool OnWaterSurface() const {
+        return flowpath_method == kMultipleOnWaterSurface || flowpath_method == kSingleOnWaterSurface;
+    }
+    bool SingleDirection() const {
+        return flowpath_method == kSingleOnElevation || flowpath_method == kSingleOnWaterSurface;
+    }
 };
 
 // Levels 0..10 per cell ([row][column][level]) and a companion grid.
@@ -99,6 +111,16 @@ struct surfrout_runoff {
     runoff_array Get() { return pointers.empty() ? nullptr : pointers.data(); }
 };
 
+// needs: fq::labels::kLanduse and kVegetationCoverage per layer, kSoilTypes,
+//        kSurfStorSiltingUp (lateral/land_surface_grids.h), kDirectflow,
+//        kInterflow, kRiverDepth, kRiverWidth, kRiverLinks, kFlowTimes;
+//        per tracer "_CONC_QD_<t>_", "_CONC_QI_<t>_" and, when present, the
+//        silting-up storage TracerStorageLabel(t, kSiltingUpModel).
+// provides: fq::labels::kSurfaceRoutingVelocity, kSurfaceRoutingFluxes,
+//        kSurfaceRoutingWeights, kSurfaceRoutingTotalInput; kPlanCurvature,
+//        "SurfaceRoutingQIn", "SurfaceRoutingQOut", "CriticalShearStress"
+//        unless registered before; per tracer the silting-up storage when
+//        the silting-up model has none.
 class surfaceroutingclass : public teilmodellklasse {
 public:
     // The word that opens the optional storage statistic line:

@@ -7,6 +7,8 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
@@ -78,7 +80,7 @@ void surfaceroutingclass::WriteStorageContent() {
     storage_section_.clear();
     if (!written) {
         *out << "error writing storage content file " << storage_file_name_ << "\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
 }
 
@@ -87,7 +89,7 @@ void surfaceroutingclass::StorageMismatch(const std::string& what, long expected
          << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
     if (reading != nullptr)
         *out << "(in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(reading) << ")\n";
-    throw 71;
+    throw fq::kRestartFileRefused;
 }
 
 void surfaceroutingclass::CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b,
@@ -98,14 +100,14 @@ void surfaceroutingclass::CheckStoredValue(std::FILE* f, double v, const fq::val
     p.line = fq::CurrentLine(f);
     p.section = kSection;
     p.name = what;
-    fq::CheckValue(*out, v, b, p, 71);
+    fq::CheckValue(*out, v, b, p, fq::kRestartFileRefused);
 }
 
 void surfaceroutingclass::LineEnds(std::FILE* f, const std::string& what) const {
     if (fq::NoMoreValuesInLine(f)) return;
     *out << "error in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(f) << ", " << kSection
          << ", " << what << ": more values than the current set-up asks for\n";
-    throw 71;
+    throw fq::kRestartFileRefused;
 }
 
 void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
@@ -120,12 +122,12 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
     if (std::fscanf(f, "%ld %ld", &rows, &cols) != 2) {
         *out << "error in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(f) << ", " << kSection
              << ": no rows and columns of the water held on the land\n";
-        throw 71;
+        throw fq::kRestartFileRefused;
     }
     if (rows != nrows) StorageMismatch("rows of the water held on the land", nrows, rows);
     if (cols != ncols) StorageMismatch("columns of the water held on the land", ncols, cols);
     SkipLine(f);
-    const fq::value_bounds land_water = fq::GridValueBounds("SurfStorSiltingUp");
+    const fq::value_bounds land_water = fq::GridValueBounds(fq::labels::kSurfStorSiltingUp);
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             float v = 0.0f;
@@ -140,7 +142,7 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
             inputs.surface_storage[r][c] = v;
         }
     SkipLine(f);
-    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, 71);
+    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
 }
 
 void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& file_name) {
@@ -149,10 +151,10 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
     std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
     if (f == nullptr) {
         *out << "error opening storage content file " << storage_file_name_ << "\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     try {
-        fq::CheckRestartFileWhole(f, storage_file_name_, *out, 71);
+        fq::CheckRestartFileWhole(f, storage_file_name_, *out, fq::kRestartFileRefused);
     } catch (int) {
         std::fclose(f);
         throw;

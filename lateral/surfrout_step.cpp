@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "control/landuse_class.h"
+#include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 #include "framework/parallel_rows.h"
 #include "framework/row_blocks.h"
 #include "framework/travel_time_blocks.h"
@@ -49,7 +51,7 @@ void surfaceroutingclass::CheckWiring() const {
     *out << object_name << ": "
          << (Qg == nullptr ? "Qg (surface routing)" : "the soil model's baseflow or recession constants")
          << " not initialized (may be, tracer module not linked? -> programmers error!)\n";
-    throw 57;
+    throw fq::kZonesDoNotFit;
 }
 
 void surfaceroutingclass::FillSurfaceStorage() {
@@ -516,6 +518,6 @@ void surfaceroutingclass::RewriteSiltingUpStorageAtEnd(int t) {
     const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
                                                GetHourShift(), days_per_month, end_date_key);
     if (!m.end_of_run) return;
-    const int found = FindGridIndex(fq::TracerStorageLabel(t, "SiltingUpModel"));
+    const int found = FindGridIndex(fq::TracerStorageLabel(t, fq::labels::kSiltingUpModel));
     if (found > 0) WriteDueFiles(gridinfo[found], m, false);
 }

@@ -10,7 +10,9 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_domain.h"
+#include "framework/grid_labels.h"
 #include "framework/parallel_errors.h"
+#include "framework/submodel_grids.h"
 #include "meteo/night_temperature.h"
 #include "meteo/shadow_rays.h"
 #include "meteo/slope_radiation.h"
@@ -24,14 +26,13 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
             // The build line belongs to the reading of the module's own section.
             fq::PrintBuildLine(*out, "expokorr");
             ReadSection();
-            elevation_grid = gridinfo[GetGridIndex("[elevation_model]")].grid;
-            aspect_grid = gridinfo[GetGridIndex("slope_aspect")].grid;
-            slope_grid = gridinfo[GetGridIndex("slope_angle")].grid;
-            const int s = FindGridIndex("sunshine_duration");
-            sunshine_grid = s > 0 ? gridinfo[s].grid : nullptr;
+            elevation_grid = fq::RequiredGrid(*this, fq::labels::kElevationModel);
+            aspect_grid = fq::RequiredGrid(*this, fq::labels::kSlopeAspect);
+            slope_grid = fq::RequiredGrid(*this, fq::labels::kSlopeAngle);
+            sunshine_grid = fq::OptionalGrid(*this, fq::labels::kSunshineDuration);
         }
         if (gridinfo == nullptr) return;
-        const int t = FindGridIndex("temperature");
+        const int t = FindGridIndex(fq::labels::kTemperature);
         temperature_grid = t > 0 ? gridinfo[t].grid : nullptr;
         temperature_index = t > 0 ? t : -1;
         if (method != 0) CreateCorrectionGrids();
@@ -43,7 +44,8 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
             night_temperature_grid = matrix<float>(1, nrows, 1, ncols);
             StartGrid(night_temperature_grid, 0.0f);
             night_index = n;
-            RegisterGrid(n, "$$temperature_night$$", night_temperature_grid, nullptr, 1, "temperature_night", 0);
+            RegisterGrid(n, fq::labels::kTemperatureNightInternal, night_temperature_grid, nullptr, 1,
+                         fq::labels::kTemperatureNight, 0);
         }
     });
     fq::CloseControlFileQuietly(*this);
@@ -65,7 +67,11 @@ void expokorrklasse::ReadSection() {
     ReadValue(f, shape_write_code, "Writegrid SHAPE for ", rest);
     ReadValue(f, step_interval, "number if timesteps for ", rest);
     ReadValue(f, splittings, "number of splittings for ", rest);
-    if (correction_method < 1 || correction_method > 4) correction_method = 2;
+    // A method outside 1..4 falls back to the default instead of being
+    // refused, as control files of this section have always been read: the
+    // framework's range reads only refuse, so the fallback stays a clamp.
+    if (correction_method < kShadedRadiation || correction_method > kUnshadedWithTemperature)
+        correction_method = kShadedWithTemperature;
     fq::CloseControlFile(*this, control_file_path, {"error opening ", "error closing control file "});
     if (splittings < 1) {
         // Every sub-interval length would divide by it.
@@ -85,21 +91,23 @@ void expokorrklasse::CreateCorrectionGrids() {
     exkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1);
     exkorr_grid = matrix<float>(1, nrows, 1, ncols);
     StartGrid(exkorr_grid, 0.0f);
-    RegisterGrid(exkorr_index, exkorr_file_, exkorr_grid, nullptr, 1, "radiation_correction", exkorr_write_code);
+    RegisterGrid(exkorr_index, exkorr_file_, exkorr_grid, nullptr, 1, fq::labels::kRadiationCorrection,
+                 exkorr_write_code);
 
     shape_index = fq::TakeFreeGridEntry(*out, gridinfo, exkorr_index + 1);
     shape_grid = matrix<float>(1, nrows, 1, ncols);
     StartGrid(shape_grid, 0.0f);
-    RegisterGrid(shape_index, shape_file_, shape_grid, nullptr, 1, "Shadow", shape_write_code);
+    RegisterGrid(shape_index, shape_file_, shape_grid, nullptr, 1, fq::labels::kShadow, shape_write_code);
 
     step_counter = step_interval;  // the first step computes
     max_elevation = fq::MaxDomainElevation(elevation_grid, reference_grid, nrows, ncols, nodata);
 
-    if ((correction_method == 2 || correction_method == 4) && temperature_grid != nullptr) {
+    if (CorrectsTemperature(correction_method) && temperature_grid != nullptr) {
         tkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1, " fuer Tkorr");
         tkorr_grid = matrix<float>(1, nrows, 1, ncols);
         StartGrid(tkorr_grid, 0.0f);
-        RegisterGrid(tkorr_index, tkorr_file_, tkorr_grid, nullptr, 1, "corr_temperature", tkorr_write_code);
+        RegisterGrid(tkorr_index, tkorr_file_, tkorr_grid, nullptr, 1, fq::labels::kCorrTemperature,
+                     tkorr_write_code);
     }
     // The longest ray passes one cell per row or column.
     const std::size_t longest = static_cast<std::size_t>(std::max(nrows, ncols)) + 1;
@@ -179,7 +187,7 @@ void expokorrklasse::ComputeStep(long hour, long day, long month) {
             for (int c = first; c <= last; ++c)
                 if (ref[c] != nodata) shape_grid[r][c] = 0.0f;
         });
-        if (night_flag == 0 && correction_method <= 2) {
+        if (night_flag == 0 && CastsShadows(correction_method)) {
             const fq::shadow_ray ray = fq::ShadowRayToward(sun.azimuth, sun.elevation, cellsize, nrows, ncols);
             fq::CastShadows(shading, ray, ray_rows_.data(), ray_cols_.data());
         }
@@ -223,7 +231,7 @@ void expokorrklasse::AccumulateSlopeRadiation() {
 }
 
 void expokorrklasse::FinishStep() {
-    const bool corrected_temperature = (correction_method == 2 || correction_method == 4) &&
+    const bool corrected_temperature = CorrectsTemperature(correction_method) &&
                                        sunshine_grid != nullptr && tkorr_grid != nullptr &&
                                        temperature_grid != nullptr;
     const bool sun_shone = horizontal_sum > 0.0;
@@ -243,7 +251,7 @@ void expokorrklasse::FinishStep() {
     });
 }
 
-float** expokorrklasse::GetRadiationCorrection() { return method == 1 ? exkorr_grid : nullptr; }
+float** expokorrklasse::GetRadiationCorrection() { return method == kFactorHandedOn ? exkorr_grid : nullptr; }
 
 void expokorrklasse::Release() {
     if (OwnsNightGrid() && night_temperature_grid != nullptr) {

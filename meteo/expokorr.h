@@ -16,8 +16,16 @@
 #include "framework/teilmodellklasse.h"
 #include "meteo/interval_sun.h"
 
+// needs: fq::labels::kElevationModel, kSlopeAspect, kSlopeAngle; when present
+//        kSunshineDuration, kTemperature.
+// provides: fq::labels::kRadiationCorrection, kShadow, kCorrTemperature
+//        (methods 2 and 4); kTemperatureNight for steps over 720 minutes.
 class expokorrklasse : public teilmodellklasse {
 public:
+    // The module's method whose correction factor the evapotranspiration
+    // and the snow model take (GetRadiationCorrection); any other method
+    // but 0 computes and writes it only.
+    static constexpr int kFactorHandedOn = 1;
     // Status 0, or the code of the failure: the base's, 17 a value of the
     // section unreadable or fewer than one sub-interval, 11 the control file
     // not closed, 33 elevation, slope or aspect grid missing, 12 no free
@@ -36,7 +44,18 @@ public:
     float interval_start = 0.0f;   // centre of the step's first sub-interval
     float interval_end = 0.0f;     // end of the step
     double horizontal_sum = 0.0;   // what a horizontal surface received this step
-    int correction_method = 2;     // 1, 2 with shading; 2, 4 with the corrected temperature
+    // The correction methods: terrain shading or none, each with or
+    // without the corrected temperature.
+    enum exposure_method : int {
+        kShadedRadiation = 1,
+        kShadedWithTemperature = 2,
+        kUnshadedRadiation = 3,
+        kUnshadedWithTemperature = 4,
+    };
+    // For a method in 1..4, as the section reader leaves it.
+    static bool CastsShadows(int m) { return m <= kShadedWithTemperature; }
+    static bool CorrectsTemperature(int m) { return m == kShadedWithTemperature || m == kUnshadedWithTemperature; }
+    int correction_method = kShadedWithTemperature;
     float** exkorr_grid = nullptr;
     float** tkorr_grid = nullptr;
     float** aspect_grid = nullptr;

@@ -7,6 +7,8 @@
 #include "meteo/station_file.h"
 #include "meteo/token_scanner.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 grid_list_file::grid_list_file(std::string path, int additional_columns)
@@ -31,7 +33,7 @@ void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_dat
         file_ = meteo_file(path_);
         if (!file_.is_open() || !file_.Seek(position_)) {
             out << "\nerror opening file " << path_ << "\n";
-            throw 49;
+            throw fq::kStationFileNotOpened;
         }
     }
     for (;;) {
@@ -46,7 +48,7 @@ void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_dat
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path_, line_);
         if (d.year < 100) d.year += 1900;
-        CheckTakenRecordDate(out, path_, line_no_, d, &date_, 73);
+        CheckTakenRecordDate(out, path_, line_no_, d, &date_, kBadStationRecord);
         date_ = d;
         s.Skip(additional_columns_);
         std::string_view t;

@@ -8,9 +8,11 @@
 #include "framework/console_output.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/held_files.h"
 #include "framework/region_record.h"
 #include "framework/registered_grid_check.h"
+#include "framework/submodel_grids.h"
 #include "framework/value_checks.h"
 #include "meteo/meteo_methods.h"
 
@@ -93,17 +95,17 @@ void meteointerpol::FindInputGrids() {
         elevation_grid = gridinfo[2].grid;
     }
 
-    const int rel = FindGridIndex("RelCellArea");
+    const int rel = FindGridIndex(fq::labels::kRelCellArea);
     if (rel <= 0) {
         *out << "\n-----------------------------------------------------------\nFluvo-QOR no longer works "
                 "without a RelCellArea-Grid.\nIf this message appears, then something is wrong with the "
                 "code,\nso please contact the author.\n-----------------------------------------------------"
                 "------\n\n";
-        throw 74;
+        throw fq::kInterpolationInconsistent;
     }
     cell_weights = gridinfo[rel].grid;
-    coord_x_grid = gridinfo[GetGridIndex("CoordX")].grid;
-    coord_y_grid = gridinfo[GetGridIndex("CoordY")].grid;
+    coord_x_grid = fq::RequiredGrid(*this, fq::labels::kCoordX);
+    coord_y_grid = fq::RequiredGrid(*this, fq::labels::kCoordY);
     map_x_grid = coord_x_grid;
     map_y_grid = coord_y_grid;
 }
@@ -177,13 +179,13 @@ void meteointerpol::ReadScenarioGrid(int month) {
     const std::string& file = scenario_grid_names[static_cast<std::size_t>(month)];
     ReadGrid(file, &scenario_grid, 1, true, true);
     try {
-        CheckDomainValues(scenario_grid, file, "scalinggrid_" + name);
+        CheckDomainValues(scenario_grid, file, fq::labels::kScalingGridPrefix + name);
     } catch (int) {
         FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
         scenario_grid = nullptr;
         throw;
     }
-    RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, "scalinggrid_" + name, 0);
+    RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, fq::labels::kScalingGridPrefix + name, 0);
 }
 
 void meteointerpol::CheckDomainValues(float** grid, const std::string& file, const std::string& label) const {

@@ -25,6 +25,12 @@
 
 struct region_record;
 
+// needs: fq::labels::kRelCellArea, kCoordX, kCoordY; when present
+//        kRegressionRegions, "regression_regions2", "regression_regions3"
+//        and "regression_weights1".."3".
+// provides: its variable under the section's name (kTemperature,
+//        kPrecipitation, ...); kScalingGridPrefix + name for the scenario
+//        grids; kCoordXRotPrefix, kCoordYRotPrefix + name with anisotropy.
 class meteointerpol : public modelobject {
 public:
     // status: 0, or the code of the failure (also thrown).

@@ -16,9 +16,6 @@
 
 namespace {
 
-// A scenario-data row that cannot be used.
-constexpr int kScenarioRowError = 48;
-
 std::string FirstToken(const std::string& line) {
     std::istringstream is(line);
     std::string t;
@@ -94,7 +91,7 @@ void meteointerpol::ReadStationFileLines() {
         const std::string token = FirstToken(line);
         if (token.empty()) {
             *out << "error reading station data file name nr. " << i << " for interpolation of " << name << "\n";
-            throw 49;
+            throw fq::kStationFileNotOpened;
         }
         station_file_lines[i] = line;
         station_file_names[i] = token;
@@ -124,7 +121,7 @@ void meteointerpol::ReadScenarioPart() {
     if (const long left = fq::LinesLeft(control_file); SzenNum > left) {
         *out << "\nerror! " << SzenNum << " scenario-data rows in " << name << ", but " << control_file_path
              << " ends after " << left << " more lines";
-        throw kScenarioRowError;
+        throw fq::kScenarioRowError;
     }
     if (SzenNum > 0) ReadScenarioPoints();
 }
@@ -154,12 +151,12 @@ void meteointerpol::ReadScenarioPoints() {
             if (fq::ScanFloat(f, v) != 1) {
                 *out << "\nerror! scenario-data row " << row << ", column " << col << " in " << name
                      << ": read error!";
-                throw kScenarioRowError;
+                throw fq::kScenarioRowError;
             }
             // A nan or inf would reach every cell near the point.
             fq::value_place at = ControlPlace("", fq::CurrentLine(f));
             at.name = "scenario-data row " + std::to_string(row) + ", column " + std::to_string(col);
-            fq::CheckValue(*out, v, fq::kAnyFinite, at, kScenarioRowError);
+            fq::CheckValue(*out, v, fq::kAnyFinite, at, fq::kScenarioRowError);
             scenario_points[row][col] = SzenMeth == fq::kScenarioPercentPoints && col >= 3 ? v / 100.0f + 1.0f : v;
         }
         scenario_points[row][15] = 0.0f;
@@ -226,7 +223,7 @@ void meteointerpol::ComposeHeader() {
             break;
         default:
             *out << "error! interpolation method has to range from 1..9 (here: " << method << ")\n";
-            throw 53;
+            throw fq::kInterpolationMethodUnknown;
     }
 }
 

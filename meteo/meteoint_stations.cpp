@@ -7,6 +7,7 @@
 
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_labels.h"
 #include "framework/value_checks.h"
 #include "meteo/anisotropy.h"
 #include "meteo/meteo_methods.h"
@@ -28,7 +29,7 @@ void meteointerpol::StartStationFiles() {
                      << " and " << b.count << ", resp.)\n"
                      << "these data has to be identical in both files for interpolation method 6\n"
                      << "------- Program terminated due to input data error ---------\n\n";
-                throw 73;
+                throw fq::kBadStationRecord;
             }
             for (int i = 1; i <= a.count; ++i) {
                 if (a.z[i] == b.z[i] && a.x[i] == b.x[i] && a.y[i] == b.y[i]) continue;
@@ -40,7 +41,7 @@ void meteointerpol::StartStationFiles() {
                      << "\n"
                      << "These data has to be identical in both files for interpolation method 6\n"
                      << "------- Program terminated due to input data error ---------\n\n";
-                throw 73;
+                throw fq::kBadStationRecord;
             }
         }
         station_files.push_back(std::make_unique<fq::station_file>(station_file_names[f], additional_columns[f],
@@ -65,7 +66,7 @@ void meteointerpol::CheckStationHeader(int f) const {
     if (h.count == 0 && method != fq::kIdwAndRegression) {
         *out << "\nerror reading station description from " << station_file_names[i]
              << ": line 2 holds no station altitude after its " << 4 + additional_columns[i] << " leading tokens\n";
-        throw 49;
+        throw fq::kStationFileNotOpened;
     }
     // The grid nodata marks an unknown coordinate (as in the coordinate
     // grids): a station there would stand at -9999 m or 10 km off.
@@ -79,7 +80,7 @@ void meteointerpol::CheckStationHeader(int f) const {
             at.line = k + 2;
             at.name = std::string(kWhat[k]) + " of station " + std::to_string(s);
             fq::RefuseValue(*out, std::to_string(static_cast<long>(nodata)) + " (nodata)",
-                            "a known altitude or coordinate", at, 49);
+                            "a known altitude or coordinate", at, fq::kStationFileNotOpened);
         }
     }
 }
@@ -98,7 +99,7 @@ void meteointerpol::MakeRotatedCoordGrids() {
         throw fq::kGridTableFull;
     }
     coord_x_rot = matrix<float>(1, nrows, 1, ncols);
-    RegisterGrid(ix, "", coord_x_rot, nullptr, 1, "CoordXRot_" + name, 0);
+    RegisterGrid(ix, "", coord_x_rot, nullptr, 1, fq::labels::kCoordXRotPrefix + name, 0);
     rotated_grid_index[0] = ix;
     const int iy = fq::FirstFreeGridEntry(gridinfo);
     if (iy == 0) {
@@ -106,7 +107,7 @@ void meteointerpol::MakeRotatedCoordGrids() {
         throw fq::kGridTableFull;
     }
     coord_y_rot = matrix<float>(1, nrows, 1, ncols);
-    RegisterGrid(iy, "", coord_y_rot, nullptr, 1, "CoordYRot_" + name, 0);
+    RegisterGrid(iy, "", coord_y_rot, nullptr, 1, fq::labels::kCoordYRotPrefix + name, 0);
     rotated_grid_index[1] = iy;
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
@@ -135,11 +136,11 @@ void meteointerpol::CheckAnisotropy() {
         const float half_pi = static_cast<float>(fq::kMeshHalfPi);
         if (anisotropy_slope < -half_pi || anisotropy_slope > half_pi) {
             *out << "anisotropy slope has to range from -90 to +90 degree \n";
-            throw 54;
+            throw fq::kAnisotropyRefused;
         }
         if (anisotropy_ratio <= 0.0f || anisotropy_ratio > 1.0f) {
             *out << "ratio of anisotropy has to range from +1 to >0 liegen\n";
-            throw 54;
+            throw fq::kAnisotropyRefused;
         }
         const fq::station_header& s = stations[f];
         if (anisotropy_ratio < 1.0f) {

@@ -7,6 +7,7 @@
 
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/scenario_values.h"
 #include "meteo/text_format.h"
@@ -19,7 +20,7 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
              << day << "." << month << "." << year << " " << hour << ". h\n\nbut in " << name << ":\n"
              << current_day << "." << current_month << "." << current_year << " " << current_hour
              << ". h\n\n-----------------------------------------------------------------------------\n";
-        throw 52;
+        throw fq::kRegressionDatesDiffer;
     }
     if (fq::ProgressLineDue(output_interval, hour, hour_shift)) {
         std::string line = name.size() < 20 ? std::string(20 - name.size(), ' ') : std::string();
@@ -75,7 +76,7 @@ void meteointerpol::CheckFirstStepFormed() const {
                  << " h: no station or regression of the record holds a valid value there,\n"
                  << "and the cell has no earlier value to keep; start the run at a record with data\n"
                  << "------- Program terminated due to input data error ---------\n\n";
-            throw 73;
+            throw fq::kBadStationRecord;
         }
 }
 

@@ -8,6 +8,9 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
+#include "framework/error_codes.h"
+#include "framework/grid_labels.h"
+#include "meteo/meteo_methods.h"
 #include "meteo/meteoint.h"
 
 namespace {
@@ -60,20 +63,20 @@ void precicorrclass::Construct(const std::vector<std::string>& names, int count)
     if (do_it == 0) return;
     regions.assign(static_cast<std::size_t>(region_count) + 1, {});
     variable_names = names;
-    precipitation_index = FindVariable(names, count, "precipitation");
+    precipitation_index = FindVariable(names, count, fq::labels::kPrecipitation);
     if (precipitation_index == 0) {
         do_it = 0;
         std::ofstream log("modell.log", std::ios::app);
         if (!log) {
             *out << "error opening log-file modell.log\n";
-            throw 61;
+            throw fq::kResultFileFailed;
         }
         log << "Es erfolgt keine Niederschlagskorrektur, da [Niederschlag] in " << control_file_path
             << " nicht gefunden wurde!\n\n";
         return;
     }
-    temperature_index = FindVariable(names, count, "temperature");
-    wind_index = FindVariable(names, count, "wind_speed");
+    temperature_index = FindVariable(names, count, fq::labels::kTemperature);
+    wind_index = FindVariable(names, count, fq::labels::kWindSpeed);
     temperature_absent = temperature_index == 0 ? 1 : 0;
     wind_absent = wind_index == 0 ? 1 : 0;
     auto present = [&](int i) { return i == 0 || (variables != nullptr && variables[i] != nullptr); };
@@ -82,7 +85,7 @@ void precicorrclass::Construct(const std::vector<std::string>& names, int count)
 
     const meteointerpol& p = *variables[precipitation_index];
     precipitation_method = p.method;
-    corrected_station_count = precipitation_method == 2 ? 1 : StationCount(&p);
+    corrected_station_count = precipitation_method == fq::kRegression ? 1 : StationCount(&p);
     station_temperature.assign(static_cast<std::size_t>(corrected_station_count) + 1, 0.0);
     station_wind.assign(static_cast<std::size_t>(corrected_station_count) + 1, 0.0);
 }
@@ -110,8 +113,8 @@ void precicorrclass::CorrectPrecipitation() {
     meteointerpol* t = temperature_absent ? nullptr : variables[temperature_index];
     meteointerpol* w = wind_absent ? nullptr : variables[wind_index];
     scratch_.resize(static_cast<std::size_t>(std::max(StationCount(t), StationCount(w))) + 1);
-    if (precipitation_method != 2) CorrectStations(p, t, w);
-    if (precipitation_method == 2 || precipitation_method == 3) RefitRegressions(p, t, w);
+    if (precipitation_method != fq::kRegression) CorrectStations(p, t, w);
+    if (fq::UsesRegressionFiles(precipitation_method)) RefitRegressions(p, t, w);
 }
 
 void precicorrclass::CorrectStations(meteointerpol& p, meteointerpol* t, meteointerpol* w) {

@@ -14,6 +14,9 @@
 
 class meteointerpol;
 
+// needs: the interpolated variables fq::labels::kPrecipitation, kTemperature,
+//        kWindSpeed, found by name among the variables, not in the grid table.
+// provides: no grids; it corrects the precipitation stations in place.
 class precicorrclass : public modelobject {
 public:
     // status: 0, or the code of the failure (28 control file not readable,

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 
 namespace fq {
@@ -23,7 +24,7 @@ record_line ScanRecordDate(token_scanner& s, meteo_date& d) {
 
 void ReportBadRecordDate(std::ostream& out, const std::string& path, const std::string& line) {
     out << "error reading date from stationfiles:\nfile " << path << ": \"" << line << "\"\n";
-    throw 73;
+    throw fq::kBadStationRecord;
 }
 
 void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const meteo_date& d,

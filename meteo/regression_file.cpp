@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 #include "meteo/meteo_file.h"
 #include "meteo/record_date.h"
@@ -29,7 +30,7 @@ void StoreLe(std::uint64_t v, unsigned char* b, int n) {
 
 [[noreturn]] void BadRecord(std::ostream& out, const std::string& path, const std::string& what) {
     out << "error reading regression file " << path << ": " << what << "\n";
-    throw 52;
+    throw fq::kRegressionDatesDiffer;
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void CheckRegressionDate(std::ostream& out, const std::string& variable, const s
         << ":\n"
         << DayMonthYear(record) << " " << record.hour << " h\n\n"
         << rule;
-    throw 52;
+    throw fq::kRegressionDatesDiffer;
 }
 
 regression_file::regression_file(std::string path) : path_(std::move(path)) {}
@@ -114,7 +115,7 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
     meteo_file f(path_);
     if (!f.is_open()) {
         out << "\nerror opening file " << path_;
-        throw 49;
+        throw fq::kStationFileNotOpened;
     }
     char head[5];
     const std::size_t n = std::fread(head, 1, sizeof head, f.get());
@@ -148,13 +149,13 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
         out << "\nEOF reached: " << path_ << ", date " << DayMonthYear(start) << ", " << start.hour
             << ". h not found!\n";
         out << DatesHeld(path_, records, first, date_, "");
-        throw 51;
+        throw fq::kStartDateNotInFile;
     }
     all_values_equal_ = 0;
     position_ = f.Tell();
     if (!f.Close()) {
         out << "error closing " << path_ << "\n";
-        throw 50;
+        throw fq::kStationFileNotClosed;
     }
     block_size_ = kRegressionBlockSize;
     cursor_ = block_size_ + 1;
@@ -165,7 +166,7 @@ void regression_file::ReadBlock(std::ostream& out, int& end_of_data) {
     if (!f.is_open() || !f.Seek(position_)) {
         if (text_form_) out << "\nerror opening file " << path_ << "\n";
         else out << "error opening regression file " << path_ << " in binary mode\n";
-        throw 49;
+        throw fq::kStationFileNotOpened;
     }
     block_.resize(static_cast<std::size_t>(kRegressionBlockSize));
     std::int64_t n = 0;
@@ -183,7 +184,7 @@ void regression_file::ReadBlock(std::ostream& out, int& end_of_data) {
     position_ = f.Tell();
     if (!f.Close()) {
         out << "error closing " << path_ << "\n";
-        throw 50;
+        throw fq::kStationFileNotClosed;
     }
 }
 

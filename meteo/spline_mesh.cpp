@@ -4,6 +4,8 @@
 
 #include "meteo/idw_interpolation.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 int AnyNonZero(const int* a, int n) {
@@ -43,7 +45,7 @@ spline_mesh_columns BuildSplineColumns(std::ostream& out, const station_points& 
                "only station meshs\nwith an equal number of more or less equally spaced stations\nin each "
                "column, whereas the total number of both, rows \nand columns, are each virtually unlimited\n"
             << "\n";
-        throw 70;
+        throw fq::kMethodNotAllowed;
     }
     mesh.rows = static_cast<int>(mesh.columns.front().size());
     return mesh;

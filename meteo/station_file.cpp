@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 #include "meteo/meteo_file.h"
 #include "meteo/record_date.h"
@@ -15,9 +16,6 @@ namespace fq {
 namespace {
 
 float MissingMarker(float nodata) { return -nodata - 1.0f; }
-
-// The code of a record line that cannot be taken.
-constexpr int kBadStationRecord = 73;
 
 // A nan lies in no range: it is missing like a value beyond N.
 float CheckedValue(float v, float nodata) { return (v >= -nodata && v <= nodata) ? v : MissingMarker(nodata); }
@@ -53,13 +51,13 @@ void ScanValues(std::ostream& out, const record_place& at, token_scanner& s, int
 [[noreturn]] void ShortHeaderLine(std::ostream& out, const std::string& path, int line_no, int found, int needed) {
     out << "\nerror reading station description from " << path << ": line " << line_no << " holds " << found
         << " tokens, " << needed << " expected\n";
-    throw 49;
+    throw fq::kStationFileNotOpened;
 }
 
 void CloseOrThrow(std::ostream& out, meteo_file& f, const std::string& path) {
     if (!f.Close()) {
         out << "error closing " << path << "\n";
-        throw 50;
+        throw fq::kStationFileNotClosed;
     }
 }
 
@@ -83,7 +81,7 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
     meteo_file f(path);
     if (!f.is_open()) {
         out << "\nerror opening file " << path << "\n";
-        throw 49;
+        throw fq::kStationFileNotOpened;
     }
     std::string line;
     line_no = 0;
@@ -97,7 +95,7 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
             out << "\nfile " << path << " dosnt contain date " << DayMonthYear(start) << ", hour " << start.hour
                 << "(feof)!\n";
             out << DatesHeld(path, records, first, last, " after its five header lines");
-            throw 51;
+            throw fq::kStartDateNotInFile;
         }
         token_scanner s(line);
         meteo_date d;
@@ -133,7 +131,7 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
         meteo_file f(path);
         if (!f.is_open()) {
             out << "\nerror opening " << path << "\n";
-            throw 49;
+            throw fq::kStationFileNotOpened;
         }
         f.ReadLine(line);
         if (!f.ReadLine(line)) line.clear();
@@ -152,7 +150,7 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
     meteo_file f(path);
     if (!f.is_open()) {
         out << "error opening file " << path << "\n";
-        throw 49;
+        throw fq::kStationFileNotOpened;
     }
     f.ReadLine(line);
     std::vector<double>* dest[3] = {&h.z, &h.x, &h.y};
@@ -170,7 +168,7 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
             at.file = path;
             at.line = k + 2;
             at.name = std::string(kWhat[k]) + " of station " + std::to_string(i);
-            CheckValue(out, (*dest[k])[static_cast<std::size_t>(i)], kAnyFinite, at, 49);
+            CheckValue(out, (*dest[k])[static_cast<std::size_t>(i)], kAnyFinite, at, kStationFileNotOpened);
         }
     }
     CloseOrThrow(out, f, path);
@@ -250,7 +248,7 @@ void station_file::ReadBlock(std::ostream& out, int& end_of_data) {
     meteo_file f(path_);
     if (!f.is_open() || !f.Seek(position_)) {
         out << "\nerror opening file " << path_ << "\n";
-        throw 49;
+        throw fq::kStationFileNotOpened;
     }
     const std::size_t stride = static_cast<std::size_t>(count_) + 1;
     const std::int64_t capacity = StationBlockSize(count_);
@@ -322,7 +320,7 @@ void CheckStationDates(std::ostream& out, const std::vector<const station_file*>
         out << "file " << f->path() << ": YYYY=" << d.year << ", MM=" << d.month << ", DD=" << d.day
             << ", HH=" << d.hour << "\n";
     }
-    throw 73;
+    throw fq::kBadStationRecord;
 }
 
 }  // namespace fq

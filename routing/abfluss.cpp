@@ -10,7 +10,9 @@
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
+#include "framework/error_codes.h"
 #include "framework/goodness_of_fit.h"
+#include "framework/grid_labels.h"
 #include "framework/held_files.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -31,36 +33,31 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
       registry_(registry),
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
-    fq::CaptureStatus(status, *out, object_name, [&] {
-        try {
-            observed_inflow_mode = method == 2 ? 1 : 0;
-            AllocateShared();
-            ReadSettings();
-            FirstPass();
-            int st = 0;
-            SetupTracers(st, routing_tracer_count, routing_tracer_table, registry_, capacity_);
-            if (st != 0) throw st;
-            ReadLakeModel("[lake_model]");
-            SecondPass();
-            for (auto& e : elements) e->ReadAbstractionRules(control_file);
-            CheckTargetsEndAtAnOutlet();
-            CheckUpstreamFirst();
-            CheckOutputsApart();
-            for (auto& e : elements) e->ReadReservoirRules(control_file);
-            for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
-            for (auto& e : elements) {
-                e->CheckCatchmentArea();
-                e->WriteWQTables();
-                e->SetIrrigationArrays(maxirrig, maxirrig_from_reservoirs);
-            }
-            CreateStatistics();
-            OpenObserved();
-            fq::CloseControlFile(*this, control_file_path);
-            OpenWaterFile();
-        } catch (const std::bad_alloc&) {
-            *out << "Speicherbelegungsfehler in " << object_name << " (1\n";
-            throw 1;
+    fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
+        observed_inflow_mode = method == kRouteAndCompareObserved ? 1 : 0;
+        AllocateShared();
+        ReadSettings();
+        FirstPass();
+        int st = 0;
+        SetupTracers(st, routing_tracer_count, routing_tracer_table, registry_, capacity_);
+        if (st != 0) throw st;
+        ReadLakeModel("[lake_model]");
+        SecondPass();
+        for (auto& e : elements) e->ReadAbstractionRules(control_file);
+        CheckTargetsEndAtAnOutlet();
+        CheckUpstreamFirst();
+        CheckOutputsApart();
+        for (auto& e : elements) e->ReadReservoirRules(control_file);
+        for (auto& e : elements) max_storage_elements = e->MaxStorageElements(max_storage_elements);
+        for (auto& e : elements) {
+            e->CheckCatchmentArea();
+            e->WriteWQTables();
+            e->SetIrrigationArrays(maxirrig, maxirrig_from_reservoirs);
         }
+        CreateStatistics();
+        OpenObserved();
+        fq::CloseControlFile(*this, control_file_path);
+        OpenWaterFile();
     });
     if (status != 0) fq::CloseControlFileQuietly(*this);
 }
@@ -93,7 +90,7 @@ int abflussmodellklasse::CheckedIndex(int code, const char* head, const char* ta
     const int i = code >= 0 && code <= largest_zone_code ? zone_code_index[code] : 0;
     if (i < 1 || i > number_of_zones) {
         *out << head << code << tail;
-        throw 41;
+        throw fq::kRoutingSubbasinUnknown;
     }
     return i;
 }
@@ -157,7 +154,7 @@ void abflussmodellklasse::ReadSettings() {
         if (index < 1 || index > number_of_zones) {
             *out << "there is no subbasin with code " << code << "\n"
                  << control_file_path << ", line " << LineOfLastEntry(f, line_buffer) << "\n";
-            throw 41;
+            throw fq::kRoutingSubbasinUnknown;
         }
         // Column 0 means no observations for the subbasin.
         fq::CheckCount(*out, column, 0, LONG_MAX,
@@ -177,14 +174,14 @@ void abflussmodellklasse::FirstPass() {
     const char* eof = "error reading a routing description from control file! (eof reached).\n";
     if (!fq::ReadLine(control_file, line, ended)) {
         *out << eof;
-        throw 35;
+        throw fq::kRoutingEntryIncomplete;
     }
     while (fq::IsDescriptionLine(line)) {
         if (fq::FindKeyword(line, "TG", 0) != std::string::npos) ++n_elements;
         section_counts.Add(line);
         if (!fq::ReadLine(control_file, line, ended)) {
             *out << eof;
-            throw 38;
+            throw fq::kSeriesStartMissing;
         }
     }
     const fq::keyword_counts& c = section_counts;
@@ -200,7 +197,7 @@ void abflussmodellklasse::FirstPass() {
 }
 
 void abflussmodellklasse::ReadLakeModel(const std::string& section) {
-    if (FindGridIndex("lake_codes") > 0) {
+    if (FindGridIndex(fq::labels::kLakeCodes) > 0) {
         FindSection(section, true);
         ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
         for (int k = 0; k < 3; ++k) fq::ReadRestOfLine(control_file, line_buffer);
@@ -217,7 +214,7 @@ void abflussmodellklasse::SecondPass() {
     bool ended = false;
     if (std::fseek(control_file, descriptions_start_, SEEK_SET) != 0 || !fq::ReadLine(control_file, line, ended)) {
         *out << "rerror reading routing description \n2nd run, (1st run: o.k.)\n";
-        throw 38;
+        throw fq::kSeriesStartMissing;
     }
     int number = 0;
     while (fq::FindKeyword(line, "TG", 0) != std::string::npos) {
@@ -228,7 +225,7 @@ void abflussmodellklasse::SecondPass() {
     if (number != n_elements) {
         *out << "the routing descriptions of [routing_model] in " << control_file_path
              << " begin with a line without TG\n";
-        throw 35;
+        throw fq::kRoutingEntryIncomplete;
     }
     // Optional, after the descriptions: only by its keyword.
     if (fq::TakeKeywordLine(control_file, kWaterFileKeyword))
@@ -243,7 +240,7 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
         *out << "routing descriptions " << first << " and " << d.number << " of [routing_model] in "
              << control_file_path << " are both for subbasin " << d.tg_code
              << "; a subbasin has one routing description\n";
-        throw 41;
+        throw fq::kRoutingSubbasinUnknown;
     }
     routing_element_setup s;
     s.n_subbasins = number_of_zones;
@@ -293,12 +290,12 @@ void abflussmodellklasse::AddInflowChannel(routingclass& e, const fq::routing_de
     if (n > section_counts.zl) {
         *out << "there is/are only " << section_counts.zl << " inflow(s) for the entire basin,\n"
              << " but the codes ranges from 1.." << n << "! in " << object_name << "\n";
-        throw 42;
+        throw fq::kRoutingModeUnknown;
     }
     if (n < 1 || inflow_used_[static_cast<std::size_t>(n)] != 0) {
         *out << "inflow " << n << " of routing description " << d.number << (n < 1 ? " is below 1" : " is used twice")
              << "; the inflows are numbered 1.." << section_counts.zl << " once each\n";
-        throw 42;
+        throw fq::kRoutingModeUnknown;
     }
     inflow_used_[static_cast<std::size_t>(n)] = d.number;
     e.SetInflowMode(k, n, c.inflow_mode, c.inflow_file, c.start_row, c.inflow_value, c.column, start_year,
@@ -318,7 +315,7 @@ void abflussmodellklasse::AddSubbasinChannel(routingclass& e, const fq::routing_
         *out << "subbasin " << d.tg_code << ": code of tributary " << k << " (" << code
              << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back into "
                 "\nthe same subbasin. Use a reservoir instead.\n";
-        throw 41;
+        throw fq::kRoutingSubbasinUnknown;
     };
     refuse_own(c.code);
     for (int m : c.members) refuse_own(m);
@@ -334,7 +331,7 @@ void abflussmodellklasse::AddTributary(int source, int tg, int source_code, int 
         *out << "subbasin " << source_code << " is a tributary of subbasin "
              << static_cast<long>(zone_table[t].zonenwert) << " and of subbasin " << tg_code
              << "; a subbasin flows into one subbasin only\n";
-        throw 41;
+        throw fq::kRoutingSubbasinUnknown;
     }
     t = tg;
     order_[static_cast<std::size_t>(++order_count_)] = source;
@@ -347,7 +344,7 @@ void abflussmodellklasse::CheckTargetsEndAtAnOutlet() {
             if (++steps > number_of_zones) {
                 *out << "the routing targets of subbasin " << static_cast<long>(zone_table[i].zonenwert)
                      << " run in a cycle and never reach an outlet\n";
-                throw 41;
+                throw fq::kRoutingSubbasinUnknown;
             }
     }
 }
@@ -365,7 +362,7 @@ void abflussmodellklasse::CheckUpstreamFirst() {
              << ") takes the outflow of subbasin " << static_cast<long>(zone_table[i].zonenwert)
              << ", which routing description " << later
              << " routes only after it; the description of a tributary stands before the one it flows into\n";
-        throw 41;
+        throw fq::kRoutingSubbasinUnknown;
     }
 }
 
@@ -398,7 +395,7 @@ void abflussmodellklasse::CheckOutputsApart() {
                 *out << "[" << object_name << "] of " << control_file_path << ": the output file \""
                      << outputs[i].file << "\" of " << outputs[i].owner << " is also the output file of "
                      << outputs[j].owner << "; each output needs a file of its own\n";
-                throw 37;
+                throw fq::kRoutingFileNotOpened;
             }
 }
 
@@ -500,7 +497,7 @@ void abflussmodellklasse::SetInputDischarges(runoff_array qg) {
         *out << "No valid discharges for discharge routing!\n"
                 "You have to run the model including at least precipitation interpolation and soil model\n"
                 "if discharges are wished.\n";
-        throw 43;
+        throw fq::kRoutingInputsMissing;
     }
     input_discharges = qg;
     const auto rows = static_cast<std::size_t>(tracer_count) + 1;
@@ -589,5 +586,5 @@ void abflussmodellklasse::Release() {
     storage_file_name.reset();
     teilmodellklasse::Release();
     if (failed != 0) throw failed;
-    if (!water_written) throw 61;
+    if (!water_written) throw fq::kResultFileFailed;
 }

@@ -34,8 +34,19 @@ struct routing_settings {
     int rsquare_start = 0;
 };
 
+// needs: with lakes (fq::labels::kLakeCodes registered) kLakeCodes,
+//        kPondingStorage or else kPondingStorageTop, kMaxPondingStorage,
+//        kSubbasins, kElevationModel, kRealTranspiration + "1", the first of
+//        kThroughfall0, kSnowcoverOutflow, kPrecipitation, when present
+//        kQDown and kBaseflow, and per tracer the soil's storage
+//        (kTracerStoragePrefix) (routing/lake_link.h).
+// provides: no grids; its runoff and discharge go by the runoff arrays and
+//        the riverflow table.
 class abflussmodellklasse : public teilmodellklasse {
 public:
+    // The module's methods: route, or route and compare the discharges
+    // with the observed ones.
+    enum routing_method : int { kRoute = 1, kRouteAndCompareObserved = 2 };
     // The word that opens the optional balance-file line after the
     // descriptions:  water_balance_file routing_water.txt 1
     static constexpr const char* kWaterFileKeyword = "water_balance_file";

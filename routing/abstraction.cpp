@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "routing/abstraction_rules.h"
 #include "routing/extern_inflow.h"
 #include "framework/held_files.h"
@@ -36,7 +37,7 @@ void AL_class::OpenInput(long year, long month, long day, long hour) {
     tablefileclass& r = *input_;
     if (r.state == tablefileclass::kNoFile) {
         os << "error opening " << entry_.input_file << " for abstraction " << entry_.number << "\n";
-        throw 37;
+        throw fq::kRoutingFileNotOpened;
     }
     int y = 0, m = 0, d = 0, h = 0;
     r.MoveIndex(-1);
@@ -46,7 +47,7 @@ void AL_class::OpenInput(long year, long month, long day, long hour) {
         if (r.state == tablefileclass::kEnd || !r.GetDate(y, m, d, h)) {
             os << "starting date " << day << "." << month << "." << year << ", " << hour << ". h in "
                << entry_.input_file << " not found.\n";
-            throw 38;
+            throw fq::kSeriesStartMissing;
         }
         if (y < 1000) y += 1900;
     }
@@ -72,7 +73,7 @@ void AL_class::CreateOutputFile() {
         ArmCtrlCHandler();
         if (!ok) {
             *os << "error opening " << file << " for abstraction " << number << "\n";
-            throw 37;
+            throw fq::kRoutingFileNotOpened;
         }
     });
     capacity_ = std::max(1, static_cast<int>(kBufferBytes / ((T + 1) * 4 + 32)));
@@ -187,7 +188,7 @@ void AL_class::FlushToDisk(int flag) {
         const int error = errno;
         *setup_.log << "error opening reservoir file " << entry_.output_file << "\n"
                     << fq::OutputOpenFailure(entry_.output_file, error);
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     for (int i = 0; i < rows_used_; ++i) {
         const float* row = buffer_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(T + 5);
@@ -201,7 +202,7 @@ void AL_class::FlushToDisk(int flag) {
     ArmCtrlCHandler();
     if (!closed) {
         *setup_.log << "error writing reservoir file " << entry_.output_file << "\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
 }
 

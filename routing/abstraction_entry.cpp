@@ -31,7 +31,7 @@ struct entry_reader {
 
     [[noreturn]] void Missing(const std::string& what) const {
         os << "abstraction " << number << ": no " << what << " found in\n AL" << text << "\n";
-        throw 44;
+        throw fq::kMethodNotPossible;
     }
     // The word after key and the next "=" from pos on.
     std::string AfterKey(const char* key, std::size_t& pos) const {
@@ -81,7 +81,7 @@ abstraction_entry ParseAbstractionEntry(const std::string& text, std::ostream& o
     const std::size_t eq = text.find('=');
     if (end == start || eq == std::string::npos) {
         os << "no abstraction number and \"=\" found in the entry\n AL" << text << "\n";
-        throw kControlFileError;
+        throw fq::kControlFileError;
     }
     e.number = static_cast<int>(n);
     const entry_reader r{text, e.number, os};
@@ -99,7 +99,7 @@ abstraction_entry ParseAbstractionEntry(const std::string& text, std::ostream& o
         e.mode = kAbstractionExternRule;
     } else {
         os << "the modus \"" << mode << "\" is not supported for abstraction " << e.number << "\n";
-        throw 44;
+        throw fq::kMethodNotPossible;
     }
     if (e.mode == kAbstractionExtern || e.mode == kAbstractionExternRule) {
         e.output_file = Word(text, pos);
@@ -116,7 +116,7 @@ abstraction_entry ParseAbstractionEntry(const std::string& text, std::ostream& o
             value_place p;
             p.section = "abstraction " + std::to_string(e.number) + " (AL" + text + ")";
             p.name = "column";
-            CheckCount(os, c, 0, 100000, p, 44);
+            CheckCount(os, c, 0, 100000, p, kMethodNotPossible);
         }
         e.column = static_cast<int>(c);
         e.output_file = r.AfterKey("output_file", pos);
@@ -129,9 +129,9 @@ abstraction_entry ParseAbstractionEntry(const std::string& text, std::ostream& o
         // A negative residual or maximum, or a share beyond 1, would take
         // more than the river holds or give water back.
         const std::string entry = "[routing_model], abstraction " + std::to_string(e.number);
-        CheckValue(os, e.residual, kNonNegative, {"", 0, entry, "residual flow"}, 44);
-        CheckValue(os, e.fraction, kFraction, {"", 0, entry, "abstraction fraction"}, 44);
-        CheckValue(os, e.maximum, kNonNegative, {"", 0, entry, "maximum abstraction"}, 44);
+        CheckValue(os, e.residual, kNonNegative, {"", 0, entry, "residual flow"}, kMethodNotPossible);
+        CheckValue(os, e.fraction, kFraction, {"", 0, entry, "abstraction fraction"}, kMethodNotPossible);
+        CheckValue(os, e.maximum, kNonNegative, {"", 0, entry, "maximum abstraction"}, kMethodNotPossible);
     }
     return e;
 }

@@ -8,6 +8,8 @@
 
 #include "routing/routing_description.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 namespace {
@@ -49,7 +51,7 @@ abstraction_rule_table ReadAbstractionRuleTable(std::FILE* f, const std::string&
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         os << "line " << t.rules.rows + 2 << " after " << section << " in " << control_file << ": \"" << line
            << "\" needs one cap per period after \"TargetCap =\"\n";
-        throw 34;
+        throw fq::kRuleTableUnreadable;
     }
     t.target_cap.assign(static_cast<std::size_t>(t.rules.periods) + 1, 0.0f);
     for (int k = 1; k <= t.rules.periods; ++k)

@@ -1,5 +1,6 @@
 #include "routing/extern_inflow.h"
 
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 
 namespace fq {
@@ -15,7 +16,7 @@ void RefuseRowDate(std::ostream& os, const std::string& file, const std::string&
     os << "error comparing dates in " << file << (where.empty() ? "" : " (" + where + ")") << ":\n     read: "
        << read.year << "." << read.month << "." << read.day << ", " << read.hour << ". h,\nshould be: " << step.year
        << "." << step.month << "." << step.day << ", " << step.hour << ". h.\n";
-    throw 36;
+    throw fq::kSeriesDateWrong;
 }
 
 std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r, std::ostream& os) {
@@ -24,7 +25,7 @@ std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r,
     const int header = reader->Open(r.file, 0, 100000);
     if (reader->state == tablefileclass::kNoFile) {
         os << "error opening " << r.file << " for inflow " << r.position << "\n";
-        throw 37;
+        throw fq::kRoutingFileNotOpened;
     }
     long advanced = 0;
     while (advanced + header < r.start_row - 1) {
@@ -32,7 +33,7 @@ std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r,
         if (reader->state == tablefileclass::kEnd) {
             os << "error searching in " << r.file << " for row " << r.start_row
                << "\nactual reached row: " << header + advanced << "\n";
-            throw 38;
+            throw fq::kSeriesStartMissing;
         }
         ++advanced;
     }
@@ -42,7 +43,7 @@ std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r,
             os << "starting date " << r.start.day << "." << r.start.month << "." << r.start.year << ", "
                << r.start.hour << ". h in " << r.file << " not found (search started at row " << r.start_row
                << ")\n";
-            throw 38;
+            throw fq::kSeriesStartMissing;
         }
     }
     // The discharge sits in file column `column` and the tracers follow it.
@@ -50,7 +51,7 @@ std::unique_ptr<tablefileclass> OpenExternInflow(const extern_inflow_request& r,
         os << " there is not the required number of columns in " << r.file << " for reading ZL[" << r.position
            << "] and the follwoing " << r.tracer_count << " tracer values starting from column " << r.column
            << "\n";
-        throw 38;
+        throw fq::kSeriesStartMissing;
     }
     CheckInflowRow(*reader, r.file, r.column, r.tracer_count, os);
     return reader;
@@ -62,7 +63,7 @@ void CheckInflowRow(tablefileclass& reader, const std::string& file, int column,
     for (int t = 0; t <= tracer_count; ++t) {
         const value_place where{file, reader.CurrentLine(), "",
                                 t == 0 ? "discharge [m3/s]" : "concentration of tracer " + std::to_string(t)};
-        CheckValue(os, reader.GetValue(first + t), kNonNegative, where, 201);
+        CheckValue(os, reader.GetValue(first + t), kNonNegative, where, kTableValueRefused);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "routing/internal_connections.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 namespace {
@@ -19,13 +21,13 @@ void ConnectInternalInflows(const std::vector<internal_link_element>& elements, 
                            << ":\nInflow " << n << " is already connected to an internal abstraction.\n"
                            << "Each abstaction (AL-element) must be conencted to exactly one internal "
                               "inflow(ZL-element)\n";
-                        throw 300;
+                        throw fq::kAbstractionWithSeveralInflows;
                     }
                     if (&o == &e) {
                         os << kHead << "Abstraction AL " << n << " from routing description " << o.description
                            << " and inflow ZL " << n << " are both defined for the same routing-subbasin TG "
                            << o.tg_code << ".\nthis is not allowed\n";
-                        throw 301;
+                        throw fq::kConnectionInOneSubbasin;
                     }
                     a->ConnectInternalInflow(e.tg_index, e.tg_area, e.rel_area_factor);
                 }
@@ -34,7 +36,7 @@ void ConnectInternalInflows(const std::vector<internal_link_element>& elements, 
                 os << kHead << "in routing description " << e.description << " for TG " << e.tg_code
                    << ":\nInternal Inflow ZL " << n << " has no conenction to an internal abstraction.\n"
                    << "this is not allowed\n";
-                throw 302;
+                throw fq::kInflowWithoutAbstraction;
             }
         }
     }
@@ -43,7 +45,7 @@ void ConnectInternalInflows(const std::vector<internal_link_element>& elements, 
             if (a->IsInternal() && !a->IsConnected()) {
                 os << kHead << "in routing description " << e.description << " for TG " << e.tg_code
                    << ":\nInternal abstraction AL " << a->Code() << " is not connected to any internal inflow.\n";
-                throw 303;
+                throw fq::kAbstractionWithoutInflow;
             }
 }
 

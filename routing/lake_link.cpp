@@ -3,29 +3,30 @@
 #include <cmath>
 #include <string>
 
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
+
 namespace fq {
 
 void LinkLakeGrids(modelobject& m, int tracer_count, lake_state& lake) {
     lake_grids& g = lake.grids;
-    auto grid = [&](const std::string& label) { return m.gridinfo[m.GetGridIndex(label)].grid; };
-    g.lake_codes = grid("lake_codes");
-    g.ponding = m.gridinfo[m.FindGridIndex("ponding_storage") > 0 ? m.GetGridIndex("ponding_storage")
-                                                                     : m.GetGridIndex("ponding_storage_top")]
-                    .grid;
-    g.max_ponding = grid("max_ponding_storage");
-    g.subbasins = grid("zonegrid_soilmodel");
-    g.dem = grid("[elevation_model]");
+    g.lake_codes = RequiredGrid(m, labels::kLakeCodes);
+    g.ponding = m.FindGridIndex(labels::kPondingStorage) > 0 ? RequiredGrid(m, labels::kPondingStorage)
+                                                               : RequiredGrid(m, labels::kPondingStorageTop);
+    g.max_ponding = RequiredGrid(m, labels::kMaxPondingStorage);
+    g.subbasins = RequiredGrid(m, labels::kSubbasins);
+    g.dem = RequiredGrid(m, labels::kElevationModel);
     lake_surface_grids& s = lake.surface;
-    s.real_evapotranspiration = grid("real_transpiration1");
-    const int q_down = m.FindGridIndex("q_down");
+    s.real_evapotranspiration = RequiredGrid(m, std::string(labels::kRealTranspiration) + "1");
+    const int q_down = m.FindGridIndex(labels::kQDown);
     s.q_down = q_down > 0 ? m.gridinfo[q_down].stack : nullptr;
-    const int baseflow = m.FindGridIndex("baseflow");
-    s.baseflow = baseflow > 0 ? m.gridinfo[baseflow].grid : nullptr;
-    s.water_input = m.gridinfo[m.GetGridIndex("throughfall0", "snowcover_outflow", "precipitation")].grid;
+    s.baseflow = OptionalGrid(m, labels::kBaseflow);
+    s.water_input =
+        m.gridinfo[m.GetGridIndex(labels::kThroughfall0, labels::kSnowcoverOutflow, labels::kPrecipitation)].grid;
     g.tracers.assign(static_cast<std::size_t>(tracer_count) + 1, nullptr);
     for (int j = 1; j <= tracer_count; ++j)
         g.tracers[static_cast<std::size_t>(j)] =
-            m.gridinfo[m.GetGridIndex("concstor_tracer_" + std::to_string(j) + "_unsatzon_model")].stack;
+            m.gridinfo[m.GetGridIndex(labels::kTracerStoragePrefix + std::to_string(j) + "_unsatzon_model")].stack;
     g.domain = {m.nrows, m.ncols, m.row_extents, nullptr, m.nodata};
     g.nodata = m.nodata;
     g.zone_code_index = m.zone_code_index;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/error_codes.h"
 #include "framework/grid_view.h"
 
 namespace fq {
@@ -32,12 +33,12 @@ lake_cells CollectLakeCells(const lake_grids& g, int code, int tg_index, int tg_
                << "All Cells for a lake must have the same Altitude value for DEM + MAXPOND\n"
                << "Value at row " << r << ", col " << c << " is " << g.dem[r][c] << "\n"
                << "but first value of dhm for this lake was " << first_top << "\n" << kRule << "\n";
-            throw 213;
+            throw fq::kLakeLevelsDiffer;
         }
         if (SubbasinIndex(g, g.subbasins[r][c]) != tg_index) {
             os << " error in routing description or LAKE grid:\n"
                << " Lake " << code << " must be located completely within subbasin " << tg_code << ".\n";
-            throw 224;
+            throw fq::kLakeInSeveralSubbasins;
         }
         if (lake.cells.empty()) {
             lake.first_row = lake.last_row = r;
@@ -52,7 +53,7 @@ lake_cells CollectLakeCells(const lake_grids& g, int code, int tg_index, int tg_
     if (lake.cells.empty()) {
         os << "reservoir " << code << " of subbasin " << tg_code
            << " is a lake, but no cell of \"lake_codes\" within the model domain carries its code\n";
-        throw 35;
+        throw fq::kRoutingEntryIncomplete;
     }
     return lake;
 }

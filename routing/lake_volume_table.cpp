@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "framework/held_files.h"
 
 namespace fq {
@@ -119,7 +120,7 @@ void WriteLakeTable(int code, const lake_volume_table& t, std::ostream& os) {
         ArmCtrlCHandler();
         if (!ok) {
             os << "error opening " << name << " for writing the waterlevel-volume-relation to disk.\n";
-            throw 225;
+            throw fq::kLakeTableNotWritten;
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "framework/held_files.h"
 #include "framework/output_open_failure.h"
 #include "framework/value_checks.h"
@@ -41,7 +42,7 @@ void SP_class::ReadParameters(int reservoir_code, const std::string& text) {
     code = reservoir_code;
     auto missing = [&](const char* key) {
         *out << "for reservoir " << code << ": no \"" << key << "\" found!\n";
-        throw 35;
+        throw fq::kRoutingEntryIncomplete;
     };
     std::size_t at = AfterEquals(text, text.find("file"));
     if (at == std::string::npos) missing("file =");
@@ -69,10 +70,11 @@ void SP_class::ReadParameters(int reservoir_code, const std::string& text) {
         p = stop;
     }
     const std::string entry = "[routing_model], reservoir " + std::to_string(code);
-    content[0] = fq::CheckValue(*out, v0, fq::kNonNegative, {"", 0, entry, "V0"}, 35);
+    content[0] = fq::CheckValue(*out, v0, fq::kNonNegative, {"", 0, entry, "V0"}, fq::kRoutingEntryIncomplete);
     for (int t = 1; t <= tracer_count && t <= 9; ++t)
         content[static_cast<std::size_t>(t)] =
-            fq::CheckValue(*out, c0[t], fq::kNonNegative, {"", 0, entry, "C0 of tracer " + std::to_string(t)}, 35);
+            fq::CheckValue(*out, c0[t], fq::kNonNegative, {"", 0, entry, "C0 of tracer " + std::to_string(t)},
+                           fq::kRoutingEntryIncomplete);
     capacity = std::max(1, kBufferBytes / ((tracer_count + 35) * 8));
     buffer.assign(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(tracer_count + 35), 0.0);
     rows_used = 0;
@@ -100,7 +102,7 @@ void SP_class::CreateOutputFile() {
         if (!ok) {
             *os << "error opening " << file << " for reservoir " << code << "\n";
             if (f == nullptr) *os << fq::OutputOpenFailure(file, error);
-            throw 37;
+            throw fq::kRoutingFileNotOpened;
         }
     });
 }
@@ -199,7 +201,7 @@ void SP_class::FlushToDisk(int flag) {
         const int error = errno;
         ArmCtrlCHandler();
         *out << "error opening reservoir file " << output_file << "\n" << fq::OutputOpenFailure(output_file, error);
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     const int n = RowValues();
     for (int r = 0; r < rows_used; ++r) {
@@ -214,7 +216,7 @@ void SP_class::FlushToDisk(int flag) {
     ArmCtrlCHandler();
     if (!ok || !closed) {
         *out << "error writing reservoir file " << output_file << " (check user rights or disk space)\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 #include "routing/routing_description.h"
 
@@ -29,7 +30,7 @@ struct rule_reader {
     }
     [[noreturn]] void Fail(const std::string& why) {
         os << "line " << line_number << " after " << section << " in " << file << ": " << why << "\n";
-        throw 34;
+        throw fq::kRuleTableUnreadable;
     }
     // The numbers of the next line, all of its words.
     std::vector<double> Numbers() {
@@ -71,7 +72,7 @@ void FindRuleSection(std::FILE* f, const std::string& section, std::ostream& os)
         if (line.compare(a, (b == std::string::npos ? line.size() : b) - a, section) == 0) return;
     }
     os << "section " << section << " not found in control file\n";
-    throw 34;
+    throw fq::kRuleTableUnreadable;
 }
 
 reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::string& control_file,
@@ -96,10 +97,10 @@ reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::s
             r.day_limits[static_cast<std::size_t>(k)] = static_cast<int>(limit);
             // Periods follow each other through the year.
             const value_place at = in.Place("last day of period " + std::to_string(k));
-            CheckCount(os, r.day_limits[static_cast<std::size_t>(k)], 1, 366, at, 34);
+            CheckCount(os, r.day_limits[static_cast<std::size_t>(k)], 1, 366, at, kRuleTableUnreadable);
             if (k > 1)
                 CheckAscending(os, r.day_limits[static_cast<std::size_t>(k) - 1],
-                               r.day_limits[static_cast<std::size_t>(k)], false, at, 34);
+                               r.day_limits[static_cast<std::size_t>(k)], false, at, kRuleTableUnreadable);
         }
     std::vector<std::vector<double>> rows;
     for (int j = 1; j <= r.rows; ++j) {
@@ -108,11 +109,12 @@ reservoir_rules ReadRules(std::FILE* f, const std::string& section, const std::s
             in.Fail("a volume and the outflows of " + std::to_string(r.periods) + " period(s) are needed");
         // The look-up walks the rows by volume; a negative outflow would
         // draw water the reservoir does not hold.
-        CheckValue(os, v[0], kNonNegative, in.Place(names.key), 34);
-        if (j > 1) CheckAscending(os, rows.back()[0], v[0], false, in.Place(names.key), 34);
+        CheckValue(os, v[0], kNonNegative, in.Place(names.key), kRuleTableUnreadable);
+        if (j > 1) CheckAscending(os, rows.back()[0], v[0], false, in.Place(names.key), kRuleTableUnreadable);
         for (int k = 1; k <= r.periods; ++k)
             CheckValue(os, v[static_cast<std::size_t>(k)], kNonNegative,
-                       in.Place(std::string(names.value) + " of period " + std::to_string(k) + " [m3/s]"), 34);
+                       in.Place(std::string(names.value) + " of period " + std::to_string(k) + " [m3/s]"),
+                       kRuleTableUnreadable);
         rows.push_back(std::move(v));
     }
     const std::size_t n = static_cast<std::size_t>(r.periods + 1) * static_cast<std::size_t>(r.rows + 1);

@@ -78,7 +78,7 @@ public:
 
     [[noreturn]] void Missing(const char* what) {
         os_ << "routing description " << number_ << ": no " << what << " found in\n" << text_ << "\n";
-        throw kControlFileError;
+        throw fq::kControlFileError;
     }
 
 private:
@@ -178,7 +178,7 @@ std::string JoinDescription(std::FILE* f, std::string& line, std::ostream& os) {
         // Lines keep to 1198 characters and their line end.
         if (line.empty() || line.back() != '\n' || line.size() > kMaxLine + 1) {
             os << "string is too long (max. " << 1200 << " chars):\n" << line << "\n";
-            throw 40;
+            throw fq::kRoutingLineTooLong;
         }
         line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -186,7 +186,7 @@ std::string JoinDescription(std::FILE* f, std::string& line, std::ostream& os) {
         bool ended = false;
         if (!ReadLine(f, line, ended)) {
             os << "unexpected end of control file reached reading routing descriptions\n";
-            throw 38;
+            throw fq::kSeriesStartMissing;
         }
         if (FindKeyword(line, "TG", 0) != std::string::npos || !IsDescriptionLine(line)) return text;
     }
@@ -249,7 +249,7 @@ routing_description ParseDescription(const std::string& text, int number, std::o
             e.inflow_mode = kInflowIntern;
         } else {
             os << "the modus \"" << e.inflow_word << "\" is not supported for inflow " << e.code << "\n";
-            throw 42;
+            throw fq::kRoutingModeUnknown;
         }
         e.values = TenValues(c);
         d.channels.push_back(e);

@@ -8,6 +8,7 @@
 
 #include "framework/capture_status.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "routing/catchment_area_check.h"
 #include "framework/held_files.h"
 #include "framework/output_open_failure.h"
@@ -44,7 +45,7 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
     nodata = s.nodata;
     row_extents = s.row_extents;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        try {
+        fq::ThrowOutOfMemory(*out, "routing: memory allocation error 16 \n", [&] {
             channels.assign(static_cast<std::size_t>(ChannelCount()) + 1, routing_channel{});
             channel_share.assign(static_cast<std::size_t>(n_ol + n_sumtrib + n_amp + n_zl) + 1, 0.0f);
             if (n_zl > 0) {
@@ -70,10 +71,7 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
                 r.lake_flag = lake_flag;
                 for (int j = 1; j <= n_sp; ++j) reservoirs[static_cast<std::size_t>(j)].Setup(r);
             }
-        } catch (const std::bad_alloc&) {
-            *out << "routing: memory allocation error 16 \n";
-            throw 1;
-        }
+        });
         channels[0].source = tg_code;
         channel_share[0] = area->area_share[zone_code_index[tg_code]];
         abstraction_setup a{out, tracers, tracer_count, tg_code, tg_area, rel_area_factor, dt};

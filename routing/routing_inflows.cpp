@@ -2,6 +2,8 @@
 // of the extern series.
 #include "routing/routing_element.h"
 
+#include "framework/error_codes.h"
+
 void routingclass::SetInflowMode(int entry, int n, int mode, const std::string& file, long start_row, float value,
                                  int column, long year, long month, long day, long hour) {
     const auto i = static_cast<std::size_t>(entry - n_ol - n_sumtrib);
@@ -34,7 +36,7 @@ void routingclass::ReadExternalInflows(float** work, long year, long month, long
         if (r.state == tablefileclass::kEnd) {
             *out << "error reading from " << zl_file[u] << " (or from its buffer) for inflow " << n
                  << "\nreached end of file!\n";
-            throw 35;
+            throw fq::kRoutingEntryIncomplete;
         }
         zl_date = fq::RowDate(r);
         const fq::inflow_date step{year, month, day, hour};

@@ -7,6 +7,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
 #include "framework/value_checks.h"
@@ -27,7 +28,7 @@ struct storage_reader {
     [[noreturn]] void Fail(const char* what, int at) {
         out << "error reading " << what << " in file " << name << " (position " << at << "), line " << Line()
             << "\n";
-        throw 71;
+        throw fq::kRestartFileRefused;
     }
     int Int(const char* what, int at) {
         int v = 0;
@@ -43,7 +44,7 @@ struct storage_reader {
         p.line = Line();
         p.section = "[routing_model]";
         p.name = what + " (position " + std::to_string(position) + ")";
-        return fq::CheckValue(out, v, b, p, 71);
+        return fq::CheckValue(out, v, b, p, fq::kRestartFileRefused);
     }
     float Float(const char* what) {
         float v = 0.0f;
@@ -242,24 +243,24 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
     std::FILE* f = std::fopen(file_name->c_str(), "r");
     if (f == nullptr) {
         *out << "error opening storage content file " << *file_name << "\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
     // A section line without a line end is the file's end: nothing follows.
     if (!fq::SeekSection(f, "[routing_model]")) {
         *out << "error locking for the section " << "routing_model" << " in " << *file_name << "\n";
         fq::TellWhenCut(f, *file_name, *out);
         std::fclose(f);
-        throw 71;
+        throw fq::kRestartFileRefused;
     }
     try {
-        fq::CheckRestartFileWhole(f, *file_name, *out, 71);
+        fq::CheckRestartFileWhole(f, *file_name, *out, fq::kRestartFileRefused);
         for (auto& e : elements) e->ReadStorageContent(f, *file_name);
-        fq::CheckSectionEnd(f, *file_name, "[routing_model]", *out, 71);
+        fq::CheckSectionEnd(f, *file_name, "[routing_model]", *out, fq::kRestartFileRefused);
         // A file of an earlier version has no channel ends: the channels
         // keep those of the initialisation runs.
         if (fq::SeekSection(f, kChannelEnds)) {
             for (auto& e : elements) e->ReadChannelEnds(f, *file_name);
-            fq::CheckSectionEnd(f, *file_name, kChannelEnds, *out, 71);
+            fq::CheckSectionEnd(f, *file_name, kChannelEnds, *out, fq::kRestartFileRefused);
         } else if (!elements.empty()) {
             *out << "note: no section " << kChannelEnds << " in " << *file_name
                  << "; the channels keep the lags of the initialisation runs\n";
@@ -302,7 +303,7 @@ void abflussmodellklasse::WriteStorageContent() {
     // report as written.
     if (!fq::EndSection(name)) {
         *out << "error writing file " << name << " (check user rights or disk space)\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/console_output.h"
+#include "framework/error_codes.h"
 #include "routing/abfluss.h"
 #include "routing/channel_content.h"
 #include "routing/routing_element.h"
@@ -35,7 +36,7 @@ void abflussmodellklasse::OpenWaterFile() {
         const int error = errno;
         *out << "[" << object_name << "] of " << control_file_path << ": the balance file \"" << water_file
              << "\" of the routing's water cannot be written\n" << fq::OutputOpenFailure(water_file, error);
-        throw 61;
+        throw fq::kResultFileFailed;
     });
 }
 

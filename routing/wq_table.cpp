@@ -87,7 +87,7 @@ void AllocateClasses(wq_table& w, std::ostream& os) {
         Allocate(w.flood_share, n, number++);
     } catch (int code) {
         os << "memory allocation error " << code << " \n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
 }
 
@@ -122,7 +122,7 @@ void FillClasses(wq_table& w, const channel_geometry& g, const discharge_classes
     for (int i = 1; i <= nc + 1; ++i)
         if (!std::isfinite(w.t[static_cast<std::size_t>(i)])) {
             os << label << ": the channel values give no finite travel time for discharge class " << i << "\n";
-            throw kControlFileError;
+            throw fq::kControlFileError;
         }
 }
 
@@ -149,7 +149,7 @@ void SplitIntoSubchannels(wq_table& w, int nsub, float dt, std::ostream& os, con
     // The delay buffer holds nsub positions more than the storage elements.
     if (!((static_cast<double>(nsub) + largest) * L + nsub <= INT_MAX)) {
         os << label << ": travel times up to " << *tmax << " h need more storage elements than can be held\n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
     for (int i = 1; i <= nc + 1; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -165,7 +165,7 @@ void SplitIntoSubchannels(wq_table& w, int nsub, float dt, std::ostream& os, con
         Allocate(w.last_position, static_cast<std::size_t>(L) + 1, 1032);
     } catch (int code) {
         os << "memory allocation error " << code << " \n";
-        throw 1;
+        throw fq::kOutOfMemory;
     }
 }
 
