@@ -8,6 +8,8 @@
 
 #include "control/multilayer_landuse_class.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 namespace {
 
@@ -86,7 +88,7 @@ void CheckMultilayerCodes(std::ostream& out, const multilayer_landuse_class* tab
                        "code "
                     << c << " is missing.\n"
                     << kRule << "\n\n";
-                throw 311;
+                throw fq::kMultilayerCodeUnknown;
             }
             if (h == 1) {
                 out << "\n\n" << kRule
@@ -94,7 +96,7 @@ void CheckMultilayerCodes(std::ostream& out, const multilayer_landuse_class* tab
                        "9999 or larger):\nHere, line "
                     << m << " contains " << c << " as first layer code.\n"
                     << kRule << "\n\n";
-                throw 311;
+                throw fq::kMultilayerCodeUnknown;
             }
         }
     }

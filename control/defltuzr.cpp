@@ -13,6 +13,8 @@
 #include "framework/capture_status.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 
 defaultini::defaultini(int& status, std::ostream& os, const std::string& path, int variant,
                        gridinfo_entry* grid_table)
@@ -129,7 +131,7 @@ void defaultini::RunStage(int s) {
         case 13: SetupLanduseLayers(); break;
         case 14: InitLanduseGrids(landuse_layers); break;
         case 15: SetupIrrigationCodes(); break;
-        case 16: RenumberSoilCodes(FindGridIndex("soil_types")); break;
+        case 16: RenumberSoilCodes(FindGridIndex(fq::labels::kSoilTypes)); break;
         case 17: CreateVariantSoilParameterGrids(); break;
         case 18: CreateSlopeAspectGrids(); break;
         case 19: CheckIceFirnGrid(); break;
@@ -189,8 +191,7 @@ void defaultini::ReadGridFiles() {
 }
 
 void defaultini::TakeCellWeights() {
-    const int i = FindGridIndex("RelCellArea");
-    cell_weights = i != 0 ? gridinfo[i].grid : nullptr;
+    cell_weights = fq::OptionalGrid(*this, fq::labels::kRelCellArea);
 }
 
 void defaultini::TakeElevationGrid() {
@@ -199,7 +200,7 @@ void defaultini::TakeElevationGrid() {
 }
 
 void defaultini::SetupLanduseLayers() {
-    const int i = FindGridIndex("landuse");
+    const int i = FindGridIndex(fq::labels::kLanduse);
     RenumberLanduseCodes(i);
     if (multilayer_table != nullptr) {
         CreateLanduseLayerGrids();
@@ -208,13 +209,13 @@ void defaultini::SetupLanduseLayers() {
     // A single layer: the land-use grid itself, under its layer label.
     float** g = i != 0 ? gridinfo[i].grid : nullptr;
     landuse_layer_grids.assign(2, g);
-    if (i != 0) gridinfo[i].label = "landuse1";
+    if (i != 0) gridinfo[i].label = fq::labels::kLanduse1;
     landuse_layers = 1;
 }
 
 void defaultini::SetupIrrigationCodes() {
     if (irrigation_method != 0)
-        RenumberIrrigationCodes(FindGridIndex("irrigation_codes"));
+        RenumberIrrigationCodes(FindGridIndex(fq::labels::kIrrigationCodes));
     else
         irrigation_table = nullptr;
 }

@@ -3,6 +3,29 @@
 // builds it, calls ReadNextStage until it reports done (23 reading stages
 // and a closing call), takes the settings with GetSettings and releases it
 // last of all components.
+//
+// needs (fq::labels, looked up when given):
+//   kCellSizeX, kCellSizeY, kRelCellArea    given cell sizes (else derived)
+//   kSlopeAngle, kSlopeAspect                given topography (else derived)
+//   kRegressionRegions, kSoilTypes, kLanduse, kIrrigationCodes, kIceFirn,
+//   kSoilStorage                             code and storage grids of the lists
+//   kRootDepth1                              the old soil model's available moisture
+//   kAlbedo                                  the land-use table's albedo series
+//   kTemperature, kMeanThetaInRootZone       dynamic phenology (meteo, soil)
+//   kGwTableExtern and any label             the external coupling
+// provides (registers, beside the grids the control file lists under its
+// own labels, kElevationModel among them):
+//   kCellSizeX, kCellSizeY, kRelCellArea, kCoordX, kCoordY, kSlopeAngle,
+//   kSlopeAspect                             derived from the zone grid and the DEM
+//   kAvailableSoilMoisture (and "hydraulic_conductivity", "fillable_porosity")
+//                                            the old soil model's parameter grids
+//   kLanduse1 (kLanduse + layer)             the land use per vegetation layer
+//   per layer: kRootDepth, kVegetationCoverage, kLeafAreaIndex, kCanopyResistance,
+//   kInterceptionResistance, kRoughnessLength, kVegetationStart, kVegetationStop,
+//   kVegetationDuration; kEvaporationResistance
+//   dynamic phenology: kTemperatureAvg, kTemperatureMovAvg7, kStartDayOfLeafFall;
+//   per layer kSumOfForcingUnits, kPhenoStart, kSumOfChillingUnits,
+//   kForcingThreshold, kMultipleStartTimes
 #include <set>
 #include <optional>
 #include <string>

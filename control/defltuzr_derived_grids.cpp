@@ -9,6 +9,7 @@
 #include "control/slope_aspect.h"
 #include "framework/error_codes.h"
 #include "framework/file_extension.h"
+#include "framework/grid_labels.h"
 
 // ---- derived grids: cell sizes, coordinates, slope and aspect ----
 
@@ -42,20 +43,20 @@ void defaultini::WriteDerivedGrid(int index) {
 void defaultini::SetupCellSizes() {
     FirstFreeEntry();  // a full table fails before anything is looked up
     const std::string& zones = gridinfo[1].file_name;
-    cell_size_x_entry = FindGridIndex("CellSizeX");
-    cell_size_y_entry = FindGridIndex("CellSizeY");
+    cell_size_x_entry = FindGridIndex(fq::labels::kCellSizeX);
+    cell_size_y_entry = FindGridIndex(fq::labels::kCellSizeY);
     cell_size_x_given = cell_size_x_entry != 0;
     cell_size_y_given = cell_size_y_entry != 0;
     // Only a relative area that weighted the zone table counts as given.
     rel_cell_area_given = cell_weights != nullptr;
-    rel_cell_area_entry = rel_cell_area_given ? FindGridIndex("RelCellArea") : 0;
+    rel_cell_area_entry = rel_cell_area_given ? FindGridIndex(fq::labels::kRelCellArea) : 0;
     if (!cell_size_x_given)
-        cell_size_x_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$csx"), "CellSizeX");
+        cell_size_x_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$csx"), fq::labels::kCellSizeX);
     if (!cell_size_y_given)
-        cell_size_y_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$csy"), "CellSizeY");
+        cell_size_y_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$csy"), fq::labels::kCellSizeY);
     if (!rel_cell_area_given)
         rel_cell_area_entry =
-            RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$rca"), "RelCellArea");
+            RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$rca"), fq::labels::kRelCellArea);
     cell_size_x = gridinfo[cell_size_x_entry].grid;
     cell_size_y = gridinfo[cell_size_y_entry].grid;
     rel_cell_area = rel_cell_area_given ? cell_weights : gridinfo[rel_cell_area_entry].grid;
@@ -78,7 +79,7 @@ void defaultini::SetupCellSizes() {
         const bool x = fault.status == fq::cell_size_status::zero_x;
         *out << (x ? "cell size in x direction is zero at row " : "cell size in y direction is zero at row ")
              << fault.row << ", column " << fault.col << ",\nread from file " << (x ? x_file : y_file) << "\n";
-        throw 64;
+        throw fq::kCellSizeZero;
     }
     if (!rel_cell_area_given) WriteDerivedGrid(rel_cell_area_entry);
     if (!cell_size_x_given) WriteDerivedGrid(cell_size_x_entry);
@@ -87,8 +88,8 @@ void defaultini::SetupCellSizes() {
 
 void defaultini::CreateCoordinateGrids() {
     const std::string& zones = gridinfo[1].file_name;
-    coord_x_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$cx"), "CoordX");
-    coord_y_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$cy"), "CoordY");
+    coord_x_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$cx"), fq::labels::kCoordX);
+    coord_y_entry = RegisterDerivedGrid(fq::ReplaceExtension(zones, ".$cy"), fq::labels::kCoordY);
     coord_x = gridinfo[coord_x_entry].grid;
     coord_y = gridinfo[coord_y_entry].grid;
     fq::FillCellCorners(zone_grid, row_extents, nrows, ncols, xllcorner, yllcorner, cellsize, nodata, cell_size_x,
@@ -104,21 +105,21 @@ void defaultini::FillFromNeighbours(int row, int col, float** grid) {
 
 void defaultini::CreateSlopeAspectGrids() {
     if (radiation_method == 0) return;
-    const int dem = FindGridIndex("[elevation_model]");
+    const int dem = FindGridIndex(fq::labels::kElevationModel);
     if (dem == 0) return;
-    slope_angle_entry = FindGridIndex("slope_angle");
-    slope_aspect_entry = FindGridIndex("slope_aspect");
+    slope_angle_entry = FindGridIndex(fq::labels::kSlopeAngle);
+    slope_aspect_entry = FindGridIndex(fq::labels::kSlopeAspect);
     const bool make_angle = slope_angle_entry == 0;
     const bool make_aspect = slope_aspect_entry == 0;
     if (make_angle || make_aspect) {
         const std::string& name = gridinfo[dem].file_name;
         if (make_angle)
             slope_angle_entry = RegisterDerivedGrid(
-                fq::ReplaceExtension(name, ".$sl"), "slope_angle",
+                fq::ReplaceExtension(name, ".$sl"), fq::labels::kSlopeAngle,
                 "no free grid found in memeory (at position " + std::to_string(gridmaxanzahl) + ")\n");
         if (make_aspect)
             slope_aspect_entry = RegisterDerivedGrid(
-                fq::ReplaceExtension(name, ".$ex"), "slope_aspect",
+                fq::ReplaceExtension(name, ".$ex"), fq::labels::kSlopeAspect,
                 "Kein freies Grid mehr in <gridinfo> gefunden (an Position " + std::to_string(gridmaxanzahl) + ")\n");
     }
     slope_angle = gridinfo[slope_angle_entry].grid;

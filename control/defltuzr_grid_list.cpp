@@ -18,6 +18,7 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_file_reader.h"
+#include "framework/grid_labels.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/registered_grid_check.h"
 
@@ -43,7 +44,7 @@ void defaultini::ReadGridList() {
     FindSection("[elevation_model]", true);
     ReadValue(control_file, name, " Name fuer ", line_buffer);
     gridinfo[2].file_name = name;
-    gridinfo[2].label = "[elevation_model]";
+    gridinfo[2].label = fq::labels::kElevationModel;
     FindSection("[standard_grids]", true);
     int n = 0;
     ReadValue(control_file, n, "Anzahl der Grids fuer ", line_buffer);
@@ -125,15 +126,15 @@ void defaultini::RankZones(gridinfo_entry* table, float** weights, int columns, 
                  << ")!\n"
                  << "(row " << fault.row << ", column " << fault.col << " holds " << fault.value
                  << "; codes are whole numbers)\n";
-            throw 3;
+            throw fq::kZoneCodeRefused;
         case fq::zone_ranking_status::too_many_zones:
             *out << "too much zones in " << path << ", (max. " << fq::kMaxZones << ")!\n";
-            throw 4;
+            throw fq::kTooManyZones;
         case fq::zone_ranking_status::no_zones:
             row_extent_store_ = std::move(z.extents);
             row_extents = row_extent_store_.data();
             *out << "all cells in the zone grid " << path << " are NODATA!\n";
-            throw 7;
+            throw fq::kEmptyZoneGrid;
         case fq::zone_ranking_status::ok:
             break;
     }
@@ -210,7 +211,7 @@ void defaultini::ReadVariableGrids() {
                 gridinfo[e].grid = matrix<float>(1, nrows, 1, ncols);
                 fq::FillDomain(gridinfo[e].grid, zone_grid, nrows, ncols, nodata, default_value);
             }
-            if (label == "soil_storage") soil_storage_grid = gridinfo[e].grid;
+            if (label == fq::labels::kSoilStorage) soil_storage_grid = gridinfo[e].grid;
         }
     }
 }
@@ -235,7 +236,7 @@ float defaultini::ComputeGridMaximum(int index) {
 void defaultini::CheckIceFirnGrid() {
     int k = 1;
     for (; k < gridmaxanzahl && !gridinfo[k].file_name.empty(); ++k)
-        if (gridinfo[k].label && *gridinfo[k].label == "ice_firn") break;
+        if (gridinfo[k].label && *gridinfo[k].label == fq::labels::kIceFirn) break;
     if (k >= gridmaxanzahl || gridinfo[k].file_name.empty()) {
         *out << "ice-grid not found in memory (at position " << k << ")\n";
         return;
@@ -255,6 +256,6 @@ void defaultini::CheckIceFirnGrid() {
             "It is also not allowed, that ice or firn in the glacier grid are somewhere\n"
             "outside of a glacier-subbasin (e.g., the matching cells in the zone grid and\n"
             "in the ice_firn_grid have to coincide).\n";
-    throw 59;
+    throw fq::kTracerOrGlacierRefused;
 }
 

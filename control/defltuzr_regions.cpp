@@ -9,6 +9,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/file_extension.h"
+#include "framework/grid_labels.h"
 
 // ---- regression regions ----
 
@@ -28,7 +29,7 @@ void defaultini::ClearRegions() {
 
 void defaultini::SetupRegressionRegions() {
     ClearRegions();
-    const int index = FindGridIndex("regression_regions");
+    const int index = FindGridIndex(fq::labels::kRegressionRegions);
     if (index == 0) return;
     fq::control_file_session file(*this, control_file_path, {}, "r", fq::kGridFileNotOpened);
     FindSection("[region_transition_distance]", true);
@@ -82,10 +83,10 @@ void defaultini::RankRegions(int index) {
         case fq::region_ranking_status::invalid_code:
             *out << "invalid region code in " << path << "!\n (codes has to be between 1 and "
                  << fq::kLargestRegionCode << ")!\n";
-            throw 3;
+            throw fq::kZoneCodeRefused;
         case fq::region_ranking_status::too_many_regions:
             *out << "too much zones in " << path << ", (max. " << fq::kMaxRegions << ")!\n";
-            throw 4;
+            throw fq::kTooManyZones;
         case fq::region_ranking_status::ok:
             break;
     }

@@ -18,7 +18,9 @@
 #include "control/soil_table_reader.h"
 #include "framework/error_codes.h"
 #include "framework/file_extension.h"
+#include "framework/grid_labels.h"
 #include "framework/grid_view.h"
+#include "framework/submodel_grids.h"
 
 // ---- parameter tables ----
 
@@ -101,7 +103,7 @@ void defaultini::RenumberLanduseCodes(int index) {
             *this, index, landuse_codes, fq::checked_cells::domain,
             {"1.: checking codes in land use grid\n", "2.:replacing codes in land use grid ", "land use",
              ")\nis not present in the land use table in the control file \n"},
-            31);
+            fq::kLanduseCodeUnknown);
         return;
     }
     std::vector<int> multilayer_codes(1, 0);
@@ -110,7 +112,7 @@ void defaultini::RenumberLanduseCodes(int index) {
         *this, index, multilayer_codes, fq::checked_cells::domain,
         {"1.: checking codes in land use grid\n", "2.:replacing codes in land use grid ", "land use",
          ")\nis not present in the multilayer-landuse-table in the control file \n"},
-        311);
+        fq::kMultilayerCodeUnknown);
     fq::CheckMultilayerCodes(*out, multilayer_table, landuse_codes, nodata);
     fq::RenumberMultilayerCodes(*out, multilayer_table, landuse_codes, nodata);
 }
@@ -123,23 +125,23 @@ void defaultini::RenumberSoilCodes(int index) {
     soil_grid = renumber_code_grid(*this, index, codes, fq::checked_cells::domain,
                                    {"1.: checking soil type codes\n", "2.:replacing soil type codes ", "soil type",
                                     ")\nis not present in the control file \n"},
-                                   32);
+                                   fq::kSoilCodeUnknown);
 }
 
 coupling_code_rule defaultini::CodeGridRule(const std::string& label) const {
     coupling_code_rule rule;
-    if (label == "soil_types" && soil_table != nullptr) {
-        rule = {soil_table[0].code, "soil", false, false, 32};
-    } else if (label == "irrigation_codes" && irrigation_table != nullptr) {
-        rule = {irrigation_table[0].code, "irrigation", true, false, 31};
-    } else if (label == "landuse" && multilayer_table != nullptr) {
-        rule = {multilayer_table[0].code, "multilayer-landuse", false, false, 311};
+    if (label == fq::labels::kSoilTypes && soil_table != nullptr) {
+        rule = {soil_table[0].code, "soil", false, false, fq::kSoilCodeUnknown};
+    } else if (label == fq::labels::kIrrigationCodes && irrigation_table != nullptr) {
+        rule = {irrigation_table[0].code, "irrigation", true, false, fq::kLanduseCodeUnknown};
+    } else if (label == fq::labels::kLanduse && multilayer_table != nullptr) {
+        rule = {multilayer_table[0].code, "multilayer-landuse", false, false, fq::kMultilayerCodeUnknown};
     } else if (landuse_table != nullptr) {
         // A layer grid beyond the first holds nodata where a cell has
         // fewer layers.
         for (int layer = 1; layer <= landuse_layers; ++layer)
-            if (label == "landuse" + std::to_string(layer))
-                rule = {landuse_table[0].GetCode(), "land use", false, layer > 1, 31};
+            if (label == fq::labels::kLanduse + std::to_string(layer))
+                rule = {landuse_table[0].GetCode(), "land use", false, layer > 1, fq::kLanduseCodeUnknown};
     }
     return rule;
 }
@@ -153,15 +155,14 @@ void defaultini::RenumberIrrigationCodes(int index) {
         *this, index, codes, fq::checked_cells::domain_above_zero,
         {"1.: checking codes in irrigation grid\n", "2.:replacing codes in irrigation grid ", "irrigation type",
          ")\nis not present in the irrigation table in the control file \n"},
-        31);
+        fq::kLanduseCodeUnknown);
 }
 
 void defaultini::CreateSoilParameterGrids() {
-    const int soil = FindGridIndex("soil_types");
+    const int soil = FindGridIndex(fq::labels::kSoilTypes);
     if (soil == 0 || soil_table == nullptr) return;
     float** soil_types = gridinfo[soil].grid;
-    const int root = FindGridIndex("root_depth1");
-    float** root_depth = root != 0 ? gridinfo[root].grid : nullptr;
+    float** root_depth = fq::OptionalGrid(*this, fq::labels::kRootDepth1);
     const std::string& name = gridinfo[soil].file_name;
     const std::string full_first = std::string("no free grid found in memory (at position ")
                                        .append(std::to_string(gridmaxanzahl))
@@ -177,7 +178,7 @@ void defaultini::CreateSoilParameterGrids() {
         int* entry;
         const std::string* full_message;
     } grids[] = {
-        {"available_soil_moisture", ".$fk", fq::soil_parameter::available_soil_moisture, &available_soil_moisture,
+        {fq::labels::kAvailableSoilMoisture, ".$fk", fq::soil_parameter::available_soil_moisture, &available_soil_moisture,
          &available_soil_moisture_entry, &full_first},
         {"hydraulic_conductivity", ".$k", fq::soil_parameter::hydraulic_conductivity, &hydraulic_conductivity,
          &hydraulic_conductivity_entry, &full},
@@ -193,7 +194,7 @@ void defaultini::CreateSoilParameterGrids() {
         if (g.which == fq::soil_parameter::available_soil_moisture && root_depth == nullptr) {
             *out << "available_soil_moisture cannot be derived from " << name
                  << ": the grid root_depth1 of the land-use layers is not registered\n";
-            throw 12;
+            throw fq::kGridTableFull;
         }
         *g.entry = RegisterDerivedGrid(fq::ReplaceExtension(name, g.suffix), g.label, *g.full_message);
         *g.grid = gridinfo[*g.entry].grid;

@@ -16,8 +16,10 @@
 #include "framework/coupling_statistic_file.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/modelobject.h"
+#include "framework/submodel_grids.h"
 #include "framework/value_checks.h"
 
 namespace {
@@ -41,7 +43,7 @@ struct list_entry {
     *host.out << kErrorLine << e.error << host.object_name << kPossibleReason << kSection << " in "
               << host.control_file_path << ", line " << e.first_line << ": " << e.kind << " " << e.index << " of "
               << e.count << " " << why << "\n";
-    throw 10;
+    throw fq::kCoefficientUnreadable;
 }
 
 // Where the entries of a list were read.
@@ -74,12 +76,6 @@ void scan_entry(modelobject& host, std::FILE* f, list_entry& e, std::string* wor
 }
 
 float** zone_grid(const modelobject& host) { return host.gridinfo != nullptr ? host.gridinfo[1].grid : nullptr; }
-
-// The float grid registered under label, or none.
-float** linked_grid(modelobject& host, const std::string& label) {
-    const int i = host.FindGridIndex(label);
-    return i > 0 ? host.gridinfo[i].grid : nullptr;
-}
 
 // A nan or inf that the external model wrote into a domain cell would
 // spread through the grid it fills, and a value outside the grid's range
@@ -149,7 +145,7 @@ void external_coupling::Read(modelobject& host) {
     if (letter == EOF || std::strchr("IHDMY", letter) == nullptr || letter == '\0') {
         *host.out << kErrorLine << "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid "
                   << host.object_name << kPossibleReason;
-        throw 10;
+        throw fq::kCoefficientUnreadable;
     }
     settings.interval = static_cast<char>(letter);
     host.ReadValue(f, settings.external_time_step, "the external model's timestep in minutes ", rest);
@@ -168,7 +164,7 @@ void external_coupling::Read(modelobject& host) {
         *host.out << kErrorLine << "the semaphore file for informing the external model, "
                   << settings.inform_semaphore_file << ", is the semaphore file of the external model in "
                   << host.object_name << ": the run would not wait for the external model\n";
-        throw 10;
+        throw fq::kCoefficientUnreadable;
     }
 }
 
@@ -230,21 +226,21 @@ void external_coupling::Link(modelobject& host, statistics_registry* registry, i
     if (settings.mode == 0) return;
     const char possible_reason[] = "\npossible reason: internal name of the grid is wrong (case sensitive!)\n";
     for (coupling_read_grid& g : settings.read_grids) {
-        g.linked_grid = linked_grid(host, g.internal_name);
+        g.linked_grid = fq::OptionalGrid(host, g.internal_name);
         if (g.linked_grid == nullptr) {
             *host.out << kErrorLine << "error looking for internal grid to read from " << g.file_name
                       << ", with internal name \"" << g.internal_name << "\"" << possible_reason;
             SayLayoutNote(host);
-            throw 1004;
+            throw fq::kCouplingNameUnknown;
         }
     }
     for (coupling_write_grid& g : settings.write_grids) {
-        g.linked_grid = linked_grid(host, g.internal_name);
+        g.linked_grid = fq::OptionalGrid(host, g.internal_name);
         if (g.linked_grid == nullptr) {
             *host.out << kErrorLine << "error looking for internal grid to write to " << g.file_name
                       << " with internal name \"" << g.internal_name << "\"" << possible_reason;
             SayLayoutNote(host);
-            throw 1004;
+            throw fq::kCouplingNameUnknown;
         }
     }
     for (coupling_statistic& s : settings.statistics) {
@@ -261,14 +257,14 @@ void external_coupling::Link(modelobject& host, statistics_registry* registry, i
             *host.out << kErrorLine << "error looking for zozanl statistic with internal name \"" << s.internal_name
                       << "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)\n";
             SayLayoutNote(host);
-            throw 1004;
+            throw fq::kCouplingNameUnknown;
         }
     }
 }
 
 bool external_coupling::HasExternalGWTable() const {
     for (const coupling_read_grid& g : settings.read_grids)
-        if (g.internal_name == "GWTableExtern") return true;
+        if (g.internal_name == fq::labels::kGwTableExtern) return true;
     return false;
 }
 
@@ -280,7 +276,7 @@ void external_coupling::ReadExternalGrids(modelobject& host, long year, long mon
             throw;
         } catch (...) {
             *host.out << "Fehler beim Einlesen von externem Grid " << g.file_name << "\n";
-            throw 1001;
+            throw fq::kCouplingReadFailed;
         }
         ArmCtrlCHandler();
         RefuseCellsOutOfRange(host, g);
@@ -290,18 +286,18 @@ void external_coupling::ReadExternalGrids(modelobject& host, long year, long mon
                 fq::DateStampedGridName(g.file_name, year, month, day, hour, static_cast<long>(std::clock()));
             if (std::rename(g.file_name.c_str(), stamped.c_str()) != 0) {
                 *host.out << "Fehler beim Umbenennen von externem Grid " << g.file_name << " nach " << stamped << "\n";
-                throw 1002;
+                throw fq::kCouplingRenameFailed;
             }
         } else if (g.rename_code == 0) {
             if (std::remove(g.file_name.c_str()) != 0) {
                 *host.out << "Fehler beim L\xf6schen von externem Grid " << g.file_name << "\n";
-                throw 1002;
+                throw fq::kCouplingRenameFailed;
             }
         }
     }
     if (std::remove(settings.semaphore_file.c_str()) != 0) {
         *host.out << "Fehler beim L\xf6schen der Semaphor-Datei " << settings.semaphore_file << "\n";
-        throw 1001;
+        throw fq::kCouplingReadFailed;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "control/fix_point_elevation.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 namespace {
@@ -25,7 +27,7 @@ void CheckFixPointElevation(std::ostream& out, const fix_point_layout& p, float 
     if (!(elevation > nodata)) {
         out << "elevation " << elevation << where() << " lies inside the basin but gives no altitude for the "
             << "fix points of its land use\n";
-        throw 152;
+        throw fq::kFixPointOutside;
     }
     try {
         for (int i = 1; i <= p.n; ++i)

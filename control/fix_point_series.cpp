@@ -1,5 +1,7 @@
 #include "control/fix_point_series.h"
 
+#include "framework/error_codes.h"
+
 #include <cmath>
 
 namespace fq {
@@ -29,7 +31,7 @@ int ShiftedFixPoint(std::ostream& out, const fix_point_layout& p, int i, int tst
     }
     if (!(day >= -1.0 && day <= 366.0)) {
         out << what << day << " for fix point " << i << " (JD should be between 1 and 366)" << std::endl;
-        throw 152;
+        throw fq::kFixPointOutside;
     }
     return static_cast<int>(day);
 }

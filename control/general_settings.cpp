@@ -46,7 +46,7 @@ void read_output_interval(modelobject& reader, general_settings& s) {
         if (!std::isfinite(minutes)) {
             *reader.out << "error in control file, min_to_int_end in [output_interval] must be a finite number, not "
                         << minutes << "\n";
-            throw 17;
+            throw fq::kControlFileError;
         }
         s.min_to_int_end = ClampMinToIntEnd(minutes);
     }
@@ -71,7 +71,7 @@ void read_output_list(modelobject& reader, general_settings& s) {
                        "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
                        "than the codes has to be arranged in ascendend order\n"
                        ".look in [output_list]\n";
-        throw 97;
+        throw fq::kOutputListUnsorted;
     }
 }
 
@@ -86,7 +86,7 @@ void read_coordinates(modelobject& reader, general_settings& s) {
     if (!(s.latitude >= -90.0f && s.latitude <= 90.0f)) {
         *reader.out << "error in control file, geographic latitude must lie between -90 and 90 in [coordinates], not "
                     << s.latitude << "\n";
-        throw 17;
+        throw fq::kControlFileError;
     }
 }
 
@@ -98,7 +98,7 @@ void read_meteo_names(modelobject& reader, general_settings& s) {
         *reader.out << "error in control file, number of meteorological variables in [meteo_data_count] must not "
                        "be negative, not "
                     << s.meteo_count << "\n";
-        throw 17;
+        throw fq::kControlFileError;
     }
     reader.FindSection("[meteo_names]", true);
     s.meteo_names.assign(1, std::string());
@@ -111,7 +111,7 @@ void read_meteo_names(modelobject& reader, general_settings& s) {
         if (std::find(s.meteo_names.begin(), s.meteo_names.end(), name) != s.meteo_names.end()) {
             *reader.out << "error in control file, meteorological variable " << name
                         << " is listed twice in [meteo_names]\n";
-            throw 17;
+            throw fq::kControlFileError;
         }
         s.meteo_names.push_back(std::move(name));
     }

@@ -110,7 +110,7 @@ irrigation_type_class* ReadIrrigationTable(modelobject& reader, const std::funct
     if (const long left = LinesLeft(f); n > left) {
         out << "irrigation table: " << n << " irrigation types, but the control file ends after " << left
             << " more lines\n";
-        throw 29;
+        throw fq::kParameterTableError;
     }
     std::unique_ptr<irrigation_type_class[]> table(new irrigation_type_class[static_cast<std::size_t>(n) + 1]);
     table[0].code = n;

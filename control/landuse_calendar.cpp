@@ -2,6 +2,8 @@
 
 #include "control/fix_point_series.h"
 
+#include "framework/error_codes.h"
+
 namespace fq {
 namespace {
 // Element 0 is December, so that month M - 1 is always an index.
@@ -19,12 +21,12 @@ int GregorianJulianDay(int day, int month, int year) {
     long jd = day;
     const int months_before = month <= 1 ? 0 : (month > 12 ? 11 : month - 1);
     for (int m = 1; m <= months_before; ++m) jd += DaysOfMonth(m, year);
-    if (jd > 366 || jd < 0) throw 150;
+    if (jd > 366 || jd < 0) throw fq::kSeriesDayOutside;
     return static_cast<int>(jd);
 }
 
 float MonthlySeriesValue(const float* s, int day, int month, int year) {
-    if (month < 1 || month > 12) throw 154;
+    if (month < 1 || month > 12) throw fq::kSeriesMonthOutside;
     if (day >= 15) return InterpolateLinear(15, s[month], DaysOfMonth(month, year) + 15, s[month + 1], day);
     // Days 1..14 lie between the 15th of the month before and the 15th of
     // this one; counted from the first of the month before, the value meets

@@ -13,9 +13,12 @@
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
 #include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 #include "framework/grid_view.h"
 #include "framework/held_files.h"
 #include "framework/parallel_rows.h"
+#include "framework/submodel_grids.h"
+#include "framework/vegetation_layers.h"
 
 namespace {
 // A cell of the land-use update computes several series from their fix
@@ -57,25 +60,24 @@ float** landuse_grids_class::TakeOverOrRegister(int& next, const std::string& la
 
 void landuse_grids_class::CreateLanduseLayerGrids() {
     d_.landuse_layer_grids.clear();
-    const int index = d_.GetGridIndex("landuse");
+    const int index = d_.GetGridIndex(fq::labels::kLanduse);
     const int types = d_.multilayer_table[0].code;
-    const int N = d_.multilayer_table[1].layer_count;
+    const int N = fq::VegetationLayers(d_.multilayer_table);
     float** landuse = d_.gridinfo[index].grid;
     // Every domain cell must name a multilayer type.
-    for (int r = 1; r <= d_.nrows; ++r)
-        for (int c = 1; c <= d_.ncols; ++c)
-            if (d_.zone_grid[r][c] > d_.nodata && fq::LandusePosition(landuse[r][c], types) == 0) {
-                *d_.out << "land use grid " << d_.gridinfo[index].file_name << ": row " << r << ", column " << c
-                        << " holds " << landuse[r][c] << ", which is no entry of the multilayer land-use table\n";
-                throw 311;
-            }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        if (fq::LandusePosition(landuse[r][c], types) != 0) return;
+        *d_.out << "land use grid " << d_.gridinfo[index].file_name << ": row " << r << ", column " << c << " holds "
+                << landuse[r][c] << ", which is no entry of the multilayer land-use table\n";
+        throw fq::kMultilayerCodeUnknown;
+    });
     int next = d_.FirstFreeEntry();
     d_.landuse_layer_grids.assign(static_cast<std::size_t>(N) + 1, nullptr);
     d_.landuse_layer_grids[0] = landuse;
     d_.landuse_layers = N;
     for (int n = 1; n <= N; ++n) {
         char label[32];
-        std::snprintf(label, sizeof label, "%s%d", "landuse", n);
+        std::snprintf(label, sizeof label, "%s%d", fq::labels::kLanduse, n);
         float** g = RegisterLanduseGrid(next, label, 0);
         d_.landuse_layer_grids[static_cast<std::size_t>(n)] = g;
         for (int r = 1; r <= d_.nrows; ++r)
@@ -95,18 +97,18 @@ void landuse_grids_class::CreateLanduseLayerGrids() {
 void landuse_grids_class::CreatePhenologyLayerGrids(int& next, int n) {
     const std::size_t k = static_cast<std::size_t>(n);
     bool fresh = false;
-    forcing_sum_grids[k] = TakeOverOrRegister(next, numbered("SumOfForcingUnits", n), 0);
+    forcing_sum_grids[k] = TakeOverOrRegister(next, numbered(fq::labels::kSumOfForcingUnits, n), 0);
     // Fresh state is "not yet determined", so that the defaults of the land
     // uses apply and the first season starts by its forcing.
-    pheno_start_grids[k] = TakeOverOrRegister(next, numbered("Pheno_start", n), 0, &fresh);
+    pheno_start_grids[k] = TakeOverOrRegister(next, numbered(fq::labels::kPhenoStart, n), 0, &fresh);
     if (fresh) fill_grid(pheno_start_grids[k], d_.nrows, d_.ncols, -1.0f);
-    chilling_sum_grids[k] = TakeOverOrRegister(next, numbered("SumOfChillingUnits", n), 0, &fresh);
+    chilling_sum_grids[k] = TakeOverOrRegister(next, numbered(fq::labels::kSumOfChillingUnits, n), 0, &fresh);
     if (fresh) fill_grid(chilling_sum_grids[k], d_.nrows, d_.ncols, -1.0f);
-    forcing_threshold_grids[k] = TakeOverOrRegister(next, numbered("FStar_ForcingThreshold", n), 0, &fresh);
+    forcing_threshold_grids[k] = TakeOverOrRegister(next, numbered(fq::labels::kForcingThreshold, n), 0, &fresh);
     if (fresh) fill_grid(forcing_threshold_grids[k], d_.nrows, d_.ncols, -1.0f);
     if (!cell_fix_points) return;
 
-    const std::string label = numbered("MultipleStartTimes", n);
+    const std::string label = numbered(fq::labels::kMultipleStartTimes, n);
     const int S = fix_point_depth;
     const int i = d_.FindGridIndex(label);
     if (i != 0) {
@@ -166,11 +168,11 @@ void landuse_grids_class::FindDynamicMethods() {
 
 void landuse_grids_class::TakeOverMovingAverage(int& next) {
     bool fresh = false;
-    const int avg_entry_before = d_.FindGridIndex("TemperatureAVG");
-    temperature_avg = TakeOverOrRegister(next, "TemperatureAVG", 0);
+    const int avg_entry_before = d_.FindGridIndex(fq::labels::kTemperatureAvg);
+    temperature_avg = TakeOverOrRegister(next, fq::labels::kTemperatureAvg, 0);
     const int avg_entry = avg_entry_before != 0 ? avg_entry_before : next - 1;
-    leaf_fall_grid = TakeOverOrRegister(next, "StartDayOfLeaveFall", 0, &fresh);
-    const int i = d_.FindGridIndex("TemperatureMOVAVG7");
+    leaf_fall_grid = TakeOverOrRegister(next, fq::labels::kStartDayOfLeafFall, 0, &fresh);
+    const int i = d_.FindGridIndex(fq::labels::kTemperatureMovAvg7);
     if (i != 0) {
         if (d_.gridinfo[i].stack == nullptr || d_.gridinfo[i].last_layer < 7 || d_.gridinfo[i].grid == nullptr) {
             *d_.out << "grid TemperatureMOVAVG7 must be a stack grid of at least 7 layers for using dynamic "
@@ -183,7 +185,8 @@ void landuse_grids_class::TakeOverMovingAverage(int& next) {
         float** grid = nullptr;
         try {
             grid = d_.matrix<float>(1, d_.nrows, 1, d_.ncols);
-            d_.RegisterGrid(next, "TemperatureMOVAVG7", grid, stack, 8, "TemperatureMOVAVG7", d_.gridinfo[avg_entry].G);
+            d_.RegisterGrid(next, fq::labels::kTemperatureMovAvg7, grid, stack, 8, fq::labels::kTemperatureMovAvg7,
+                           d_.gridinfo[avg_entry].G);
         } catch (...) {
             d_.FreeMatrix(grid, 1, d_.nrows, 1, d_.ncols);
             d_.FreeMatrix3D(stack, 1, d_.nrows, 1, d_.ncols, 8);
@@ -208,20 +211,20 @@ void landuse_grids_class::InitLanduseGrids(int layers) {
     // Without land uses there is no parameter to give any cell.
     if (count == 0) return;
     FindDynamicMethods();
-    const int albedo_entry = d_.FindGridIndex("albedo");
+    const int albedo_entry = d_.FindGridIndex(fq::labels::kAlbedo);
     if (albedo_entry == 0) {
         *d_.out << "Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as standard or "
                    "variable grid (there, it can be created automatically)\n";
-        throw 12;
+        throw fq::kGridTableFull;
     }
     if (d_.landuse_layer_grids.size() < static_cast<std::size_t>(layers) + 1 || layers < 1 ||
         d_.landuse_layer_grids[1] == nullptr)
-        d_.GetGridIndex("landuse");  // reports the missing land-use grid
+        d_.GetGridIndex(fq::labels::kLanduse);  // reports the missing land-use grid
     int next = d_.FirstFreeEntry();
     const std::size_t N1 = static_cast<std::size_t>(layers) + 1;
     landuse_parameter_grids.assign(N1, fq::landuse_layer_grids{});
     landuse_parameter_grids[1].albedo = d_.gridinfo[albedo_entry].grid;
-    landuse_parameter_grids[1].rs_evaporation = RegisterLanduseGrid(next, "SurfaceEvaporationResistance", 0);
+    landuse_parameter_grids[1].rs_evaporation = RegisterLanduseGrid(next, fq::labels::kEvaporationResistance, 0);
     if (dynamic_phenology) {
         TakeOverMovingAverage(next);
         moving_average = d_.gridinfo[moving_average_entry].grid;
@@ -234,15 +237,15 @@ void landuse_grids_class::InitLanduseGrids(int layers) {
     }
     for (int n = 1; n <= layers; ++n) {
         fq::landuse_layer_grids& g = landuse_parameter_grids[static_cast<std::size_t>(n)];
-        g.root_depth = RegisterLanduseGrid(next, numbered("root_depth", n), 0);
-        g.vegetation_coverage = RegisterLanduseGrid(next, numbered("vegetation_coverage_degree", n), 0);
-        g.leaf_area_index = RegisterLanduseGrid(next, numbered("leaf_area_index", n), 0);
-        g.rsc = RegisterLanduseGrid(next, numbered("SurfaceCanopyResistance", n), 0);
-        g.rs_interception = RegisterLanduseGrid(next, numbered("SurfaceIntercepResistance", n), 0);
-        g.roughness_length = RegisterLanduseGrid(next, numbered("RoughnessLength", n), 0);
-        g.vegetation_start = TakeOverOrRegister(next, numbered("VegetationStart", n), 0);
-        g.vegetation_stop = TakeOverOrRegister(next, numbered("VegetationStop", n), 0);
-        g.vegetation_duration = TakeOverOrRegister(next, numbered("VegetationDuration", n), 0);
+        g.root_depth = RegisterLanduseGrid(next, numbered(fq::labels::kRootDepth, n), 0);
+        g.vegetation_coverage = RegisterLanduseGrid(next, numbered(fq::labels::kVegetationCoverage, n), 0);
+        g.leaf_area_index = RegisterLanduseGrid(next, numbered(fq::labels::kLeafAreaIndex, n), 0);
+        g.rsc = RegisterLanduseGrid(next, numbered(fq::labels::kCanopyResistance, n), 0);
+        g.rs_interception = RegisterLanduseGrid(next, numbered(fq::labels::kInterceptionResistance, n), 0);
+        g.roughness_length = RegisterLanduseGrid(next, numbered(fq::labels::kRoughnessLength, n), 0);
+        g.vegetation_start = TakeOverOrRegister(next, numbered(fq::labels::kVegetationStart, n), 0);
+        g.vegetation_stop = TakeOverOrRegister(next, numbered(fq::labels::kVegetationStop, n), 0);
+        g.vegetation_duration = TakeOverOrRegister(next, numbered(fq::labels::kVegetationDuration, n), 0);
         if (dynamic_phenology) {
             CreatePhenologyLayerGrids(next, n);
             if (n == 1)
@@ -339,19 +342,19 @@ void landuse_grids_class::StartLanduseValues(int n, int day, int month, int year
         }
     });
     // Registered here with the label as file name.
-    const std::pair<const char*, float**> written[] = {{"root_depth", g.root_depth},
-                                                       {"vegetation_coverage_degree", g.vegetation_coverage},
-                                                       {"leaf_area_index", g.leaf_area_index},
-                                                       {"SurfaceCanopyResistance", g.rsc},
-                                                       {"SurfaceIntercepResistance", g.rs_interception}};
+    const std::pair<const char*, float**> written[] = {{fq::labels::kRootDepth, g.root_depth},
+                                                       {fq::labels::kVegetationCoverage, g.vegetation_coverage},
+                                                       {fq::labels::kLeafAreaIndex, g.leaf_area_index},
+                                                       {fq::labels::kCanopyResistance, g.rsc},
+                                                       {fq::labels::kInterceptionResistance, g.rs_interception}};
     for (const auto& w : written) d_.WriteGrid(numbered(w.first, n), w.second);
     if (dynamic_phenology && start_time_stacks[k] != nullptr) {
-        const int i = d_.FindGridIndex(numbered("MultipleStartTimes", n));
+        const int i = d_.FindGridIndex(numbered(fq::labels::kMultipleStartTimes, n));
         const gridinfo_entry& e = d_.gridinfo[i];
         d_.WriteStackGrid(std::string(e.file_name).append("_Start"), e.stack, e.last_layer);
     }
-    if (n == 1) d_.WriteGrid("SurfaceEvaporationResistance", g.rs_evaporation);
-    d_.WriteGrid(numbered("RoughnessLength", n), g.roughness_length);
+    if (n == 1) d_.WriteGrid(fq::labels::kEvaporationResistance, g.rs_evaporation);
+    d_.WriteGrid(numbered(fq::labels::kRoughnessLength, n), g.roughness_length);
 }
 
 void landuse_grids_class::UpdateLanduseGrids(long hour, long day, long month, long year, int step_minutes) {
@@ -389,7 +392,7 @@ std::vector<fq::landuse_day_values> landuse_grids_class::DayValuesOfLanduses(con
 
 void landuse_grids_class::AccumulateTemperature(int step_minutes) {
     if (!phenology_inputs_found) {
-        const int t = d_.FindGridIndex("temperature");
+        const int t = d_.FindGridIndex(fq::labels::kTemperature);
         if (t < 1 || t >= gridmaxanzahl || d_.gridinfo[t].grid == nullptr) {
             *d_.out << "could not find grid with label \"temperature\". \nThis grid must be present (either by "
                        "interpolating or by reading or as standard grid) for using dynamic phenology"
@@ -397,8 +400,7 @@ void landuse_grids_class::AccumulateTemperature(int step_minutes) {
             throw fq::kGridMissing;
         }
         temperature_grid = d_.gridinfo[t].grid;
-        const int m = d_.FindGridIndex("MeanThetaInRootZone");
-        mean_theta_grid = m != 0 ? d_.gridinfo[m].grid : nullptr;
+        mean_theta_grid = fq::OptionalGrid(d_, fq::labels::kMeanThetaInRootZone);
         phenology_inputs_found = true;
     }
     const float dt = static_cast<float>(step_minutes);

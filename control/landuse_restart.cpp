@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/section_files.h"
 
 namespace fq {
@@ -44,7 +45,7 @@ std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostrea
     std::fclose(f);
     if (!read || d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) {
         out << "error reading the date of the land-use parameters in file " << file << ", line " << line << "\n";
-        throw 71;
+        throw fq::kRestartFileRefused;
     }
     return d;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/date_key.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -48,7 +49,7 @@ void ReadModelTimeSection(modelobject& reader, model_time& t) {
         *reader.out << "error in control file, the end " << t.end_hour << " " << t.end_day << "." << t.end_month << "."
                     << t.end_year << " lies before the start " << t.start_hour << " " << t.start_day << "."
                     << t.start_month << "." << t.start_year << " in [model_time]\n";
-        throw 17;
+        throw fq::kControlFileError;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "control/table_block_syntax.h"
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 
 namespace {
@@ -24,30 +25,30 @@ void multilayer_landuse_class::ParseBlock(std::ostream& out, const std::string& 
     if (!fq::HasKey(block, "Landuse_Layers")) {
         out << "multiple landuse table: parameter Landuse_Layers not found ";
         print_text(out, block);
-        throw 110;
+        throw fq::kMultilayerEntryError;
     }
     try {
         std::istringstream head(block);
         int c = 0;
         std::string word;
-        if (!(head >> c >> word)) throw 0;
+        if (!(head >> c >> word)) throw fq::kEntryUnreadableHere;
         code = c;
         name = word;
         code_as_read = code;
         int count = 0;
         fq::ReadKeyIntList(block, "Landuse_Layers", layer_codes, count);
         // Every later step reads the layers; a type without one is no type.
-        if (count < 1) throw 0;
+        if (count < 1) throw fq::kEntryUnreadableHere;
         layer_count = count;
         layer_codes_as_read = layer_codes;
         k_extinct = optional_number(block, "k_extinct", 0.3);
         LAI_scale = optional_number(block, "LAI_scale", 10.0);
         const std::string entry = "[multilayer_landuse], multilayer land use " + std::to_string(code);
-        fq::CheckValue(out, k_extinct, fq::kNonNegative, {"", 0, entry, "k_extinct"}, 110);
-        fq::CheckValue(out, LAI_scale, fq::kNonNegative, {"", 0, entry, "LAI_scale"}, 110);
+        fq::CheckValue(out, k_extinct, fq::kNonNegative, {"", 0, entry, "k_extinct"}, fq::kMultilayerEntryError);
+        fq::CheckValue(out, LAI_scale, fq::kNonNegative, {"", 0, entry, "LAI_scale"}, fq::kMultilayerEntryError);
     } catch (...) {
         out << "multilayer_landuse_table code " << code << ": some parameters couldn't be read\n";
         print_text(out, block);
-        throw 110;
+        throw fq::kMultilayerEntryError;
     }
 }

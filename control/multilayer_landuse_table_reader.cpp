@@ -5,6 +5,7 @@
 
 #include "control/multilayer_landuse_class.h"
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/modelobject.h"
 
 namespace fq {
@@ -19,13 +20,13 @@ multilayer_landuse_class* ReadMultilayerLanduseTable(modelobject& reader) {
     if (n < 1) {
         out << "multilayer landuse table: the number of multilayer-landuse types must be at least 1 (here " << n
             << ")\n";
-        throw 110;
+        throw fq::kMultilayerEntryError;
     }
     // Every type takes a line at least: a count beyond the lines left must
     // not size the table.
     if (const long left = LinesLeft(reader.control_file); n > left) {
         out << "multilayer landuse table: the control file ends before type " << left + 1 << " of " << n << "\n";
-        throw 110;
+        throw fq::kMultilayerEntryError;
     }
     std::unique_ptr<multilayer_landuse_class[]> table(new multilayer_landuse_class[static_cast<std::size_t>(n) + 1]);
     table[0].code = n;
@@ -36,7 +37,7 @@ multilayer_landuse_class* ReadMultilayerLanduseTable(modelobject& reader) {
         ReadRestOfLine(reader.control_file, line);
         if (line.empty()) {
             out << "multilayer landuse table: the control file ends before type " << k << " of " << n << "\n";
-            throw 110;
+            throw fq::kMultilayerEntryError;
         }
         text = line;
         if (text.find("Landuse_Layers") != std::string::npos) {
@@ -47,7 +48,7 @@ multilayer_landuse_class* ReadMultilayerLanduseTable(modelobject& reader) {
                         << " of " << n << " (no closing \"}\")\n"
                         << text;
                     if (text.back() != '\n') out << '\n';
-                    throw 110;
+                    throw fq::kMultilayerEntryError;
                 }
                 text += line;
             }
@@ -59,7 +60,7 @@ multilayer_landuse_class* ReadMultilayerLanduseTable(modelobject& reader) {
                    "(here: multilayer-landuse type "
                 << table[k].code << ": " << table[k].layer_count << " layers, but multilayer-landuse type "
                 << table[k - 1].code << ": " << table[k - 1].layer_count << " layers)\n\n";
-            throw 111;
+            throw fq::kMultilayerLayersDiffer;
         }
     }
     return table.release();

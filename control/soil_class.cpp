@@ -17,6 +17,10 @@ namespace {
 // per-layer tables.
 constexpr int kMaxSoilLayers = 1000;
 
+// The one-line soil table reports every fault of an entry under the code
+// of its layer counts.
+constexpr int kOldSoilTableError = fq::kSoilLayerCountsDiffer;
+
 // The entry could not be read; its specific message, if any, is printed.
 struct entry_failed {};
 
@@ -99,14 +103,14 @@ void soil_class::ParseOldLine(std::ostream& out, const std::string& line, int mo
             if (in >> v) *f = v;
         }
         mSB_FCap_fraction = (mSB - FCap) * 0.01f;
-        CheckScalarValues(out, false, 30);
+        CheckScalarValues(out, false, kOldSoilTableError);
         if (model_variant != fq::kLayeredSoilModel) return;
         ReadOldLineVanGenuchten(out, in);
         ReadOldLineThickness(out, in);
     } catch (...) {
         out << "soil table code " << code << ": some values couldn't be read\n";
         print_text(out, line);
-        throw 30;
+        throw kOldSoilTableError;
     }
 }
 
@@ -124,7 +128,7 @@ void soil_class::ReadOldLineVanGenuchten(std::ostream& out, std::istream& in) {
     in >> ts >> tr >> a >> n >> layers;
     const std::string entry = TableEntry();
     auto check = [&](const char* key, double v, const fq::value_bounds& b) {
-        fq::CheckValue(out, v, b, {"", 0, entry, key}, 30);
+        fq::CheckValue(out, v, b, {"", 0, entry, key}, kOldSoilTableError);
     };
     check("theta_sat", ts, fq::Between(0.0, 1.0));
     check("theta_res", tr, fq::Between(0.0, 1.0));
@@ -166,9 +170,9 @@ void soil_class::ReadOldLineThickness(std::ostream& out, std::istream& in) {
     if (in >> d) thickness[0] = d;
     d = thickness[0];
     double v = 0.0;
-    if (in >> v) maxratio = fq::CheckValue(out, v, fq::AtLeast(1.0), {"", 0, entry, "maxratio"}, 30);
-    if (in >> v) k_reduction = fq::CheckValue(out, v, fq::kPositive, {"", 0, entry, "k_reduction"}, 30);
-    fq::CheckValue(out, d, fq::kAnyFinite, {"", 0, entry, "layer thickness"}, 30);
+    if (in >> v) maxratio = fq::CheckValue(out, v, fq::AtLeast(1.0), {"", 0, entry, "maxratio"}, kOldSoilTableError);
+    if (in >> v) k_reduction = fq::CheckValue(out, v, fq::kPositive, {"", 0, entry, "k_reduction"}, kOldSoilTableError);
+    fq::CheckValue(out, d, fq::kAnyFinite, {"", 0, entry, "layer thickness"}, kOldSoilTableError);
     AllocateTables();
     for (int l = 0; l <= layers; ++l) BuildVanGenuchtenTables(l);
     if (d < 0.1) {

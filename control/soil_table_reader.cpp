@@ -69,7 +69,7 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
             out << "the numbers of soil layers has to be equal for all soil types\n(here: soil type "
                 << table[i].code << ": " << table[i].layer_count << " layers, but soil type " << table[i - 1].code
                 << ": " << table[i - 1].layer_count << " layers)\n\n";
-            throw 30;
+            throw fq::kSoilLayerCountsDiffer;
         }
     }
     return table.release();

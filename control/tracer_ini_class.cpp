@@ -8,6 +8,7 @@
 #include "framework/capture_status.h"
 #include "framework/control_file_session.h"
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 #include "framework/value_checks.h"
 
 tracer_ini_class::tracer_ini_class(int& status, std::ostream& os, const std::string& path, int& count_out,
@@ -48,7 +49,7 @@ void tracer_ini_class::ReadSection() {
     const int n = ReadTracerCount();
     if (n > fq::kMaxTracers) {
         *out << "not more than 9 tracer species are allowed at one time (they need a very lot of memory!)\n";
-        throw 58;
+        throw fq::kTooManyTracers;
     }
     if (n > 0) {
         std::unique_ptr<tracer_info[]> table(new tracer_info[static_cast<std::size_t>(n) + 1]);
@@ -60,7 +61,7 @@ void tracer_ini_class::ReadSection() {
                 *out << "\nerror reading parameters for tracer " << j << ":\n the control file "
                      << control_file_path << " ends before the line of this tracer\n"
                      << "(may be, the number of tracers (" << n << ") is wrong?\n";
-                throw 56;
+                throw fq::kTracerLineError;
             }
             tracer_info& t = table[j];
             t.name = fq::TracerName(line);
@@ -70,7 +71,7 @@ void tracer_ini_class::ReadSection() {
                      << " and substance #" << i << " have the same\nfirst 3 chars (lowercase) in its name ("
                      << t.name << " <-> " << table[i].name
                      << ")\n\n--------------------------------------------------\n";
-                throw 59;
+                throw fq::kTracerOrGlacierRefused;
             }
             fq::ParseTracerLine(*out, line, j, n, t);
             CheckTracerValues(t, j, fq::CurrentLine(control_file) - (line.back() == '\n' ? 1 : 0));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 
 namespace fq {
 
@@ -28,7 +29,7 @@ zone_parameter_block::zone_parameter_block(std::FILE* file, std::ostream& os, bl
 
 void zone_parameter_block::Fail(const std::string& text) const {
     os_ << "\n-----------------error------------\n" << text << kZoneBlockHelp;
-    throw 10;
+    throw fq::kCoefficientUnreadable;
 }
 
 int zone_parameter_block::CodeOf(int i) const {
@@ -112,7 +113,7 @@ void zone_parameter_block::ReadRowOf(T* values, const std::string& name, const s
             p.line = CurrentLine(file_);
             p.section = "[" + module_ + "]";
             p.name = name + "[" + std::to_string(CodeOf(i)) + "]";
-            CheckValue(os_, static_cast<double>(v), b, p, 10);
+            CheckValue(os_, static_cast<double>(v), b, p, kCoefficientUnreadable);
         }
         values[i] = convert ? convert(v, CodeOf(i)) : v;
     }

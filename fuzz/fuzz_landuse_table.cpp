@@ -1,6 +1,7 @@
 // The land-use table reader on any control file text.
 #include "control/landuse_class.h"
 #include "control/landuse_table_reader.h"
+#include "control/model_variant.h"
 #include "framework/modelobject.h"
 #include "fuzz/fuzz_support.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.control_file = file.get();
     landuse_class* table = nullptr;
     try {
-        table = fq::ReadLanduseTable(reader, 2);
+        table = fq::ReadLanduseTable(reader, fq::kLayeredSoilModel);
     } catch (int) {
     }
     fq::DeleteLanduseTable(table);

@@ -2,6 +2,7 @@
 // then asked the three look-ups the soil model makes in every layer.
 #include "control/soil_class.h"
 #include "control/soil_table_reader.h"
+#include "control/model_variant.h"
 #include "framework/modelobject.h"
 #include "fuzz/fuzz_support.h"
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.control_file = file.get();
     soil_class* table = nullptr;
     try {
-        table = fq::ReadSoilTable(reader, 2);
+        table = fq::ReadSoilTable(reader, fq::kLayeredSoilModel);
         LookUp(table);
     } catch (int) {
     }
