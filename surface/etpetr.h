@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 #include "framework/grid_view.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
@@ -199,8 +204,6 @@ private:
     void CheckCoefficients();
     void LookUpGrids();
     void LookUpMeteoGrids();
-    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
-    float** Optional(const std::string& label);
     void ReadOpenWater(const std::string& section_key, int lake_index);
     void RegisterGrids();
     float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, bool domain_zero,
@@ -220,8 +223,6 @@ private:
     void SplitTemperature(int r, int c, double relative);
     void PenmanMonteithCell(int r, int c, double sunshine, double relative, double net_shortwave);
     bool HasLanduse(int k, int r, int c) const { return layers.landuse[static_cast<std::size_t>(k)][r][c] > nodata; }
-    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
-    int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
     void StoreDate(long hour, long day, long month, long year);
     void ProgressLine(const char* name, long hour, long day, long month, long year);
     void StartRealETStep();
@@ -246,8 +247,7 @@ private:
     // sunshine for day_records.
     std::vector<std::array<double, 3>> day_blocks_;
     float factor_of_day_ = 0.0f;  // PEC of the day (Hamon) or fh of the month (Haude)
-    std::vector<float**> owned_;
-    int next_entry_ = 1;
+    fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

@@ -44,7 +44,7 @@ void irrigationclass::DemandPass(long month, long day) {
 }
 
 void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone_record* sums) {
-    if (!InDomain(r, c)) {
+    if (!fq::InDomain(reference_grid, r, c, nodata)) {
         grids.amounts[r][c] = nodata;
         return;
     }
@@ -146,7 +146,7 @@ void irrigationclass::DeliveryPass() {
         zone_record* sums = WithdrawalBlock(b);
         for (int r = first_row; r <= last_row; ++r)
             for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-                if (InDomain(r, c)) DeliveryCell(b, r, c, limited, sums);
+                if (fq::InDomain(reference_grid, r, c, nodata)) DeliveryCell(b, r, c, limited, sums);
     });
     surface.series->AddBlocks();
     for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->AddBlocks();

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
@@ -177,7 +182,6 @@ private:
     void CreateGlacierStatistics();
     void CreateSeries(snow_series& s, const snow_statistics_line& line, int precision, const std::string& entity);
     void FindGlacierZones();
-    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
     std::vector<snow_series*> SnowSeries();
     std::vector<snow_series*> AllSeries();
 
@@ -195,9 +199,8 @@ private:
         return lake_flag != 0 && grids.lake_codes != nullptr && grids.ponding != nullptr &&
                grids.lake_codes[r][c] > 0.0f && grids.ponding[r][c] > 0.0f;
     }
-    bool InDomain(int r, int c) const { return reference_grid[r][c] != nodata; }
 
-    std::vector<float**> owned_;
+    fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };
