@@ -69,19 +69,19 @@ void verdunstungsmodellklasse::ReadSection() {
     std::string& rest = line_buffer;
     et_section& s = section;
     ReadValue(f, s.method, "Methode fuer ", rest);
-    if (s.method < 1 || s.method > 4) {
+    if (s.method < et_method::kPenmanMonteith || s.method > et_method::kHaude) {
         *out << "[" << object_name << "] of " << control_file_path << ": method " << s.method
              << " is none of 1 (Penman-Monteith), 2 (Hamon), 3 (Wendling) or 4 (Haude)\n";
         throw fq::kMethodNotPossible;
     }
-    if (s.method > 1 && L != 1) {
+    if (s.method > et_method::kPenmanMonteith && L != 1) {
         *out << kErrorHead
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
                 "Vegetation. Actual parameters: method: "
              << s.method << ", number of layers: " << L << kErrorRule;
         throw fq::kMethodNotPossible;
     }
-    if (s.method > 1 && time_step < 1440.0f) {
+    if (s.method > et_method::kPenmanMonteith && time_step < 1440.0f) {
         *out << kErrorHead
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor daily time "
                 "steps or larger. The actual time step is less than 1440 min.\nactual parameters: method: "
@@ -181,7 +181,7 @@ void verdunstungsmodellklasse::ReadCoefficients() {
     s.a = ab[0];
     s.b = ab[1];
     ReadValue(f, s.h, "height scale h of the temperature amplitude for ", rest);
-    if (s.method == 1 && time_step > 720.0f && !(s.h > 0.0f)) {
+    if (s.method == et_method::kPenmanMonteith && time_step > 720.0f && !(s.h > 0.0f)) {
         // The day's temperature change falls off with exp(-elevation / h).
         *out << "[" << object_name << "] of " << control_file_path << ": the height scale h of the temperature "
              << "amplitude must be above 0 m, not " << s.h << "\n";

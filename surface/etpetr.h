@@ -36,9 +36,17 @@ struct et_output_lines {
     int statistics_code = 0;
 };
 
+// The methods of the section's first line.
+namespace et_method {
+inline constexpr int kPenmanMonteith = 1;  // per vegetation layer; day and night parts above 720 minutes
+inline constexpr int kHamon = 2;           // temperature and monthly factors, daily steps
+inline constexpr int kWendling = 3;        // radiation and temperature, daily steps
+inline constexpr int kHaude = 4;           // temperature and humidity at 14 h, daily steps
+}  // namespace et_method
+
 // Lines 3..31 of the section.
 struct et_section {
-    int method = 0;       // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude
+    int method = 0;       // et_method
     float PEC[14] = {};   // Hamon, months 1..12, 0 = December, 13 = January
     float fh[14] = {};    // Haude, likewise
     float fk = 0.0f;      // Wendling coast factor

@@ -26,6 +26,11 @@ std::string LayerFile(const std::string& name, int k) {
     return name.substr(0, dot) + tag + name.substr(dot);
 }
 
+// The lake set-up methods: the grids as they are, or the DEM, slope and
+// drainage adjusted to the lakes.
+constexpr int kLakeKeepsGrids = 1;
+constexpr int kLakeAdjustsGrids = 2;
+
 const char* const kDataRule = "-------------------------------------------------------------------\n";
 
 // The labels the evapotranspiration looks its data up by are the names of
@@ -46,7 +51,7 @@ void verdunstungsmodellklasse::LookUpGrids() {
          {&layers.landuse, &layers.root_depth, &layers.leaf_area_index, &layers.coverage, &layers.canopy_resistance,
           &layers.intercep_resistance, &layers.roughness})
         list->assign(n, nullptr);
-    if (m == 1) {
+    if (m == et_method::kPenmanMonteith) {
         grids.elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
         grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
         if (L > 1) layers.landuse[0] = fq::RequiredGrid(*this, fq::labels::kLanduse);
@@ -66,19 +71,19 @@ void verdunstungsmodellklasse::LookUpGrids() {
         // for its land use; the land-use set-up registers it.
         layers.landuse[1] = fq::RequiredGrid(*this, fq::labels::kLanduse1);
     }
-    if (m == 1 || m == 3) {
+    if (m == et_method::kPenmanMonteith || m == et_method::kWendling) {
         grids.albedo = fq::RequiredGrid(*this, fq::labels::kAlbedo);
         fq::CheckTableAlbedo(*this, landuse_table);
         fq::CheckRegisteredGrid(*this, fq::labels::kAlbedo, fq::GridValueBounds(fq::labels::kAlbedo),
                                 [&](long r, long c) { return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); });
     }
     grids.night_temperature =
-        time_step > 720.0f && m == 1 ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.day_temperature;
+        time_step > 720.0f && m == et_method::kPenmanMonteith ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.day_temperature;
     if (mask.Has(et_mask::kRadiation))
         grids.radiation = fq::RequiredGrid(*this, mask.net_radiation != 0 ? fq::labels::kNetRadiation : fq::labels::kGlobalRadiation);
     if (mask.Has(et_mask::kSunshine)) grids.sunshine = fq::RequiredGrid(*this, fq::labels::kSunshineDuration);
-    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = fq::RequiredGrid(*this, m == 4 ? fq::labels::kVapourPressure14 : fq::labels::kVapourPressure);
-    if (mask.Has(et_mask::kHumidity)) grids.humidity = fq::RequiredGrid(*this, m == 4 ? fq::labels::kAirHumidity14 : fq::labels::kAirHumidity);
+    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = fq::RequiredGrid(*this, m == et_method::kHaude ? fq::labels::kVapourPressure14 : fq::labels::kVapourPressure);
+    if (mask.Has(et_mask::kHumidity)) grids.humidity = fq::RequiredGrid(*this, m == et_method::kHaude ? fq::labels::kAirHumidity14 : fq::labels::kAirHumidity);
     if (mask.Has(et_mask::kAirPressure)) grids.air_pressure = fq::RequiredGrid(*this, fq::labels::kAirPressure);
 }
 
@@ -89,24 +94,24 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
     auto add = [&](const std::string& label, int bit) {
         if (FindGridIndex(label) > 0) bits += bit;
     };
-    if (m == 1) {
+    if (m == et_method::kPenmanMonteith) {
         add(fq::labels::kAirPressure, et_mask::kAirPressure);
         add(Numbered(fq::labels::kLanduse, 0), et_mask::kLanduse);
         add(fq::labels::kWindSpeed, et_mask::kWindSpeed);
         add(fq::labels::kAirHumidity, et_mask::kHumidity);
         add(fq::labels::kVapourPressure, et_mask::kVapourPressure);
     }
-    if (m == 4) {
+    if (m == et_method::kHaude) {
         add(fq::labels::kAirHumidity14, et_mask::kHumidity);
         add(fq::labels::kVapourPressure14, et_mask::kVapourPressure);
     }
-    if (m == 1 || m == 3) {
+    if (m == et_method::kPenmanMonteith || m == et_method::kWendling) {
         mask.net_radiation = FindGridIndex(fq::labels::kNetRadiation) > 0 ? 1 : 0;
         if (mask.net_radiation != 0) bits += et_mask::kRadiation;
         else add(fq::labels::kGlobalRadiation, et_mask::kRadiation);
         add(fq::labels::kSunshineDuration, et_mask::kSunshine);
     }
-    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == 1 || m == 3)) {
+    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == et_method::kPenmanMonteith || m == et_method::kWendling)) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Sonnenscheindauer (SSD, in 1/1)  bzw.  Globalstrahlung  (RG, in Wh/m^2).\n"
              << "oder Nettostrahlung (RN, auch in Wh/m^2) (entweder RG oder RN!)\n" << kDataRule
@@ -114,18 +119,18 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
                                        "\"global_radiation\" or \"net_radiation\" (both in Wh/m^2)");
         throw fq::kMeteoVariableMissing;
     }
-    const int t = m == 4 ? FindGridIndex(fq::labels::kTemperature14) : FindGridIndex(fq::labels::kCorrTemperature) > 0
+    const int t = m == et_method::kHaude ? FindGridIndex(fq::labels::kTemperature14) : FindGridIndex(fq::labels::kCorrTemperature) > 0
                                                                  ? FindGridIndex(fq::labels::kCorrTemperature)
                                                                  : FindGridIndex(fq::labels::kTemperature);
-    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == 1 || m == 4)) {
+    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == et_method::kPenmanMonteith || m == et_method::kHaude)) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n" << kDataRule
-             << MissingVariableHint(m, m == 4 ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
+             << MissingVariableHint(m, m == et_method::kHaude ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
                                               : "\"vapor_pressure\" (in mbar) or \"air_humidity\" (relative, 0..1)");
         throw fq::kMeteoVariableMissing;
     }
     if (t > 0) bits += et_mask::kTemperature;
-    grids.day_temperature = m == 4 ? fq::RequiredGrid(*this, fq::labels::kTemperature14)
+    grids.day_temperature = m == et_method::kHaude ? fq::RequiredGrid(*this, fq::labels::kTemperature14)
                                    : gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
 }
 
@@ -179,7 +184,7 @@ void verdunstungsmodellklasse::CreateStatistics() {
     static const char* const kMethodText[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
                                               "(HAUDE)_"};
     const int m = section.method;
-    const char* method_text = m >= 1 && m <= 4 ? kMethodText[m] : kMethodText[0];
+    const char* method_text = m >= et_method::kPenmanMonteith && m <= et_method::kHaude ? kMethodText[m] : kMethodText[0];
     const et_section& s = section;
     const auto n = static_cast<std::size_t>(L) + 1;
     statistics.pot_transpiration.resize(n);
@@ -241,7 +246,7 @@ void verdunstungsmodellklasse::ReadOpenWater(const std::string& section_key, int
     lake.canopy_resistance = lake.leaf_area_index = lake.vegetation_cover = 0.0f;
     grids.lake_codes = gridinfo[lake_index].grid;
     grids.ponding = fq::PondingGridForLakes(*this);
-    if (lake.init_method != 1 && lake.init_method != 2) {
+    if (lake.init_method != kLakeKeepsGrids && lake.init_method != kLakeAdjustsGrids) {
         *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n "
              << "Error in initialization method for " << section_key << "." << "\n"
              << "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN)." << "\n"

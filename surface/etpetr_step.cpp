@@ -42,12 +42,12 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
 
     DaylightFraction();
     // The methods of Hamon and Haude model no radiation.
-    if (section.method == 2 || section.method == 4) night_flag = 1;
+    if (section.method == et_method::kHamon || section.method == et_method::kHaude) night_flag = 1;
     PrepareSun();
     if (time_step < 720.0f) UpdateDayRecords();
-    if (section.method == 2) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
-    if (section.method == 4) factor_of_day_ = section.fh[m];
-    if (section.method == 1 && time_step > 720.0f) PrepareAmplitude(day, m);
+    if (section.method == et_method::kHamon) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
+    if (section.method == et_method::kHaude) factor_of_day_ = section.fh[m];
+    if (section.method == et_method::kPenmanMonteith && time_step > 720.0f) PrepareAmplitude(day, m);
 
     // A cell's radiation and rates (exponentials and powers) are worth some
     // twenty cheap cells: a basin of some 50,000 cells takes every thread.
@@ -168,7 +168,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
         own.snow_evaporation[r][c] = 0.0f;
         // The soil model adds the real rates of every layer anew each step.
         for (int i = 0; i <= L; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
-        if (section.method == 1) {
+        if (section.method == et_method::kPenmanMonteith) {
             PenmanMonteithCell(r, c, sunshine, relative, (1.0 - albedo) * corrected);
             continue;
         }

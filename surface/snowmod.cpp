@@ -74,7 +74,7 @@ void schneemodellklasse::ReadSection() {
     snow_section& s = section;
     fq::snow_parameters& p = s.melt;
     ReadValue(f, p.method, "Methode fuer ", rest);
-    if (p.method < 1) {
+    if (p.method < fq::snow_method::kDegreeDay) {
         *out << "[" << object_name << "] of " << control_file_path << ": melt method " << p.method
              << " is none of 1 (degree-day), 2 (wind), 3 (radiation) or 4 (radiation, vapour pressure)\n";
         ControlFileError("Methode fuer ", object_name);
@@ -129,7 +129,7 @@ void schneemodellklasse::ReadGlacierSection() {
     std::string& rest = line_buffer;
     glacier_section& g = glacier_settings;
     ReadValue(f, g.method, "Glacier-Method for ", rest);
-    if (g.method != 1 && g.method != 2) {
+    if (g.method != fq::glacier_method::kDegreeDay && g.method != fq::glacier_method::kRadiation) {
         *out << "error: method for glacier melt must be 1 (t-index)\n or 2 (t-index with correction by "
                 "radiation)\n";
         throw fq::kMethodNotAllowed;
@@ -160,7 +160,7 @@ void schneemodellklasse::ReadGlacierSection() {
     glacier.snow_radiation_mean = glacier.snow_radiation_amplitude + g.Asnow_min;
     glacier.ice_radiation_amplitude = (g.Aice_max - g.Aice_min) * 0.5f;
     glacier.ice_radiation_mean = glacier.ice_radiation_amplitude + g.Aice_min;
-    if (g.method == 2) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
+    if (g.method == fq::glacier_method::kRadiation) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
 }
 
 void schneemodellklasse::FindGlacierZones() {
@@ -188,8 +188,8 @@ void schneemodellklasse::FindGlacierZones() {
 
 void schneemodellklasse::LookUpGrids() {
     const int m = section.melt.method;
-    if (m > 3) grids.vapour_pressure = fq::RequiredGrid(*this, fq::labels::kVapourPressure);
-    if (m > 1) grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
+    if (m > fq::snow_method::kRadiation) grids.vapour_pressure = fq::RequiredGrid(*this, fq::labels::kVapourPressure);
+    if (m > fq::snow_method::kDegreeDay) grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
     grids.temperature = gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
     grids.precipitation = fq::RequiredGrid(*this, fq::labels::kPrecipitation);
     grids.night_temperature = time_step > 720.0f ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.temperature;
