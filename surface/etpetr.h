@@ -142,6 +142,19 @@ struct et_lake_settings {
     float vegetation_cover = 0.0f;
 };
 
+// needs (fq::labels): kCorrTemperature or kTemperature (kTemperature14 for
+//   Haude), kTemperatureNight (Penman-Monteith above 720 minutes),
+//   kNetRadiation or kGlobalRadiation, kSunshineDuration, kVapourPressure /
+//   kAirHumidity (the _14 ones for Haude), kAirPressure, kWindSpeed,
+//   kElevationModel, kAlbedo; per layer kLanduse, kLeafAreaIndex,
+//   kRootDepth, kVegetationCoverage, kCanopyResistance,
+//   kInterceptionResistance, kRoughnessLength, and kEvaporationResistance;
+//   kLanduse1 for the other methods; kInterceptionEvaporation0, kLakeCodes
+//   with kPondingStorage or kPondingStorageTop when there are, kSoilStorage
+//   and kAvailableSoilMoisture for the soil-storage variant.
+// provides: per layer 0..L kPotTranspiration, kRealTranspiration,
+//   kPotInterceptionEvap; kPotentialEvaporation, kRealEvaporation,
+//   kSnowEvaporation, kAspectCorrectedGlobalRadiation, kSsdTemp.
 class verdunstungsmodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 44 a temperature method with

@@ -71,6 +71,13 @@ struct interception_layer_grids {
     interception_grid evaporation, storage, throughfall;
 };
 
+// needs (fq::labels): per layer 1..N kLanduse, kLeafAreaIndex,
+//   kVegetationCoverage; per layer 0..N kPotTranspiration,
+//   kPotInterceptionEvap, kRealTranspiration; kSnowcoverOutflow or
+//   kPrecipitation; kElevationModel; kIceFirn when there are glaciers; per
+//   tracer the input flux of the snow model, the irrigation or the input.
+// provides: per layer 0..N kInterceptionStorage, kInterceptionEvaporation,
+//   kThroughfall; per tracer the storages of layers 2..N.
 class interzeptionsmodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 33 a grid missing, 199 a land

@@ -48,6 +48,12 @@ struct irrigation_grids {
     float** root_depth1 = nullptr;
 };
 
+// needs (fq::labels): kPrecipitation, kIrrigationCodes, kMaxPumping,
+//   kIrrigationAmounts, kSb1, kSbLow, kSbHigh, kRootDepth1, kSoilTypes (for
+//   the soil-moisture rule); per tracer the input flux and the soil model's
+//   storage.
+// provides: no grid of its own; the soil model's runoff (Qg) and the
+//   withdrawals of the routing are handed over by the driver.
 class irrigationclass : public teilmodellklasse {
 public:
     // ctx carries the soil model's subbasin data in its zone fields. Status

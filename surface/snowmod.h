@@ -117,6 +117,15 @@ struct glacier_state {
     float snow_radiation_factor = 0.0f, ice_radiation_factor = 0.0f;  // of the step
 };
 
+// needs (fq::labels): kCorrTemperature or kTemperature, kTemperatureNight
+//   (steps above 720 minutes), kPrecipitation, kWindSpeed (melt methods 2
+//   to 4), kVapourPressure (method 4), kAlbedo, kLanduse per layer, kIceFirn
+//   (optional: glaciers) with kGlobalRadiation (glacier method 2),
+//   kLakeCodes with kPondingStorage or kPondingStorageTop when there are.
+// provides: kSnowStorageSolid, kSnowStorageLiquid, kSnowStorageTotal,
+//   kDaysSnow, kSnowAge, kSnowRate, kRainRate, kSnowcoverOutflow,
+//   kMeltFromSnowcover, with glaciers kMeltFromFirn and kMeltFromIce;
+//   kSnowAlbedo (an entry of the albedo grid, for the restart).
 class schneemodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 17 an unreadable line or a
