@@ -9,14 +9,12 @@
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
+#include "framework/error_codes.h"
+#include "framework/vegetation_layers.h"
 #include "surface/potential_rates.h"
 #include "surface/sunshine_threshold.h"
 
 namespace {
-
-constexpr int kCoefficientError = 10;
-constexpr int kMethodNotPossible = 44;
-constexpr int kMonthlyFactorsMissing = 45;
 
 const char* const kErrorHead = "\n\n---------------------- error in evapotranspiration model ------------------- \n";
 const char* const kErrorRule = "\n\n-----------------------------------------------------------------------\n\n";
@@ -50,8 +48,7 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        L = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-        if (L < 1) L = 1;
+        L = fq::VegetationLayers(multilayer_table);
         ReadSection();
         CheckCoefficients();
         fq::CloseControlFile(*this, control_file_path, {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
@@ -72,24 +69,24 @@ void verdunstungsmodellklasse::ReadSection() {
     std::string& rest = line_buffer;
     et_section& s = section;
     ReadValue(f, s.method, "Methode fuer ", rest);
-    if (s.method < 1 || s.method > 4) {
+    if (s.method < et_method::kPenmanMonteith || s.method > et_method::kHaude) {
         *out << "[" << object_name << "] of " << control_file_path << ": method " << s.method
              << " is none of 1 (Penman-Monteith), 2 (Hamon), 3 (Wendling) or 4 (Haude)\n";
-        throw kMethodNotPossible;
+        throw fq::kMethodNotPossible;
     }
-    if (s.method > 1 && L != 1) {
+    if (s.method > et_method::kPenmanMonteith && L != 1) {
         *out << kErrorHead
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
                 "Vegetation. Actual parameters: method: "
              << s.method << ", number of layers: " << L << kErrorRule;
-        throw kMethodNotPossible;
+        throw fq::kMethodNotPossible;
     }
-    if (s.method > 1 && time_step < 1440.0f) {
+    if (s.method > et_method::kPenmanMonteith && time_step < 1440.0f) {
         *out << kErrorHead
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor daily time "
                 "steps or larger. The actual time step is less than 1440 min.\nactual parameters: method: "
              << s.method << ", timestep: " << time_step << " minutes" << kErrorRule;
-        throw kMethodNotPossible;
+        throw fq::kMethodNotPossible;
     }
     ReadMonthlyFactors(s.PEC, "PEC", "HAMON");
     ReadMonthlyFactors(s.fh, "fh", "HAUDE");
@@ -118,7 +115,7 @@ void verdunstungsmodellklasse::ReadMonthlyFactors(float (&table)[14], const char
         *out << kErrorHead << "there have to be 12 (monthly) values for the " << parameter << "-parameter for \n"
              << method_name << "-evaporation in the control file.\n\n"
              << "-----------------------------------------------------------------------\n\n";
-        throw kMonthlyFactorsMissing;
+        throw fq::kMonthlyFactorsMissing;
     }
     // Text after the twelve values would be read as the next line's first
     // value and blamed on it: it is refused here, naming this line.
@@ -133,12 +130,12 @@ void verdunstungsmodellklasse::ReadMonthlyFactors(float (&table)[14], const char
         *out << kErrorHead << "the line of the 12 (monthly) values for the " << parameter << "-parameter for \n"
              << method_name << "-evaporation in " << control_file_path << ", line " << line
              << ", holds the twelve values only; after them stands: " << text << kErrorRule;
-        throw kMonthlyFactorsMissing;
+        throw fq::kMonthlyFactorsMissing;
     }
     fq::value_place place = ControlPlace(std::string(parameter) + " for " + method_name, line);
     for (int m = 1; m <= 12; ++m) {
         place.name = std::string(parameter) + " of month " + std::to_string(m);
-        fq::CheckValue(*out, table[m], fq::kNonNegative, place, kMonthlyFactorsMissing);
+        fq::CheckValue(*out, table[m], fq::kNonNegative, place, fq::kMonthlyFactorsMissing);
     }
     table[0] = table[12];
     table[13] = table[1];
@@ -175,7 +172,7 @@ void verdunstungsmodellklasse::ReadCoefficients() {
                 fq::CheckValue(*out, values[k], b,
                                ControlPlace(std::string(name) + "[" + std::to_string(k) + "]",
                                             LineOfLastEntry(f, rest)),
-                               kCoefficientError);
+                               fq::kCoefficientUnreadable);
     };
     check(s.c, ScanLine(f, s.c, 4, rest), "c", fq::kAnyFinite);
     check(s.CS, ScanLine(f, s.CS, 4, rest), "CS", fq::kAnyFinite);
@@ -184,11 +181,11 @@ void verdunstungsmodellklasse::ReadCoefficients() {
     s.a = ab[0];
     s.b = ab[1];
     ReadValue(f, s.h, "height scale h of the temperature amplitude for ", rest);
-    if (s.method == 1 && time_step > 720.0f && !(s.h > 0.0f)) {
+    if (s.method == et_method::kPenmanMonteith && time_step > 720.0f && !(s.h > 0.0f)) {
         // The day's temperature change falls off with exp(-elevation / h).
         *out << "[" << object_name << "] of " << control_file_path << ": the height scale h of the temperature "
              << "amplitude must be above 0 m, not " << s.h << "\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     check(s.amplitude + 1, ScanLine(f, s.amplitude + 1, 12, rest), "monthly temperature amplitude", fq::kNonNegative);
     s.amplitude[0] = s.amplitude[12];
@@ -197,7 +194,7 @@ void verdunstungsmodellklasse::ReadCoefficients() {
     if (ScanLine(f, share, 2, rest) < 2) {
         *out << "Fehler beim Lesen der Aufteilungsrate der Temperaturamplitude auf Tag/Nacht  \nbzw. des die "
                 "Jahresschwankung dieses Parameters angebenden deltawertes dtj\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     check(share + 1, 1, "dtj", fq::kAnyFinite);
     s.day_share = share[0];
@@ -211,25 +208,25 @@ void verdunstungsmodellklasse::CheckCoefficients() {
                 "Temperatur-Amplitude zwischen Tag- und Nachttemperatur\nmuss so erfolgen, dass der Anteil fuer "
                 "den Tag zwischen 0...1 liegt. \ngelesen: Amplitude_Anteil_Tag: "
              << s.day_share << "\n\n-----------------------------------------------------------------------\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     s.night_share = 1.0f - s.day_share;
     const double c0 = s.c[0];
     // A NaN would pass both bounds and spread through every radiation.
     if (c0 < 0.05 || std::isnan(c0)) {
         *out << "Anteil diffuser Strahlung an max. moegl. Strahlung ist mit " << s.c[0] << " zu klein (0.05 ... 0.5)\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     if (c0 > 0.5) {
         *out << "Anteil diffuser Strahlung an max. moegl. Strahlung ist mit " << s.c[0] << " zu gross (0.05 ... 0.5)\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     const float sum = s.c[0] + s.c[1] + s.c[2] + s.c[3];
     if (!(std::fabs(static_cast<double>(sum) - 1.0) <= 0.01)) {
         *out << "die Koeffizienten fuer die Modellierung der Globalstrahlung muessen in ihrer Summe 1 ergeben\n"
              << " derzeitige Summe: " << s.c[0] << " + " << s.c[1] << " + " << s.c[2] << " + " << s.c[3] << " = "
              << sum << "\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     const fq::sunshine_threshold t = fq::SunshineThreshold(s.CS);
     std::ostringstream values;
@@ -238,7 +235,7 @@ void verdunstungsmodellklasse::CheckCoefficients() {
         *out << "Die Koeffizienten zur SSD-Modellierung sind unsinnig!\nEs muss mindestens eine lineare Beziehung "
                 "hergestellt werden\nzwischen der relativen Strahlung und der Sonnenscheindauer\n"
              << values.str() << "\n\n";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     if (t.fault == fq::threshold_fault::no_value_in_range) {
         *out << "\n----------------------------!! Fehler !! -----------------------\nDie Koeffizienten zur "
@@ -246,7 +243,7 @@ void verdunstungsmodellklasse::CheckCoefficients() {
              << values.str()
              << "\n\nBesser (z.B.): CS[0]=0.072, CS[1]=-0.808, CS[2]=1.749, CS[3]=-0.239\n\n"
                 "----------------------------------------------------------------";
-        throw kCoefficientError;
+        throw fq::kCoefficientUnreadable;
     }
     s.x0 = t.x0;
     for (int k = 0; k < 4; ++k) {

@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 #include "framework/grid_view.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
@@ -31,9 +36,17 @@ struct et_output_lines {
     int statistics_code = 0;
 };
 
+// The methods of the section's first line.
+namespace et_method {
+inline constexpr int kPenmanMonteith = 1;  // per vegetation layer; day and night parts above 720 minutes
+inline constexpr int kHamon = 2;           // temperature and monthly factors, daily steps
+inline constexpr int kWendling = 3;        // radiation and temperature, daily steps
+inline constexpr int kHaude = 4;           // temperature and humidity at 14 h, daily steps
+}  // namespace et_method
+
 // Lines 3..31 of the section.
 struct et_section {
-    int method = 0;       // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude
+    int method = 0;       // et_method
     float PEC[14] = {};   // Hamon, months 1..12, 0 = December, 13 = January
     float fh[14] = {};    // Haude, likewise
     float fk = 0.0f;      // Wendling coast factor
@@ -129,6 +142,19 @@ struct et_lake_settings {
     float vegetation_cover = 0.0f;
 };
 
+// needs (fq::labels): kCorrTemperature or kTemperature (kTemperature14 for
+//   Haude), kTemperatureNight (Penman-Monteith above 720 minutes),
+//   kNetRadiation or kGlobalRadiation, kSunshineDuration, kVapourPressure /
+//   kAirHumidity (the _14 ones for Haude), kAirPressure, kWindSpeed,
+//   kElevationModel, kAlbedo; per layer kLanduse, kLeafAreaIndex,
+//   kRootDepth, kVegetationCoverage, kCanopyResistance,
+//   kInterceptionResistance, kRoughnessLength, and kEvaporationResistance;
+//   kLanduse1 for the other methods; kInterceptionEvaporation0, kLakeCodes
+//   with kPondingStorage or kPondingStorageTop when there are, kSoilStorage
+//   and kAvailableSoilMoisture for the soil-storage variant.
+// provides: per layer 0..L kPotTranspiration, kRealTranspiration,
+//   kPotInterceptionEvap; kPotentialEvaporation, kRealEvaporation,
+//   kSnowEvaporation, kAspectCorrectedGlobalRadiation, kSsdTemp.
 class verdunstungsmodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 44 a temperature method with
@@ -199,8 +225,6 @@ private:
     void CheckCoefficients();
     void LookUpGrids();
     void LookUpMeteoGrids();
-    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
-    float** Optional(const std::string& label);
     void ReadOpenWater(const std::string& section_key, int lake_index);
     void RegisterGrids();
     float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, bool domain_zero,
@@ -220,8 +244,6 @@ private:
     void SplitTemperature(int r, int c, double relative);
     void PenmanMonteithCell(int r, int c, double sunshine, double relative, double net_shortwave);
     bool HasLanduse(int k, int r, int c) const { return layers.landuse[static_cast<std::size_t>(k)][r][c] > nodata; }
-    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
-    int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
     void StoreDate(long hour, long day, long month, long year);
     void ProgressLine(const char* name, long hour, long day, long month, long year);
     void StartRealETStep();
@@ -246,8 +268,7 @@ private:
     // sunshine for day_records.
     std::vector<std::array<double, 3>> day_blocks_;
     float factor_of_day_ = 0.0f;  // PEC of the day (Hamon) or fh of the month (Haude)
-    std::vector<float**> owned_;
-    int next_entry_ = 1;
+    fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

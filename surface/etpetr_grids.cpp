@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kMissingData = 46;
-constexpr int kLakeInitMethod = 211;
 
 std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
@@ -28,6 +26,11 @@ std::string LayerFile(const std::string& name, int k) {
     return name.substr(0, dot) + tag + name.substr(dot);
 }
 
+// The lake set-up methods: the grids as they are, or the DEM, slope and
+// drainage adjusted to the lakes.
+constexpr int kLakeKeepsGrids = 1;
+constexpr int kLakeAdjustsGrids = 2;
+
 const char* const kDataRule = "-------------------------------------------------------------------\n";
 
 // The labels the evapotranspiration looks its data up by are the names of
@@ -40,11 +43,6 @@ std::string MissingVariableHint(int method, const std::string& names) {
 
 }  // namespace
 
-float** verdunstungsmodellklasse::Optional(const std::string& label) {
-    const int i = FindGridIndex(label);
-    return i > 0 ? gridinfo[i].grid : nullptr;
-}
-
 void verdunstungsmodellklasse::LookUpGrids() {
     LookUpMeteoGrids();
     const int m = section.method;
@@ -53,99 +51,95 @@ void verdunstungsmodellklasse::LookUpGrids() {
          {&layers.landuse, &layers.root_depth, &layers.leaf_area_index, &layers.coverage, &layers.canopy_resistance,
           &layers.intercep_resistance, &layers.roughness})
         list->assign(n, nullptr);
-    if (m == 1) {
-        grids.elevation = Required("[elevation_model]");
-        grids.wind_speed = Required("wind_speed");
-        if (L > 1) layers.landuse[0] = Required("landuse");
+    if (m == et_method::kPenmanMonteith) {
+        grids.elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
+        grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
+        if (L > 1) layers.landuse[0] = fq::RequiredGrid(*this, fq::labels::kLanduse);
         for (int i = 1; i <= L; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            layers.landuse[at] = Required(Numbered("landuse", i));
-            layers.leaf_area_index[at] = Required(Numbered("leaf_area_index", i));
-            layers.root_depth[at] = Required(Numbered("root_depth", i));
-            layers.coverage[at] = Required(Numbered("vegetation_coverage_degree", i));
-            layers.canopy_resistance[at] = Required(Numbered("SurfaceCanopyResistance", i));
-            layers.intercep_resistance[at] = Required(Numbered("SurfaceIntercepResistance", i));
-            layers.roughness[at] = Required(Numbered("RoughnessLength", i));
+            layers.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, i));
+            layers.leaf_area_index[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLeafAreaIndex, i));
+            layers.root_depth[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRootDepth, i));
+            layers.coverage[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, i));
+            layers.canopy_resistance[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kCanopyResistance, i));
+            layers.intercep_resistance[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kInterceptionResistance, i));
+            layers.roughness[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRoughnessLength, i));
         }
-        grids.evaporation_resistance = Required("SurfaceEvaporationResistance");
+        grids.evaporation_resistance = fq::RequiredGrid(*this, fq::labels::kEvaporationResistance);
     } else {
         // Snow evaporation and the real evapotranspiration ask every layer
         // for its land use; the land-use set-up registers it.
-        layers.landuse[1] = Required("landuse1");
+        layers.landuse[1] = fq::RequiredGrid(*this, fq::labels::kLanduse1);
     }
-    if (m == 1 || m == 3) {
-        grids.albedo = Required("albedo");
+    if (m == et_method::kPenmanMonteith || m == et_method::kWendling) {
+        grids.albedo = fq::RequiredGrid(*this, fq::labels::kAlbedo);
         fq::CheckTableAlbedo(*this, landuse_table);
-        fq::CheckRegisteredGrid(*this, "albedo", fq::GridValueBounds("albedo"),
-                                [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
+        fq::CheckRegisteredGrid(*this, fq::labels::kAlbedo, fq::GridValueBounds(fq::labels::kAlbedo),
+                                [&](long r, long c) { return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); });
     }
     grids.night_temperature =
-        time_step > 720.0f && m == 1 ? Required("temperature_night") : grids.day_temperature;
+        time_step > 720.0f && m == et_method::kPenmanMonteith ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.day_temperature;
     if (mask.Has(et_mask::kRadiation))
-        grids.radiation = Required(mask.net_radiation != 0 ? "net_radiation" : "global_radiation");
-    if (mask.Has(et_mask::kSunshine)) grids.sunshine = Required("sunshine_duration");
-    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = Required(m == 4 ? "vapor_pressure_14" : "vapor_pressure");
-    if (mask.Has(et_mask::kHumidity)) grids.humidity = Required(m == 4 ? "air_humidity_14" : "air_humidity");
-    if (mask.Has(et_mask::kAirPressure)) grids.air_pressure = Required("air_pressure");
+        grids.radiation = fq::RequiredGrid(*this, mask.net_radiation != 0 ? fq::labels::kNetRadiation : fq::labels::kGlobalRadiation);
+    if (mask.Has(et_mask::kSunshine)) grids.sunshine = fq::RequiredGrid(*this, fq::labels::kSunshineDuration);
+    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = fq::RequiredGrid(*this, m == et_method::kHaude ? fq::labels::kVapourPressure14 : fq::labels::kVapourPressure);
+    if (mask.Has(et_mask::kHumidity)) grids.humidity = fq::RequiredGrid(*this, m == et_method::kHaude ? fq::labels::kAirHumidity14 : fq::labels::kAirHumidity);
+    if (mask.Has(et_mask::kAirPressure)) grids.air_pressure = fq::RequiredGrid(*this, fq::labels::kAirPressure);
 }
 
 void verdunstungsmodellklasse::LookUpMeteoGrids() {
     const int m = section.method;
     int& bits = mask.bits;
     bits = 0;
-    auto add = [&](const char* label, int bit) {
+    auto add = [&](const std::string& label, int bit) {
         if (FindGridIndex(label) > 0) bits += bit;
     };
-    if (m == 1) {
-        add("air_pressure", et_mask::kAirPressure);
-        add("landuse0", et_mask::kLanduse);
-        add("wind_speed", et_mask::kWindSpeed);
-        add("air_humidity", et_mask::kHumidity);
-        add("vapor_pressure", et_mask::kVapourPressure);
+    if (m == et_method::kPenmanMonteith) {
+        add(fq::labels::kAirPressure, et_mask::kAirPressure);
+        add(Numbered(fq::labels::kLanduse, 0), et_mask::kLanduse);
+        add(fq::labels::kWindSpeed, et_mask::kWindSpeed);
+        add(fq::labels::kAirHumidity, et_mask::kHumidity);
+        add(fq::labels::kVapourPressure, et_mask::kVapourPressure);
     }
-    if (m == 4) {
-        add("air_humidity_14", et_mask::kHumidity);
-        add("vapor_pressure_14", et_mask::kVapourPressure);
+    if (m == et_method::kHaude) {
+        add(fq::labels::kAirHumidity14, et_mask::kHumidity);
+        add(fq::labels::kVapourPressure14, et_mask::kVapourPressure);
     }
-    if (m == 1 || m == 3) {
-        mask.net_radiation = FindGridIndex("net_radiation") > 0 ? 1 : 0;
+    if (m == et_method::kPenmanMonteith || m == et_method::kWendling) {
+        mask.net_radiation = FindGridIndex(fq::labels::kNetRadiation) > 0 ? 1 : 0;
         if (mask.net_radiation != 0) bits += et_mask::kRadiation;
-        else add("global_radiation", et_mask::kRadiation);
-        add("sunshine_duration", et_mask::kSunshine);
+        else add(fq::labels::kGlobalRadiation, et_mask::kRadiation);
+        add(fq::labels::kSunshineDuration, et_mask::kSunshine);
     }
-    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == 1 || m == 3)) {
+    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == et_method::kPenmanMonteith || m == et_method::kWendling)) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Sonnenscheindauer (SSD, in 1/1)  bzw.  Globalstrahlung  (RG, in Wh/m^2).\n"
              << "oder Nettostrahlung (RN, auch in Wh/m^2) (entweder RG oder RN!)\n" << kDataRule
              << MissingVariableHint(m, "\"sunshine_duration\" (relative sunshine duration, 0..1), "
                                        "\"global_radiation\" or \"net_radiation\" (both in Wh/m^2)");
-        throw kMissingData;
+        throw fq::kMeteoVariableMissing;
     }
-    const int t = m == 4 ? FindGridIndex("temperature_14") : FindGridIndex("corr_temperature") > 0
-                                                                 ? FindGridIndex("corr_temperature")
-                                                                 : FindGridIndex("temperature");
-    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == 1 || m == 4)) {
+    const int t = m == et_method::kHaude ? FindGridIndex(fq::labels::kTemperature14) : FindGridIndex(fq::labels::kCorrTemperature) > 0
+                                                                 ? FindGridIndex(fq::labels::kCorrTemperature)
+                                                                 : FindGridIndex(fq::labels::kTemperature);
+    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == et_method::kPenmanMonteith || m == et_method::kHaude)) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n" << kDataRule
-             << MissingVariableHint(m, m == 4 ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
+             << MissingVariableHint(m, m == et_method::kHaude ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
                                               : "\"vapor_pressure\" (in mbar) or \"air_humidity\" (relative, 0..1)");
-        throw kMissingData;
+        throw fq::kMeteoVariableMissing;
     }
     if (t > 0) bits += et_mask::kTemperature;
-    grids.day_temperature = m == 4 ? Required("temperature_14")
-                                   : gridinfo[GetGridIndex("corr_temperature", "temperature", "temperature")].grid;
+    grids.day_temperature = m == et_method::kHaude ? fq::RequiredGrid(*this, fq::labels::kTemperature14)
+                                   : gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
 }
 
 float** verdunstungsmodellklasse::OwnGrid(const std::string& label, const std::string& file_name, int write_code,
                                           bool domain_zero, int& index) {
-    index = fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, fq::kNoFreeGridGerman);
-    float** g = matrix<float>(1, nrows, 1, ncols);
-    owned_.push_back(g);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) g[r][c] = domain_zero && InDomain(r, c) ? 0.0f : nodata;
-    RegisterGrid(index, file_name, g, nullptr, 1, label, write_code);
-    next_entry_ = index + 1;
-    return g;
+    return owned_.Own(
+        *this, label, file_name, write_code,
+        [&](int r, int c) { return domain_zero && fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata; },
+        fq::kNoFreeGridGerman, &index);
 }
 
 void verdunstungsmodellklasse::RegisterGrids() {
@@ -156,29 +150,29 @@ void verdunstungsmodellklasse::RegisterGrids() {
     layers.pot_transpiration_index.assign(n, 0);
     layers.real_transpiration_index.assign(n, 0);
     layers.pot_interception_index.assign(n, 0);
-    next_entry_ = 1;
+    owned_.next_entry = 1;
     const et_section& s = section;
     for (int i = 0; i <= L; ++i) {
         const auto at = static_cast<std::size_t>(i);
         layers.pot_transpiration[at] =
-            OwnGrid(Numbered("pot_transpiration", i), LayerFile(s.pot_transpiration.grid_file, i),
+            OwnGrid(Numbered(fq::labels::kPotTranspiration, i), LayerFile(s.pot_transpiration.grid_file, i),
                     s.pot_transpiration.write_code, true, layers.pot_transpiration_index[at]);
         layers.real_transpiration[at] =
-            OwnGrid(Numbered("real_transpiration", i), LayerFile(s.real_transpiration.grid_file, i),
+            OwnGrid(Numbered(fq::labels::kRealTranspiration, i), LayerFile(s.real_transpiration.grid_file, i),
                     s.real_transpiration.write_code, true, layers.real_transpiration_index[at]);
         layers.pot_interception[at] =
-            OwnGrid(Numbered("potential_InterceptionEvap", i), LayerFile(s.interception.grid_file, i),
+            OwnGrid(Numbered(fq::labels::kPotInterceptionEvap, i), LayerFile(s.interception.grid_file, i),
                     s.interception.write_code, true, layers.pot_interception_index[at]);
     }
-    own.potential_evaporation = OwnGrid("potential_evaporation", s.potential_evaporation.grid_file,
+    own.potential_evaporation = OwnGrid(fq::labels::kPotentialEvaporation, s.potential_evaporation.grid_file,
                                         s.potential_evaporation.write_code, true, own.potential_evaporation_index);
-    own.real_evaporation = OwnGrid("real_evaporation", s.real_evaporation.grid_file, s.real_evaporation.write_code,
+    own.real_evaporation = OwnGrid(fq::labels::kRealEvaporation, s.real_evaporation.grid_file, s.real_evaporation.write_code,
                                    true, own.real_evaporation_index);
-    own.snow_evaporation = OwnGrid("snow_evaporation", s.snow_evaporation.grid_file, s.snow_evaporation.write_code,
+    own.snow_evaporation = OwnGrid(fq::labels::kSnowEvaporation, s.snow_evaporation.grid_file, s.snow_evaporation.write_code,
                                    true, own.snow_evaporation_index);
-    own.corrected_radiation = OwnGrid("AspectCorrectedGlobalRadiation", "correctedradiation", 0, true,
+    own.corrected_radiation = OwnGrid(fq::labels::kAspectCorrectedGlobalRadiation, "correctedradiation", 0, true,
                                       own.corrected_radiation_index);
-    own.ssd_temp = OwnGrid("SSDTemp", "SSDTemp", 0, false, own.ssd_temp_index);
+    own.ssd_temp = OwnGrid(fq::labels::kSsdTemp, "SSDTemp", 0, false, own.ssd_temp_index);
 }
 
 void verdunstungsmodellklasse::CreateSeries(et_series& s, const std::string& file, int code, int precision,
@@ -190,7 +184,7 @@ void verdunstungsmodellklasse::CreateStatistics() {
     static const char* const kMethodText[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
                                               "(HAUDE)_"};
     const int m = section.method;
-    const char* method_text = m >= 1 && m <= 4 ? kMethodText[m] : kMethodText[0];
+    const char* method_text = m >= et_method::kPenmanMonteith && m <= et_method::kHaude ? kMethodText[m] : kMethodText[0];
     const et_section& s = section;
     const auto n = static_cast<std::size_t>(L) + 1;
     statistics.pot_transpiration.resize(n);
@@ -221,14 +215,14 @@ void verdunstungsmodellklasse::CreateStatistics() {
 
 void verdunstungsmodellklasse::LinkSoilStorageGrids() {
     if (method == 0) return;
-    grids.soil_storage = Required("soil_storage");
-    grids.available_soil_moisture = Required("available_soil_moisture");
+    grids.soil_storage = fq::RequiredGrid(*this, fq::labels::kSoilStorage);
+    grids.available_soil_moisture = fq::RequiredGrid(*this, fq::labels::kAvailableSoilMoisture);
 }
 
 // ---- lakes ----
 
 void verdunstungsmodellklasse::InitLakeModel(const std::string& section_key) {
-    const int lake_index = FindGridIndex("lake_codes");
+    const int lake_index = FindGridIndex(fq::labels::kLakeCodes);
     if (lake_index == 0) {
         *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
              << "Lake modelling is switched off for " << object_name << ".\n";
@@ -252,13 +246,13 @@ void verdunstungsmodellklasse::ReadOpenWater(const std::string& section_key, int
     lake.canopy_resistance = lake.leaf_area_index = lake.vegetation_cover = 0.0f;
     grids.lake_codes = gridinfo[lake_index].grid;
     grids.ponding = fq::PondingGridForLakes(*this);
-    if (lake.init_method != 1 && lake.init_method != 2) {
+    if (lake.init_method != kLakeKeepsGrids && lake.init_method != kLakeAdjustsGrids) {
         *out << "\n\n=======================================\n" << "!!!! ERROR !!!! \n\n "
              << "Error in initialization method for " << section_key << "." << "\n"
              << "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN)." << "\n"
              << "In either case, theta_soil will be set to saturated, if the cell is marked as lake and POND is > 0."
              << "\n\n=======================================\n";
-        throw kLakeInitMethod;
+        throw fq::kLakeInitMethod;
     }
 }
 
@@ -306,11 +300,7 @@ void verdunstungsmodellklasse::Release() {
         for (et_series* s : {&statistics.radiation, &statistics.real_evaporation, &statistics.potential_evaporation,
                              &statistics.snow_evaporation})
             destroy(*s);
-        for (int k = 1; k < gridmaxanzahl && gridinfo != nullptr; ++k)
-            for (float** g : owned_)
-                if (gridinfo[k].label && gridinfo[k].grid == g) UnregisterGrid(k);
-        for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
-        owned_.clear();
+        owned_.Release(*this);
         layers = et_layer_grids{};
         own = et_own_grids{};
         day_records.clear();

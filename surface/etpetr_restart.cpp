@@ -7,6 +7,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
 #include "framework/section_files.h"
 #include "framework/value_checks.h"
 #include "surface/etpetr.h"
@@ -32,7 +33,7 @@ void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::strin
         *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
              << "\n";
         std::fclose(f);
-        throw 71;
+        throw fq::kRestartFileRefused;
     };
     long zones = -1;
     if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1)
@@ -72,6 +73,6 @@ void verdunstungsmodellklasse::WriteStorageContent() {
     ArmCtrlCHandler();
     if (!written) {
         *out << "error writing storage content file " << storage_file_name_ << "\n";
-        throw 61;
+        throw fq::kResultFileFailed;
     }
 }

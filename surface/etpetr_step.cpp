@@ -42,12 +42,12 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
 
     DaylightFraction();
     // The methods of Hamon and Haude model no radiation.
-    if (section.method == 2 || section.method == 4) night_flag = 1;
+    if (section.method == et_method::kHamon || section.method == et_method::kHaude) night_flag = 1;
     PrepareSun();
     if (time_step < 720.0f) UpdateDayRecords();
-    if (section.method == 2) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
-    if (section.method == 4) factor_of_day_ = section.fh[m];
-    if (section.method == 1 && time_step > 720.0f) PrepareAmplitude(day, m);
+    if (section.method == et_method::kHamon) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
+    if (section.method == et_method::kHaude) factor_of_day_ = section.fh[m];
+    if (section.method == et_method::kPenmanMonteith && time_step > 720.0f) PrepareAmplitude(day, m);
 
     // A cell's radiation and rates (exponentials and powers) are worth some
     // twenty cheap cells: a basin of some 50,000 cells takes every thread.
@@ -131,7 +131,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
     const int first = row_extents[r].first, last = row_extents[r].last;
     const double limit = time_step * 1260.0 / 60.0 * day_fraction;
     for (int c = first; c <= last; ++c) {
-        if (!InDomain(r, c)) {
+        if (!fq::InDomain(reference_grid, r, c, nodata)) {
             for (int i = 0; i <= L; ++i) {
                 layers.pot_transpiration[static_cast<std::size_t>(i)][r][c] = nodata;
                 layers.pot_interception[static_cast<std::size_t>(i)][r][c] = nodata;
@@ -141,7 +141,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
         double corrected = 0.0, sunshine = 0.0, relative = 0.0;
         if (night_flag != 0) {
             own.ssd_temp[r][c] = nodata;
-            const int z = ZoneOf(r, c);
+            const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
             if (z >= 1 && static_cast<std::size_t>(z) < day_records.size())
                 sunshine = day_records[static_cast<std::size_t>(z)].mean;
         } else {
@@ -168,7 +168,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
         own.snow_evaporation[r][c] = 0.0f;
         // The soil model adds the real rates of every layer anew each step.
         for (int i = 0; i <= L; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
-        if (section.method == 1) {
+        if (section.method == et_method::kPenmanMonteith) {
             PenmanMonteithCell(r, c, sunshine, relative, (1.0 - albedo) * corrected);
             continue;
         }
@@ -205,7 +205,7 @@ void verdunstungsmodellklasse::GatherPotentialStatistics() {
     const std::size_t zones = day_records.size();
     if (day_sums) day_blocks_.assign(static_cast<std::size_t>(blocks.count) * zones, {0.0, 0.0, 0.0});
     fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
-        const int z = ZoneOf(r, c);
+        const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
         for (int k = 0; k <= L; ++k) {
             const auto at = static_cast<std::size_t>(k);
             // Every layer's series, so that layer 1 of an unlayered
@@ -261,7 +261,7 @@ void verdunstungsmodellklasse::ComputeSnowEvaporation(long hour, long day, long 
             }
             evaporated += fq::TakeFromSnow(snow, own.potential_evaporation[r][c]);
         }
-        stat.AddCellToBlock(b, r, c, ZoneOf(r, c), evaporated);
+        stat.AddCellToBlock(b, r, c, fq::ZoneOf(zone_code_index, reference_grid, r, c), evaporated);
     });
     stat.AddBlocks();
     stat.EndStep(year, month, day, hour);
@@ -276,7 +276,7 @@ void verdunstungsmodellklasse::ComputeRealET(long hour, long day, long month, lo
     // Inside the driver's parallel section the driver prints the line.
     if (!omp_in_parallel()) ProgressLine("real evapotranspir.", hour, day, month, year);
     if (!grids.interception_found) {
-        const int i = FindGridIndex("interception_evaporation0");
+        const int i = FindGridIndex(fq::labels::kInterceptionEvaporation0);
         if (i > 0) {
             grids.interception_evaporation = gridinfo[i].grid;
             grids.interception_found = true;
@@ -288,7 +288,7 @@ void verdunstungsmodellklasse::ComputeRealET(long hour, long day, long month, lo
     const std::vector<zonalstatistic*> series = RealSeries();
     for (zonalstatistic* s : series) s->StartBlocks(blocks);
     fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
-        const int z = ZoneOf(r, c);
+        const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
         for (int k = 1; k <= L; ++k) {
             const auto at = static_cast<std::size_t>(k);
             statistics.real_transpiration[at].series->AddCellToBlock(
@@ -326,11 +326,11 @@ void verdunstungsmodellklasse::ComputeRealETFromSoilStorage(long hour, long day,
     float** total = layers.real_transpiration[0];
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) {
+            if (!fq::InDomain(reference_grid, r, c, nodata)) {
                 for (float** g : layers.real_transpiration) g[r][c] = nodata;
                 continue;
             }
-            const int z = ZoneOf(r, c);
+            const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
             float& theta = grids.soil_storage[r][c];
             const double capacity = grids.available_soil_moisture[r][c];
             const double rho = capacity > 0.0 ? theta : 1.0;

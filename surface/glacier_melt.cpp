@@ -17,7 +17,7 @@ glacier_cell_result GlacierCell(const glacier_parameters& p, const glacier_cell_
     const float excess = t - p.T0;
     const float spd = p.steps_per_day;
     if (s.solid > 0.0f) {
-        const float m = p.method == 1 ? p.DDFsnow * excess / spd
+        const float m = p.method == glacier_method::kDegreeDay ? p.DDFsnow * excess / spd
                                       : (p.MF / spd + p.snow_radiation_factor * in.radiation) * excess;
         const snow_release w = ReleaseWater(s, m, p.CWH);
         r.outflow = w.outflow;
@@ -28,7 +28,7 @@ glacier_cell_result GlacierCell(const glacier_parameters& p, const glacier_cell_
         }
         return r;
     }
-    if (p.method == 1) {
+    if (p.method == glacier_method::kDegreeDay) {
         if (in.surface == kIce) r.ice = p.DDFice * excess / spd;
         else r.firn = p.DDFfirn * excess / spd;
     } else {

@@ -8,8 +8,14 @@ namespace fq {
 inline constexpr int kIce = 1;
 inline constexpr int kFirn = 2;
 
+// The glacier melt methods of [ice_firn].
+namespace glacier_method {
+inline constexpr int kDegreeDay = 1;  // degree-day factors
+inline constexpr int kRadiation = 2;  // melt factor plus radiation
+}  // namespace glacier_method
+
 struct glacier_parameters {
-    int method = 1;        // 1 degree-day factors, 2 melt factor plus radiation
+    int method = glacier_method::kDegreeDay;
     float DDFice = 0.0f;   // [mm / (deg C day)]
     float DDFfirn = 0.0f;
     float DDFsnow = 0.0f;

@@ -20,10 +20,10 @@ interception_layer_result InterceptLayer(const interception_layer_input& in, int
         r.throughfall += r.overflow;
         state.storage = in.capacity;
     }
-    if (in.method == 1) {
+    if (in.method == interception_method::kFromTranspiration) {
         r.evaporation = std::min(state.storage, state.pot_transpiration);
         r.transpiration_taken = r.evaporation;
-    } else if (in.method == 2) {
+    } else if (in.method == interception_method::kOwnPotential) {
         r.evaporation = std::min(state.storage, in.pot_interception);
         r.transpiration_taken = std::min(r.evaporation, state.pot_transpiration);
     }

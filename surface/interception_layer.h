@@ -13,6 +13,12 @@ namespace fq {
 // gives none (intercep_cap negative).
 double InterceptionCapacity(double intercep_cap, double lai, double sidicke);
 
+// The section's methods: what the leaves' water evaporates against.
+namespace interception_method {
+inline constexpr int kFromTranspiration = 1;  // the potential transpiration, which it takes
+inline constexpr int kOwnPotential = 2;       // its own potential, taken from the transpiration up to it
+}  // namespace interception_method
+
 // Evaporation from the storage: method 1 within the potential transpiration,
 // method 2 within the potential interception evaporation, the transpiration
 // then losing at most what it still holds; any other method evaporates
@@ -22,7 +28,7 @@ struct interception_layer_input {
     double cover = 0.0;     // vegetation cover, 0..1
     double capacity = 0.0;  // what the layer can hold
     double pot_interception = 0.0;
-    int method = 1;
+    int method = 1;  // interception_method
 };
 
 // What a layer holds and may still transpire, carried in and out.

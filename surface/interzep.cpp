@@ -6,19 +6,18 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
+#include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "framework/tracer_storage_start.h"
+#include "framework/vegetation_layers.h"
 #include "surface/layer_file_name.h"
 #include "framework/zone_series.h"
 
 namespace {
-
-// The soil model refuses such a cell with the same code.
-constexpr int kNoLanduseEntry = 199;
 
 std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
@@ -32,15 +31,14 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        N = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-        if (N < 1) N = 1;
+        N = fq::VegetationLayers(multilayer_table);
         ReadSection();
         fq::CloseControlFile(*this, control_file_path,
                              {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
         LookUpGrids();
         CheckLanduseCodes();
         RegisterGrids();
-        const int ice = FindGridIndex("ice_firn");
+        const int ice = FindGridIndex(fq::labels::kIceFirn);
         ice_firn = ice > 0 ? gridinfo[ice].grid : nullptr;
         const auto n = static_cast<std::size_t>(N) + 1;
         scratch_.assign(1, cell_scratch{std::vector<fq::vegetation_layer>(n), std::vector<fq::interception_layer_state>(n),
@@ -78,18 +76,18 @@ void interzeptionsmodellklasse::LookUpGrids() {
     layers.resize(static_cast<std::size_t>(N) + 1);
     for (int i = 1; i <= N; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        l.landuse = Required(Numbered("landuse", i));
-        l.leaf_area_index = Required(Numbered("leaf_area_index", i));
-        l.coverage = Required(Numbered("vegetation_coverage_degree", i));
+        l.landuse = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, i));
+        l.leaf_area_index = fq::RequiredGrid(*this, Numbered(fq::labels::kLeafAreaIndex, i));
+        l.coverage = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, i));
     }
     for (int i = 0; i <= N; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        l.pot_transpiration = Required(Numbered("pot_transpiration", i));
-        l.pot_interception = Required(Numbered("potential_InterceptionEvap", i));
-        l.real_transpiration = Required(Numbered("real_transpiration", i));
+        l.pot_transpiration = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, i));
+        l.pot_interception = fq::RequiredGrid(*this, Numbered(fq::labels::kPotInterceptionEvap, i));
+        l.real_transpiration = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, i));
     }
-    water_input = gridinfo[GetGridIndex("snowcover_outflow", "precipitation", "ungueltiger_Name")].grid;
-    elevation = Required("[elevation_model]");
+    water_input = gridinfo[GetGridIndex(fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation, "ungueltiger_Name")].grid;
+    elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
 }
 
 void interzeptionsmodellklasse::CheckLanduseCodes() {
@@ -101,37 +99,46 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
         for (int r = 1; r <= nrows; ++r)
             for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
                 // A land use not above nodata is bare ground.
-                if (!InDomain(r, c) || !(g[r][c] > nodata) || fq::LandusePosition(g[r][c], count) > 0) continue;
-                const int entry = FindGridIndex(Numbered("landuse", i));
+                if (!fq::InDomain(reference_grid, r, c, nodata) || !(g[r][c] > nodata) || fq::LandusePosition(g[r][c], count) > 0) continue;
+                const int entry = FindGridIndex(Numbered(fq::labels::kLanduse, i));
                 *out << "[" << object_name << "]: landuse" << i << " grid "
                      << (entry > 0 ? gridinfo[entry].file_name : std::string())
                      << ": row " << r << ", column " << c << " holds " << g[r][c]
                      << ", which is no entry of the land use table (1 to " << count << ")\n";
-                throw kNoLanduseEntry;
+                throw fq::kGridCodeNoEntry;  // the soil model refuses such a cell with the same code
             }
     }
 }
 
 void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string& label, const std::string& file,
                                         int write_code, bool read) {
-    g.index = fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, fq::kNoFreeGridGerman);
-    next_entry_ = g.index + 1;
     if (read) {
+        // A full table is reported before the file is read.
+        fq::TakeFreeGridEntry(*out, gridinfo, owned_.next_entry, fq::kNoFreeGridGerman);
         ReadGrid(file, &g.grid, 1, true, true);
         // The water held on the leaves of a previous run.
         fq::value_place p;
         p.file = file;
         p.name = label;
-        fq::CheckGridCells(
-            *out, g.grid, nrows, ncols, nodata,
-            [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); }, fq::kNonNegative, p,
-            fq::kGridValueRefused);
+        try {
+            fq::CheckGridCells(
+                *out, g.grid, nrows, ncols, nodata,
+                [&](long r, long c) {
+                    return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+                },
+                fq::kNonNegative, p, fq::kGridValueRefused);
+        } catch (int) {
+            FreeMatrix(g.grid, 1, nrows, 1, ncols);
+            g.grid = nullptr;
+            throw;
+        }
+        owned_.Adopt(*this, g.grid, label, file, write_code, fq::kNoFreeGridGerman, &g.index);
     } else {
-        g.grid = matrix<float>(1, nrows, 1, ncols);
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) g.grid[r][c] = InDomain(r, c) ? 0.0f : nodata;
+        g.grid = owned_.Own(
+            *this, label, file, write_code,
+            [&](int r, int c) { return fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata; },
+            fq::kNoFreeGridGerman, &g.index);
     }
-    RegisterGrid(g.index, file, g.grid, nullptr, 1, label, write_code);
 }
 
 void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::string& file, int code,
@@ -140,15 +147,15 @@ void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::
 }
 
 void interzeptionsmodellklasse::RegisterGrids() {
-    next_entry_ = fq::TakeFreeGridEntry(*out, gridinfo, 1, fq::kNoFreeGridGerman);
+    owned_.next_entry = fq::TakeFreeGridEntry(*out, gridinfo, 1, fq::kNoFreeGridGerman);
     const interception_section& s = section;
     for (int i = 0; i <= N; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        OwnGrid(l.storage, Numbered("interception_storage", i), fq::LayerFileName(s.storage.grid_file, i),
+        OwnGrid(l.storage, Numbered(fq::labels::kInterceptionStorage, i), fq::LayerFileName(s.storage.grid_file, i),
                 s.storage.write_code, s.readgrid == 1);
-        OwnGrid(l.evaporation, Numbered("interception_evaporation", i), fq::LayerFileName(s.evaporation.grid_file, i),
+        OwnGrid(l.evaporation, Numbered(fq::labels::kInterceptionEvaporation, i), fq::LayerFileName(s.evaporation.grid_file, i),
                 s.evaporation.write_code, false);
-        OwnGrid(l.throughfall, Numbered("throughfall", i), fq::LayerFileName(s.throughfall.grid_file, i),
+        OwnGrid(l.throughfall, Numbered(fq::labels::kThroughfall, i), fq::LayerFileName(s.throughfall.grid_file, i),
                 s.throughfall.write_code, false);
         CreateSeries(l.evaporation.statistics, fq::LayerFileName(s.evaporation.statistics_file, i),
                      s.evaporation.statistics_code, Numbered("interception_evaporation_in_mm_layer_", i) + "_");
@@ -195,7 +202,7 @@ void interzeptionsmodellklasse::RegisterTracerStores(int j) {
             p.name = fq::TracerStorageLabel(j, object_name) + "_layer_" + std::to_string(i);
             fq::CheckGridCells(
                 *out, s.grid[at], nrows, ncols, nodata,
-                [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); }, fq::kAnyFinite,
+                [&](long r, long c) { return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); }, fq::kAnyFinite,
                 p, fq::kGridValueRefused);
         } else {
             s.grid[at] = matrix<float>(1, nrows, 1, ncols);
@@ -239,12 +246,10 @@ void interzeptionsmodellklasse::Release() {
                 if (g->statistics.series) g->statistics.series->Destroy();
                 g->statistics.series.reset();
                 g->statistics.zones.clear();
-                if (g->index > 0 && gridinfo != nullptr && gridinfo[g->index].grid == g->grid)
-                    UnregisterGrid(g->index);
-                if (g->grid != nullptr) FreeMatrix(g->grid, 1, nrows, 1, ncols);
                 g->grid = nullptr;
                 g->index = 0;
             }
+        owned_.Release(*this);
         layers.clear();
     }
     water_input = elevation = ice_firn = nullptr;

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
@@ -66,6 +71,13 @@ struct interception_layer_grids {
     interception_grid evaporation, storage, throughfall;
 };
 
+// needs (fq::labels): per layer 1..N kLanduse, kLeafAreaIndex,
+//   kVegetationCoverage; per layer 0..N kPotTranspiration,
+//   kPotInterceptionEvap, kRealTranspiration; kSnowcoverOutflow or
+//   kPrecipitation; kElevationModel; kIceFirn when there are glaciers; per
+//   tracer the input flux of the snow model, the irrigation or the input.
+// provides: per layer 0..N kInterceptionStorage, kInterceptionEvaporation,
+//   kThroughfall; per tracer the storages of layers 2..N.
 class interzeptionsmodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 33 a grid missing, 199 a land
@@ -100,15 +112,12 @@ private:
     void ReadOutputLines(interception_output_lines& lines, const char* grid_label, const char* code_label,
                          const char* statistics_label);
     void LookUpGrids();
-    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
     void CheckLanduseCodes();
     void RegisterGrids();
     void OwnGrid(interception_grid& g, const std::string& label, const std::string& file, int write_code,
                  bool read);
     void CreateSeries(interception_series& s, const std::string& file, int code, const std::string& entity);
 
-    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
-    int ZoneOf(int r, int c) const { return zone_code_index[static_cast<int>(reference_grid[r][c])]; }
     // Compared as floats, as the soil model does: an int cast of a large
     // nodata value is undefined.
     bool Glacier(int r, int c) const { return ice_firn != nullptr && ice_firn[r][c] != nodata; }
@@ -142,7 +151,7 @@ private:
     // from the parallel pass for the ordered one (cell by cell, tracer by
     // tracer; rows 1..nrows of ncols + 1 columns).
     std::vector<fq::interception_tracer_statistic> tracer_cell_statistics_;
-    int next_entry_ = 1;
+    fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "control/landuse_parameter_grids.h"
+#include "framework/error_codes.h"
 #include "framework/parallel_errors.h"
 #include "framework/row_blocks.h"
 #include "framework/tracer_info.h"
@@ -23,9 +24,9 @@ void interzeptionsmodellklasse::Step(long hour, long day, long month, long year)
     fq::ParallelFor(1, nrows, ncols, [&](long row) {
         const int r = static_cast<int>(row);
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        if (t >= scratch_.size()) throw 103;
+        if (t >= scratch_.size()) throw fq::kUnexpectedFailure;
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) OutsideCell(r, c);
+            if (!fq::InDomain(reference_grid, r, c, nodata)) OutsideCell(r, c);
             else if (Glacier(r, c)) GlacierWater(r, c, scratch_[t]);
             else VegetationWater(r, c, scratch_[t]);
         }
@@ -36,8 +37,8 @@ void interzeptionsmodellklasse::Step(long hour, long day, long month, long year)
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
         for (int r = first_row; r <= last_row; ++r)
             for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                if (!InDomain(r, c)) continue;
-                const int z = ZoneOf(r, c);
+                if (!fq::InDomain(reference_grid, r, c, nodata)) continue;
+                const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
                 if (Glacier(r, c)) GlacierStatistics(b, r, c, z);
                 else VegetationStatistics(b, r, c, z);
             }

@@ -9,13 +9,14 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
+#include "framework/vegetation_layers.h"
 #include "framework/error_codes.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "surface/irrigation_amount.h"
 
 namespace {
 
-constexpr int kRoutingMissing = 60;
 constexpr const char* kNeedsRouting = "if irrigation is modelled, also routing has to be modelled!";
 
 // The index of a whole number held in a grid cell within 1..last, else 0;
@@ -38,7 +39,7 @@ irrigationclass::irrigationclass(int& status, std::ostream& os, statistics_regis
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
         types = irrigation_table != nullptr ? irrigation_table[0].code : 0;
-        vegetation_layers = multilayer_table != nullptr ? std::max(1, multilayer_table[1].layer_count) : 1;
+        vegetation_layers = fq::VegetationLayers(multilayer_table);
         ReadSection();
         fq::CloseControlFile(*this, control_file_path, {"error opening ", "Fehler beim schliessen ", "\n"});
         LookUpGrids();
@@ -61,14 +62,14 @@ void irrigationclass::ReadSection() {
 }
 
 void irrigationclass::LookUpGrids() {
-    grids.precipitation = Required("precipitation");
-    grids.codes = Required("irrigation_codes");
-    grids.max_pumping = Required("Max_Pumping");
-    grids.amounts = Required("irrigation_amounts");
-    grids.sb_1 = Required("SB_1_grid");
-    grids.sb_low = Required("SBLOW_grid");
-    grids.sb_high = Required("SBHIGH_grid");
-    grids.root_depth1 = Required("root_depth1");
+    grids.precipitation = fq::RequiredGrid(*this, fq::labels::kPrecipitation);
+    grids.codes = fq::RequiredGrid(*this, fq::labels::kIrrigationCodes);
+    grids.max_pumping = fq::RequiredGrid(*this, fq::labels::kMaxPumping);
+    grids.amounts = fq::RequiredGrid(*this, fq::labels::kIrrigationAmounts);
+    grids.sb_1 = fq::RequiredGrid(*this, fq::labels::kSb1);
+    grids.sb_low = fq::RequiredGrid(*this, fq::labels::kSbLow);
+    grids.sb_high = fq::RequiredGrid(*this, fq::labels::kSbHigh);
+    grids.root_depth1 = fq::RequiredGrid(*this, fq::labels::kRootDepth1);
 }
 
 // Zone values that are no subbasin code and irrigation codes beyond the
@@ -78,14 +79,14 @@ void irrigationclass::MapCells() {
     subbasin_of_.assign(size, 0);
     type_of_.assign(size, 0);
     bool soil_rule = false;
-    for (int k = 1; k <= types; ++k) soil_rule = soil_rule || irrigation_table[k].method == 3;
-    float** soil_types = soil_rule ? Required("soil_types") : nullptr;
+    for (int k = 1; k <= types; ++k) soil_rule = soil_rule || irrigation_table[k].method == fq::irrigation_method::kSoilMoisture;
+    float** soil_types = soil_rule ? fq::RequiredGrid(*this, fq::labels::kSoilTypes) : nullptr;
     const int soil_entries = soil_table != nullptr ? soil_table[0].code : 0;
     if (soil_rule) theta_sat_.assign(size, 0.0f);
     long outside = 0, untyped = 0;
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
+            if (!fq::InDomain(reference_grid, r, c, nodata)) continue;
             const float zone = reference_grid[r][c];
             const int z = IndexOf(zone, largest_zone_code, zone_code_index);
             if (z < 1 && outside++ == 0)
@@ -99,7 +100,7 @@ void irrigationclass::MapCells() {
                      << ", which is no type of the irrigation table (1 to " << types
                      << "): such cells are not irrigated\n";
             type_of_[At(r, c)] = k;
-            if (soil_rule && k > 0 && irrigation_table[k].method == 3) {
+            if (soil_rule && k > 0 && irrigation_table[k].method == fq::irrigation_method::kSoilMoisture) {
                 const int s = IndexOf(soil_types[r][c], soil_entries, nullptr);
                 if (s < 1) continue;
                 const soil_class& soil = soil_table[s];
@@ -148,7 +149,7 @@ void irrigationclass::SetMaxirrig(irrigation_supply_array m, irrigation_supply_a
         *out << kNeedsRouting
              << (m == nullptr ? "\n(Adress of array maxirrig[] is NULL\n"
                               : "\n(Adress of array maxirrigFromReservoirs[] is NULL\n");
-        throw kRoutingMissing;
+        throw fq::kRoutingMissing;
     }
     maxirrig = m;
     maxirrig_from_reservoirs = from_reservoirs;
@@ -158,7 +159,7 @@ void irrigationclass::SetRoutingTarget(routing_target* t) {
     if (method == 0) return;
     if (t == nullptr) {
         *out << kNeedsRouting << " " << "\n(Adress of array routing-target is NULL)\n";
-        throw kRoutingMissing;
+        throw fq::kRoutingMissing;
     }
     target = t;
 }
@@ -167,7 +168,7 @@ void irrigationclass::SetAbfrel(abfrel* a) {
     if (method == 0) return;
     if (a == nullptr) {
         *out << kNeedsRouting << " \n(Adress of array abfrel is NULL)\n";
-        throw kRoutingMissing;
+        throw fq::kRoutingMissing;
     }
     area = a;
 }
@@ -182,7 +183,7 @@ void irrigationclass::SetupTracers(int& status, int count, tracer_info* table, s
     if (status != 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
         for (int j = 1; j <= tracer_count; ++j)
-            tracer_records[j].input_flux_grid = Required(fq::TracerFluxLabel(j, "input"));
+            tracer_records[j].input_flux_grid = fq::RequiredGrid(*this, fq::TracerFluxLabel(j, "input"));
     });
 }
 
@@ -190,7 +191,7 @@ void irrigationclass::LinkTracerStorage() {
     if (method == 0 || tracer_count < 1) return;
     soil_storage.assign(static_cast<std::size_t>(tracer_count) + 1, nullptr);
     for (int j = 1; j <= tracer_count; ++j)
-        soil_storage[static_cast<std::size_t>(j)] = Required(fq::TracerStorageLabel(j, "unsatzon_model"));
+        soil_storage[static_cast<std::size_t>(j)] = fq::RequiredGrid(*this, fq::TracerStorageLabel(j, "unsatzon_model"));
 }
 
 void irrigationclass::ReleaseTracers() {

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 #include "framework/riverflow_table.h"
 #include "framework/row_blocks.h"
 #include "framework/runoff_arrays.h"
@@ -44,6 +48,12 @@ struct irrigation_grids {
     float** root_depth1 = nullptr;
 };
 
+// needs (fq::labels): kPrecipitation, kIrrigationCodes, kMaxPumping,
+//   kIrrigationAmounts, kSb1, kSbLow, kSbHigh, kRootDepth1, kSoilTypes (for
+//   the soil-moisture rule); per tracer the input flux and the soil model's
+//   storage.
+// provides: no grid of its own; the soil model's runoff (Qg) and the
+//   withdrawals of the routing are handed over by the driver.
 class irrigationclass : public teilmodellklasse {
 public:
     // ctx carries the soil model's subbasin data in its zone fields. Status
@@ -111,8 +121,6 @@ private:
     double Weight(int r, int c) const;
     // Reference area of a TG's reservoirs over the subbasin's own area.
     double ReservoirAreaRatio(int z) const;
-    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
-    bool InDomain(int r, int c) const { return reference_grid[r][c] > nodata; }
     std::size_t At(int r, int c) const {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(ncols + 1) + static_cast<std::size_t>(c);
     }

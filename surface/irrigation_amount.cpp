@@ -33,13 +33,14 @@ double GroundwaterLimited(double amount, double max_pumping) {
 
 double CellIrrigationAmount(const irrigation_cell_input& in) {
     const irrigation_type_class* t = in.type;
-    if (t == nullptr || t->method < 1 || (t->origin != 1 && t->origin != 2)) return 0.0;
+    if (t == nullptr || t->method < irrigation_method::kDates ||
+        (t->origin != irrigation_origin::kGroundwater && t->origin != irrigation_origin::kSurfaceWater)) return 0.0;
     double amount = in.soil.current;
-    if (t->method == 3)
+    if (t->method == irrigation_method::kSoilMoisture)
         amount = SoilMoistureAmount(in.soil);
-    else if (t->method == 1 || t->method == 2)
+    else if (t->method == irrigation_method::kDates || t->method == irrigation_method::kPhrases)
         amount = ScheduledAmount(*t, in.month, in.day, in.soil.dt);
-    return t->origin == 1 ? GroundwaterLimited(amount, in.max_pumping) : amount;
+    return t->origin == irrigation_origin::kGroundwater ? GroundwaterLimited(amount, in.max_pumping) : amount;
 }
 
 }  // namespace fq

@@ -1,12 +1,13 @@
 #include "surface/lake_ponding_grid.h"
 
 #include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 #include "framework/modelobject.h"
 
 namespace fq {
 
 float** PondingGridForLakes(modelobject& owner) {
-    for (const char* label : {"ponding_storage", "ponding_storage_top"}) {
+    for (const char* label : {fq::labels::kPondingStorage, fq::labels::kPondingStorageTop}) {
         const int i = owner.FindGridIndex(label);
         if (i > 0) return owner.gridinfo[i].grid;
     }

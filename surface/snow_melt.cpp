@@ -38,7 +38,7 @@ snow_part_result PartitionAndMelt(const snow_parameters& p, const snow_part_inpu
     s.liquid += (1.0f - r.snow_fraction) * in.precipitation * in.weight;
 
     if (t <= p.T0) {
-        if (p.method > 2) {
+        if (p.method > snow_method::kWind) {
             const float refreeze = std::fabs(p.CRFR * in.radiation_melt_factor * (t - p.T0) / spd) * in.weight;
             if (s.liquid >= refreeze) {
                 s.liquid -= refreeze;
@@ -63,7 +63,7 @@ snow_part_result PartitionAndMelt(const snow_parameters& p, const snow_part_inpu
         break;
     default:  // 3, 4 and above as 4
         if (in.precipitation > 2.4f / spd) {
-            const float e = p.method == 3 ? SaturationVapourPressureIce(t) : in.vapour_pressure;
+            const float e = p.method == snow_method::kRadiation ? SaturationVapourPressureIce(t) : in.vapour_pressure;
             r.potential_melt = RainOnSnowMelt(in, w, e, spd);
         } else {
             r.potential_melt = in.exposure * in.radiation_melt_factor * excess / spd * in.weight;

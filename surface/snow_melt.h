@@ -11,8 +11,16 @@ struct snow_storage {
     float liquid = 0.0f;
 };
 
+// The melt methods of [snow_model].
+namespace snow_method {
+inline constexpr int kDegreeDay = 1;
+inline constexpr int kWind = 2;            // degree-day with wind
+inline constexpr int kRadiation = 3;       // with radiation, vapour pressure over ice
+inline constexpr int kRadiationVapour = 4;  // as 3 with the measured vapour pressure
+}  // namespace snow_method
+
 struct snow_parameters {
-    int method = 1;          // 1 degree-day, 2 wind-dependent, 3 radiation, 4 as 3 with measured vapour pressure
+    int method = snow_method::kDegreeDay;
     float transzone = 0.0f;  // half width of the rain/snow transition [deg C]
     float T0R = 0.0f;        // rain/snow threshold
     float T0 = 0.0f;         // melt threshold

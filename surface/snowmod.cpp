@@ -7,15 +7,17 @@
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
+#include "framework/error_codes.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/registered_grid_check.h"
+#include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "framework/vegetation_layers.h"
 #include "surface/lake_ponding_grid.h"
 #include "surface/snow_cover_indicators.h"
 
 namespace {
 
-constexpr int kGlacierMethodError = 70;
 const char* const kCloseTexts[] = {"error opening ", "Fehler beim schliessen ", "\n"};
 
 }  // namespace
@@ -28,23 +30,22 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
         grids.elevation = gridinfo[2].grid;
-        landuse_layers = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-        if (landuse_layers < 1) landuse_layers = 1;
+        landuse_layers = fq::VegetationLayers(multilayer_table);
         ReadSection();
         fq::CloseControlFile(*this, control_file_path, {kCloseTexts[0], kCloseTexts[1], kCloseTexts[2]});
         readgrid = section.readgrid;
         CreateStatistics();
         rmf_amplitude = (section.RMFMAX - section.RMFMIN) * 0.5f;
         rmf_mean = rmf_amplitude + section.RMFMIN;
-        grids.albedo = Required("albedo");
+        grids.albedo = fq::RequiredGrid(*this, fq::labels::kAlbedo);
         fq::CheckTableAlbedo(*this, landuse_table);
-        fq::CheckRegisteredGrid(*this, "albedo", fq::GridValueBounds("albedo"),
-                                [&](long r, long c) { return InDomain(static_cast<int>(r), static_cast<int>(c)); });
+        fq::CheckRegisteredGrid(*this, fq::labels::kAlbedo, fq::GridValueBounds(fq::labels::kAlbedo),
+                                [&](long r, long c) { return fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); });
         grids.landuse.assign(static_cast<std::size_t>(landuse_layers) + 1, nullptr);
         for (int l = 1; l <= landuse_layers; ++l)
-            grids.landuse[static_cast<std::size_t>(l)] = Required("landuse" + std::to_string(l));
-        if (FindGridIndex("ice_firn") > 0) {
-            grids.ice_firn = gridinfo[FindGridIndex("ice_firn")].grid;
+            grids.landuse[static_cast<std::size_t>(l)] = fq::RequiredGrid(*this, fq::labels::kLanduse + std::to_string(l));
+        if (FindGridIndex(fq::labels::kIceFirn) > 0) {
+            grids.ice_firn = gridinfo[FindGridIndex(fq::labels::kIceFirn)].grid;
             ReadGlacierSection();
             CreateGlacierStatistics();
             FindGlacierZones();
@@ -73,7 +74,7 @@ void schneemodellklasse::ReadSection() {
     snow_section& s = section;
     fq::snow_parameters& p = s.melt;
     ReadValue(f, p.method, "Methode fuer ", rest);
-    if (p.method < 1) {
+    if (p.method < fq::snow_method::kDegreeDay) {
         *out << "[" << object_name << "] of " << control_file_path << ": melt method " << p.method
              << " is none of 1 (degree-day), 2 (wind), 3 (radiation) or 4 (radiation, vapour pressure)\n";
         ControlFileError("Methode fuer ", object_name);
@@ -128,10 +129,10 @@ void schneemodellklasse::ReadGlacierSection() {
     std::string& rest = line_buffer;
     glacier_section& g = glacier_settings;
     ReadValue(f, g.method, "Glacier-Method for ", rest);
-    if (g.method != 1 && g.method != 2) {
+    if (g.method != fq::glacier_method::kDegreeDay && g.method != fq::glacier_method::kRadiation) {
         *out << "error: method for glacier melt must be 1 (t-index)\n or 2 (t-index with correction by "
                 "radiation)\n";
-        throw kGlacierMethodError;
+        throw fq::kMethodNotAllowed;
     }
     ReadInRange(f, g.DDFice, "DDFice  for ", rest, fq::kNonNegative, "[ice_firn]");
     ReadInRange(f, g.DDFfirn, "DDFfirn for ", rest, fq::kNonNegative, "[ice_firn]");
@@ -159,7 +160,7 @@ void schneemodellklasse::ReadGlacierSection() {
     glacier.snow_radiation_mean = glacier.snow_radiation_amplitude + g.Asnow_min;
     glacier.ice_radiation_amplitude = (g.Aice_max - g.Aice_min) * 0.5f;
     glacier.ice_radiation_mean = glacier.ice_radiation_amplitude + g.Aice_min;
-    if (g.method == 2) grids.global_radiation = Required("global_radiation");
+    if (g.method == fq::glacier_method::kRadiation) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
 }
 
 void schneemodellklasse::FindGlacierZones() {
@@ -187,17 +188,17 @@ void schneemodellklasse::FindGlacierZones() {
 
 void schneemodellklasse::LookUpGrids() {
     const int m = section.melt.method;
-    if (m > 3) grids.vapour_pressure = Required("vapor_pressure");
-    if (m > 1) grids.wind_speed = Required("wind_speed");
-    grids.temperature = gridinfo[GetGridIndex("corr_temperature", "temperature", "temperature")].grid;
-    grids.precipitation = Required("precipitation");
-    grids.night_temperature = time_step > 720.0f ? Required("temperature_night") : grids.temperature;
+    if (m > fq::snow_method::kRadiation) grids.vapour_pressure = fq::RequiredGrid(*this, fq::labels::kVapourPressure);
+    if (m > fq::snow_method::kDegreeDay) grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
+    grids.temperature = gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
+    grids.precipitation = fq::RequiredGrid(*this, fq::labels::kPrecipitation);
+    grids.night_temperature = time_step > 720.0f ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.temperature;
 }
 
 // ---- lakes ----
 
 void schneemodellklasse::InitLakeModel(const std::string& section_key) {
-    if (FindGridIndex("lake_codes") == 0) {
+    if (FindGridIndex(fq::labels::kLakeCodes) == 0) {
         *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
              << "Lake modelling is switched off for " << object_name << ".\n";
         return;
@@ -206,7 +207,7 @@ void schneemodellklasse::InitLakeModel(const std::string& section_key) {
     FindSection(section_key, true);
     ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
     if (lake_flag != 0) {
-        grids.lake_codes = Required("lake_codes");
+        grids.lake_codes = fq::RequiredGrid(*this, fq::labels::kLakeCodes);
         grids.ponding = fq::PondingGridForLakes(*this);
     }
     file.Keep();
@@ -237,7 +238,7 @@ void schneemodellklasse::SetSubbasinCodeIndex(const int* code_index, int largest
         if (index < 1) {
             *out << "[" << object_name << "]: the glacier zone " << code << " of \"ice_firn\" is no subbasin of "
                  << "the soil model; the zone grid and \"zonegrid_soilmodel\" must hold the same glacier codes\n";
-            throw 57;
+            throw fq::kZonesDoNotFit;
         }
         glacier.subbasin[at] = index;
     }
@@ -271,9 +272,8 @@ void schneemodellklasse::SetupTracers(int& status, int count, tracer_info* table
     if (status != 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
-            const std::string n = std::to_string(j);
-            const int i = GetGridIndex("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",
-                                       "concflux_tracer_" + n + "_none");
+            const int i = GetGridIndex(fq::TracerFluxLabel(j, "irrigation"), fq::TracerFluxLabel(j, "input"),
+                                       fq::TracerFluxLabel(j, "none"));
             tracer_records[j].input_flux_grid = gridinfo[i].grid;
         }
     });

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/cell_zone.h"
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
+#include "framework/grid_labels.h"
+#include "framework/submodel_grids.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
@@ -46,7 +51,7 @@ struct snow_section {
 
 // Lines 1..22 of [ice_firn].
 struct glacier_section {
-    int method = 1;
+    int method = fq::glacier_method::kDegreeDay;
     float DDFice = 0.0f, DDFfirn = 0.0f, DDFsnow = 0.0f, MF = 0.0f;
     float Aice_min = 0.0f, Aice_max = 0.0f, Asnow_min = 0.0f, Asnow_max = 0.0f;
     fq::glacier_recessions k;
@@ -112,6 +117,15 @@ struct glacier_state {
     float snow_radiation_factor = 0.0f, ice_radiation_factor = 0.0f;  // of the step
 };
 
+// needs (fq::labels): kCorrTemperature or kTemperature, kTemperatureNight
+//   (steps above 720 minutes), kPrecipitation, kWindSpeed (melt methods 2
+//   to 4), kVapourPressure (method 4), kAlbedo, kLanduse per layer, kIceFirn
+//   (optional: glaciers) with kGlobalRadiation (glacier method 2),
+//   kLakeCodes with kPondingStorage or kPondingStorageTop when there are.
+// provides: kSnowStorageSolid, kSnowStorageLiquid, kSnowStorageTotal,
+//   kDaysSnow, kSnowAge, kSnowRate, kRainRate, kSnowcoverOutflow,
+//   kMeltFromSnowcover, with glaciers kMeltFromFirn and kMeltFromIce;
+//   kSnowAlbedo (an entry of the albedo grid, for the restart).
 class schneemodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 17 an unreadable line or a
@@ -177,7 +191,6 @@ private:
     void CreateGlacierStatistics();
     void CreateSeries(snow_series& s, const snow_statistics_line& line, int precision, const std::string& entity);
     void FindGlacierZones();
-    float** Required(const std::string& label) { return gridinfo[GetGridIndex(label)].grid; }
     std::vector<snow_series*> SnowSeries();
     std::vector<snow_series*> AllSeries();
 
@@ -195,9 +208,8 @@ private:
         return lake_flag != 0 && grids.lake_codes != nullptr && grids.ponding != nullptr &&
                grids.lake_codes[r][c] > 0.0f && grids.ponding[r][c] > 0.0f;
     }
-    bool InDomain(int r, int c) const { return reference_grid[r][c] != nodata; }
 
-    std::vector<float**> owned_;
+    fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

@@ -10,15 +10,18 @@
 #include "surface/snowmod.h"
 
 float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next) {
-    const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
+    owned_.next_entry = next;
+    int index = 0;
     float** g = nullptr;
     if (read) {
+        // A full table is reported before the file is read.
+        fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
         ReadGrid(line.file, &g, 1, true, true);
         // The storages of a previous run hold water, and the snow age is
         // days since the last snowfall (a negative one lifts the albedo
         // above 1); the other state grids (days, rates) any finite number.
-        const bool non_negative = label == "snowstorage_solid" || label == "snowstorage_liquid" ||
-                                  label == "snow_storage_total" || label == "snow_age";
+        const bool non_negative = label == fq::labels::kSnowStorageSolid || label == fq::labels::kSnowStorageLiquid ||
+                                  label == fq::labels::kSnowStorageTotal || label == fq::labels::kSnowAge;
         fq::value_place p;
         p.file = line.file;
         p.name = label;
@@ -27,23 +30,27 @@ float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_li
                 *out, g, nrows, ncols, nodata,
                 [&](long r, long c) {
                     return c >= row_extents[r].first && c <= row_extents[r].last &&
-                           InDomain(static_cast<int>(r), static_cast<int>(c));
+                           fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
                 },
                 non_negative ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
         } catch (int) {
             FreeMatrix(g, 1, nrows, 1, ncols);
             throw;
         }
+        owned_.Adopt(*this, g, label, line.file, line.write_code, fq::kNoFreeGridGerman, &index);
     } else {
-        g = matrix<float>(1, nrows, 1, ncols);
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c)
-                g[r][c] = c >= row_extents[r].first && c <= row_extents[r].last && InDomain(r, c) ? 0.0f : nodata;
+        g = owned_.Own(
+            *this, label, line.file, line.write_code,
+            [&](int r, int c) {
+                return c >= row_extents[r].first && c <= row_extents[r].last &&
+                               fq::IsDataCell(reference_grid, r, c, nodata)
+                           ? 0.0f
+                           : nodata;
+            },
+            fq::kNoFreeGridGerman, &index);
     }
-    owned_.push_back(g);
-    RegisterGrid(index, line.file, g, nullptr, 1, label, line.write_code);
     own.indices.push_back(index);
-    next = index + 1;
+    next = owned_.next_entry;
     return g;
 }
 
@@ -51,18 +58,18 @@ void schneemodellklasse::RegisterGrids() {
     const snow_section& s = section;
     const bool read = s.readgrid == 1;
     int next = 1;
-    own.solid = OwnGrid("snowstorage_solid", s.solid, read, next);
-    own.liquid = OwnGrid("snowstorage_liquid", s.liquid, read, next);
-    own.total = OwnGrid("snow_storage_total", s.total, read, next);
-    own.days = OwnGrid("days_snow", s.days, read, next);
-    own.age = OwnGrid("snow_age", s.age, read, next);
-    own.snow_rate = OwnGrid("snow_rate", s.snow, read, next);
-    own.rain_rate = OwnGrid("rain_rate", s.rain, read, next);
-    own.outflow = OwnGrid("snowcover_outflow", s.outflow, false, next);
-    own.melt_only = OwnGrid("melt_from_snowcover", s.melt_only, false, next);
+    own.solid = OwnGrid(fq::labels::kSnowStorageSolid, s.solid, read, next);
+    own.liquid = OwnGrid(fq::labels::kSnowStorageLiquid, s.liquid, read, next);
+    own.total = OwnGrid(fq::labels::kSnowStorageTotal, s.total, read, next);
+    own.days = OwnGrid(fq::labels::kDaysSnow, s.days, read, next);
+    own.age = OwnGrid(fq::labels::kSnowAge, s.age, read, next);
+    own.snow_rate = OwnGrid(fq::labels::kSnowRate, s.snow, read, next);
+    own.rain_rate = OwnGrid(fq::labels::kRainRate, s.rain, read, next);
+    own.outflow = OwnGrid(fq::labels::kSnowcoverOutflow, s.outflow, false, next);
+    own.melt_only = OwnGrid(fq::labels::kMeltFromSnowcover, s.melt_only, false, next);
     if (grids.ice_firn != nullptr) {
-        own.firn = OwnGrid("melt_from_firn", glacier_settings.firn, false, next);
-        own.ice = OwnGrid("melt_from_ice", glacier_settings.ice, false, next);
+        own.firn = OwnGrid(fq::labels::kMeltFromFirn, glacier_settings.firn, false, next);
+        own.ice = OwnGrid(fq::labels::kMeltFromIce, glacier_settings.ice, false, next);
     }
     snowstorage_solid = own.solid;
     KeepAlbedo(read, next);
@@ -74,7 +81,7 @@ void schneemodellklasse::RestoreAlbedo() {
     if (stored_albedo_ == nullptr) return;
     for (int r = 1; r <= nrows; ++r)
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-            if (InDomain(r, c)) grids.albedo[r][c] = stored_albedo_[r][c];
+            if (fq::IsDataCell(reference_grid, r, c, nodata)) grids.albedo[r][c] = stored_albedo_[r][c];
     FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
     stored_albedo_ = nullptr;
 }
@@ -98,13 +105,13 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
             fq::NoteInputReadInto(file.string(), grids.albedo);
             fq::value_place p;
             p.file = file.string();
-            p.name = "snow_albedo";
+            p.name = fq::labels::kSnowAlbedo;
             const auto in_domain = [&](long r, long c) {
                 return c >= row_extents[r].first && c <= row_extents[r].last &&
-                       InDomain(static_cast<int>(r), static_cast<int>(c));
+                       fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
             };
             try {
-                fq::CheckGridCells(*out, g, nrows, ncols, nodata, in_domain, fq::GridValueBounds("albedo"), p,
+                fq::CheckGridCells(*out, g, nrows, ncols, nodata, in_domain, fq::GridValueBounds(fq::labels::kAlbedo), p,
                                    fq::kGridValueRefused);
             } catch (int) {
                 FreeMatrix(g, 1, nrows, 1, ncols);
@@ -115,7 +122,7 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
     }
     if (code == 0) return;
     const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
-    RegisterGrid(index, file.string(), grids.albedo, nullptr, 1, "snow_albedo", code);
+    RegisterGrid(index, file.string(), grids.albedo, nullptr, 1, fq::labels::kSnowAlbedo, code);
     own.indices.push_back(index);
     next = index + 1;
 }
@@ -181,12 +188,12 @@ void schneemodellklasse::Release() {
             s->series.reset();
             s->zones.clear();
         }
+        // The albedo's entry holds the shared grid, which is not ours to free.
         for (int index : own.indices)
-            if (gridinfo != nullptr && index > 0) UnregisterGrid(index);
-        for (float** g : owned_) FreeMatrix(g, 1, nrows, 1, ncols);
+            if (gridinfo != nullptr && index > 0 && !owned_.Owns(gridinfo[index].grid)) UnregisterGrid(index);
+        owned_.Release(*this);
         if (stored_albedo_ != nullptr) FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
         stored_albedo_ = nullptr;
-        owned_.clear();
         own = snow_own_grids{};
         glacier = glacier_state{};
     }

@@ -37,7 +37,7 @@ void schneemodellklasse::Step(long hour, long day, long month, long year) {
 void schneemodellklasse::StepRow(int r, std::ostream& row_out) {
     const int first = std::max(1, row_extents[r].first), last = std::min(ncols, row_extents[r].last);
     for (int c = first; c <= last; ++c) {
-        if (!InDomain(r, c)) continue;
+        if (!fq::IsDataCell(reference_grid, r, c, nodata)) continue;
         if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) {
             GlacierCellStep(r, c, grids.ice_firn[r][c]);
             SnowIndicators(r, c, grids.temperature[r][c], row_out);
