@@ -79,7 +79,7 @@ void irrigationclass::MapCells() {
     subbasin_of_.assign(size, 0);
     type_of_.assign(size, 0);
     bool soil_rule = false;
-    for (int k = 1; k <= types; ++k) soil_rule = soil_rule || irrigation_table[k].method == fq::irrigation_method::kSoilMoisture;
+    for (int k = 1; k <= types; ++k) soil_rule = soil_rule || irrigation_table[k].method == fq::kIrrigationSoilMoisture;
     float** soil_types = soil_rule ? fq::RequiredGrid(*this, fq::labels::kSoilTypes) : nullptr;
     const int soil_entries = soil_table != nullptr ? soil_table[0].code : 0;
     if (soil_rule) theta_sat_.assign(size, 0.0f);
@@ -100,7 +100,7 @@ void irrigationclass::MapCells() {
                      << ", which is no type of the irrigation table (1 to " << types
                      << "): such cells are not irrigated\n";
             type_of_[At(r, c)] = k;
-            if (soil_rule && k > 0 && irrigation_table[k].method == fq::irrigation_method::kSoilMoisture) {
+            if (soil_rule && k > 0 && irrigation_table[k].method == fq::kIrrigationSoilMoisture) {
                 const int s = IndexOf(soil_types[r][c], soil_entries, nullptr);
                 if (s < 1) continue;
                 const soil_class& soil = soil_table[s];

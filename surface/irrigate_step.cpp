@@ -62,7 +62,7 @@ void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone
     in.soil.current = grids.amounts[r][c];
     in.soil.dt = time_step;
     in.max_pumping = grids.max_pumping[r][c];
-    if (t != nullptr && t->method == fq::irrigation_method::kSoilMoisture) {
+    if (t != nullptr && t->method == fq::kIrrigationSoilMoisture) {
         const double theta_sat = theta_sat_[At(r, c)];
         in.soil.theta = fq::WaterContentOfSaturation(grids.sb_1[r][c], theta_sat);
         in.soil.theta_low = grids.sb_low[r][c];
@@ -73,8 +73,8 @@ void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone
     }
     const auto a = static_cast<float>(fq::CellIrrigationAmount(in));
     grids.amounts[r][c] = a;
-    const bool from_surface = in.type != nullptr && t->origin == fq::irrigation_origin::kSurfaceWater;
-    const bool from_ground = in.type != nullptr && t->origin == fq::irrigation_origin::kGroundwater;
+    const bool from_surface = in.type != nullptr && t->origin == fq::kIrrigationFromSurfaceWater;
+    const bool from_ground = in.type != nullptr && t->origin == fq::kIrrigationFromGroundwater;
     groundwater.series->AddCellToBlock(b, r, c, z, from_ground ? a : 0.0);
     zone_record& rec = sums[z];
     const double w = Weight(r, c);
@@ -158,7 +158,7 @@ void irrigationclass::DeliveryCell(int b, int r, int c, bool limited, zone_recor
     const int k = type_of_[At(r, c)];
     const int origin = k > 0 ? irrigation_table[k].origin : 0;
     double a = z > 0 ? grids.amounts[r][c] : 0.0;
-    if (z > 0 && origin == fq::irrigation_origin::kSurfaceWater) {
+    if (z > 0 && origin == fq::kIrrigationFromSurfaceWater) {
         if (limited) {
             a *= supply.factor[static_cast<std::size_t>(z)];
             grids.amounts[r][c] = static_cast<float>(a);
@@ -182,9 +182,9 @@ void irrigationclass::TracerCell(int b, int r, int c, int z, double a, double P,
         tracer_record& rec = tracer_records[j];
         const double in = rec.input_flux_grid[r][c];
         double conc = P > 0.0 ? in : 0.0;
-        if (a > 0.0 && origin == fq::irrigation_origin::kGroundwater && soil_storage.size() > static_cast<std::size_t>(j))
+        if (a > 0.0 && origin == fq::kIrrigationFromGroundwater && soil_storage.size() > static_cast<std::size_t>(j))
             conc = WeightedMean(in, soil_storage[static_cast<std::size_t>(j)][r][c], P, a);
-        else if (a > 0.0 && origin == fq::irrigation_origin::kSurfaceWater && maxirrig != nullptr)
+        else if (a > 0.0 && origin == fq::kIrrigationFromSurfaceWater && maxirrig != nullptr)
             conc = WeightedMean(in, maxirrig[j][z], P, a);
         rec.flux_grid[r][c] = static_cast<float>(conc);
         if (z < 1) continue;

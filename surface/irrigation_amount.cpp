@@ -33,14 +33,14 @@ double GroundwaterLimited(double amount, double max_pumping) {
 
 double CellIrrigationAmount(const irrigation_cell_input& in) {
     const irrigation_type_class* t = in.type;
-    if (t == nullptr || t->method < irrigation_method::kDates ||
-        (t->origin != irrigation_origin::kGroundwater && t->origin != irrigation_origin::kSurfaceWater)) return 0.0;
+    if (t == nullptr || t->method < kIrrigationDates ||
+        (t->origin != kIrrigationFromGroundwater && t->origin != kIrrigationFromSurfaceWater)) return 0.0;
     double amount = in.soil.current;
-    if (t->method == irrigation_method::kSoilMoisture)
+    if (t->method == kIrrigationSoilMoisture)
         amount = SoilMoistureAmount(in.soil);
-    else if (t->method == irrigation_method::kDates || t->method == irrigation_method::kPhrases)
+    else if (t->method == kIrrigationDates || t->method == kIrrigationPhrases)
         amount = ScheduledAmount(*t, in.month, in.day, in.soil.dt);
-    return t->origin == irrigation_origin::kGroundwater ? GroundwaterLimited(amount, in.max_pumping) : amount;
+    return t->origin == kIrrigationFromGroundwater ? GroundwaterLimited(amount, in.max_pumping) : amount;
 }
 
 }  // namespace fq

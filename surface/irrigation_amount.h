@@ -6,16 +6,8 @@ class irrigation_type_class;
 
 namespace fq {
 
-// The methods and origins of the irrigation table's types.
-namespace irrigation_method {
-inline constexpr int kDates = 1;         // amounts on the dates of the schedule
-inline constexpr int kPhrases = 2;       // amounts on the schedule's phrases ("1st Monday" ...)
-inline constexpr int kSoilMoisture = 3;  // the soil-moisture rule
-}  // namespace irrigation_method
-namespace irrigation_origin {
-inline constexpr int kGroundwater = 1;
-inline constexpr int kSurfaceWater = 2;
-}  // namespace irrigation_origin
+// The methods and origins of the irrigation table's types are those of
+// control/irrigation_type_class.h (fq::irrigation_method, fq::irrigation_origin).
 
 // The first schedule entry of the date gives its daily amount, spread over
 // the step: amount · dt / 1440 [mm]; 0 on dates without an entry.
