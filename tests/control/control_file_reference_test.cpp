@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -76,7 +77,8 @@ TEST(ControlFileReference, NamesEverySectionTheReadersFind) {
     std::set<std::string> sections = MatchesIn(Sources(".cpp"), R"re("(\[[A-Za-z_]+\])")re");
     // The module names stand first in the rows of the application's table
     // of submodels.
-    for (const std::string& module : MatchesIn({"app/submodel_table.cpp"}, R"re(\{"([A-Za-z_]+)",\s*-?\d+,\s*\{)re"))
+    for (const std::string& module :
+         MatchesIn({"app/submodel_table.cpp"}, R"re(\{"([A-Za-z_]+)",\s*(?:fq::)?k\w+,\s*\{)re"))
         sections.insert("[" + module + "]");
     ExpectDocumented(sections, "sections", 30);
     // Sections named by a pattern with a number.
@@ -124,8 +126,20 @@ TEST(ControlFileReference, NamesEveryOptionalKeywordLine) {
 TEST(ControlFileReference, InputsNameEveryGridTheSubmodelsLookUp) {
     const std::string inputs = ReadText(kSource / "docs" / "inputs.md");
     ASSERT_FALSE(inputs.empty()) << "docs/inputs.md not found";
-    const std::set<std::string> labels =
-        MatchesIn(Sources(".cpp"), R"re(\b(?:GetGridIndex|FindGridIndex|Required|RequiredGrid)\("([A-Za-z_\[\]][A-Za-z0-9_\[\]]*)")re");
+    const std::string calls = R"re(\b(?:GetGridIndex|FindGridIndex|Required|RequiredGrid)\((?:\*this,\s*)?)re";
+    std::set<std::string> labels = MatchesIn(Sources(".cpp"), calls + R"re("([A-Za-z_\[\]][A-Za-z0-9_\[\]]*)")re");
+    // The labels the calls name by their constants, as the labels header spells them.
+    const std::string header = ReadText(kSource / "framework" / "grid_labels.h");
+    std::map<std::string, std::string> spelled;
+    const std::regex constant(R"re(constexpr const char\* (k\w+) = "([^"]*)")re");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), constant); it != std::sregex_iterator(); ++it)
+        spelled[(*it)[1].str()] = (*it)[2].str();
+    ASSERT_GE(spelled.size(), 100u) << "framework/grid_labels.h: the pattern no longer finds the labels";
+    for (const std::string& name : MatchesIn(Sources(".cpp"), calls + R"re((?:fq::)?labels::(k\w+))re")) {
+        const auto found = spelled.find(name);
+        if (found != spelled.end()) labels.insert(found->second);
+        else ADD_FAILURE() << "fq::labels::" << name << " is not in framework/grid_labels.h";
+    }
     EXPECT_GE(labels.size(), 40u);
     std::string missing;
     for (const std::string& l : labels) {
