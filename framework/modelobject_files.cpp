@@ -196,6 +196,20 @@ fq::statistics_finisher finisher_of(modelobject& m) {
     throw fq::kGridFileNotOpenedForIo;
 }
 
+// What a grid file's writer reported, as an error of its own; the plain
+// grid's close message has always ended its line, the others not.
+void TakeWriteStatus(modelobject& m, const std::string& path, fq::grid_write_status status, const char* close_end) {
+    switch (status) {
+        case fq::grid_write_status::open_failed: OpenFailed(*m.out, path, errno); break;
+        case fq::grid_write_status::write_failed: m.WriteError(path, fq::kGridNotWrittenWhole); break;
+        case fq::grid_write_status::close_failed:
+            *m.out << "error closing " << path << close_end;
+            throw fq::kGridFileNotClosedAfterWrite;
+        case fq::grid_write_status::rename_failed: m.RenameError(path); break;
+        case fq::grid_write_status::ok: break;
+    }
+}
+
 }  // namespace
 
 void modelobject::WriteStackGrid(const std::string& path, float*** stack, int last_layer) {
@@ -209,13 +223,7 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
     const fq::grid_geometry g = geometry_of(*this);
     fq::GeometryHeader(g, grid_header);
     grid_header[fq::kHeaderLastLayer] = static_cast<float>(last_layer);
-    switch (fq::WriteStackGridFile(path, g, stack, last_layer)) {
-        case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
-        case fq::grid_write_status::write_failed: WriteError(path, fq::kGridNotWrittenWhole); break;
-        case fq::grid_write_status::close_failed: *out << "error closing " << path; throw fq::kGridFileNotClosedAfterWrite;
-        case fq::grid_write_status::rename_failed: RenameError(path); break;
-        case fq::grid_write_status::ok: break;
-    }
+    TakeWriteStatus(*this, path, fq::WriteStackGridFile(path, g, stack, last_layer), "");
     ArmCtrlCHandler();
 }
 
@@ -230,13 +238,8 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
     const fq::grid_geometry g = geometry_of(*this);
     fq::GeometryHeader(g, grid_header);
     ResetStatistics(nodata);
-    switch (fq::WriteGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this))) {
-        case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
-        case fq::grid_write_status::write_failed: WriteError(path, fq::kGridNotWrittenWhole); break;
-        case fq::grid_write_status::close_failed: *out << "error closing " << path << "\n"; throw fq::kGridFileNotClosedAfterWrite;
-        case fq::grid_write_status::rename_failed: RenameError(path); break;
-        case fq::grid_write_status::ok: break;
-    }
+    TakeWriteStatus(*this, path,
+                    fq::WriteGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this)), "\n");
     ArmCtrlCHandler();
 }
 
@@ -251,13 +254,8 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
     const fq::grid_geometry g = geometry_of(*this);
     fq::GeometryHeader(g, grid_header);
     ResetStatistics(nodata);
-    switch (fq::WriteDoubleGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this))) {
-        case fq::grid_write_status::open_failed: OpenFailed(*out, path, errno); break;
-        case fq::grid_write_status::write_failed: WriteError(path, fq::kGridNotWrittenWhole); break;
-        case fq::grid_write_status::close_failed: *out << "error closing " << path; throw fq::kGridFileNotClosedAfterWrite;
-        case fq::grid_write_status::rename_failed: RenameError(path); break;
-        case fq::grid_write_status::ok: break;
-    }
+    TakeWriteStatus(*this, path,
+                    fq::WriteDoubleGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this)), "");
     ArmCtrlCHandler();
 }
 
