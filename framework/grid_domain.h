@@ -16,10 +16,16 @@ namespace fq {
 // - IsDataCell, any value but nodata: the rule of the snow model and of the
 //   zone statistics, kept so that their sums over such a grid stay as they
 //   are.
+// A grid_domain carries one of them as its rule. Its extents are clamped to
+// the grid: extents made from the grid lie within it, so a loop that takes
+// them as they are visits the same cells.
 inline bool InDomain(const float* const* reference, int r, int c, float nodata) { return reference[r][c] > nodata; }
 inline bool IsDataCell(const float* const* reference, int r, int c, float nodata) {
     return reference[r][c] != nodata;
 }
+
+// Which of the two tests above a grid_domain applies to its reference grid.
+enum class domain_rule { above_nodata, not_nodata };
 
 struct grid_domain {
     int nrows = 0;
@@ -27,6 +33,7 @@ struct grid_domain {
     const row_extent* extents = nullptr;  // rows 1..nrows; null: whole rows
     float** reference = nullptr;          // null: every cell within the extents
     float nodata = 0.0f;
+    domain_rule rule = domain_rule::above_nodata;
 
     // Columns first..last of row r within the extents, clamped to the grid;
     // false when the row has none.
@@ -43,6 +50,10 @@ struct grid_domain {
     // Reference row r, or null when every cell counts as domain.
     const float* ReferenceRow(int r) const { return reference != nullptr ? reference[r] : nullptr; }
     static bool Inside(const float* ref, int c, float nodata) { return ref == nullptr || ref[c] > nodata; }
+    // Inside under the domain's rule.
+    bool Counts(const float* ref, int c) const {
+        return ref == nullptr || (rule == domain_rule::above_nodata ? ref[c] > nodata : ref[c] != nodata);
+    }
 };
 
 }  // namespace fq

@@ -19,14 +19,7 @@ namespace fq {
 // body(row, col) for every domain cell; rows in parallel.
 template <class Body>
 void ParallelForEachDomainCell(const grid_domain& d, Body&& body) {
-    ParallelFor(1, d.nrows, d.ncols, [&](long row) {
-        const int r = static_cast<int>(row);
-        int first = 0, last = 0;
-        if (!d.Columns(r, first, last)) return;
-        const float* ref = d.ReferenceRow(r);
-        for (int c = first; c <= last; ++c)
-            if (grid_domain::Inside(ref, c, d.nodata)) body(r, c);
-    });
+    ParallelFor(1, d.nrows, d.ncols, [&](long row) { ForEachDomainCellInRow(d, static_cast<int>(row), body); });
 }
 
 // body(block, row, col) for every domain cell, the blocks of rows in
@@ -35,13 +28,8 @@ void ParallelForEachDomainCell(const grid_domain& d, Body&& body) {
 template <class Body>
 void ParallelForEachDomainCellInBlocks(const grid_domain& d, const row_blocks& blocks, Body&& body) {
     ParallelForRowBlocks(blocks, d.ncols, [&](int block, int first_row, int last_row) {
-        for (int r = first_row; r <= last_row; ++r) {
-            int first = 0, last = 0;
-            if (!d.Columns(r, first, last)) continue;
-            const float* ref = d.ReferenceRow(r);
-            for (int c = first; c <= last; ++c)
-                if (grid_domain::Inside(ref, c, d.nodata)) body(block, r, c);
-        }
+        for (int r = first_row; r <= last_row; ++r)
+            ForEachDomainCellInRow(d, r, [&](int rr, int c) { body(block, rr, c); });
     });
 }
 

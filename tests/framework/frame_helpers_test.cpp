@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "framework/capture_status.h"
@@ -168,6 +169,67 @@ TEST(ForEachDomainCell, VisitsTheCellsAboveNodataWithinTheClampedExtents) {
     fq::ForEachDomainCell(fq::DomainOf(zones), [&](int r, int c) { seen.emplace_back(r, c); });
     EXPECT_EQ(seen.size(), 9u);  // whole rows without extents; zone 0 is a zone
     EXPECT_EQ(seen.back(), std::make_pair(3, 4));
+}
+
+// The forms of the domain loop over one grid that tells the two rules
+// apart (a value below nodata) and extents that reach past it.
+TEST(ForEachDomainCell, EachFormVisitsTheCellsOfItsRuleInRowOrder) {
+    const float N = -9999.0f, below = -10000.0f;
+    float r1[5] = {0, N, 1, below, 2};
+    float r2[5] = {0, 0, N, 3, below};
+    float* rows[3] = {nullptr, r1, r2};
+    const fq::grid_view zones{rows, 2, 4, N};
+    row_extent extents[3] = {{}, {0, 9}, {2, 4}};
+    using cells = std::vector<std::pair<int, int>>;
+    struct form {
+        const char* name;
+        fq::grid_domain domain;
+        cells domain_cells;
+        std::size_t within;  // cells within the extents
+    };
+    const form forms[] = {
+        {"above nodata, extents", fq::DomainOf(zones, extents), {{1, 2}, {1, 4}, {2, 3}}, 7},
+        {"not nodata, extents", fq::DataCellsOf(zones, extents), {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}}, 7},
+        {"not nodata, whole rows", fq::DataCellsOf(zones), {{1, 2}, {1, 3}, {1, 4}, {2, 1}, {2, 3}, {2, 4}}, 8},
+        {"no reference, whole rows",
+         fq::grid_domain{2, 4, nullptr, nullptr, N},
+         {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {2, 3}, {2, 4}},
+         8},
+    };
+    for (const form& f : forms) {
+        SCOPED_TRACE(f.name);
+        cells seen;
+        fq::ForEachDomainCell(f.domain, [&](int r, int c) { seen.emplace_back(r, c); });
+        EXPECT_EQ(seen, f.domain_cells);
+
+        seen.clear();
+        for (int r = 1; r <= 2; ++r)
+            fq::ForEachDomainCellInRow(f.domain, r, [&](int rr, int c) { seen.emplace_back(rr, c); });
+        EXPECT_EQ(seen, f.domain_cells);
+
+        seen.clear();
+        std::size_t within = 0;
+        fq::ForEachCellWithin(f.domain, [&](int r, int c, bool domain) {
+            ++within;
+            if (domain) seen.emplace_back(r, c);
+        });
+        EXPECT_EQ(seen, f.domain_cells);
+        EXPECT_EQ(within, f.within);
+
+        seen.clear();
+        EXPECT_TRUE(fq::AllDomainCells(f.domain, [&](int r, int c) {
+            seen.emplace_back(r, c);
+            return true;
+        }));
+        EXPECT_EQ(seen, f.domain_cells);
+        // Stops at the first cell that fails: the second here.
+        seen.clear();
+        EXPECT_FALSE(fq::AllDomainCells(f.domain, [&](int r, int c) {
+            seen.emplace_back(r, c);
+            return seen.size() < 2;
+        }));
+        EXPECT_EQ(seen, cells(f.domain_cells.begin(), f.domain_cells.begin() + 2));
+    }
 }
 
 }  // namespace
