@@ -324,48 +324,47 @@ void verdunstungsmodellklasse::ComputeRealETFromSoilStorage(long hour, long day,
     if (grids.soil_storage == nullptr || grids.available_soil_moisture == nullptr) LinkSoilStorageGrids();
     StartRealETStep();
     float** total = layers.real_transpiration[0];
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!fq::InDomain(reference_grid, r, c, nodata)) {
-                for (float** g : layers.real_transpiration) g[r][c] = nodata;
+    fq::ForEachCellWithin(Domain(), [&](int r, int c, bool domain) {
+        if (!domain) {
+            for (float** g : layers.real_transpiration) g[r][c] = nodata;
+            return;
+        }
+        const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
+        float& theta = grids.soil_storage[r][c];
+        const double capacity = grids.available_soil_moisture[r][c];
+        const double rho = capacity > 0.0 ? theta : 1.0;
+        const bool lake_cell = lake.flag == 1 && grids.lake_codes != nullptr && grids.ponding != nullptr &&
+                               grids.lake_codes[r][c] != nodata && grids.ponding[r][c] > 1.0f;
+        total[r][c] = 0.0f;
+        for (int k = 1; k <= L; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            float& real = layers.real_transpiration[at][r][c];
+            if (!HasLanduse(k, r, c)) {
+                real = 0.0f;
+                statistics.real_transpiration[at].series->AddCell(r, c, z, 0.0);
                 continue;
             }
-            const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
-            float& theta = grids.soil_storage[r][c];
-            const double capacity = grids.available_soil_moisture[r][c];
-            const double rho = capacity > 0.0 ? theta : 1.0;
-            const bool lake_cell = lake.flag == 1 && grids.lake_codes != nullptr && grids.ponding != nullptr &&
-                                   grids.lake_codes[r][c] != nodata && grids.ponding[r][c] > 1.0f;
-            total[r][c] = 0.0f;
-            for (int k = 1; k <= L; ++k) {
-                const auto at = static_cast<std::size_t>(k);
-                float& real = layers.real_transpiration[at][r][c];
-                if (!HasLanduse(k, r, c)) {
-                    real = 0.0f;
-                    statistics.real_transpiration[at].series->AddCell(r, c, z, 0.0);
-                    continue;
-                }
-                float& demand = layers.pot_transpiration[at][r][c];
-                double taken;
-                if (lake_cell) {
-                    float& pond = grids.ponding[r][c];
-                    taken = std::min(pond, demand);
-                    pond -= static_cast<float>(taken);
-                    demand -= static_cast<float>(taken);
-                } else {
-                    taken = fq::TakeFromSoilStorage(theta, capacity, fq::SoilStorageDemand(demand, rho));
-                }
-                real += static_cast<float>(taken);
-                statistics.real_transpiration[at].series->AddCell(r, c, z, taken);
-                total[r][c] += static_cast<float>(taken);
+            float& demand = layers.pot_transpiration[at][r][c];
+            double taken;
+            if (lake_cell) {
+                float& pond = grids.ponding[r][c];
+                taken = std::min(pond, demand);
+                pond -= static_cast<float>(taken);
+                demand -= static_cast<float>(taken);
+            } else {
+                taken = fq::TakeFromSoilStorage(theta, capacity, fq::SoilStorageDemand(demand, rho));
             }
-            float& soil = own.real_evaporation[r][c];
-            if (lake_cell) soil = 0.0f;
-            else soil += static_cast<float>(fq::TakeFromSoilStorage(theta, capacity, own.potential_evaporation[r][c]));
-            statistics.real_evaporation.series->AddCell(r, c, z, soil);
-            total[r][c] += own.snow_evaporation[r][c] + soil;
-            if (grids.interception_found) total[r][c] += grids.interception_evaporation[r][c];
-            statistics.real_transpiration[0].series->AddCell(r, c, z, total[r][c]);
+            real += static_cast<float>(taken);
+            statistics.real_transpiration[at].series->AddCell(r, c, z, taken);
+            total[r][c] += static_cast<float>(taken);
         }
+        float& soil = own.real_evaporation[r][c];
+        if (lake_cell) soil = 0.0f;
+        else soil += static_cast<float>(fq::TakeFromSoilStorage(theta, capacity, own.potential_evaporation[r][c]));
+        statistics.real_evaporation.series->AddCell(r, c, z, soil);
+        total[r][c] += own.snow_evaporation[r][c] + soil;
+        if (grids.interception_found) total[r][c] += grids.interception_evaporation[r][c];
+        statistics.real_transpiration[0].series->AddCell(r, c, z, total[r][c]);
+    });
     EndRealETStep();
 }

@@ -8,6 +8,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_view.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
@@ -96,17 +97,16 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
     for (int k = 1; k <= count; ++k) intercep_caps_[static_cast<std::size_t>(k)] = landuse_table[k].GetIntercepCap();
     for (int i = 1; i <= N; ++i) {
         float** g = layers[static_cast<std::size_t>(i)].landuse;
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                // A land use not above nodata is bare ground.
-                if (!fq::InDomain(reference_grid, r, c, nodata) || !(g[r][c] > nodata) || fq::LandusePosition(g[r][c], count) > 0) continue;
-                const int entry = FindGridIndex(Numbered(fq::labels::kLanduse, i));
-                *out << "[" << object_name << "]: landuse" << i << " grid "
-                     << (entry > 0 ? gridinfo[entry].file_name : std::string())
-                     << ": row " << r << ", column " << c << " holds " << g[r][c]
-                     << ", which is no entry of the land use table (1 to " << count << ")\n";
-                throw fq::kGridCodeNoEntry;  // the soil model refuses such a cell with the same code
-            }
+        fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
+            // A land use not above nodata is bare ground.
+            if (!(g[r][c] > nodata) || fq::LandusePosition(g[r][c], count) > 0) return;
+            const int entry = FindGridIndex(Numbered(fq::labels::kLanduse, i));
+            *out << "[" << object_name << "]: landuse" << i << " grid "
+                 << (entry > 0 ? gridinfo[entry].file_name : std::string())
+                 << ": row " << r << ", column " << c << " holds " << g[r][c]
+                 << ", which is no entry of the land use table (1 to " << count << ")\n";
+            throw fq::kGridCodeNoEntry;  // the soil model refuses such a cell with the same code
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "framework/control_file_session.h"
 #include "framework/vegetation_layers.h"
 #include "framework/error_codes.h"
+#include "framework/grid_view.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "surface/irrigation_amount.h"
@@ -84,32 +85,30 @@ void irrigationclass::MapCells() {
     const int soil_entries = soil_table != nullptr ? soil_table[0].code : 0;
     if (soil_rule) theta_sat_.assign(size, 0.0f);
     long outside = 0, untyped = 0;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!fq::InDomain(reference_grid, r, c, nodata)) continue;
-            const float zone = reference_grid[r][c];
-            const int z = IndexOf(zone, largest_zone_code, zone_code_index);
-            if (z < 1 && outside++ == 0)
-                *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid holds " << zone
-                     << ", which is no subbasin: such cells are not irrigated\n";
-            subbasin_of_[At(r, c)] = std::max(z, 0);
-            const float code = grids.codes[r][c];
-            const int k = IndexOf(code, types, nullptr);
-            if (k == 0 && code != 0.0f && code > nodata && untyped++ == 0)
-                *out << "[" << object_name << "]: irrigation_codes row " << r << ", column " << c << " holds " << code
-                     << ", which is no type of the irrigation table (1 to " << types
-                     << "): such cells are not irrigated\n";
-            type_of_[At(r, c)] = k;
-            if (soil_rule && k > 0 && irrigation_table[k].method == fq::kIrrigationSoilMoisture) {
-                const int s = IndexOf(soil_types[r][c], soil_entries, nullptr);
-                if (s < 1) continue;
-                const soil_class& soil = soil_table[s];
-                // The thresholds come from the retention curve of layer 2 (1 in single-layer soils).
-                const int layer = std::min(2, std::max(1, soil_table[0].layer_count));
-                if (static_cast<std::size_t>(layer) < soil.theta_sat.size())
-                    theta_sat_[At(r, c)] = static_cast<float>(soil.theta_sat[static_cast<std::size_t>(layer)]);
-            }
+    fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
+        const float zone = reference_grid[r][c];
+        const int z = IndexOf(zone, largest_zone_code, zone_code_index);
+        if (z < 1 && outside++ == 0)
+            *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid holds " << zone
+                 << ", which is no subbasin: such cells are not irrigated\n";
+        subbasin_of_[At(r, c)] = std::max(z, 0);
+        const float code = grids.codes[r][c];
+        const int k = IndexOf(code, types, nullptr);
+        if (k == 0 && code != 0.0f && code > nodata && untyped++ == 0)
+            *out << "[" << object_name << "]: irrigation_codes row " << r << ", column " << c << " holds " << code
+                 << ", which is no type of the irrigation table (1 to " << types
+                 << "): such cells are not irrigated\n";
+        type_of_[At(r, c)] = k;
+        if (soil_rule && k > 0 && irrigation_table[k].method == fq::kIrrigationSoilMoisture) {
+            const int s = IndexOf(soil_types[r][c], soil_entries, nullptr);
+            if (s < 1) return;
+            const soil_class& soil = soil_table[s];
+            // The thresholds come from the retention curve of layer 2 (1 in single-layer soils).
+            const int layer = std::min(2, std::max(1, soil_table[0].layer_count));
+            if (static_cast<std::size_t>(layer) < soil.theta_sat.size())
+                theta_sat_[At(r, c)] = static_cast<float>(soil.theta_sat[static_cast<std::size_t>(layer)]);
         }
+    });
     if (outside > 1) *out << "[" << object_name << "]: " << outside << " cells lie in no subbasin\n";
 }
 

@@ -9,6 +9,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/grid_value_bounds.h"
+#include "framework/grid_view.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
@@ -171,19 +172,18 @@ void schneemodellklasse::FindGlacierZones() {
     glacier.inputs.assign(zones, fq::glacier_inputs{});
     glacier.subbasin.assign(zones, 0);
     glacier.cells.clear();
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-            if (reference_grid[r][c] > nodata && grids.ice_firn[r][c] > nodata)
-                glacier.zone_flags[static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])])] = 1;
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
+    fq::ForEachDomainCell(domain, [&](int r, int c) {
+        if (grids.ice_firn[r][c] > nodata)
+            glacier.zone_flags[static_cast<std::size_t>(fq::ZoneOf(zone_code_index, reference_grid, r, c))] = 1;
+    });
     // The cells of the glacier zones, for their means and statistics.
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
-            const float v = grids.ice_firn[r][c];
-            const bool melts = v >= 1.0f && v <= 2.0f;
-            if (glacier.zone_flags[static_cast<std::size_t>(z)] != 0 || melts) glacier.cells.push_back({r, c, z, melts});
-        }
+    fq::ForEachDomainCell(domain, [&](int r, int c) {
+        const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
+        const float v = grids.ice_firn[r][c];
+        const bool melts = v >= 1.0f && v <= 2.0f;
+        if (glacier.zone_flags[static_cast<std::size_t>(z)] != 0 || melts) glacier.cells.push_back({r, c, z, melts});
+    });
 }
 
 void schneemodellklasse::LookUpGrids() {

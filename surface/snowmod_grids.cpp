@@ -3,6 +3,7 @@
 
 #include "framework/free_grid_entry.h"
 #include "framework/grid_value_bounds.h"
+#include "framework/grid_view.h"
 #include "framework/held_files.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
@@ -79,9 +80,8 @@ void schneemodellklasse::RegisterGrids() {
 // once that is done.
 void schneemodellklasse::RestoreAlbedo() {
     if (stored_albedo_ == nullptr) return;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-            if (fq::IsDataCell(reference_grid, r, c, nodata)) grids.albedo[r][c] = stored_albedo_[r][c];
+    fq::ForEachDomainCell(fq::DataCellsOf({reference_grid, nrows, ncols, nodata}, row_extents),
+                          [&](int r, int c) { grids.albedo[r][c] = stored_albedo_[r][c]; });
     FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
     stored_albedo_ = nullptr;
 }
