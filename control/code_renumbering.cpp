@@ -9,6 +9,7 @@
 #include "control/multilayer_landuse_class.h"
 
 #include "framework/error_codes.h"
+#include "framework/grid_view.h"
 
 namespace fq {
 namespace {
@@ -32,19 +33,14 @@ bool AllCodesKnown(float** grid, float** zones, int nrows, int ncols, float noda
                    checked_cells which, code_fault& fault) {
     std::vector<int> sorted(codes.begin() + (codes.empty() ? 0 : 1), codes.end());
     std::sort(sorted.begin(), sorted.end());
-    for (int r = 1; r <= nrows; ++r) {
-        const float* g = grid[r];
-        const float* z = zones[r];
-        for (int c = 1; c <= ncols; ++c) {
-            if (!(z[c] > nodata)) continue;
-            if (which == checked_cells::domain_above_zero && !(g[c] > 0.0f)) continue;
-            int code = 0;
-            if (CodeOfValue(g[c], code) && std::binary_search(sorted.begin(), sorted.end(), code)) continue;
-            fault = {r, c, g[c]};
-            return false;
-        }
-    }
-    return true;
+    return AllDomainCells(DomainOf({zones, nrows, ncols, nodata}), [&](int r, int c) {
+        const float v = grid[r][c];
+        if (which == checked_cells::domain_above_zero && !(v > 0.0f)) return true;
+        int code = 0;
+        if (CodeOfValue(v, code) && std::binary_search(sorted.begin(), sorted.end(), code)) return true;
+        fault = {r, c, v};
+        return false;
+    });
 }
 
 void ReplaceCodesByPositions(float** grid, int nrows, int ncols, const std::vector<int>& codes) {

@@ -18,6 +18,7 @@
 #include "framework/error_codes.h"
 #include "framework/grid_labels.h"
 #include "framework/grid_value_bounds.h"
+#include "framework/grid_view.h"
 #include "framework/modelobject.h"
 #include "framework/submodel_grids.h"
 #include "framework/value_checks.h"
@@ -86,18 +87,17 @@ void RefuseCellsOutOfRange(modelobject& host, const coupling_read_grid& g) {
     float** zones = zone_grid(host);
     const fq::value_bounds b = fq::GridValueBounds(g.internal_name);
     const bool nodata_kept = !fq::GridHasValueRule(g.internal_name);
-    for (int r = 1; r <= host.nrows; ++r)
-        for (int c = 1; c <= host.ncols; ++c) {
-            const float v = g.linked_grid[r][c];
-            if (zones != nullptr && zones[r][c] == host.nodata) continue;
-            if (std::isfinite(v) && ((nodata_kept && v == host.nodata) || fq::InBounds(v, b))) continue;
-            fq::value_place p;
-            p.file = g.file_name;
-            p.name = g.internal_name;
-            p.row = r;
-            p.col = c;
-            fq::CheckValue(*host.out, v, b, p, fq::kGridFileUnreadable);
-        }
+    // Without a zone grid every cell counts.
+    fq::ForEachDomainCell(fq::DataCellsOf({zones, host.nrows, host.ncols, host.nodata}), [&](int r, int c) {
+        const float v = g.linked_grid[r][c];
+        if (std::isfinite(v) && ((nodata_kept && v == host.nodata) || fq::InBounds(v, b))) return;
+        fq::value_place p;
+        p.file = g.file_name;
+        p.name = g.internal_name;
+        p.row = r;
+        p.col = c;
+        fq::CheckValue(*host.out, v, b, p, fq::kGridFileUnreadable);
+    });
 }
 
 // A code grid's values index a table in the submodels' steps: one that is
@@ -108,18 +108,16 @@ void RefuseUnknownCodes(modelobject& host, const coupling_read_grid& g) {
     if (rule.entries <= 0) return;
     float** zones = zone_grid(host);
     const float nodata = host.nodata;
-    for (int r = 1; r <= host.nrows; ++r)
-        for (int c = 1; c <= host.ncols; ++c) {
-            if (zones != nullptr && zones[r][c] == nodata) continue;
-            const float v = g.linked_grid[r][c];
-            if (rule.nodata_allowed && v == nodata) continue;
-            if (rule.none_below_one && v < 1.0f) continue;
-            if (v >= 1.0f && v < static_cast<float>(rule.entries) + 1.0f) continue;
-            *host.out << "external grid " << g.file_name << " for " << g.internal_name << ": row " << r
-                      << ", column " << c << " holds " << v << ", which is no entry of the " << rule.table
-                      << " table (1 to " << rule.entries << ")\n";
-            throw rule.error;
-        }
+    fq::ForEachDomainCell(fq::DataCellsOf({zones, host.nrows, host.ncols, nodata}), [&](int r, int c) {
+        const float v = g.linked_grid[r][c];
+        if (rule.nodata_allowed && v == nodata) return;
+        if (rule.none_below_one && v < 1.0f) return;
+        if (v >= 1.0f && v < static_cast<float>(rule.entries) + 1.0f) return;
+        *host.out << "external grid " << g.file_name << " for " << g.internal_name << ": row " << r
+                  << ", column " << c << " holds " << v << ", which is no entry of the " << rule.table
+                  << " table (1 to " << rule.entries << ")\n";
+        throw rule.error;
+    });
 }
 
 std::string with_underscores(std::string name) {

@@ -10,21 +10,18 @@ namespace fq {
 bool GlacierZonesAreWhole(float** zones, float** ice, int nrows, int ncols, float nodata, const int* code_index,
                           int number_of_zones, int& bad_row, int& bad_col) {
     std::vector<char> glacier(static_cast<std::size_t>(number_of_zones) + 1, 0);
-    ForEachDomainCell(DomainOf({zones, nrows, ncols, nodata}), [&](int r, int c) {
+    const grid_domain domain = DomainOf({zones, nrows, ncols, nodata});
+    ForEachDomainCell(domain, [&](int r, int c) {
         if (ice[r][c] > 0.0f) glacier[ZoneOf(code_index, zones, r, c)] = 1;
     });
-    for (int r = 1; r <= nrows; ++r) {
-        for (int c = 1; c <= ncols; ++c) {
-            if (!InDomain(zones, r, c, nodata) || !glacier[ZoneOf(code_index, zones, r, c)]) continue;
-            const float v = ice[r][c];
-            if (!(v >= 1.0f && v <= 2.0f)) {
-                bad_row = r;
-                bad_col = c;
-                return false;
-            }
-        }
-    }
-    return true;
+    return AllDomainCells(domain, [&](int r, int c) {
+        if (!glacier[ZoneOf(code_index, zones, r, c)]) return true;
+        const float v = ice[r][c];
+        if (v >= 1.0f && v <= 2.0f) return true;
+        bad_row = r;
+        bad_col = c;
+        return false;
+    });
 }
 
 }  // namespace fq

@@ -2,6 +2,7 @@
 
 #include "control/code_renumbering.h"
 #include "control/soil_class.h"
+#include "framework/grid_view.h"
 
 namespace fq {
 
@@ -21,24 +22,17 @@ void FillSoilParameterGrid(soil_parameter which, float** target, float** soil_ty
                            const grid_domain& domain, const soil_class* table) {
     const int n = table[0].code;
     const float nodata = domain.nodata;
-    const row_extent* extents = domain.extents;
-    const int nrows = domain.nrows;
     const bool above = which == soil_parameter::available_soil_moisture;
-    for (int r = 1; r <= nrows; ++r) {
-        const float* z = domain.reference[r];
-        const float* s = soil_types[r];
-        const float* root = above ? root_depth[r] : nullptr;
-        float* t = target[r];
-        for (int c = extents[r].first; c <= extents[r].last; ++c) {
-            const bool domain = above ? z[c] > nodata : z[c] != nodata;
-            int k = 0;
-            if (!domain || !CodeOfValue(s[c], k) || k < 1 || k > n) {
-                t[c] = nodata;
-                continue;
-            }
-            t[c] = SoilParameterValue(which, table[k], above ? root[c] : 0.0f);
+    grid_domain cells = domain;
+    cells.rule = above ? domain_rule::above_nodata : domain_rule::not_nodata;
+    ForEachCellWithin(cells, [&](int r, int c, bool inside) {
+        int k = 0;
+        if (!inside || !CodeOfValue(soil_types[r][c], k) || k < 1 || k > n) {
+            target[r][c] = nodata;
+            return;
         }
-    }
+        target[r][c] = SoilParameterValue(which, table[k], above ? root_depth[r][c] : 0.0f);
+    });
 }
 
 }  // namespace fq
