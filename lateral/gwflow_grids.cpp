@@ -7,6 +7,7 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
+#include "framework/grid_view.h"
 #include "framework/held_files.h"
 #include "framework/output_file_names.h"
 #include "framework/grid_value_bounds.h"
@@ -119,18 +120,17 @@ void gwflowclass::RegisterGrids() {
         g.leakage = own_state(e.leakage, "gw_leakage_");
         g.upper_limit = own_state(e.upper, "aquifer_upper_limit");
         const fq::gw_layer* above = l > 1 ? &layers[static_cast<std::size_t>(l) - 1] : nullptr;
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                g.head_old[r][c] = g.head_old_old[r][c] = g.head_prev[r][c] = g.head[r][c];
-                if (!geometry.Inside(r, c)) continue;
-                const double saturated = static_cast<double>(g.thickness[r][c]) + shared.distance[r][c];
-                g.tx[r][c] = static_cast<float>(saturated * g.kx[r][c]);
-                g.ty[r][c] = static_cast<float>(saturated * g.ky[r][c]);
-                g.upper_limit[r][c] =
-                    above == nullptr ? shared.elevation[r][c]
-                                     : static_cast<float>(static_cast<double>(above->upper_limit[r][c]) -
-                                                          above->thickness[r][c]);
-            }
+        fq::ForEachCellWithin(fq::DomainOf({reference_grid, nrows, ncols, nodata}), [&](int r, int c, bool inside) {
+            g.head_old[r][c] = g.head_old_old[r][c] = g.head_prev[r][c] = g.head[r][c];
+            if (!inside) return;
+            const double saturated = static_cast<double>(g.thickness[r][c]) + shared.distance[r][c];
+            g.tx[r][c] = static_cast<float>(saturated * g.kx[r][c]);
+            g.ty[r][c] = static_cast<float>(saturated * g.ky[r][c]);
+            g.upper_limit[r][c] =
+                above == nullptr ? shared.elevation[r][c]
+                                 : static_cast<float>(static_cast<double>(above->upper_limit[r][c]) -
+                                                      above->thickness[r][c]);
+        });
     }
 }
 
@@ -146,17 +146,16 @@ void gwflowclass::StartHeads() {
             if (l == 1) ReadHeldBack();
             continue;
         }
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                if (!geometry.Inside(r, c)) {
-                    g.head[r][c] = nodata;
-                    continue;
-                }
-                const double distance = shared.distance[r][c];
-                double h = static_cast<double>(shared.elevation[r][c]) + distance;
-                if (ponds_in_use == 1 && std::fabs(distance) < 0.01) h += shared.ponding[r][c] / 1000.0;
-                g.head[r][c] = static_cast<float>(h);
+        fq::ForEachCellWithin(fq::DomainOf({reference_grid, nrows, ncols, nodata}), [&](int r, int c, bool inside) {
+            if (!inside) {
+                g.head[r][c] = nodata;
+                return;
             }
+            const double distance = shared.distance[r][c];
+            double h = static_cast<double>(shared.elevation[r][c]) + distance;
+            if (ponds_in_use == 1 && std::fabs(distance) < 0.01) h += shared.ponding[r][c] / 1000.0;
+            g.head[r][c] = static_cast<float>(h);
+        });
     }
 }
 
@@ -203,9 +202,8 @@ void gwflowclass::ReadHeldBack() {
 
 void gwflowclass::RestoreBaseflow() {
     if (method == 0 || readgrid != 1 || !column_exchange.HasAsked() || shared.baseflow == nullptr) return;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            if (geometry.Inside(r, c)) shared.baseflow[r][c] = column_exchange.Asked(r, c);
+    fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}),
+                          [&](int r, int c) { shared.baseflow[r][c] = column_exchange.Asked(r, c); });
 }
 
 void gwflowclass::WriteHeldBack() {

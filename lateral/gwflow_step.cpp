@@ -8,6 +8,7 @@
 
 #include "framework/console_output.h"
 #include "framework/parallel_errors.h"
+#include "framework/parallel_rows.h"
 #include "framework/row_blocks.h"
 #include "lateral/gw_control_points.h"
 #include "lateral/gw_transmissivity.h"
@@ -206,18 +207,15 @@ void gwflowclass::CollectBoundaryOutflow() {
     // any number of threads.
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
     boundary_statistic->StartBlocks(blocks);
-    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
-        for (int r = first_row; r <= last_row; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                if (!geometry.Inside(r, c)) continue;
-                // Compared as floats: a code outside the map has no zone.
-                const float code = reference_grid[r][c];
-                if (!(code >= 0.0f && code <= static_cast<float>(largest_zone_code))) continue;
-                const int z = zone_code_index[static_cast<int>(code)];
-                if (z < 0 || z > number_of_zones) continue;
-                const double area = geometry.Dx(r, c) * geometry.Dy(r, c);
-                boundary_statistic->AddCellToBlock(b, r, c, z, 1000.0 * column_exchange.BoundaryOutflow(r, c) / area);
-            }
+    fq::ParallelForEachDomainCellInBlocks(fq::DomainOf({reference_grid, nrows, ncols, nodata}), blocks,
+                                          [&](int b, int r, int c) {
+        // Compared as floats: a code outside the map has no zone.
+        const float code = reference_grid[r][c];
+        if (!(code >= 0.0f && code <= static_cast<float>(largest_zone_code))) return;
+        const int z = zone_code_index[static_cast<int>(code)];
+        if (z < 0 || z > number_of_zones) return;
+        const double area = geometry.Dx(r, c) * geometry.Dy(r, c);
+        boundary_statistic->AddCellToBlock(b, r, c, z, 1000.0 * column_exchange.BoundaryOutflow(r, c) / area);
     });
     boundary_statistic->AddBlocks();
     boundary_statistic->EndStep(current_year, current_month, current_day, current_hour);

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "framework/capture_status.h"
+#include "framework/cell_zone.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
 #include "framework/parallel_errors.h"
+#include "framework/parallel_rows.h"
 #include "framework/registered_grid_check.h"
 #include "framework/row_blocks.h"
 #include "framework/tracer_decay.h"
@@ -39,16 +41,14 @@ void gwflowclass::SetupTracers(int& status, int count, tracer_info* table, stati
         if (table == nullptr) throw fq::kUnexpectedFailure;
         // The statistics index their zones by the code map: the codes of
         // the reference grid must lie within it.
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                if (!geometry.Inside(r, c)) continue;
-                const float code = reference_grid[r][c];
-                if (code >= 0.0f && code <= static_cast<float>(largest_zone_code)) continue;
-                *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid "
-                     << (gridinfo != nullptr ? gridinfo[1].file_name : std::string()) << " holds " << code
-                     << ", which is no subbasin code (0 to " << largest_zone_code << ")\n";
-                throw fq::kGridCodeNoEntry;
-            }
+        fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}), [&](int r, int c) {
+            const float code = reference_grid[r][c];
+            if (code >= 0.0f && code <= static_cast<float>(largest_zone_code)) return;
+            *out << "[" << object_name << "]: row " << r << ", column " << c << " of the zone grid "
+                 << (gridinfo != nullptr ? gridinfo[1].file_name : std::string()) << " holds " << code
+                 << ", which is no subbasin code (0 to " << largest_zone_code << ")\n";
+            throw fq::kGridCodeNoEntry;
+        });
         tracers_.clear();
         tracers_.resize(static_cast<std::size_t>(count) + 1);
         fq::ThrowOutOfMemory(*out, fq::OutOfMemoryIn(object_name), [&] {
@@ -134,13 +134,8 @@ void gwflowclass::DecayTracers() {
             if (tl.statistics) tl.statistics->StartStep();
             if (info.radioactive == 0 || tl.conc == nullptr) continue;
             const auto f = static_cast<float>(info.decay_per_step);
-            fq::ParallelFor(1, nrows, ncols, [&](long row) {
-                const int r = static_cast<int>(row);
-                int first = 0, last = 0;
-                if (!geometry.Columns(r, first, last)) return;
-                for (int c = first; c <= last; ++c)
-                    if (geometry.Inside(r, c)) tl.conc[r][c] *= f;
-            });
+            fq::ParallelForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents),
+                                          [&](int r, int c) { tl.conc[r][c] *= f; });
         }
     }
 }
@@ -172,35 +167,28 @@ void gwflowclass::TransportTracerLayer(int t, int l) {
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
     if (stats) stats->StartBlocks(blocks);
     constexpr long kTransportCellWork = 20;
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, kTransportCellWork * ncols, [&](int b, int first_row, int last_row) {
-        for (int r = first_row; r <= last_row; ++r) {
-            int first = 0, last = 0;
-            if (!geometry.Columns(r, first, last)) continue;
-            for (int c = first; c <= last; ++c) {
-                if (!geometry.Inside(r, c)) continue;
-                const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, r, c);
-                tr.scratch[r][c] = static_cast<float>(x.concentration);
-                if (stats) AddTransportToBlock(*stats, b, r, c, x);
+        for (int r = first_row; r <= last_row; ++r)
+            fq::ForEachDomainCellInRow(domain, r, [&](int rr, int c) {
+                const fq::gw_cell_transport x = fq::TransportGroundwaterCell(in, rr, c);
+                tr.scratch[rr][c] = static_cast<float>(x.concentration);
+                if (stats) AddTransportToBlock(*stats, b, rr, c, x);
                 // Read first: the report's exchange on the shared flag, per
                 // cell and thread, would make every thread wait for the others.
-                if (fpe_flag != 0) FpeReport(r, c, t, l, x.north, x.east, x.south, x.west, x.upper);
-            }
-        }
+                if (fpe_flag != 0) FpeReport(rr, c, t, l, x.north, x.east, x.south, x.west, x.upper);
+            });
     });
     if (stats) stats->AddBlocks();
-    fq::ParallelFor(1, nrows, ncols, [&](long row) {
-        const int r = static_cast<int>(row);
-        for (int c = 1; c <= ncols; ++c)
-            if (geometry.Inside(r, c)) {
-                tr.previous[r][c] = tl.conc[r][c];
-                tl.conc[r][c] = tr.scratch[r][c];
-            }
+    fq::ParallelForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}), [&](int r, int c) {
+        tr.previous[r][c] = tl.conc[r][c];
+        tl.conc[r][c] = tr.scratch[r][c];
     });
 }
 
 void gwflowclass::AddTransportToBlock(zonalstatistic& stats, int b, int r, int c,
                                       const fq::gw_cell_transport& x) const {
-    const int zi = zone_code_index[static_cast<int>(reference_grid[r][c])];
+    const int zi = fq::ZoneOf(zone_code_index, reference_grid, r, c);
     if (zi < 0 || zi > number_of_zones) return;
     const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
     stats.AddSumsToBlock(b, zi, x.W * g, x.concentration * g, g);

@@ -12,8 +12,10 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
+#include "framework/grid_view.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_record.h"
+#include "framework/vegetation_layers.h"
 #include "lateral/grain_size.h"
 #include "lateral/infiltration_capacity.h"
 #include "framework/zone_series.h"
@@ -32,8 +34,7 @@ siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registr
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        N = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-        if (N < 1) N = 1;
+        N = fq::VegetationLayers(multilayer_table);
         LookUpGrids();
         CheckTableIndices();
         ReadSection();
@@ -58,25 +59,23 @@ void siltingupclass::CheckTableIndices() {
     const int soils = soil_table != nullptr ? soil_table[0].code : 0;
     const auto file_of = [&](const std::string& label) { return gridinfo[FindGridIndex(label)].file_name; };
     const auto entry = [](float v, int n) { return v >= 1.0f && v < static_cast<float>(n) + 1.0f; };
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const float lu = inputs.landuse[1][r][c];
-            if (!entry(lu, landuses)) {
-                *out << "landuse1 grid " << file_of(fq::labels::kLanduse1) << ": row " << r << ", column " << c
-                     << " holds "
-                     << lu << ", which is no entry of the land use table (1 to " << landuses << ") for "
-                     << object_name << "\n";
-                throw fq::kGridCodeNoEntry;
-            }
-            const float st = inputs.soil_types[r][c];
-            if (!entry(st, soils)) {
-                *out << "soil_types grid " << file_of(fq::labels::kSoilTypes) << ": row " << r << ", column " << c
-                     << " holds " << st << ", which is no soil type of the soil table (1 to " << soils << ") for "
-                     << object_name << "\n";
-                throw fq::kGridCodeNoEntry;
-            }
+    fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
+        const float lu = inputs.landuse[1][r][c];
+        if (!entry(lu, landuses)) {
+            *out << "landuse1 grid " << file_of(fq::labels::kLanduse1) << ": row " << r << ", column " << c
+                 << " holds "
+                 << lu << ", which is no entry of the land use table (1 to " << landuses << ") for "
+                 << object_name << "\n";
+            throw fq::kGridCodeNoEntry;
         }
+        const float st = inputs.soil_types[r][c];
+        if (!entry(st, soils)) {
+            *out << "soil_types grid " << file_of(fq::labels::kSoilTypes) << ": row " << r << ", column " << c
+                 << " holds " << st << ", which is no soil type of the soil table (1 to " << soils << ") for "
+                 << object_name << "\n";
+            throw fq::kGridCodeNoEntry;
+        }
+    });
     // The capacity and the disposition are power laws of the sand fraction.
     const fq::grain_size_constants k = fq::GrainSizeClassConstants();
     soil_constants.assign(static_cast<std::size_t>(soils) + 1, fq::siltingup_soil{});
@@ -154,9 +153,8 @@ void siltingupclass::RegisterGrids() {
             o.grid = matrix<float>(1, nrows, 1, ncols);
             for (int r = 1; r <= nrows; ++r)
                 for (int c = 1; c <= ncols; ++c) o.grid[r][c] = nodata;
-            for (int r = 1; r <= nrows; ++r)
-                for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-                    if (reference_grid[r][c] > nodata) o.grid[r][c] = 0.0f;
+            fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents),
+                                  [&](int r, int c) { o.grid[r][c] = 0.0f; });
         }
         o.index = index;
         RegisterGrid(index, o.file_name, o.grid, nullptr, 1, kLabels[g], o.write_code);

@@ -7,17 +7,20 @@
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
+#include "framework/cell_zone.h"
 #include "framework/console_output.h"
 #include "framework/control_file_access.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
+#include "framework/grid_view.h"
 #include "framework/run_log.h"
 #include "framework/submodel_grids.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
+#include "framework/vegetation_layers.h"
 #include "lateral/surface_flow_geometry.h"
 #include "framework/zone_series.h"
 #include "lateral/land_surface_grids.h"
@@ -75,8 +78,7 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
 }
 
 void surfaceroutingclass::LookUpInputs() {
-    land_use_layer_count = multilayer_table != nullptr ? multilayer_table[1].layer_count : 1;
-    if (land_use_layer_count < 1) land_use_layer_count = 1;
+    land_use_layer_count = fq::VegetationLayers(multilayer_table);
     fq::LookUpLandSurfaceGrids(*this, land_use_layer_count, inputs);
 }
 
@@ -84,16 +86,14 @@ void surfaceroutingclass::CheckLanduseIndices() {
     const int M = land_use_layer_count;
     const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
     float** lu = inputs.landuse[static_cast<std::size_t>(M)];
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const float v = lu[r][c];
-            if (v >= 1.0f && v < static_cast<float>(count) + 1.0f) continue;
-            *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(Numbered(fq::labels::kLanduse, M))].file_name
-                 << ": row " << r << ", column " << c << " holds " << v
-                 << ", which is no entry of the land use table (1 to " << count << ") for " << object_name << "\n";
-            throw fq::kGridCodeNoEntry;
-        }
+    fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
+        const float v = lu[r][c];
+        if (v >= 1.0f && v < static_cast<float>(count) + 1.0f) return;
+        *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(Numbered(fq::labels::kLanduse, M))].file_name
+             << ": row " << r << ", column " << c << " holds " << v
+             << ", which is no entry of the land use table (1 to " << count << ") for " << object_name << "\n";
+        throw fq::kGridCodeNoEntry;
+    });
 }
 
 void surfaceroutingclass::ReadSection() {
@@ -265,30 +265,28 @@ void surfaceroutingclass::InitFlowTimeZones() {
     const int N = number_of_zones;
     maxzeit.assign(static_cast<std::size_t>(N) + 1, 0.0f);
     float** ft = inputs.flow_times;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const float f = std::floor(ft[r][c]);
-            if (!(f >= 1.0f)) {
-                *out << "Error in flow-travel-time grid " << inputs.flow_times_file << ": row " << r << ", column "
-                     << c << " holds the interval " << ft[r][c] << ", intervals start at 1!\n";
-                throw fq::kResultFileFailed;
-            }
-            float& longest = maxzeit[static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])])];
-            if (f > longest) longest = f;
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
+    fq::ForEachDomainCell(domain, [&](int r, int c) {
+        const float f = std::floor(ft[r][c]);
+        if (!(f >= 1.0f)) {
+            *out << "Error in flow-travel-time grid " << inputs.flow_times_file << ": row " << r << ", column "
+                 << c << " holds the interval " << ft[r][c] << ", intervals start at 1!\n";
+            throw fq::kResultFileFailed;
         }
+        float& longest = maxzeit[static_cast<std::size_t>(fq::ZoneOf(zone_code_index, reference_grid, r, c))];
+        if (f > longest) longest = f;
+    });
     std::vector<int> intervals(static_cast<std::size_t>(N) + 1, 0);
     for (int i = 1; i <= N; ++i) intervals[static_cast<std::size_t>(i)] = static_cast<int>(maxzeit[static_cast<std::size_t>(i)]);
     zoneFZT_QD.Allocate(tracer_count, intervals);
     zoneFZT_QI.Allocate(tracer_count, intervals);
     for (int r = 1; r <= nrows; ++r) {
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
-            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
-            zone_record& e = zoneFZT_QD.Entries(0, z)[static_cast<int>(ft[r][c])];
-            e.n += Weight(r, c);
-            e.RelCellSum += Weight(r, c);
-        }
+        fq::ForEachDomainCellInRow(domain, r, [&](int rr, int c) {
+            const int z = fq::ZoneOf(zone_code_index, reference_grid, rr, c);
+            zone_record& e = zoneFZT_QD.Entries(0, z)[static_cast<int>(ft[rr][c])];
+            e.n += Weight(rr, c);
+            e.RelCellSum += Weight(rr, c);
+        });
         *out << ".";
     }
     *out << "\n";

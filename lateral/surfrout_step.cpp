@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/landuse_class.h"
+#include "framework/cell_zone.h"
 #include "framework/error_codes.h"
 #include "framework/grid_labels.h"
 #include "framework/parallel_rows.h"
@@ -153,6 +154,7 @@ void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) 
     const bool same_levels = k >= 1 && !settings.OnWaterSurface();
     fq::surface_cell_levels l;
     const neighbour_rows rows = NeighbourRows(r);
+    // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
         if (!(reference_grid[r][c] > nodata)) continue;
         if (same_levels && KeepWeights(r, c)) continue;
@@ -266,6 +268,7 @@ float surfaceroutingclass::CalcStableTimeStep() {
     fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long row) {
         const int r = static_cast<int>(row);
         float T = 1e36f;
+        // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
             if (!(reference_grid[r][c] > nodata)) continue;
             const float* w = stacks[kWeights].levels[r][c];
@@ -280,6 +283,7 @@ float surfaceroutingclass::CalcStableTimeStep() {
 
 void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
     const double area = static_cast<double>(cellsize) * cellsize;
+    // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
         if (!(reference_grid[r][c] > nodata)) continue;
         float* f = stacks[kFluxes].levels[r][c];
@@ -333,6 +337,7 @@ void surfaceroutingclass::AccumulateCell(const neighbour_rows& rows, int r, int 
 
 void surfaceroutingclass::UpdateStorageRow(int r) {
     const float area = cellsize * cellsize;
+    // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
         if (!(reference_grid[r][c] > nodata)) continue;
         float& S = inputs.surface_storage[r][c];
@@ -379,17 +384,17 @@ void surfaceroutingclass::CollectIntoQueues() {
     qd_blocks_.Start(zoneFZT_QD, blocks.count);
     qi_blocks_.Start(zoneFZT_QI, blocks.count);
     constexpr long kQueueCellWork = 4;
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, kQueueCellWork * ncols, [&](int b, int first_row, int last_row) {
         for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-                if (reference_grid[r][c] > nodata) QueueCell(b, r, c);
+            fq::ForEachDomainCellInRow(domain, r, [&](int rr, int c) { QueueCell(b, rr, c); });
     });
     qd_blocks_.AddTo(zoneFZT_QD);
     qi_blocks_.AddTo(zoneFZT_QI);
 }
 
 void surfaceroutingclass::QueueCell(int b, int r, int c) {
-    const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+    const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
     const int f = static_cast<int>(inputs.flow_times[r][c]);
     const double w = Weight(r, c);
     const bool river = River(r, c);
@@ -449,15 +454,15 @@ void surfaceroutingclass::CollectStorage() {
     // Fixed blocks of rows in parallel, added in block order.
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
     storage_blocks_.assign(static_cast<std::size_t>(blocks.count) * size * 2, 0.0);
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
         double* block = storage_blocks_.data() + static_cast<std::size_t>(b) * size * 2;
         for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                if (!(reference_grid[r][c] > nodata)) continue;
-                const auto z = static_cast<std::size_t>(zone_code_index[static_cast<int>(reference_grid[r][c])]);
-                block[2 * z] += Weight(r, c) * inputs.surface_storage[r][c];
-                block[2 * z + 1] += Weight(r, c);
-            }
+            fq::ForEachDomainCellInRow(domain, r, [&](int rr, int c) {
+                const auto z = static_cast<std::size_t>(fq::ZoneOf(zone_code_index, reference_grid, rr, c));
+                block[2 * z] += Weight(rr, c) * inputs.surface_storage[rr][c];
+                block[2 * z + 1] += Weight(rr, c);
+            });
     });
     for (int b = 0; b < blocks.count; ++b) {
         const double* block = storage_blocks_.data() + static_cast<std::size_t>(b) * size * 2;
