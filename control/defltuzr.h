@@ -17,7 +17,7 @@
 // own labels, kElevationModel among them):
 //   kCellSizeX, kCellSizeY, kRelCellArea, kCoordX, kCoordY, kSlopeAngle,
 //   kSlopeAspect                             derived from the zone grid and the DEM
-//   kAvailableSoilMoisture (and "hydraulic_conductivity", "fillable_porosity")
+//   kAvailableSoilMoisture (and kHydraulicConductivity, kFillablePorosity)
 //                                            the old soil model's parameter grids
 //   kLanduse1 (kLanduse + layer)             the land use per vegetation layer
 //   per layer: kRootDepth, kVegetationCoverage, kLeafAreaIndex, kCanopyResistance,

@@ -40,7 +40,7 @@ void defaultini::ReadGridList() {
     FindSection("[zone_grid]", true);
     ReadValue(control_file, name, " Name fuer ", line_buffer);
     gridinfo[1].file_name = name;
-    gridinfo[1].label = "[zone_grid]";
+    gridinfo[1].label = fq::labels::kZoneGrid;
     FindSection("[elevation_model]", true);
     ReadValue(control_file, name, " Name fuer ", line_buffer);
     gridinfo[2].file_name = name;

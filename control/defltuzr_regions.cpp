@@ -44,22 +44,22 @@ void defaultini::SetupRegressionRegions() {
     const std::string& name = gridinfo[index].file_name;
     const bool has_extension = fq::ReplaceExtension(name, "") != name;
     region_weights1_entry = RegisterDerivedGrid(fq::ReplaceExtension(name, has_extension ? ".$w1" : ".$rw1"),
-                                                "regression_weights1");
+                                                fq::labels::kRegressionWeights1);
     region_weights1 = gridinfo[region_weights1_entry].grid;
     if (number_of_regions >= 2) {
         region_regions2_entry =
-            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$r2"), "regression_regions2");
+            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$r2"), fq::labels::kRegressionRegions2);
         region_regions2 = gridinfo[region_regions2_entry].grid;
         region_weights2_entry =
-            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$w2"), "regression_weights2");
+            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$w2"), fq::labels::kRegressionWeights2);
         region_weights2 = gridinfo[region_weights2_entry].grid;
     }
     if (number_of_regions >= 3) {
         region_regions3_entry =
-            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$r3"), "regression_regions3");
+            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$r3"), fq::labels::kRegressionRegions3);
         region_regions3 = gridinfo[region_regions3_entry].grid;
         region_weights3_entry =
-            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$w3"), "regression_weights3");
+            RegisterDerivedGrid(fq::ReplaceExtension(name, ".$w3"), fq::labels::kRegressionWeights3);
         region_weights3 = gridinfo[region_weights3_entry].grid;
     }
     CreateRegionWeightGrids();

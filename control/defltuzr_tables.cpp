@@ -180,9 +180,9 @@ void defaultini::CreateSoilParameterGrids() {
     } grids[] = {
         {fq::labels::kAvailableSoilMoisture, ".$fk", fq::soil_parameter::available_soil_moisture, &available_soil_moisture,
          &available_soil_moisture_entry, &full_first},
-        {"hydraulic_conductivity", ".$k", fq::soil_parameter::hydraulic_conductivity, &hydraulic_conductivity,
+        {fq::labels::kHydraulicConductivity, ".$k", fq::soil_parameter::hydraulic_conductivity, &hydraulic_conductivity,
          &hydraulic_conductivity_entry, &full},
-        {"fillable_porosity", ".$na", fq::soil_parameter::fillable_porosity, &fillable_porosity,
+        {fq::labels::kFillablePorosity, ".$na", fq::soil_parameter::fillable_porosity, &fillable_porosity,
          &fillable_porosity_entry, &full},
     };
     for (const derived& g : grids) {

@@ -13,6 +13,7 @@
 namespace fq::labels {
 
 // ---- the zone grid and the grids derived from it ----
+inline constexpr const char* kZoneGrid = "[zone_grid]";              // code, zone of a cell (domain: above nodata)
 inline constexpr const char* kElevationModel = "[elevation_model]";  // m above sea level
 inline constexpr const char* kCellSizeX = "CellSizeX";                // m, cell size west-east
 inline constexpr const char* kCellSizeY = "CellSizeY";                // m, cell size south-north
@@ -28,6 +29,11 @@ inline constexpr const char* kPlanCurvature = "Plancurvature";        // 1/m, pl
 inline constexpr const char* kSubbasins = "zonegrid_soilmodel";       // code, subbasin of the soil model
 inline constexpr const char* kFlowTimes = "flow_times";               // s, travel time to the outlet
 inline constexpr const char* kRegressionRegions = "regression_regions";  // code, region of a regression
+inline constexpr const char* kRegressionRegions2 = "regression_regions2";  // code, nearest other region (0: none)
+inline constexpr const char* kRegressionRegions3 = "regression_regions3";  // code, the next other region (0: none)
+inline constexpr const char* kRegressionWeights1 = "regression_weights1";  // 1, weight of the cell's own region
+inline constexpr const char* kRegressionWeights2 = "regression_weights2";  // 1, weight of regression_regions2
+inline constexpr const char* kRegressionWeights3 = "regression_weights3";  // 1, weight of regression_regions3
 inline constexpr const char* kScalingGridPrefix = "scalinggrid_";     // 1, scaling of an interpolated variable
 
 // ---- meteorology ----
@@ -127,7 +133,8 @@ inline constexpr const char* kThetaInGwLevel = "Theta_in_GWLEVEL";     // m3/m3,
 inline constexpr const char* kGroundwaterRecharge = "groundwater_recharge";  // mm
 inline constexpr const char* kDirectflow = "directflow";              // mm, direct runoff
 inline constexpr const char* kInterflow = "interflow";                // mm
-inline constexpr const char* kBaseflow = "baseflow";                  // mm
+inline constexpr const char* kBaseflow = "baseflow";                  // mm the soil gave in its step; before a step
+                                                                     // m/s, the rate asked (start, groundwater model)
 inline constexpr const char* kSb1 = "SB_1_grid";                      // 1, relative soil water of the root zone
 inline constexpr const char* kSb2 = "SB_2_grid";                      // 1, relative soil water below it
 inline constexpr const char* kSbLow = "SBLOW_grid";                    // 1, irrigation threshold, lower
@@ -153,6 +160,11 @@ inline constexpr const char* kSoilStorage = "soil_storage";            // mm
 inline constexpr const char* kDrainageDepth = "drainage_depth";        // m
 inline constexpr const char* kDrainageDistance = "drainage_distance";  // m
 inline constexpr const char* kClayDepth = "clay_depth";                // m
+inline constexpr const char* kHydraulicConductivity = "hydraulic_conductivity";  // m/s, the soil type's ksat_topmodel
+inline constexpr const char* kFillablePorosity = "fillable_porosity";  // 1, mSB / 100 of the soil type
+inline constexpr const char* kOldDeltaGw = "_oldDELTAGW_";            // m/s, baseflow at the run's start (soil's own)
+inline constexpr const char* kRiverInfiltration = "_river_infiltration_";  // mm, from the river into the soil
+inline constexpr const char* kRiverExfiltration = "_river_exfiltration_";  // mm, from the soil into the river
 
 // ---- irrigation ----
 inline constexpr const char* kIrrigationCodes = "irrigation_codes";      // code, irrigation-table entry
@@ -161,10 +173,13 @@ inline constexpr const char* kMaxPumping = "Max_Pumping";                // mm, 
 inline constexpr const char* kIrrigation = "irrigation";                 // mm, water given to the cell
 
 // ---- surface routing ----
-inline constexpr const char* kSurfaceRoutingTotalInput = "SurfaceRoutingTotalInput";  // mm
+inline constexpr const char* kSurfaceRoutingTotalInput = "SurfaceRoutingTotalInput";  // m, water depth on the cell
 inline constexpr const char* kSurfaceRoutingWeights = "SurfaceRoutingWeights";        // 1
-inline constexpr const char* kSurfaceRoutingFluxes = "SurfaceRoutingFluxes";          // mm
+inline constexpr const char* kSurfaceRoutingFluxes = "SurfaceRoutingFluxes";          // m3/s per direction (stack)
 inline constexpr const char* kSurfaceRoutingVelocity = "SurfaceRoutingVelocity";      // m/s
+inline constexpr const char* kSurfaceRoutingQIn = "SurfaceRoutingQIn";    // mm per sub-step in (m3 while summed)
+inline constexpr const char* kSurfaceRoutingQOut = "SurfaceRoutingQOut";  // mm per sub-step out (m3 while summed)
+inline constexpr const char* kCriticalShearStress = "CriticalShearStress";  // N/m2, 0.9 unless given
 
 // ---- groundwater (numbered by aquifer layer: gw_head_1, ...) ----
 inline constexpr const char* kGwHeadPrefix = "gw_head_";                // m, hydraulic head
@@ -173,9 +188,16 @@ inline constexpr const char* kGwKyPrefix = "gw_k_y_";                   // m/s, 
 inline constexpr const char* kGwStorageCoeffPrefix = "gw_storage_coeff_";  // 1, storage coefficient
 inline constexpr const char* kGwKolmationPrefix = "gw_kolmation_";      // 1/s, leakage to the layer below
 inline constexpr const char* kGwBoundaryFixHPrefix = "gw_boundary_fix_h_";  // m, fixed head
-inline constexpr const char* kGwBoundaryFixQPrefix = "gw_boundary_fix_q_";  // m3/s, fixed flux
-inline constexpr const char* kGwFlowXPrefix = "gw_flow_x_";             // m3/s, flow west-east
-inline constexpr const char* kGwFlowYPrefix = "gw_flow_y_";             // m3/s, flow south-north
+inline constexpr const char* kGwBoundaryFixQPrefix = "gw_boundary_fix_q_";  // m/s, fixed flux into the cell
+inline constexpr const char* kGwFlowXPrefix = "gw_flow_x_";             // m/s, Darcy flow to the east
+inline constexpr const char* kGwFlowYPrefix = "gw_flow_y_";             // m/s, Darcy flow to the south
+inline constexpr const char* kGwHeadOldPrefix = "gw_head_old_";        // m, head at the step's start
+inline constexpr const char* kGwHeadOldOldPrefix = "gw_head_old_old_"; // m, head at the previous step's start
+inline constexpr const char* kGwHeadPrevPrefix = "gw_head_prev_";      // m, head before the last sweep
+inline constexpr const char* kGwTransmissivityXPrefix = "gw_transmissivity_x_";  // m2/s, face to the east
+inline constexpr const char* kGwTransmissivityYPrefix = "gw_transmissivity_y_";  // m2/s, face to the south
+inline constexpr const char* kGwLeakagePrefix = "gw_leakage_";         // m/s, to the layer below, positive upwards
+inline constexpr const char* kAquiferUpperLimitPrefix = "aquifer_upper_limit";  // m above sea level, top of the layer
 inline constexpr const char* kAquiferThicknessPrefix = "aquifer_thickness_";  // m
 inline constexpr const char* kKolmation = "kolmation";                  // 1/s, river bed leakage
 inline constexpr const char* kRiverDepth = "river_depth";               // m
@@ -185,6 +207,8 @@ inline constexpr const char* kRiverLinks = "river_links";               // code,
 // ---- tracers (completed by TracerStorageLabel / TracerFluxLabel) ----
 inline constexpr const char* kTracerStoragePrefix = "concstor_tracer_";  // concentration of a storage
 inline constexpr const char* kTracerFluxPrefix = "concflux_tracer_";     // concentration of a flux
+inline constexpr const char* kConcQdPrefix = "_CONC_QD_";  // + number + "_": tracer in the soil's direct runoff
+inline constexpr const char* kConcQiPrefix = "_CONC_QI_";  // + number + "_": tracer in the soil's interflow
 
 // ---- routing ----
 inline constexpr const char* kLakeCodes = "lake_codes";                 // code, lake of a cell

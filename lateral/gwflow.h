@@ -98,10 +98,10 @@ struct gw_iteration {
 //        and (above the last) kGwKolmationPrefix + l; when present kTheta,
 //        kGroundwaterLevel (the soil columns), kPondingStorage, kLakeCodes.
 // provides: per layer kGwHeadPrefix, kGwFlowXPrefix, kGwFlowYPrefix + l and
-//        the solver's own "gw_head_old_", "gw_head_old_old_", "gw_head_prev_",
-//        "gw_transmissivity_x_", "gw_transmissivity_y_", "gw_leakage_" + l,
-//        "aquifer_upper_limit" + l; per tracer its layer concentrations
-//        (kTracerStoragePrefix) and TracerFluxLabel(t, object name).
+//        the solver's own kGwHeadOldPrefix, kGwHeadOldOldPrefix,
+//        kGwHeadPrevPrefix, kGwTransmissivityXPrefix, kGwTransmissivityYPrefix,
+//        kGwLeakagePrefix, kAquiferUpperLimitPrefix + l; per tracer its layer
+//        concentrations (kTracerStoragePrefix) and TracerFluxLabel(t, object name).
 class gwflowclass : public teilmodellklasse {
 public:
     // The word that opens the optional statistic line after the layers:

@@ -110,15 +110,15 @@ void gwflowclass::RegisterGrids() {
             const std::string label = Numbered(stem, l);
             return own(entry, label, label, 0);
         };
-        g.head_old = own_state(e.old, "gw_head_old_");
-        g.head_old_old = own_state(e.old_old, "gw_head_old_old_");
-        g.head_prev = own_state(e.prev, "gw_head_prev_");
-        g.tx = own_state(e.tx, "gw_transmissivity_x_");
-        g.ty = own_state(e.ty, "gw_transmissivity_y_");
+        g.head_old = own_state(e.old, fq::labels::kGwHeadOldPrefix);
+        g.head_old_old = own_state(e.old_old, fq::labels::kGwHeadOldOldPrefix);
+        g.head_prev = own_state(e.prev, fq::labels::kGwHeadPrevPrefix);
+        g.tx = own_state(e.tx, fq::labels::kGwTransmissivityXPrefix);
+        g.ty = own_state(e.ty, fq::labels::kGwTransmissivityYPrefix);
         g.flow_x = own(e.flow_x, Numbered(fq::labels::kGwFlowXPrefix, l), o.x_file, o.x_code);
         g.flow_y = own(e.flow_y, Numbered(fq::labels::kGwFlowYPrefix, l), o.y_file, o.y_code);
-        g.leakage = own_state(e.leakage, "gw_leakage_");
-        g.upper_limit = own_state(e.upper, "aquifer_upper_limit");
+        g.leakage = own_state(e.leakage, fq::labels::kGwLeakagePrefix);
+        g.upper_limit = own_state(e.upper, fq::labels::kAquiferUpperLimitPrefix);
         const fq::gw_layer* above = l > 1 ? &layers[static_cast<std::size_t>(l) - 1] : nullptr;
         fq::ForEachCellWithin(fq::DomainOf({reference_grid, nrows, ncols, nodata}), [&](int r, int c, bool inside) {
             g.head_old[r][c] = g.head_old_old[r][c] = g.head_prev[r][c] = g.head[r][c];

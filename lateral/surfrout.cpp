@@ -196,9 +196,9 @@ void surfaceroutingclass::RegisterGrids() {
     plan_curvature = UseOrMake(next, fq::labels::kPlanCurvature, 0.0f);
     if (!curvature_given)
         fq::PlanCurvatureGrid(inputs.elevation, plan_curvature.grid, nrows, ncols, cellsize, nodata);
-    inflow = UseOrMake(next, "SurfaceRoutingQIn", 0.0f);
-    outflow = UseOrMake(next, "SurfaceRoutingQOut", 0.0f);
-    critical_shear = UseOrMake(next, "CriticalShearStress", 0.9f);
+    inflow = UseOrMake(next, fq::labels::kSurfaceRoutingQIn, 0.0f);
+    outflow = UseOrMake(next, fq::labels::kSurfaceRoutingQOut, 0.0f);
+    critical_shear = UseOrMake(next, fq::labels::kCriticalShearStress, 0.9f);
 }
 
 void surfaceroutingclass::CreateStatistic(surfrout_statistic& s, const char* entity, int precision) {
@@ -234,8 +234,8 @@ void surfaceroutingclass::SetupTracerGrids() {
     for (int t = 1; t <= tracer_count; ++t) {
         surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
         tracer_inflow[static_cast<std::size_t>(t)] = tracer_records[t].flux_grid;
-        g.conc_qd = gridinfo[GetGridIndex("_CONC_QD_" + std::to_string(t) + "_")].grid;
-        g.conc_qi = gridinfo[GetGridIndex("_CONC_QI_" + std::to_string(t) + "_")].grid;
+        g.conc_qd = gridinfo[GetGridIndex(fq::labels::kConcQdPrefix + std::to_string(t) + "_")].grid;
+        g.conc_qi = gridinfo[GetGridIndex(fq::labels::kConcQiPrefix + std::to_string(t) + "_")].grid;
         const std::string label = fq::TracerStorageLabel(t, fq::labels::kSiltingUpModel);
         if (const int found = FindGridIndex(label); found > 0) {
             g.siltingup = gridinfo[found].grid;

@@ -114,11 +114,11 @@ struct surfrout_runoff {
 // needs: fq::labels::kLanduse and kVegetationCoverage per layer, kSoilTypes,
 //        kSurfStorSiltingUp (lateral/land_surface_grids.h), kDirectflow,
 //        kInterflow, kRiverDepth, kRiverWidth, kRiverLinks, kFlowTimes;
-//        per tracer "_CONC_QD_<t>_", "_CONC_QI_<t>_" and, when present, the
+//        per tracer kConcQdPrefix, kConcQiPrefix + "<t>_" and, when present, the
 //        silting-up storage TracerStorageLabel(t, kSiltingUpModel).
 // provides: fq::labels::kSurfaceRoutingVelocity, kSurfaceRoutingFluxes,
 //        kSurfaceRoutingWeights, kSurfaceRoutingTotalInput; kPlanCurvature,
-//        "SurfaceRoutingQIn", "SurfaceRoutingQOut", "CriticalShearStress"
+//        kSurfaceRoutingQIn, kSurfaceRoutingQOut, kCriticalShearStress
 //        unless registered before; per tracer the silting-up storage when
 //        the silting-up model has none.
 class surfaceroutingclass : public teilmodellklasse {

@@ -135,10 +135,10 @@ void meteointerpol::FindRegionGrids(int number_of_regions) {
         region_count = 1;
     } else {
         region_count = number_of_regions;
-        static const char* const kRegions[4] = {"", "regression_regions", "regression_regions2",
-                                                "regression_regions3"};
-        static const char* const kWeights[4] = {"", "regression_weights1", "regression_weights2",
-                                                "regression_weights3"};
+        static const char* const kRegions[4] = {"", fq::labels::kRegressionRegions, fq::labels::kRegressionRegions2,
+                                                fq::labels::kRegressionRegions3};
+        static const char* const kWeights[4] = {"", fq::labels::kRegressionWeights1, fq::labels::kRegressionWeights2,
+                                                fq::labels::kRegressionWeights3};
         for (int k = 1; k <= 3 && (k == 1 || region_count >= k); ++k) {
             region_grid_index[k] = FindGridIndex(kRegions[k]);
             region_weight_index[k] = FindGridIndex(kWeights[k]);

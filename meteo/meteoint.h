@@ -26,8 +26,8 @@
 struct region_record;
 
 // needs: fq::labels::kRelCellArea, kCoordX, kCoordY; when present
-//        kRegressionRegions, "regression_regions2", "regression_regions3"
-//        and "regression_weights1".."3".
+//        kRegressionRegions, kRegressionRegions2, kRegressionRegions3
+//        and kRegressionWeights1..3.
 // provides: its variable under the section's name (kTemperature,
 //        kPrecipitation, ...); kScalingGridPrefix + name for the scenario
 //        grids; kCoordXRotPrefix, kCoordYRotPrefix + name with anisotropy.

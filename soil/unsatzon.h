@@ -33,8 +33,8 @@
 //   kDirectflow, kInterflow, kInfiltrationExcess, kTotalInfiltration,
 //   kInfiltrationSaturation, kDrainageFlow, kDrainageLevel (drains); per
 //   tracer its stack (fq::TracerStorageLabel); and the internal
-//   "_oldDELTAGW_", "_CONC_QD_<j>_", "_CONC_QI_<j>_", "_river_infiltration_",
-//   "_river_exfiltration_", which no other component looks up.
+//   kOldDeltaGw, kConcQdPrefix and kConcQiPrefix + "<j>_", kRiverInfiltration,
+//   kRiverExfiltration, which no other component looks up.
 #include <array>
 #include <cstdio>
 #include <functional>

@@ -395,7 +395,7 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
     grids.percolation = OwnLineGrid(fq::labels::kPercolation, fq::kPercolation);
     grids.directflow = OwnLineGrid(fq::labels::kDirectflow, fq::kDirectflow);
     grids.interflow = OwnLineGrid(fq::labels::kInterflow, fq::kInterflow);
-    grids.old_delta_gw = OwnLabelGrid("_oldDELTAGW_");
+    grids.old_delta_gw = OwnLabelGrid(fq::labels::kOldDeltaGw);
     grids.infiltration_excess = OwnLineGrid(fq::labels::kInfiltrationExcess, fq::kInfiltrationExcess);
     grids.total_infiltration = OwnLabelGrid(fq::labels::kTotalInfiltration);
     grids.infiltration_saturation = OwnLineGrid(fq::labels::kInfiltrationSaturation, fq::kInfiltrationSaturation);

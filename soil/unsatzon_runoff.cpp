@@ -41,8 +41,8 @@ constexpr step_grid kStepGrids[] = {
     {fq::labels::kDirectflow, false},
     {fq::labels::kInterflow, false},
     {fq::labels::kBaseflow, false},
-    {"_river_infiltration_", false},
-    {"_river_exfiltration_", false},
+    {fq::labels::kRiverInfiltration, false},
+    {fq::labels::kRiverExfiltration, false},
     {fq::labels::kPondingStorage, false},
     {fq::labels::kDrainageFlow, false},
 };

@@ -7,6 +7,7 @@
 
 #include "framework/submodel_grids.h"
 #include "framework/error_codes.h"
+#include "framework/grid_labels.h"
 #include "framework/registered_grid_check.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_info.h"
@@ -66,8 +67,8 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
 
     const int silting = FindGridIndex(fq::TracerFluxLabel(j, "SiltingUpModel"));
     t.siltingup_flux = silting > 0 ? gridinfo[silting].grid : nullptr;
-    t.conc_qd = OwnLabelGrid("_CONC_QD_" + n + "_");
-    t.conc_qi = OwnLabelGrid("_CONC_QI_" + n + "_");
+    t.conc_qd = OwnLabelGrid(fq::labels::kConcQdPrefix + n + "_");
+    t.conc_qi = OwnLabelGrid(fq::labels::kConcQiPrefix + n + "_");
     t.conc_baseflow.assign(static_cast<std::size_t>(nrows + 1) * static_cast<std::size_t>(ncols + 1), 0.0f);
     t.baseflow_mass.assign(static_cast<std::size_t>(number_of_zones) + 1, 0.0);
     t.baseflow_water.assign(static_cast<std::size_t>(number_of_zones) + 1, 0.0);

@@ -36,8 +36,8 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
             CreateStatistic(fq::kGWIN, 6, "re-infiltration from rivers [mm per Zone]");
             CreateStatistic(fq::kGWEX, 6, "base flow (exfiltration into rivers, only with gw-module active) [mm per Zone]");
             full_table_ = &fq::kNoMoreFreeGrids;
-            grids.river_infiltration = OwnLineGrid("_river_infiltration_", fq::kRiverInfiltration);
-            grids.river_exfiltration = OwnLineGrid("_river_exfiltration_", fq::kRiverExfiltration);
+            grids.river_infiltration = OwnLineGrid(fq::labels::kRiverInfiltration, fq::kRiverInfiltration);
+            grids.river_exfiltration = OwnLineGrid(fq::labels::kRiverExfiltration, fq::kRiverExfiltration);
             grids.aquifer_thickness_1 = fq::RequiredGrid(*this, std::string(fq::labels::kAquiferThicknessPrefix) + "1");
             grids.gw_storage_coeff_1 = fq::RequiredGrid(*this, std::string(fq::labels::kGwStorageCoeffPrefix) + "1");
             if (tracer_count > 0) LinkGroundwaterTracers();
