@@ -61,16 +61,22 @@ bool AllDomainCells(const grid_domain& d, Pred&& pred) {
     return true;
 }
 
+// body(r, col, domain) for the cells of row r within the extents, column by
+// column, domain telling whether it is a domain cell: the row form of
+// ForEachCellWithin, for rows the caller spreads itself.
+template <class Body>
+void ForEachCellWithinRow(const grid_domain& d, int r, Body&& body) {
+    int first = 0, last = 0;
+    if (!d.Columns(r, first, last)) return;
+    const float* ref = d.ReferenceRow(r);
+    for (int c = first; c <= last; ++c) body(r, c, d.Counts(ref, c));
+}
+
 // body(row, col, domain) for every cell within the extents, domain telling
 // whether it is a domain cell: for loops that also write the cells outside.
 template <class Body>
 void ForEachCellWithin(const grid_domain& d, Body&& body) {
-    for (int r = 1; r <= d.nrows; ++r) {
-        int first = 0, last = 0;
-        if (!d.Columns(r, first, last)) continue;
-        const float* ref = d.ReferenceRow(r);
-        for (int c = first; c <= last; ++c) body(r, c, d.Counts(ref, c));
-    }
+    for (int r = 1; r <= d.nrows; ++r) ForEachCellWithinRow(d, r, body);
 }
 
 }  // namespace fq
