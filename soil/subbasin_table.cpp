@@ -1,6 +1,9 @@
 #include "soil/subbasin_table.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "framework/grid_view.h"
 
 namespace fq {
 
@@ -18,14 +21,11 @@ namespace {
 // at the first cell for which visit returns false.
 template <class Visit>
 bool ForEachSubbasinCell(float** grid, const row_extent* extents, int nrows, float nodata, Visit visit) {
-    for (int r = 1; r <= nrows; ++r) {
-        const float* g = grid[r];
-        for (int c = extents[r].first; c <= extents[r].last; ++c) {
-            if (c < 1 || g[c] == nodata) continue;
-            if (!visit(r, c, g[c])) return false;
-        }
-    }
-    return true;
+    // The extents bound the columns: the grid reaches at least to their last.
+    int ncols = 0;
+    for (int r = 1; r <= nrows; ++r) ncols = std::max(ncols, extents[r].last);
+    return AllDomainCells(DataCellsOf(grid_view{grid, nrows, ncols, nodata}, extents),
+                          [&](int r, int c) { return visit(r, c, grid[r][c]); });
 }
 }  // namespace
 

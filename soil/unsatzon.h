@@ -48,6 +48,7 @@
 #include "framework/control_point_ring.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_domain.h"
+#include "framework/grid_view.h"
 #include "framework/model_context.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
@@ -387,6 +388,10 @@ private:
     // was ranked under that rule, so every such cell has its subbasin).
     bool InDomain(int r, int c) const {
         return c >= row_extents[r].first && c <= row_extents[r].last && fq::IsDataCell(subbasin_grid_, r, c, nodata);
+    }
+    // The cells InDomain admits, row by row: for the domain loops.
+    fq::grid_domain Domain() const {
+        return fq::DataCellsOf(fq::grid_view{subbasin_grid_, nrows, ncols, nodata}, row_extents);
     }
     int SubbasinOf(int r, int c) const { return fq::ZoneOf(zone_code_index, subbasin_grid_, r, c); }
     float Weight(int r, int c) const { return cell_weights != nullptr ? cell_weights[r][c] : 1.0f; }

@@ -91,58 +91,56 @@ void unsatzonmodellklasse::CheckStoredState() const {
     grid(grids.baseflow, fq::kBaseflow, fq::labels::kBaseflow, fq::kAnyFinite);
     if (pond == 1) grid(grids.ponding_storage, fq::kPondingStorage, fq::labels::kPondingStorage, fq::kNonNegative);
 
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            if (!InDomain(r, c)) continue;
-            const soil_class& s = SoilOf(r, c);
-            for (int k = 0; k <= layers; ++k) {
-                const auto level = [&](fq::soil_grid line, const char* label) {
-                    fq::value_place p = place(line, label);
-                    p.row = r;
-                    p.col = c;
-                    if (k > 0) p.layer = k;
-                    else p.name += " (level 0)";
-                    return p;
-                };
-                for (auto [stack, line, label] :
-                     {std::tuple{stacks.geodetic_heads, fq::kGeodeticHeadsStack, fq::labels::kGeodeticHeads},
-                      std::tuple{stacks.hydraulic_heads, fq::kHydraulicHeadsStack, fq::labels::kHydraulicHeads}})
-                    if (!std::isfinite(stack[r][c][k]) || stack[r][c][k] == nodata)
-                        fq::CheckGridCell(os, stack[r][c][k], nodata, fq::kAnyFinite, level(line, label), r, c,
-                                          fq::kGridValueRefused);
-                // The bottom of a layer lies its thickness below the one
-                // above: heads of another soil table or edited by hand would
-                // give the solver layers of other sizes than the water it
-                // keeps (and one of no thickness would divide by 0).
-                if (k > 0) {
-                    const double above = stacks.geodetic_heads[r][c][k - 1];
-                    const double dz = s.thickness[static_cast<std::size_t>(k)];
-                    const double expected = above - dz;
-                    // The model's own float heads and any careful rounding
-                    // of them lie well within this.
-                    const double slack = 1e-3 * dz + 1e-6 * std::fabs(above);
-                    const float g = stacks.geodetic_heads[r][c][k];
-                    if (!(std::fabs(g - expected) <= slack)) {
-                        std::ostringstream t;
-                        t << fq::DescribeBounds(fq::Between(expected - slack, expected + slack)) << " (level "
-                          << k - 1 << " less the " << dz << " m of layer " << k << " in the cell's soil type)";
-                        fq::RefuseValue(os, Text(g), t.str(),
-                                        level(fq::kGeodeticHeadsStack, fq::labels::kGeodeticHeads),
-                                        fq::kGridValueRefused);
-                    }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const soil_class& s = SoilOf(r, c);
+        for (int k = 0; k <= layers; ++k) {
+            const auto level = [&](fq::soil_grid line, const char* label) {
+                fq::value_place p = place(line, label);
+                p.row = r;
+                p.col = c;
+                if (k > 0) p.layer = k;
+                else p.name += " (level 0)";
+                return p;
+            };
+            for (auto [stack, line, label] :
+                 {std::tuple{stacks.geodetic_heads, fq::kGeodeticHeadsStack, fq::labels::kGeodeticHeads},
+                  std::tuple{stacks.hydraulic_heads, fq::kHydraulicHeadsStack, fq::labels::kHydraulicHeads}})
+                if (!std::isfinite(stack[r][c][k]) || stack[r][c][k] == nodata)
+                    fq::CheckGridCell(os, stack[r][c][k], nodata, fq::kAnyFinite, level(line, label), r, c,
+                                      fq::kGridValueRefused);
+            // The bottom of a layer lies its thickness below the one
+            // above: heads of another soil table or edited by hand would
+            // give the solver layers of other sizes than the water it
+            // keeps (and one of no thickness would divide by 0).
+            if (k > 0) {
+                const double above = stacks.geodetic_heads[r][c][k - 1];
+                const double dz = s.thickness[static_cast<std::size_t>(k)];
+                const double expected = above - dz;
+                // The model's own float heads and any careful rounding
+                // of them lie well within this.
+                const double slack = 1e-3 * dz + 1e-6 * std::fabs(above);
+                const float g = stacks.geodetic_heads[r][c][k];
+                if (!(std::fabs(g - expected) <= slack)) {
+                    std::ostringstream t;
+                    t << fq::DescribeBounds(fq::Between(expected - slack, expected + slack)) << " (level "
+                      << k - 1 << " less the " << dz << " m of layer " << k << " in the cell's soil type)";
+                    fq::RefuseValue(os, Text(g), t.str(),
+                                    level(fq::kGeodeticHeadsStack, fq::labels::kGeodeticHeads),
+                                    fq::kGridValueRefused);
                 }
-                // Level 0 holds no layer; a layer lies between its residual
-                // and saturated contents, except the top one, which
-                // evaporation may dry below its residual content.
-                double low = 0.0, high = 1.0;
-                if (k > 0 && static_cast<std::size_t>(k) < s.theta_sat.size()) {
-                    high = s.theta_sat[static_cast<std::size_t>(k)];
-                    if (k > 1) low = s.theta_res[static_cast<std::size_t>(k)];
-                }
-                const float v = stacks.theta[r][c][k];
-                if (std::isfinite(v) && v >= low - kRounding && v <= high + kRounding) continue;
-                fq::RefuseValue(os, Text(v), fq::DescribeBounds(fq::Between(low, high)),
-                                level(fq::kThetaStack, fq::labels::kTheta), fq::kGridValueRefused);
             }
+            // Level 0 holds no layer; a layer lies between its residual
+            // and saturated contents, except the top one, which
+            // evaporation may dry below its residual content.
+            double low = 0.0, high = 1.0;
+            if (k > 0 && static_cast<std::size_t>(k) < s.theta_sat.size()) {
+                high = s.theta_sat[static_cast<std::size_t>(k)];
+                if (k > 1) low = s.theta_res[static_cast<std::size_t>(k)];
+            }
+            const float v = stacks.theta[r][c][k];
+            if (std::isfinite(v) && v >= low - kRounding && v <= high + kRounding) continue;
+            fq::RefuseValue(os, Text(v), fq::DescribeBounds(fq::Between(low, high)),
+                            level(fq::kThetaStack, fq::labels::kTheta), fq::kGridValueRefused);
         }
+    });
 }

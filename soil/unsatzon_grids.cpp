@@ -132,53 +132,49 @@ void unsatzonmodellklasse::CheckSoilTypes() {
     }
     soil_table[0].layer_count = layers;
     // The columns of every cell run over all n layers of its soil type.
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const float v = grids.soil_types[r][c];
-            const bool entry = v >= 1.0f && v < static_cast<float>(types) + 1.0f;
-            if (entry && soil_table[static_cast<int>(v)].layer_count >= layers) continue;
-            *out << "soil_types grid " << FileOf(grids.soil_types) << ": row " << r << ", column " << c << " holds "
-                 << v;
-            if (entry)
-                *out << ", a soil type of " << soil_table[static_cast<int>(v)].layer_count << " layers; "
-                     << object_name << " needs " << layers << " layers in every cell\n";
-            else
-                *out << ", which is no soil type of the soil table (1 to " << types << ")\n";
-            throw fq::kGridCodeNoEntry;
-        }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const float v = grids.soil_types[r][c];
+        const bool entry = v >= 1.0f && v < static_cast<float>(types) + 1.0f;
+        if (entry && soil_table[static_cast<int>(v)].layer_count >= layers) return;
+        *out << "soil_types grid " << FileOf(grids.soil_types) << ": row " << r << ", column " << c << " holds "
+             << v;
+        if (entry)
+            *out << ", a soil type of " << soil_table[static_cast<int>(v)].layer_count << " layers; "
+                 << object_name << " needs " << layers << " layers in every cell\n";
+        else
+            *out << ", which is no soil type of the soil table (1 to " << types << ")\n";
+        throw fq::kGridCodeNoEntry;
+    });
 }
 
 void unsatzonmodellklasse::CheckIrrigationCodes() {
     if (irrigation_table == nullptr) return;
     const int types = irrigation_table[0].code;
     float** g = grids.irrigation_codes;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            const float v = g[r][c];
-            // 0 is a cell without irrigation.
-            if (!InDomain(r, c) || v == nodata || v == 0.0f) continue;
-            if (v >= 1.0f && v < static_cast<float>(types) + 1.0f) continue;
-            *out << "irrigation_codes grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
-                 << ", which is no type of the irrigation table (1 to " << types << ")\n";
-            throw fq::kGridCodeNoEntry;
-        }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const float v = g[r][c];
+        // 0 is a cell without irrigation.
+        if (v == nodata || v == 0.0f) return;
+        if (v >= 1.0f && v < static_cast<float>(types) + 1.0f) return;
+        *out << "irrigation_codes grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
+             << ", which is no type of the irrigation table (1 to " << types << ")\n";
+        throw fq::kGridCodeNoEntry;
+    });
 }
 
 void unsatzonmodellklasse::CheckRiverLinks() {
     float** g = grids.river_links;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            const float v = g[r][c];
-            // Values of 0 and below, nodata among them, are cells without a river.
-            if (!InDomain(r, c) || v <= 0.0f) continue;
-            if (v <= static_cast<float>(largest_zone_code) && v == std::floor(v) &&
-                zone_code_index[static_cast<int>(v)] != 0)
-                continue;
-            *out << "river_links grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
-                 << ", which is no subbasin code of " << object_name << "\n";
-            throw fq::kGridCodeNoEntry;
-        }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const float v = g[r][c];
+        // Values of 0 and below, nodata among them, are cells without a river.
+        if (v <= 0.0f) return;
+        if (v <= static_cast<float>(largest_zone_code) && v == std::floor(v) &&
+            zone_code_index[static_cast<int>(v)] != 0)
+            return;
+        *out << "river_links grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
+             << ", which is no subbasin code of " << object_name << "\n";
+        throw fq::kGridCodeNoEntry;
+    });
 }
 
 void unsatzonmodellklasse::CreateStatistic(int which, int precision, const char* title) {
@@ -226,6 +222,7 @@ float** unsatzonmodellklasse::OwnGrid(const std::string& label, const std::strin
                                       float value, bool everywhere) {
     float** g = matrix<float>(1, nrows, 1, ncols);
     try {
+        // By hand: every cell is written, those beyond the row extents too.
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
                 const bool inside = subbasin_grid_ != nullptr
@@ -259,6 +256,7 @@ float*** unsatzonmodellklasse::OwnStack(const std::string& label, fq::soil_grid 
         s = ReadLevelStack(l.file_name);
     } else {
         s = AllocMatrix3D(1, nrows, 1, ncols, layers);
+        // By hand: every cell is written, those beyond the row extents too.
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c)
                 for (int k = 0; k <= layers; ++k) s[r][c][k] = InDomain(r, c) ? 0.0f : nodata;
@@ -288,6 +286,7 @@ float** unsatzonmodellklasse::RegisterStack(const std::string& label, const std:
         FreeMatrix3D(s, 1, nrows, 1, ncols, layers);
         throw;
     }
+    // By hand: every cell is written, those beyond the row extents too.
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) companion[r][c] = InDomain(r, c) ? 0.0f : nodata;
     Register(label, file_name, companion, s, layers, write_code);
@@ -329,13 +328,12 @@ void unsatzonmodellklasse::ReadStoredState() {
     CheckStoredState();
     // The file holds mm per step, the model m/s.
     const float per_second = 60000.0f * time_step;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            if (InDomain(r, c)) grids.baseflow[r][c] /= per_second;
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) { grids.baseflow[r][c] /= per_second; });
 }
 
 void unsatzonmodellklasse::ComputeInitialState() {
     const bool distance_read = readgrid == 2;
+    // By hand: every cell is written, those beyond the row extents too.
     fq::ParallelFor(1, nrows, ncols, [&](long row) {
         const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c) {
@@ -381,9 +379,9 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
     balance = OwnGrid(fq::labels::kBalance, fq::labels::kBalance, 0, 0.0f, true);
     balance_index = owned_.back().index;
     grids.tangens_beta = OwnLabelGrid(fq::labels::kTangensBeta);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            if (InDomain(r, c)) grids.tangens_beta[r][c] = static_cast<float>(grids.slope_angle[r][c] * pi / 180.0);
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        grids.tangens_beta[r][c] = static_cast<float>(grids.slope_angle[r][c] * pi / 180.0);
+    });
     grids.sb_2 = OwnLineGrid(fq::labels::kSb2, fq::kSB_2_grid);
     grids.macropore_infiltration = OwnLineGrid(fq::labels::kMacroporeInfiltration, fq::kMacroporeInfiltration);
     if (methode == fq::kDynamicSubsteps)
@@ -415,15 +413,14 @@ float unsatzonmodellklasse::SoilMoistureInDepthRange(float top, float bottom, in
 void unsatzonmodellklasse::ComputeIrrigationGrids() {
     float** root_depth = vegetation.root_depth[1];
     const int layer = std::min(2, layers);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int type = static_cast<int>(grids.soil_types[r][c]);
-            const soil_class& s = soil_table[type];
-            const float sb = SoilMoistureInDepthRange(0.0f, root_depth[r][c], type, stacks.theta[r][c], 2);
-            grids.sb_1[r][c] = sb;
-            grids.mean_theta_in_root_zone[r][c] = static_cast<float>(s.SuctionFromTheta(1, sb));
-        }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const int type = static_cast<int>(grids.soil_types[r][c]);
+        const soil_class& s = soil_table[type];
+        const float sb = SoilMoistureInDepthRange(0.0f, root_depth[r][c], type, stacks.theta[r][c], 2);
+        grids.sb_1[r][c] = sb;
+        grids.mean_theta_in_root_zone[r][c] = static_cast<float>(s.SuctionFromTheta(1, sb));
+    });
+    // By hand: every cell is written, those beyond the row extents too.
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             const float code = grids.irrigation_codes[r][c];
@@ -440,19 +437,17 @@ void unsatzonmodellklasse::ComputeIrrigationGrids() {
 }
 
 void unsatzonmodellklasse::ComputeDrainageLevels() {
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            if (!InDomain(r, c)) continue;
-            const float d = grids.drainage_depth[r][c] - 0.01f;
-            int level = 0;
-            if (d > 0.0f) {
-                const float* g = stacks.geodetic_heads[r][c];
-                level = 1;
-                // Drains below the profile lie in its last layer.
-                while (level < layers && g[0] - g[level] < d) ++level;
-            }
-            grids.drainage_level[r][c] = static_cast<float>(level);
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const float d = grids.drainage_depth[r][c] - 0.01f;
+        int level = 0;
+        if (d > 0.0f) {
+            const float* g = stacks.geodetic_heads[r][c];
+            level = 1;
+            // Drains below the profile lie in its last layer.
+            while (level < layers && g[0] - g[level] < d) ++level;
         }
+        grids.drainage_level[r][c] = static_cast<float>(level);
+    });
 }
 
 void unsatzonmodellklasse::SetDescription() {
@@ -477,12 +472,11 @@ double unsatzonmodellklasse::MeanSoilWater() const {
     // A weighted mean: with cell weights other than 1 the plain sum over
     // the weights would not be one.
     double content = 0.0, weights = 0.0;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-            if (InDomain(r, c) && subbasin_grid_[r][c] > 0.0f) {
-                content += Weight(r, c) * CellSoilWater(r, c);
-                weights += Weight(r, c);
-            }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        if (!(subbasin_grid_[r][c] > 0.0f)) return;
+        content += Weight(r, c) * CellSoilWater(r, c);
+        weights += Weight(r, c);
+    });
     return weights > 0.0 ? content / weights : 0.0;
 }
 
@@ -505,8 +499,8 @@ void unsatzonmodellklasse::SetGlacierFlags() {
     glacier_subbasins.clear();
     if (grids.ice_firn == nullptr) return;
     glacier_subbasins.assign(static_cast<std::size_t>(number_of_zones) + 1, 0);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-            if (InDomain(r, c) && subbasin_grid_[r][c] > nodata && grids.ice_firn[r][c] > nodata)
-                glacier_subbasins[static_cast<std::size_t>(SubbasinOf(r, c))] = 1;
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        if (subbasin_grid_[r][c] > nodata && grids.ice_firn[r][c] > nodata)
+            glacier_subbasins[static_cast<std::size_t>(SubbasinOf(r, c))] = 1;
+    });
 }

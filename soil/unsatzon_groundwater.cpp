@@ -24,6 +24,7 @@ void unsatzonmodellklasse::ApplyExternalGWTable(int) {
         for (int k = 1; k <= layers; ++k) fc[t][k] = soil_table[t].ThetaFromSuction(k, static_cast<double>(3.45f));
     }
     float** X = gw_table_extern;
+    // By hand: every cell is written, those beyond the row extents too.
     fq::ParallelFor(1, nrows, 10L * ncols, [&](long row) {
         const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c) {
@@ -55,6 +56,7 @@ void unsatzonmodellklasse::CalcMaxPumping() {
     const int types = soil_table[0].code;
     std::vector<std::vector<double>> pumpable(static_cast<std::size_t>(types) + 1);
     for (int t = 1; t <= types; ++t) pumpable[t] = fq::PumpableWaterByLayer(soil_table[t]);
+    // By hand: every cell is written, those beyond the row extents too.
     fq::ParallelFor(1, nrows, ncols, [&](long row) {
         const int r = static_cast<int>(row);
         for (int c = 1; c <= ncols; ++c) {

@@ -47,29 +47,28 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
 
 void unsatzonmodellklasse::SetLakeCells(int m, const std::string& section_key) {
     float** lakes = grids.lake_codes;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            if (!InDomain(r, c) || !(lakes[r][c] >= 0.0f)) continue;
-            if (m != 1 && m != 2) {
-                *out << kRule << "!!!! ERROR !!!! \n\n "
-                     << "Error in initialization method for " << section_key << ".\n"
-                     << "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN).\n"
-                     << "In either case, theta_soil will be set to saturation,\n"
-                        "if the cell is marked as lake and POND is > 0. Also, the groudwater level\n"
-                        "will be set to 0."
-                     << kRule << "\n";
-                throw fq::kLakeInitMethod;
-            }
-            // The lake's water stands on a saturated column.
-            grids.groundwater_distance[r][c] = 0.0f;
-            grids.groundwater_level[r][c] = 1.0f;
-            const soil_class& s = SoilOf(r, c);
-            for (int k = 1; k < layers; ++k) stacks.theta[r][c][k] = static_cast<float>(s.theta_sat[k]);
-            if (m != 2) continue;
-            if (grids.drainage_level != nullptr) grids.drainage_level[r][c] = -1.0f;
-            grids.slope_angle[r][c] = 0.0f;
-            if (grids.irrigation_amounts != nullptr) grids.irrigation_amounts[r][c] = 0.0f;
-            // The lake floor lies a full pond below the given surface.
-            elevation[r][c] -= grids.max_ponding_storage[r][c] / 1000.0f;
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        if (!(lakes[r][c] >= 0.0f)) return;
+        if (m != 1 && m != 2) {
+            *out << kRule << "!!!! ERROR !!!! \n\n "
+                 << "Error in initialization method for " << section_key << ".\n"
+                 << "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN).\n"
+                 << "In either case, theta_soil will be set to saturation,\n"
+                    "if the cell is marked as lake and POND is > 0. Also, the groudwater level\n"
+                    "will be set to 0."
+                 << kRule << "\n";
+            throw fq::kLakeInitMethod;
         }
+        // The lake's water stands on a saturated column.
+        grids.groundwater_distance[r][c] = 0.0f;
+        grids.groundwater_level[r][c] = 1.0f;
+        const soil_class& s = SoilOf(r, c);
+        for (int k = 1; k < layers; ++k) stacks.theta[r][c][k] = static_cast<float>(s.theta_sat[k]);
+        if (m != 2) return;
+        if (grids.drainage_level != nullptr) grids.drainage_level[r][c] = -1.0f;
+        grids.slope_angle[r][c] = 0.0f;
+        if (grids.irrigation_amounts != nullptr) grids.irrigation_amounts[r][c] = 0.0f;
+        // The lake floor lies a full pond below the given surface.
+        elevation[r][c] -= grids.max_ponding_storage[r][c] / 1000.0f;
+    });
 }

@@ -66,15 +66,14 @@ void unsatzonmodellklasse::CheckLanduseCodes() {
     const int entries = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
     for (int l = 1; l <= nveg; ++l) {
         float** g = vegetation.landuse[static_cast<std::size_t>(l)];
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                if (!InDomain(r, c) || g[r][c] == nodata) continue;
-                const float v = g[r][c];
-                if (v >= 1.0f && v < static_cast<float>(entries) + 1.0f) continue;
-                *out << "landuse" << l << " grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
-                     << ", which is no entry of the land use table (1 to " << entries << ")\n";
-                throw fq::kGridCodeNoEntry;
-            }
+        fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+            if (g[r][c] == nodata) return;
+            const float v = g[r][c];
+            if (v >= 1.0f && v < static_cast<float>(entries) + 1.0f) return;
+            *out << "landuse" << l << " grid " << FileOf(g) << ": row " << r << ", column " << c << " holds " << v
+                 << ", which is no entry of the land use table (1 to " << entries << ")\n";
+            throw fq::kGridCodeNoEntry;
+        });
     }
 }
 

@@ -87,21 +87,22 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
         }
         // What a previous run left: a finite amount or concentration in
         // every level of every domain cell.
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c)
-                for (int k = 0; k <= n && InDomain(r, c); ++k) {
-                    if (std::isfinite(s[r][c][k]) && s[r][c][k] != nodata) continue;
-                    fq::value_place p;
-                    p.file = t.grid_file;
-                    p.name = label;
-                    p.layer = k;
-                    const float v = s[r][c][k];
-                    FreeMatrix3D(s, 1, nrows, 1, ncols, n);
-                    fq::CheckGridCell(*out, v, nodata, fq::kAnyFinite, p, r, c, fq::kGridValueRefused);
-                }
+        fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+            for (int k = 0; k <= n; ++k) {
+                if (std::isfinite(s[r][c][k]) && s[r][c][k] != nodata) continue;
+                fq::value_place p;
+                p.file = t.grid_file;
+                p.name = label;
+                p.layer = k;
+                const float v = s[r][c][k];
+                FreeMatrix3D(s, 1, nrows, 1, ncols, n);
+                fq::CheckGridCell(*out, v, nodata, fq::kAnyFinite, p, r, c, fq::kGridValueRefused);
+            }
+        });
     } else {
         s = AllocMatrix3D(1, nrows, 1, ncols, n);
         const bool amount = info.evaporating == 0;
+        // By hand: every cell is written, those beyond the row extents too.
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
                 float* v = s[r][c];
@@ -141,21 +142,19 @@ void unsatzonmodellklasse::StartTracerMaps() {
     for (int j = 1; j <= tracer_count; ++j) {
         soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
         const double cap = tracer_info_table[j].max_conc;
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                if (!InDomain(r, c)) continue;
-                const int G = std::clamp(static_cast<int>(grids.groundwater_level[r][c]), 1, layers);
-                const float* v = t.stack[r][c];
-                double conc = v[G];
-                if (tracer_info_table[j].evaporating == 0) {
-                    const double water = stacks.theta[r][c][G] * 1000.0 * SoilOf(r, c).thickness[G];
-                    conc = water > 0.0 ? conc / water : 0.0;
-                    if (cap > 0.0) conc = std::min(conc, cap);
-                }
-                t.map[r][c] = static_cast<float>(conc);
-                // A restart keeps the aquifer's stored concentrations.
-                if (t.gw_top != nullptr && readgrid != 1) t.gw_top[r][c] = static_cast<float>(conc);
+        fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+            const int G = std::clamp(static_cast<int>(grids.groundwater_level[r][c]), 1, layers);
+            const float* v = t.stack[r][c];
+            double conc = v[G];
+            if (tracer_info_table[j].evaporating == 0) {
+                const double water = stacks.theta[r][c][G] * 1000.0 * SoilOf(r, c).thickness[G];
+                conc = water > 0.0 ? conc / water : 0.0;
+                if (cap > 0.0) conc = std::min(conc, cap);
             }
+            t.map[r][c] = static_cast<float>(conc);
+            // A restart keeps the aquifer's stored concentrations.
+            if (t.gw_top != nullptr && readgrid != 1) t.gw_top[r][c] = static_cast<float>(conc);
+        });
     }
 }
 

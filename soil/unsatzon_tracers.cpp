@@ -44,9 +44,7 @@ void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* tab
             riverflow_records_.assign(static_cast<std::size_t>(number_of_zones) + 1, riverflow_record{});
             riverflow = riverflow_records_.data();
         }
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c)
-                if (InDomain(r, c)) grids.old_delta_gw[r][c] = grids.baseflow[r][c];
+        fq::ForEachDomainCell(Domain(), [&](int r, int c) { grids.old_delta_gw[r][c] = grids.baseflow[r][c]; });
         if (tracer_count > 0) StartTracerMaps();
         for (runoff_rows* a : {&QD_rows_, &QDd_rows_, &QI_rows_, &QIi_rows_, &QBb_rows_, &Qg_rows_})
             a->Allocate(tracer_count, number_of_zones);
@@ -67,28 +65,26 @@ void unsatzonmodellklasse::StartBaseflow() {
     // are not counted twice.
     for (int i = 0; i <= number_of_zones; ++i) zone_table[i].n = zone_table[i].sx = zone_table[i].RelCellSum = 0.0;
     const float per_second = 60000.0f * time_step;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            if (!InDomain(r, c)) continue;
-            const int i = SubbasinOf(r, c);
-            float mm = grids.baseflow[r][c];
-            if (groundwater_switch != 1) {
-                const auto at = static_cast<std::size_t>(i);
-                const float q = subbasins.Q0[at] * std::exp(grids.groundwater_distance[r][c] * subbasins.kelsqlat[at]);
-                grids.baseflow[r][c] = grids.old_delta_gw[r][c] = q / per_second;
-                mm = grids.baseflow[r][c] * per_second;
-            }
-            const float w = Weight(r, c);
-            zone_table[i].sx += w * mm;
-            zone_table[i].n += 1.0;
-            zone_table[i].RelCellSum += w;
-            for (int j = 1; j <= tracer_count; ++j) {
-                zone_record& z = tracers_[static_cast<std::size_t>(j)].zones[static_cast<std::size_t>(i)];
-                z.sx += w * mm * tracers_[static_cast<std::size_t>(j)].map[r][c];
-                z.n += mm;
-                z.RelCellSum += w * mm;
-            }
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        const int i = SubbasinOf(r, c);
+        float mm = grids.baseflow[r][c];
+        if (groundwater_switch != 1) {
+            const auto at = static_cast<std::size_t>(i);
+            const float q = subbasins.Q0[at] * std::exp(grids.groundwater_distance[r][c] * subbasins.kelsqlat[at]);
+            grids.baseflow[r][c] = grids.old_delta_gw[r][c] = q / per_second;
+            mm = grids.baseflow[r][c] * per_second;
         }
+        const float w = Weight(r, c);
+        zone_table[i].sx += w * mm;
+        zone_table[i].n += 1.0;
+        zone_table[i].RelCellSum += w;
+        for (int j = 1; j <= tracer_count; ++j) {
+            zone_record& z = tracers_[static_cast<std::size_t>(j)].zones[static_cast<std::size_t>(i)];
+            z.sx += w * mm * tracers_[static_cast<std::size_t>(j)].map[r][c];
+            z.n += mm;
+            z.RelCellSum += w * mm;
+        }
+    });
     for (int i = 1; i <= number_of_zones; ++i) {
         zone_record& z = zone_table[i];
         Qg[0][i] = z.RelCellSum > 0.0 ? static_cast<float>(z.sx / z.RelCellSum) : 0.0f;
@@ -107,15 +103,14 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
     const int N = number_of_zones;
     maxzeit.assign(static_cast<std::size_t>(N) + 1, 0.0f);
     float** ft = grids.flow_times;
+    const fq::grid_domain domain = Domain();
     if (ft != nullptr) {
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                if (!InDomain(r, c)) continue;
-                const int m = fq::FlowTimeInterval(ft[r][c], time_step);
-                ft[r][c] = static_cast<float>(m);
-                float& longest = maxzeit[static_cast<std::size_t>(SubbasinOf(r, c))];
-                longest = std::max(longest, static_cast<float>(m));
-            }
+        fq::ForEachDomainCell(domain, [&](int r, int c) {
+            const int m = fq::FlowTimeInterval(ft[r][c], time_step);
+            ft[r][c] = static_cast<float>(m);
+            float& longest = maxzeit[static_cast<std::size_t>(SubbasinOf(r, c))];
+            longest = std::max(longest, static_cast<float>(m));
+        });
     } else {
         for (int i = 1; i <= N; ++i) maxzeit[static_cast<std::size_t>(i)] = 1.0f;
     }
@@ -138,12 +133,11 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
     }
 
     for (int r = 1; r <= nrows; ++r) {
-        for (int c = 1; c <= ncols; ++c) {
-            if (!InDomain(r, c)) continue;
+        fq::ForEachDomainCellInRow(domain, r, [&](int, int c) {
             zone_record& e = zoneFZT_QD.Entries(0, SubbasinOf(r, c))[static_cast<int>(ft[r][c])];
             e.n += Weight(r, c);
             e.RelCellSum += Weight(r, c);
-        }
+        });
         *out << ".";
     }
     *out << "\n";
