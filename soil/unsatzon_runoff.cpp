@@ -6,6 +6,7 @@
 #include "framework/error_codes.h"
 #include "framework/console_output.h"
 #include "framework/grid_labels.h"
+#include "framework/parallel_rows.h"
 #include "framework/row_blocks.h"
 #include "framework/travel_time_blocks.h"
 #include "soil/runoff_concentration.h"
@@ -92,17 +93,13 @@ void unsatzonmodellklasse::CollectCellStatistics() {
     // Fixed blocks of rows in parallel, added in block order.
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
     for (const cell_series& s : on) s.series->StartBlocks(blocks);
-    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
-        for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                if (!InDomain(r, c)) continue;
-                const int i = SubbasinOf(r, c);
-                const bool glacier = grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata;
-                for (const cell_series& s : on) {
-                    if (glacier && s.fixed_on_glacier) s.series->AddCellToBlock(b, r, c, i, s.glacier_value);
-                    else if (s.grid != nullptr) s.series->AddCellToBlock(b, r, c, i, s.grid[r][c]);
-                }
-            }
+    fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
+        const int i = SubbasinOf(r, c);
+        const bool glacier = grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata;
+        for (const cell_series& s : on) {
+            if (glacier && s.fixed_on_glacier) s.series->AddCellToBlock(b, r, c, i, s.glacier_value);
+            else if (s.grid != nullptr) s.series->AddCellToBlock(b, r, c, i, s.grid[r][c]);
+        }
     });
     for (const cell_series& s : on) s.series->AddBlocks();
 }
@@ -159,11 +156,11 @@ void unsatzonmodellklasse::CollectCells() {
     qi_blocks_.Start(zoneFZT_QI, blocks.count);
     collect_blocks_.assign(flat * static_cast<std::size_t>(blocks.count), 0.0);
     constexpr long kCollectCellWork = 4;
+    const fq::grid_domain domain = Domain();
     fq::ParallelForRowBlocks(blocks, kCollectCellWork * ncols, [&](int b, int first_row, int last_row) {
         double* sums = collect_blocks_.data() + static_cast<std::size_t>(b) * flat;
         for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                if (!InDomain(r, c)) continue;
+            fq::ForEachDomainCellInRow(domain, r, [&](int, int c) {
                 const int i = SubbasinOf(r, c);
                 double* base = sums + 2 * static_cast<std::size_t>(i);
                 const int z = own_intervals ? static_cast<int>(grids.flow_times[r][c]) : 1;
@@ -184,7 +181,7 @@ void unsatzonmodellklasse::CollectCells() {
                     base[1] += w;
                     CollectTracerCell(b, r, c, i, z, w, sums + 2 * size);
                 }
-            }
+            });
     });
     qd_blocks_.AddTo(zoneFZT_QD);
     qi_blocks_.AddTo(zoneFZT_QI);

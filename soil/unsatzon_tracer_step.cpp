@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "control/soil_class.h"
-#include "framework/parallel_errors.h"
+#include "framework/parallel_rows.h"
 #include "framework/tracer_info.h"
 #include "soil/unsatzon.h"
 
@@ -109,10 +109,8 @@ void unsatzonmodellklasse::EndTracerStep() {
     for (int j = 1; j <= tracer_count; ++j) {
         soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
         // Each cell's concentration is its own: rows in parallel.
-        fq::ParallelFor(1, nrows, ncols, [&](long row) {
-            const int r = static_cast<int>(row);
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-                if (InDomain(r, c)) t.map[r][c] = LayerConcentration(r, c, j, 1, 0.0001, 99999.0f);
+        fq::ParallelForEachDomainCell(Domain(), [&](int r, int c) {
+            t.map[r][c] = LayerConcentration(r, c, j, 1, 0.0001, 99999.0f);
         });
         if (t.stack_index > 0) WriteStackGridByCode(t.stack_index);
         for (int i = 1; i <= number_of_zones; ++i) {
