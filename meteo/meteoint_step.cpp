@@ -8,6 +8,7 @@
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/grid_view.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/scenario_values.h"
 #include "meteo/text_format.h"
@@ -67,17 +68,16 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
 
 void meteointerpol::CheckFirstStepFormed() const {
     if (reference_grid == nullptr || row_extents == nullptr) return;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (reference_grid[r][c] == nodata || result_grid[r][c] != nodata) continue;
-            *out << "\n\n------- Error 73 in Interpolation input data ---------\n"
-                 << name << ": no value for the cell in row " << r << ", column " << c << " at the first step, "
-                 << current_day << "." << current_month << "." << current_year << " " << current_hour
-                 << " h: no station or regression of the record holds a valid value there,\n"
-                 << "and the cell has no earlier value to keep; start the run at a record with data\n"
-                 << "------- Program terminated due to input data error ---------\n\n";
-            throw fq::kBadStationRecord;
-        }
+    fq::ForEachDomainCell(fq::DataCellsOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
+        if (result_grid[r][c] != nodata) return;
+        *out << "\n\n------- Error 73 in Interpolation input data ---------\n"
+             << name << ": no value for the cell in row " << r << ", column " << c << " at the first step, "
+             << current_day << "." << current_month << "." << current_year << " " << current_hour
+             << " h: no station or regression of the record holds a valid value there,\n"
+             << "and the cell has no earlier value to keep; start the run at a record with data\n"
+             << "------- Program terminated due to input data error ---------\n\n";
+        throw fq::kBadStationRecord;
+    });
 }
 
 void meteointerpol::UpdateScenarioPointValues() {

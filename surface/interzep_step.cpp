@@ -5,7 +5,7 @@
 
 #include "control/landuse_parameter_grids.h"
 #include "framework/error_codes.h"
-#include "framework/parallel_errors.h"
+#include "framework/parallel_rows.h"
 #include "framework/row_blocks.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
@@ -21,27 +21,23 @@ void interzeptionsmodellklasse::Step(long hour, long day, long month, long year)
     if (tracer_count > 0)
         tracer_cell_statistics_.resize((static_cast<std::size_t>(nrows) + 1) * (static_cast<std::size_t>(ncols) + 1) *
                                        static_cast<std::size_t>(tracer_count));
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelFor(1, nrows, ncols, [&](long row) {
-        const int r = static_cast<int>(row);
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
         if (t >= scratch_.size()) throw fq::kUnexpectedFailure;
-        for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!fq::InDomain(reference_grid, r, c, nodata)) OutsideCell(r, c);
+        fq::ForEachCellWithinRow(domain, static_cast<int>(row), [&](int r, int c, bool inside) {
+            if (!inside) OutsideCell(r, c);
             else if (Glacier(r, c)) GlacierWater(r, c, scratch_[t]);
             else VegetationWater(r, c, scratch_[t]);
-        }
+        });
     });
     // The statistics in fixed blocks of rows, added in block order.
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
     ForEachSeries([&](zonalstatistic& s) { s.StartBlocks(blocks); });
-    fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
-        for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-                if (!fq::InDomain(reference_grid, r, c, nodata)) continue;
-                const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
-                if (Glacier(r, c)) GlacierStatistics(b, r, c, z);
-                else VegetationStatistics(b, r, c, z);
-            }
+    fq::ParallelForEachDomainCellInBlocks(domain, blocks, [&](int b, int r, int c) {
+        const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
+        if (Glacier(r, c)) GlacierStatistics(b, r, c, z);
+        else VegetationStatistics(b, r, c, z);
     });
     ForEachSeries([](zonalstatistic& s) { s.AddBlocks(); });
     EndStatistics(hour, day, month, year);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "control/irrigation_type_class.h"
+#include "framework/grid_view.h"
 #include "framework/row_blocks.h"
 #include "framework/tracer_record.h"
 #include "surface/irrigate.h"
@@ -34,20 +35,20 @@ void irrigationclass::DemandPass(long month, long day) {
     for (zone_record& r : withdrawal) r.n = r.sx = r.RelCellSum = 0.0;
     const fq::row_blocks blocks = StartWithdrawalBlocks();
     groundwater.series->StartBlocks(blocks);
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
         zone_record* sums = WithdrawalBlock(b);
         for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) DemandCell(b, r, c, month, day, sums);
+            fq::ForEachCellWithinRow(domain, r, [&](int, int c, bool inside) {
+                if (inside) DemandCell(b, r, c, month, day, sums);
+                else grids.amounts[r][c] = nodata;
+            });
     });
     groundwater.series->AddBlocks();
     AddWithdrawalBlocks(blocks.count, true);
 }
 
 void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone_record* sums) {
-    if (!fq::InDomain(reference_grid, r, c, nodata)) {
-        grids.amounts[r][c] = nodata;
-        return;
-    }
     const int z = subbasin_of_[At(r, c)];
     const int k = type_of_[At(r, c)];
     if (z < 1) {
@@ -142,11 +143,11 @@ void irrigationclass::DeliveryPass() {
     const fq::row_blocks blocks = StartWithdrawalBlocks();
     surface.series->StartBlocks(blocks);
     for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->StartBlocks(blocks);
+    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
         zone_record* sums = WithdrawalBlock(b);
         for (int r = first_row; r <= last_row; ++r)
-            for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-                if (fq::InDomain(reference_grid, r, c, nodata)) DeliveryCell(b, r, c, limited, sums);
+            fq::ForEachDomainCellInRow(domain, r, [&](int, int c) { DeliveryCell(b, r, c, limited, sums); });
     });
     surface.series->AddBlocks();
     for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->AddBlocks();
