@@ -158,17 +158,16 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
     };
     fq::soil_type_groups& groups = w.groups;
     groups.Clear();
-    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-        if (!InDomain(r, c)) continue;
+    fq::ForEachDomainCellInRow(Domain(), r, [&](int, int c) {
         // Compared as floats: an int cast of a large nodata value is undefined.
         if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) {
             ClearGlacierCell(r, c);
-            continue;
+            return;
         }
         const auto type = static_cast<std::size_t>(grids.soil_types[r][c]);
         if (in_lanes_[type] != 0) groups.Add(static_cast<int>(type), c, grids.groundwater_level[r][c]);
         else StepCell(r, c, set, w.batch.Lane(0), messages);
-    }
+    });
     groups.Sort();
     if (groups.Groups() > 0) SingleGridRows(r, w.ahead);
     for (int g = 0; g < groups.Groups(); ++g) {
