@@ -117,6 +117,7 @@ void unsatzonmodellklasse::LookUpGrids() {
 
 void unsatzonmodellklasse::ConvertPondingStorage() {
     float** p = grids.max_ponding_storage;
+    // By hand: every cell of a subbasin code above 0, beyond the row extents too.
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
             if (subbasin_grid_[r][c] > 0.0f) p[r][c] *= 1000.0f;  // m to mm
