@@ -24,6 +24,7 @@
 #include "framework/travel_time_zones.h"
 #include "framework/value_checks.h"
 #include "framework/zonalstatistic.h"
+#include "framework/zone_block_sums.h"
 #include "lateral/roughness_laws.h"
 #include "lateral/surface_flow_geometry.h"
 
@@ -245,7 +246,10 @@ private:
     void CloseSteps(long hour, long day, long month, long year);
     void CollectStorage();
     std::vector<double> storage_held_, storage_weight_;  // per zone, scratch of CollectStorage
-    std::vector<double> storage_blocks_;  // held and weight per block of rows and zone, scratch of CollectStorage
+    struct storage_sums {
+        double held = 0.0, weight = 0.0;
+    };
+    fq::zone_block_sums<storage_sums> storage_blocks_;  // per block of rows and zone, scratch of CollectStorage
     fq::roughness_params CellRoughness(int r, int c, int u, std::ostream& row_out) const;
 
     bool River(int r, int c) const {

@@ -453,24 +453,20 @@ void surfaceroutingclass::CollectStorage() {
     weight.assign(size, 0.0);
     // Fixed blocks of rows in parallel, added in block order.
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
-    storage_blocks_.assign(static_cast<std::size_t>(blocks.count) * size * 2, 0.0);
+    storage_blocks_.Start(blocks, number_of_zones);
     const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
-        double* block = storage_blocks_.data() + static_cast<std::size_t>(b) * size * 2;
         for (int r = first_row; r <= last_row; ++r)
             fq::ForEachDomainCellInRow(domain, r, [&](int rr, int c) {
-                const auto z = static_cast<std::size_t>(fq::ZoneOf(zone_code_index, reference_grid, rr, c));
-                block[2 * z] += Weight(rr, c) * inputs.surface_storage[rr][c];
-                block[2 * z + 1] += Weight(rr, c);
+                storage_sums& s = storage_blocks_.At(b, fq::ZoneOf(zone_code_index, reference_grid, rr, c));
+                s.held += Weight(rr, c) * inputs.surface_storage[rr][c];
+                s.weight += Weight(rr, c);
             });
     });
-    for (int b = 0; b < blocks.count; ++b) {
-        const double* block = storage_blocks_.data() + static_cast<std::size_t>(b) * size * 2;
-        for (std::size_t z = 0; z < size; ++z) {
-            held[z] += block[2 * z];
-            weight[z] += block[2 * z + 1];
-        }
-    }
+    storage_blocks_.AddInBlockOrder([&](int z, const storage_sums& s) {
+        held[static_cast<std::size_t>(z)] += s.held;
+        weight[static_cast<std::size_t>(z)] += s.weight;
+    });
     // What waits in the later entries of a zone reaches its outlet as a
     // mean over the weight of its first entry.
     const auto waiting = [](const travel_time_zones& q, int z) {
