@@ -5,7 +5,6 @@
 // soil model has run. Of the four methods (1 Penman-Monteith, 2 Hamon,
 // 3 Wendling, 4 Haude) Penman-Monteith works per vegetation layer and, with
 // steps above 720 minutes, splits the temperature into a day and a night part.
-#include <array>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
+#include "framework/zone_block_sums.h"
 #include "surface/cell_radiation.h"
 #include "surface/sun_substeps.h"
 #include "framework/zone_series.h"
@@ -266,7 +266,10 @@ private:
     double tau_ = 0.0;
     // Per block of rows and zone: count, weight sum and weighted sum of the
     // sunshine for day_records.
-    std::vector<std::array<double, 3>> day_blocks_;
+    struct sunshine_sums {
+        double count = 0.0, weight_sum = 0.0, weighted_sum = 0.0;
+    };
+    fq::zone_block_sums<sunshine_sums> day_blocks_;
     float factor_of_day_ = 0.0f;  // PEC of the day (Hamon) or fh of the month (Haude)
     fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;

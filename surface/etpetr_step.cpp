@@ -203,7 +203,7 @@ void verdunstungsmodellklasse::GatherPotentialStatistics() {
     for (zonalstatistic* s : series) s->StartBlocks(blocks);
     const bool day_sums = night_flag == 0 && day_records.size() > 1;
     const std::size_t zones = day_records.size();
-    if (day_sums) day_blocks_.assign(static_cast<std::size_t>(blocks.count) * zones, {0.0, 0.0, 0.0});
+    if (day_sums) day_blocks_.Start(blocks, static_cast<int>(zones) - 1);
     fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
         const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
         for (int k = 0; k <= L; ++k) {
@@ -220,22 +220,22 @@ void verdunstungsmodellklasse::GatherPotentialStatistics() {
         statistics.radiation.series->AddCellToBlock(b, r, c, z, own.corrected_radiation[r][c]);
         if (day_sums && z >= 1 && static_cast<std::size_t>(z) < zones) {
             const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
-            std::array<double, 3>& d = day_blocks_[static_cast<std::size_t>(b) * zones + static_cast<std::size_t>(z)];
-            d[0] += 1.0;
-            d[1] += w;
-            d[2] += w * own.ssd_temp[r][c];
+            sunshine_sums& d = day_blocks_.At(b, z);
+            d.count += 1.0;
+            d.weight_sum += w;
+            d.weighted_sum += w * own.ssd_temp[r][c];
         }
     });
     for (zonalstatistic* s : series) s->AddBlocks();
     if (!day_sums) return;
-    for (int b = 0; b < blocks.count; ++b)
-        for (std::size_t z = 1; z < zones; ++z) {
-            const std::array<double, 3>& sums = day_blocks_[static_cast<std::size_t>(b) * zones + z];
-            et_day_record& d = day_records[z];
-            d.count += sums[0];
-            d.weight_sum += sums[1];
-            d.weighted_sum += sums[2];
-        }
+    day_blocks_.AddInBlockOrder([&](int z, const sunshine_sums& sums) {
+        // Zone 0 holds no day record's cells.
+        if (z < 1) return;
+        et_day_record& d = day_records[static_cast<std::size_t>(z)];
+        d.count += sums.count;
+        d.weight_sum += sums.weight_sum;
+        d.weighted_sum += sums.weighted_sum;
+    });
 }
 
 // ---- snow evaporation ----
