@@ -25,6 +25,7 @@
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
+#include "framework/zone_block_sums.h"
 #include "surface/irrigation_supply.h"
 
 class irrigation_type_class;
@@ -107,17 +108,19 @@ private:
     void MapCells();
     void CreateSeries(irrigation_series& s, const char* title);
     void DemandPass(long month, long day);
-    void DemandCell(int b, int r, int c, long month, long day, zone_record* sums);
+    void DemandCell(int b, int r, int c, long month, long day);
     void SupplyPass();
     void DeliveryPass();
-    void DeliveryCell(int b, int r, int c, bool limited, zone_record* sums);
+    void DeliveryCell(int b, int r, int c, bool limited);
     void TracerCell(int b, int r, int c, int z, double a, double P, int origin);
     // The withdrawal table's sums per block of rows (see row_blocks),
     // added in block order: the surface-water amounts, and with_cells the
     // cells' counts and weights too.
+    struct withdrawal_sums {
+        double n = 0.0, sx = 0.0, RelCellSum = 0.0;
+    };
     fq::row_blocks StartWithdrawalBlocks();
-    zone_record* WithdrawalBlock(int b);
-    void AddWithdrawalBlocks(int count, bool with_cells);
+    void AddWithdrawalBlocks(bool with_cells);
     double Weight(int r, int c) const;
     // Reference area of a TG's reservoirs over the subbasin's own area.
     double ReservoirAreaRatio(int z) const;
@@ -131,7 +134,7 @@ private:
     std::vector<int> subbasin_of_;
     std::vector<int> type_of_;
     std::vector<float> theta_sat_;
-    std::vector<zone_record> withdrawal_blocks_;
+    fq::zone_block_sums<withdrawal_sums> withdrawal_blocks_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

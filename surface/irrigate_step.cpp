@@ -37,18 +37,17 @@ void irrigationclass::DemandPass(long month, long day) {
     groundwater.series->StartBlocks(blocks);
     const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
-        zone_record* sums = WithdrawalBlock(b);
         for (int r = first_row; r <= last_row; ++r)
             fq::ForEachCellWithinRow(domain, r, [&](int, int c, bool inside) {
-                if (inside) DemandCell(b, r, c, month, day, sums);
+                if (inside) DemandCell(b, r, c, month, day);
                 else grids.amounts[r][c] = nodata;
             });
     });
     groundwater.series->AddBlocks();
-    AddWithdrawalBlocks(blocks.count, true);
+    AddWithdrawalBlocks(true);
 }
 
-void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone_record* sums) {
+void irrigationclass::DemandCell(int b, int r, int c, long month, long day) {
     const int z = subbasin_of_[At(r, c)];
     const int k = type_of_[At(r, c)];
     if (z < 1) {
@@ -77,7 +76,7 @@ void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone
     const bool from_surface = in.type != nullptr && t->origin == fq::kIrrigationFromSurfaceWater;
     const bool from_ground = in.type != nullptr && t->origin == fq::kIrrigationFromGroundwater;
     groundwater.series->AddCellToBlock(b, r, c, z, from_ground ? a : 0.0);
-    zone_record& rec = sums[z];
+    withdrawal_sums& rec = withdrawal_blocks_.At(b, z);
     const double w = Weight(r, c);
     rec.n += 1.0;
     rec.RelCellSum += w;
@@ -86,24 +85,18 @@ void irrigationclass::DemandCell(int b, int r, int c, long month, long day, zone
 
 fq::row_blocks irrigationclass::StartWithdrawalBlocks() {
     const fq::row_blocks blocks = fq::RowBlocks(nrows);
-    withdrawal_blocks_.assign(static_cast<std::size_t>(blocks.count) * withdrawal.size(), zone_record{});
+    withdrawal_blocks_.Start(blocks, number_of_zones);
     return blocks;
 }
 
-zone_record* irrigationclass::WithdrawalBlock(int b) {
-    return withdrawal_blocks_.data() + static_cast<std::size_t>(b) * withdrawal.size();
-}
-
-void irrigationclass::AddWithdrawalBlocks(int count, bool with_cells) {
-    for (int b = 0; b < count; ++b) {
-        const zone_record* sums = WithdrawalBlock(b);
-        for (std::size_t z = 0; z < withdrawal.size(); ++z) {
-            withdrawal[z].sx += sums[z].sx;
-            if (!with_cells) continue;
-            withdrawal[z].n += sums[z].n;
-            withdrawal[z].RelCellSum += sums[z].RelCellSum;
-        }
-    }
+void irrigationclass::AddWithdrawalBlocks(bool with_cells) {
+    withdrawal_blocks_.AddInBlockOrder([&](int z, const withdrawal_sums& sums) {
+        zone_record& rec = withdrawal[static_cast<std::size_t>(z)];
+        rec.sx += sums.sx;
+        if (!with_cells) return;
+        rec.n += sums.n;
+        rec.RelCellSum += sums.RelCellSum;
+    });
 }
 
 void irrigationclass::SupplyPass() {
@@ -145,16 +138,15 @@ void irrigationclass::DeliveryPass() {
     for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->StartBlocks(blocks);
     const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ParallelForRowBlocks(blocks, ncols, [&](int b, int first_row, int last_row) {
-        zone_record* sums = WithdrawalBlock(b);
         for (int r = first_row; r <= last_row; ++r)
-            fq::ForEachDomainCellInRow(domain, r, [&](int, int c) { DeliveryCell(b, r, c, limited, sums); });
+            fq::ForEachDomainCellInRow(domain, r, [&](int, int c) { DeliveryCell(b, r, c, limited); });
     });
     surface.series->AddBlocks();
     for (int j = 1; j <= tracer_count; ++j) tracer_records[j].statistics->AddBlocks();
-    if (limited) AddWithdrawalBlocks(blocks.count, false);
+    if (limited) AddWithdrawalBlocks(false);
 }
 
-void irrigationclass::DeliveryCell(int b, int r, int c, bool limited, zone_record* sums) {
+void irrigationclass::DeliveryCell(int b, int r, int c, bool limited) {
     const int z = subbasin_of_[At(r, c)];
     const int k = type_of_[At(r, c)];
     const int origin = k > 0 ? irrigation_table[k].origin : 0;
@@ -164,7 +156,7 @@ void irrigationclass::DeliveryCell(int b, int r, int c, bool limited, zone_recor
             a *= supply.factor[static_cast<std::size_t>(z)];
             grids.amounts[r][c] = static_cast<float>(a);
             a = grids.amounts[r][c];
-            sums[z].sx += Weight(r, c) * a;
+            withdrawal_blocks_.At(b, z).sx += Weight(r, c) * a;
         }
         surface.series->AddCellToBlock(b, r, c, z, a);
     } else if (z > 0) {
