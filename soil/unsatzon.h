@@ -58,6 +58,7 @@
 #include "framework/travel_time_blocks.h"
 #include "framework/travel_time_zones.h"
 #include "framework/zonalstatistic.h"
+#include "framework/zone_block_sums.h"
 #include "control/soil_class.h"
 #include "soil/runoff_rows.h"
 #include "soil/soil_cell_batch.h"
@@ -426,9 +427,13 @@ private:
     int OwnedIndex(const std::string& label) const;
     std::vector<double> baseflow_sum_, baseflow_weight_;  // per subbasin, of the step
     // CollectCells' sums per block of rows: the travel-time entries, and
-    // the baseflow's and the tracers' per subbasin.
+    // per subbasin the baseflow's sum and weight (collect_blocks_[0]) and
+    // each tracer's mass and water (collect_blocks_[j]).
     fq::travel_time_blocks qd_blocks_, qi_blocks_;
-    std::vector<double> collect_blocks_;
+    struct flow_sums {
+        double sum = 0.0, weight = 0.0;
+    };
+    std::vector<fq::zone_block_sums<flow_sums>> collect_blocks_;
     std::vector<int> step_grid_indices_;
 
     // The time step's per-thread records and per-soil-type constants, made
@@ -488,7 +493,7 @@ private:
     void StartTracerStep();
     // Into block b's entries and its tracers' baseflow sums
     // (baseflow[j - 1][i][2]: mass and water).
-    void CollectTracerCell(int b, int r, int c, int i, int z, double w, double* baseflow);
+    void CollectTracerCell(int b, int r, int c, int i, int z, double w);
     void EndTracerStep();
     void AppendTracerControlRecords();
     void WriteTracerRings(bool full_only);

@@ -147,22 +147,22 @@ void unsatzonmodellklasse::CollectCells() {
     float** q = groundwater ? grids.river_exfiltration : grids.baseflow;
     // Fixed blocks of rows in parallel, added in block order. Per block the
     // travel-time entries, and per subbasin the baseflow's sum and weight
-    // and each tracer's mass and water (collect_blocks_[b][j][i][2]).
-    const std::size_t flat = size * 2 * (static_cast<std::size_t>(tracer_count) + 1);
+    // and each tracer's mass and water.
+    const std::size_t zone_bytes = size * (static_cast<std::size_t>(tracer_count) + 1) * sizeof(flow_sums);
     const fq::row_blocks blocks =
         fq::RowBlocksWithin(nrows, fq::travel_time_blocks::BytesPerBlock(zoneFZT_QD) +
-                                       fq::travel_time_blocks::BytesPerBlock(zoneFZT_QI) + flat * sizeof(double));
+                                       fq::travel_time_blocks::BytesPerBlock(zoneFZT_QI) + zone_bytes);
     qd_blocks_.Start(zoneFZT_QD, blocks.count);
     qi_blocks_.Start(zoneFZT_QI, blocks.count);
-    collect_blocks_.assign(flat * static_cast<std::size_t>(blocks.count), 0.0);
+    collect_blocks_.resize(static_cast<std::size_t>(tracer_count) + 1);
+    for (fq::zone_block_sums<flow_sums>& sums : collect_blocks_) sums.Start(blocks, number_of_zones);
     constexpr long kCollectCellWork = 4;
     const fq::grid_domain domain = Domain();
     fq::ParallelForRowBlocks(blocks, kCollectCellWork * ncols, [&](int b, int first_row, int last_row) {
-        double* sums = collect_blocks_.data() + static_cast<std::size_t>(b) * flat;
         for (int r = first_row; r <= last_row; ++r)
             fq::ForEachDomainCellInRow(domain, r, [&](int, int c) {
                 const int i = SubbasinOf(r, c);
-                double* base = sums + 2 * static_cast<std::size_t>(i);
+                flow_sums& base = collect_blocks_[0].At(b, i);
                 const int z = own_intervals ? static_cast<int>(grids.flow_times[r][c]) : 1;
                 const double w = Weight(r, c);
                 fq::entry_sums& qd = qd_blocks_.Entries(b, 0, i)[z];
@@ -173,13 +173,13 @@ void unsatzonmodellklasse::CollectCells() {
                     // comes through the snow model's Qg.
                     AddToZone(qd, w, 0.0);
                     AddToZone(qi, w, 0.0);
-                    base[1] += w;
+                    base.weight += w;
                 } else {
                     AddToZone(qd, w, grids.directflow[r][c]);
                     AddToZone(qi, w, grids.interflow[r][c]);
-                    base[0] += w * q[r][c];
-                    base[1] += w;
-                    CollectTracerCell(b, r, c, i, z, w, sums + 2 * size);
+                    base.sum += w * q[r][c];
+                    base.weight += w;
+                    CollectTracerCell(b, r, c, i, z, w);
                 }
             });
     });
@@ -187,20 +187,16 @@ void unsatzonmodellklasse::CollectCells() {
     qi_blocks_.AddTo(zoneFZT_QI);
     baseflow_sum_.assign(size, 0.0);
     baseflow_weight_.assign(size, 0.0);
-    for (int b = 0; b < blocks.count; ++b) {
-        const double* sums = collect_blocks_.data() + static_cast<std::size_t>(b) * flat;
-        for (std::size_t i = 0; i < size; ++i) {
-            baseflow_sum_[i] += sums[2 * i];
-            baseflow_weight_[i] += sums[2 * i + 1];
-        }
-        for (int j = 1; j <= tracer_count; ++j) {
-            soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
-            const double* tracer = sums + 2 * size * static_cast<std::size_t>(j);
-            for (std::size_t i = 0; i < size; ++i) {
-                t.baseflow_mass[i] += tracer[2 * i];
-                t.baseflow_water[i] += tracer[2 * i + 1];
-            }
-        }
+    collect_blocks_[0].AddInBlockOrder([&](int i, const flow_sums& s) {
+        baseflow_sum_[static_cast<std::size_t>(i)] += s.sum;
+        baseflow_weight_[static_cast<std::size_t>(i)] += s.weight;
+    });
+    for (int j = 1; j <= tracer_count; ++j) {
+        soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
+        collect_blocks_[static_cast<std::size_t>(j)].AddInBlockOrder([&](int i, const flow_sums& s) {
+            t.baseflow_mass[static_cast<std::size_t>(i)] += s.sum;
+            t.baseflow_water[static_cast<std::size_t>(i)] += s.weight;
+        });
     }
     CollectCellStatistics();
 }

@@ -78,12 +78,11 @@ void unsatzonmodellklasse::StartTracerStep() {
     }
 }
 
-void unsatzonmodellklasse::CollectTracerCell(int b, int r, int c, int i, int z, double w, double* baseflow) {
+void unsatzonmodellklasse::CollectTracerCell(int b, int r, int c, int i, int z, double w) {
     const bool groundwater = groundwater_switch == 1;
     const double qd = grids.directflow[r][c], qi = grids.interflow[r][c];
     const double qb = groundwater ? grids.river_exfiltration[r][c] : grids.baseflow[r][c];
     const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(ncols + 1) + static_cast<std::size_t>(c);
-    const std::size_t size = static_cast<std::size_t>(number_of_zones) + 1;
     for (int j = 1; j <= tracer_count; ++j) {
         soil_tracer_record& t = tracers_[static_cast<std::size_t>(j)];
         const bool evaporating = tracer_info_table[j].evaporating != 0;
@@ -99,9 +98,9 @@ void unsatzonmodellklasse::CollectTracerCell(int b, int r, int c, int i, int z, 
         f.rel_cell_sum += w * qi;
         // The baseflow's own concentration, weighted by its water.
         if (groundwater && !(qb > 0.0)) continue;
-        double* sums = baseflow + 2 * (size * (static_cast<std::size_t>(j) - 1) + static_cast<std::size_t>(i));
-        sums[0] += w * t.conc_baseflow[at] * qb;
-        sums[1] += w * qb;
+        flow_sums& sums = collect_blocks_[static_cast<std::size_t>(j)].At(b, i);
+        sums.sum += w * t.conc_baseflow[at] * qb;
+        sums.weight += w * qb;
     }
 }
 
