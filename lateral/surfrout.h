@@ -104,6 +104,22 @@ struct surfrout_tracer_grids {
     int siltingup_index = -1;     // its entry when made here, -1 when found
 };
 
+// The cells of each row that the later sub-steps of a step still change.
+// Without the water surface a cell's weights and velocities are those of
+// the first sub-step and its fluxes only shrink: a dry cell that gives and
+// takes no water ends every later sub-step as it began, bit for bit, and
+// is left out of them (lateral/surfrout_substeps.cpp).
+struct surfrout_work_cells {
+    bool in_use = false;  // false: every domain cell
+    int ncols = 0;
+    std::vector<int> count;      // per row 1..nrows
+    std::vector<int> settled;    // per row, the cells left out
+    std::vector<int> columns;    // row r's from (r - 1) * ncols on
+    std::vector<char> unusual;   // per row: a tracer storage that is not finite
+    void Size(int nrows, int cols);
+    int* Row(int r) { return columns.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncols); }
+};
+
 // The runoff arrays rows 0..T of zones 0..N that the model owns.
 struct surfrout_runoff {
     std::vector<std::vector<float>> rows;
@@ -189,6 +205,10 @@ public:
     std::vector<float> maxzeit;  // zones 1..N
     int substeps_of_last_step = 0;
     float substep_of_last_step = 0.0f;  // [s]
+    // The cells the later sub-steps of the last step left out as settled;
+    // off: every cell in every sub-step (the same bytes, slower).
+    long settled_cells_of_last_step = 0;
+    bool skip_settled_cells = true;
 
     enum stack_id : int { kVelocity = 0, kFluxes = 1, kWeights = 2 };
     static constexpr int kStackLevels = 10;
@@ -222,19 +242,29 @@ private:
     std::string storage_file_name_;
     std::string storage_section_;
 
-    // The step (lateral/surfrout_step.cpp).
+    // The step (lateral/surfrout_step.cpp, the sub-steps in
+    // lateral/surfrout_substeps.cpp).
     void FillSurfaceStorage();
     void RouteSubsteps();
+    struct neighbour_rows;
+    // body(c) for the domain cells of row r a sub-step works on.
+    template <class Body>
+    void ForWorkCells(int r, Body&& body);
+    // After the second sub-step: the cells the later ones still change.
+    void FindWorkCells();
+    bool Settled(const neighbour_rows& rows, int r, int c) const;
+    bool SettledNeighbours(const neighbour_rows& rows, int r, int c) const;
+    bool AnyUnusualStorage();
+    surfrout_work_cells work_cells_;
     void ComputeFluxesRow(int r, int k, std::ostream& row_out);
     // A later sub-step of a cell whose levels are the ground's: false where
     // the full computation is needed.
     bool KeepWeights(int r, int c);
     void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
     void LimitSubstepOutflowRow(int r, float dt);
-    struct neighbour_rows;
     neighbour_rows NeighbourRows(int r) const;
     void CellLevels(const neighbour_rows& rows, int r, int c, fq::surface_cell_levels& l) const;
-    void AccumulateRow(const fq::grid_domain& domain, int r, float dt);
+    void AccumulateRow(int r, float dt);
     void AccumulateCell(const neighbour_rows& rows, int r, int c, float dt);
     void CheckWiring() const;
     void UpdateStorageRow(int r);

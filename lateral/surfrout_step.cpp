@@ -19,14 +19,9 @@
 #include "framework/write_code_output.h"
 #include "lateral/surface_flow_velocity.h"
 #include "lateral/surfrout.h"
+#include "lateral/surfrout_rows.h"
 
 namespace {
-// Geometry, weights and up to eight velocity iterations: a few hundred
-// cheap cells' work.
-constexpr long kFluxCellWork = 200;
-// Eight directions or neighbours per cell: some ten cheap cells' work, so
-// that the sub-steps of a basin of some 50,000 cells take every thread.
-constexpr long kNeighbourCellWork = 10;
 constexpr double kSqrt2 = 1.4142135623730951;
 }  // namespace
 
@@ -74,45 +69,6 @@ void surfaceroutingclass::FillSurfaceStorage() {
     });
 }
 
-void surfaceroutingclass::RouteSubsteps() {
-    const double step = 60.0 * time_step;
-    double elapsed = 0.0;
-    double dt = 0.0;
-    int k = 0;
-    const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
-    while (elapsed < step - 0.5 * settings.min_substep) {
-        fq::ParallelRowsInOrder(*out, 1, nrows, kFluxCellWork * ncols,
-                                [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); });
-        if (k == 0) {
-            const double T = CalcStableTimeStep();
-            // In double: a tiny T must not overflow the count of sub-steps.
-            dt = step / (std::floor(step / T) + 1.0);
-            dt = settings.min_substep > dt ? settings.min_substep : std::min(settings.max_substep, dt);
-        }
-        const auto fdt = static_cast<float>(dt);
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
-                        [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols,
-                        [&](long r) { AccumulateRow(domain, static_cast<int>(r), fdt); });
-        fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
-        elapsed += dt;
-        ++k;
-    }
-    substeps_of_last_step = k;
-    substep_of_last_step = static_cast<float>(dt);
-}
-
-// Rows r - 1, r and r + 1 of the grids a cell's neighbours are read from,
-// null outside the grid: looked up once per row, not per cell and
-// neighbour.
-struct surfaceroutingclass::neighbour_rows {
-    const float* zone[3] = {};
-    const float* elevation[3] = {};
-    const float* depth[3] = {};
-    float** fluxes[3] = {};
-    const float* storage[fq::kMaxTracers + 1][3] = {};
-};
-
 surfaceroutingclass::neighbour_rows surfaceroutingclass::NeighbourRows(int r) const {
     neighbour_rows rows;
     const int tracers = std::min(tracer_count, fq::kMaxTracers);
@@ -154,10 +110,8 @@ void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) 
     const bool same_levels = k >= 1 && !settings.OnWaterSurface();
     fq::surface_cell_levels l;
     const neighbour_rows rows = NeighbourRows(r);
-    // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
-    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-        if (!(reference_grid[r][c] > nodata)) continue;
-        if (same_levels && KeepWeights(r, c)) continue;
+    ForWorkCells(r, [&](int c) {
+        if (same_levels && KeepWeights(r, c)) return;
         CellLevels(rows, r, c, l);
         const fq::slope_aspect sa = fq::SlopeAspect(l);
         if (sa.cell_type != fq::kRiverCell) {
@@ -171,7 +125,7 @@ void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) 
             v[9] = inputs.elevation[r][c] + inputs.surface_storage[r][c] / 1000.0f;
         }
         CalcVelocities(r, c, k, l, row_out);
-    }
+    });
 }
 
 bool surfaceroutingclass::KeepWeights(int r, int c) {
@@ -265,7 +219,7 @@ float surfaceroutingclass::CalcStableTimeStep() {
     const float L = cellsize;
     // The minimum is exact in any order: rows in parallel, then their minima.
     std::vector<float> row_min(static_cast<std::size_t>(nrows) + 1, 1e36f);
-    fq::ParallelFor(1, nrows, kNeighbourCellWork * ncols, [&](long row) {
+    fq::ParallelFor(1, nrows, fq::kSurfaceNeighbourCellWork * ncols, [&](long row) {
         const int r = static_cast<int>(row);
         float T = 1e36f;
         // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
@@ -279,100 +233,6 @@ float surfaceroutingclass::CalcStableTimeStep() {
         row_min[static_cast<std::size_t>(r)] = T;
     });
     return *std::min_element(row_min.begin(), row_min.end());
-}
-
-void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
-    const double area = static_cast<double>(cellsize) * cellsize;
-    // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
-    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-        if (!(reference_grid[r][c] > nodata)) continue;
-        float* f = stacks[kFluxes].levels[r][c];
-        double out_m3 = 0.0;
-        for (int d = 1; d <= 8; ++d)
-            if (f[d] > 0.0f) out_m3 += f[d];
-        out_m3 *= dt;
-        const double held = inputs.surface_storage[r][c] / 1000.0 * area;
-        if (!(out_m3 > held)) continue;
-        // Scaled before the receivers take it: a cell gives what it holds.
-        const double e = held > 0.0 ? held / out_m3 : 0.0;
-        for (int d = 1; d <= 8; ++d)
-            if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
-        const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
-        f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
-    }
-}
-
-void surfaceroutingclass::AccumulateRow(const fq::grid_domain& domain, int r, float dt) {
-    int first = 0, last = 0;
-    if (!domain.Columns(r, first, last)) return;
-    const float* ref = domain.ReferenceRow(r);
-    const neighbour_rows rows = NeighbourRows(r);
-    for (int c = first; c <= last; ++c)
-        if (fq::grid_domain::Inside(ref, c, domain.nodata)) AccumulateCell(rows, r, c, dt);
-}
-
-void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(NeighbourRows(r), r, c, dt); }
-
-void surfaceroutingclass::AccumulateCell(const neighbour_rows& rows, int r, int c, float dt) {
-    float in = 0.0f, out_flux = 0.0f;
-    // The tracers' inflows summed here, in the same order: the grid cell
-    // would be stored and read again for every neighbour.
-    float mass[fq::kMaxTracers + 1] = {};
-    const int tracers = std::min(tracer_count, fq::kMaxTracers);
-    const float zone = rows.zone[1][c];
-    for (int d = 1; d <= 8; ++d) {
-        const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
-        if (rows.zone[i] == nullptr || cc < 1 || cc > ncols || rows.zone[i][cc] != zone) continue;
-        const float q = rows.fluxes[i][cc][fq::Opposite(d)];
-        in += q;
-        for (int t = 1; t <= tracers; ++t) mass[t] += q * rows.storage[t][i][cc];
-    }
-    for (int t = 1; t <= tracers; ++t) tracer_records[t].flux_grid[r][c] = mass[t] * (dt * 1000.0f);
-    const float* f = rows.fluxes[1][c];
-    for (int d = 1; d <= 8; ++d)
-        if (f[d] > 0.0f) out_flux += f[d];
-    inflow.grid[r][c] = in * dt;
-    outflow.grid[r][c] = out_flux * dt;
-}
-
-void surfaceroutingclass::UpdateStorageRow(int r) {
-    const float area = cellsize * cellsize;
-    // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
-    for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-        if (!(reference_grid[r][c] > nodata)) continue;
-        float& S = inputs.surface_storage[r][c];
-        float& qin = inflow.grid[r][c];
-        float& qout = outflow.grid[r][c];
-        qin = qin * 1000.0f / area;
-        qout = qout * 1000.0f / area;
-        for (int t = 1; t <= tracer_count; ++t) {
-            float& ct = tracer_records[t].storage_grid[r][c];
-            // The mass for now; the concentration once S is known.
-            ct = ct * S + tracer_records[t].flux_grid[r][c] / area - ct * qout;
-        }
-        S = S + qin - qout;
-        if (S < 0.0f) {
-            qout += S;
-            S = 0.0f;
-        }
-        for (int t = 1; t <= tracer_count; ++t) {
-            float& ct = tracer_records[t].storage_grid[r][c];
-            ct = S > 0.0f ? ct / S : 0.0f;
-        }
-        if (River(r, c)) {
-            inputs.directflow[r][c] += S;
-            for (int t = 1; t <= tracer_count; ++t) {
-                float& ct = tracer_records[t].storage_grid[r][c];
-                tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] += ct * S;
-                ct = 0.0f;
-            }
-            S = 0.0f;
-        } else {
-            inputs.directflow[r][c] = 0.0f;
-            for (int t = 1; t <= tracer_count; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
-        }
-        water_depth.grid[r][c] = S / 1000.0f;
-    }
 }
 
 void surfaceroutingclass::CollectIntoQueues() {

@@ -1,0 +1,221 @@
+// The surface routing's sub-steps: the fluxes of every cell toward its
+// neighbours, limited to what the cell holds, gathered into each cell's in-
+// and outflow and added to its storage; water on a river cell leaves the
+// grid into the travel-time zones. Without the water surface the later
+// sub-steps leave out the cells that they would not change.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "framework/parallel_rows.h"
+#include "framework/tracer_record.h"
+#include "lateral/surfrout.h"
+#include "lateral/surfrout_rows.h"
+
+namespace {
+// +0 exactly, what a sub-step writes into a dry cell: -0 would become +0.
+bool Zero(float x) { return std::bit_cast<std::uint32_t>(x) == 0u; }
+bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+}  // namespace
+
+void surfrout_work_cells::Size(int nrows, int cols) {
+    const auto rows = static_cast<std::size_t>(nrows) + 1;
+    if (ncols == cols && count.size() == rows) return;
+    ncols = cols;
+    count.assign(rows, 0);
+    settled.assign(rows, 0);
+    columns.assign(static_cast<std::size_t>(nrows) * static_cast<std::size_t>(std::max(cols, 0)), 0);
+    unusual.assign(rows, 0);
+}
+
+void surfaceroutingclass::RouteSubsteps() {
+    const double step = 60.0 * time_step;
+    double elapsed = 0.0;
+    double dt = 0.0;
+    int k = 0;
+    work_cells_.Size(nrows, ncols);
+    work_cells_.in_use = false;
+    settled_cells_of_last_step = 0;
+    while (elapsed < step - 0.5 * settings.min_substep) {
+        fq::ParallelRowsInOrder(*out, 1, nrows, fq::kSurfaceFluxCellWork * ncols,
+                                [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); });
+        if (k == 0) {
+            const double T = CalcStableTimeStep();
+            // In double: a tiny T must not overflow the count of sub-steps.
+            dt = step / (std::floor(step / T) + 1.0);
+            dt = settings.min_substep > dt ? settings.min_substep : std::min(settings.max_substep, dt);
+        }
+        const auto fdt = static_cast<float>(dt);
+        fq::ParallelFor(1, nrows, fq::kSurfaceNeighbourCellWork * ncols,
+                        [&](long r) { LimitSubstepOutflowRow(static_cast<int>(r), fdt); });
+        fq::ParallelFor(1, nrows, fq::kSurfaceNeighbourCellWork * ncols,
+                        [&](long r) { AccumulateRow(static_cast<int>(r), fdt); });
+        fq::ParallelFor(1, nrows, fq::kSurfaceNeighbourCellWork * ncols,
+                        [&](long r) { UpdateStorageRow(static_cast<int>(r)); });
+        if (work_cells_.in_use && AnyUnusualStorage()) work_cells_.in_use = false;
+        if (k == 1) FindWorkCells();
+        elapsed += dt;
+        ++k;
+    }
+    work_cells_.in_use = false;
+    substeps_of_last_step = k;
+    substep_of_last_step = static_cast<float>(dt);
+}
+
+void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
+    const double area = static_cast<double>(cellsize) * cellsize;
+    ForWorkCells(r, [&](int c) {
+        float* f = stacks[kFluxes].levels[r][c];
+        double out_m3 = 0.0;
+        for (int d = 1; d <= 8; ++d)
+            if (f[d] > 0.0f) out_m3 += f[d];
+        out_m3 *= dt;
+        const double held = inputs.surface_storage[r][c] / 1000.0 * area;
+        if (!(out_m3 > held)) return;
+        // Scaled before the receivers take it: a cell gives what it holds.
+        const double e = held > 0.0 ? held / out_m3 : 0.0;
+        for (int d = 1; d <= 8; ++d)
+            if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
+        const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
+        f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
+    });
+}
+
+void surfaceroutingclass::AccumulateRow(int r, float dt) {
+    const neighbour_rows rows = NeighbourRows(r);
+    ForWorkCells(r, [&](int c) { AccumulateCell(rows, r, c, dt); });
+}
+
+void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(NeighbourRows(r), r, c, dt); }
+
+void surfaceroutingclass::AccumulateCell(const neighbour_rows& rows, int r, int c, float dt) {
+    float in = 0.0f, out_flux = 0.0f;
+    // The tracers' inflows summed here, in the same order: the grid cell
+    // would be stored and read again for every neighbour.
+    float mass[fq::kMaxTracers + 1] = {};
+    const int tracers = std::min(tracer_count, fq::kMaxTracers);
+    const float zone = rows.zone[1][c];
+    for (int d = 1; d <= 8; ++d) {
+        const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
+        if (rows.zone[i] == nullptr || cc < 1 || cc > ncols || rows.zone[i][cc] != zone) continue;
+        const float q = rows.fluxes[i][cc][fq::Opposite(d)];
+        in += q;
+        for (int t = 1; t <= tracers; ++t) mass[t] += q * rows.storage[t][i][cc];
+    }
+    for (int t = 1; t <= tracers; ++t) tracer_records[t].flux_grid[r][c] = mass[t] * (dt * 1000.0f);
+    const float* f = rows.fluxes[1][c];
+    for (int d = 1; d <= 8; ++d)
+        if (f[d] > 0.0f) out_flux += f[d];
+    inflow.grid[r][c] = in * dt;
+    outflow.grid[r][c] = out_flux * dt;
+}
+
+void surfaceroutingclass::UpdateStorageRow(int r) {
+    const float area = cellsize * cellsize;
+    bool unusual = false;
+    ForWorkCells(r, [&](int c) {
+        float& S = inputs.surface_storage[r][c];
+        float& qin = inflow.grid[r][c];
+        float& qout = outflow.grid[r][c];
+        qin = qin * 1000.0f / area;
+        qout = qout * 1000.0f / area;
+        for (int t = 1; t <= tracer_count; ++t) {
+            float& ct = tracer_records[t].storage_grid[r][c];
+            // The mass for now; the concentration once S is known.
+            ct = ct * S + tracer_records[t].flux_grid[r][c] / area - ct * qout;
+        }
+        S = S + qin - qout;
+        if (S < 0.0f) {
+            qout += S;
+            S = 0.0f;
+        }
+        for (int t = 1; t <= tracer_count; ++t) {
+            float& ct = tracer_records[t].storage_grid[r][c];
+            ct = S > 0.0f ? ct / S : 0.0f;
+            unusual = unusual || !std::isfinite(ct);
+        }
+        if (River(r, c)) {
+            inputs.directflow[r][c] += S;
+            for (int t = 1; t <= tracer_count; ++t) {
+                float& ct = tracer_records[t].storage_grid[r][c];
+                tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] += ct * S;
+                ct = 0.0f;
+            }
+            S = 0.0f;
+        } else {
+            inputs.directflow[r][c] = 0.0f;
+            for (int t = 1; t <= tracer_count; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
+        }
+        water_depth.grid[r][c] = S / 1000.0f;
+    });
+    work_cells_.unusual[static_cast<std::size_t>(r)] = unusual ? 1 : 0;
+}
+
+// A cell whose fluxes, storage and grids a later sub-step would leave as
+// they are. Its inflow stays nothing as long as the neighbours that could
+// give keep their weights: their fluxes then only shrink.
+bool surfaceroutingclass::Settled(const neighbour_rows& rows, int r, int c) const {
+    // Worked out again every sub-step (KeepWeights).
+    if (River(r, c)) return false;
+    const float* w = stacks[kWeights].levels[r][c];
+    if (fq::UnchangedWeights(w, w) < 8 || w[0] != 8.0f) return false;
+    const float* f = rows.fluxes[1][c];
+    for (int d = 1; d <= 8; ++d)
+        if (f[d] > 0.0f) return false;
+    const float* v = stacks[kVelocity].levels[r][c];
+    const int main = static_cast<int>(v[0]);
+    if (main >= 1 && main <= 8 && !Same(f[0], f[main])) return false;
+    const float S = inputs.surface_storage[r][c];
+    if (!Zero(S) || !Zero(water_depth.grid[r][c]) || !Zero(inflow.grid[r][c]) || !Zero(outflow.grid[r][c]) ||
+        !Zero(inputs.directflow[r][c]))
+        return false;
+    if (!Same(v[9], inputs.elevation[r][c] + S / 1000.0f)) return false;
+    for (int t = 1; t <= tracer_count; ++t)
+        if (!Zero(tracer_records[t].storage_grid[r][c]) || !Zero(tracer_records[t].flux_grid[r][c]) ||
+            !Zero(tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c]))
+            return false;
+    return SettledNeighbours(rows, r, c);
+}
+
+bool surfaceroutingclass::SettledNeighbours(const neighbour_rows& rows, int r, int c) const {
+    const float zone = rows.zone[1][c];
+    for (int d = 1; d <= 8; ++d) {
+        const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
+        if (rows.zone[i] == nullptr || cc < 1 || cc > ncols || rows.zone[i][cc] != zone) continue;
+        const int rr = r - 1 + i;
+        if (River(rr, cc)) return false;
+        const float* w = stacks[kWeights].levels[rr][cc];
+        if (fq::UnchangedWeights(w, w) < 8) return false;
+        if (rows.fluxes[i][cc][fq::Opposite(d)] != 0.0f) return false;
+    }
+    return true;
+}
+
+void surfaceroutingclass::FindWorkCells() {
+    work_cells_.in_use = false;
+    if (settings.OnWaterSurface() || !skip_settled_cells) return;
+    fq::ParallelFor(1, nrows, fq::kSurfaceNeighbourCellWork * ncols, [&](long row) {
+        const int r = static_cast<int>(row);
+        const neighbour_rows rows = NeighbourRows(r);
+        int* columns = work_cells_.Row(r);
+        int n = 0, left_out = 0;
+        ForWorkCells(r, [&](int c) {
+            if (!Settled(rows, r, c)) columns[n++] = c;
+            else ++left_out;
+        });
+        work_cells_.count[static_cast<std::size_t>(r)] = n;
+        work_cells_.settled[static_cast<std::size_t>(r)] = left_out;
+    });
+    work_cells_.in_use = !AnyUnusualStorage();
+    if (!work_cells_.in_use) return;
+    for (int r = 1; r <= nrows; ++r) settled_cells_of_last_step += work_cells_.settled[static_cast<std::size_t>(r)];
+}
+
+// A tracer storage that is not finite would make a settled neighbour's
+// inflow of nothing carry NaN: then every cell is worked on again.
+bool surfaceroutingclass::AnyUnusualStorage() {
+    for (int r = 1; r <= nrows; ++r)
+        if (work_cells_.unusual[static_cast<std::size_t>(r)] != 0) return true;
+    return false;
+}
