@@ -116,8 +116,32 @@ struct surfrout_work_cells {
     std::vector<int> settled;    // per row, the cells left out
     std::vector<int> columns;    // row r's from (r - 1) * ncols on
     std::vector<char> unusual;   // per row: a tracer storage that is not finite
+    // Of those, the cells whose fluxes are worked out again every sub-step
+    // (river cells, weights that are not numbers). The others keep theirs:
+    // between the second and the last sub-step only these get new fluxes,
+    // and the last writes every cell's water level.
+    bool fluxes_of_recomputed_only = false;
+    std::vector<int> recompute_count;
+    std::vector<int> recompute_columns;
     void Size(int nrows, int cols);
     int* Row(int r) { return columns.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncols); }
+    int* RecomputeRow(int r) {
+        return recompute_columns.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncols);
+    }
+};
+
+// The sub-steps' fluxes by level as planes, with each cell's outflow, so
+// that a row's inflows read the neighbours side by side, and the row
+// results before they go into the model's grids: rows 1..nrows, columns
+// 0..ncols.
+struct surfrout_substep_planes {
+    int stride = 0;
+    std::array<std::vector<float>, 9> flux;  // levels 1..8 [m3/s]
+    std::vector<float> out_sum;              // the positive fluxes summed [m3/s]
+    std::vector<float> in, out;              // over a sub-step [m3]
+    std::vector<std::vector<float>> mass;    // per tracer 1..T, its inflow times 1000
+    void Size(int nrows, int ncols, int tracers);
+    float* Row(std::vector<float>& v, int r) { return v.data() + static_cast<std::size_t>(r) * stride; }
 };
 
 // The runoff arrays rows 0..T of zones 0..N that the model owns.
@@ -250,12 +274,15 @@ private:
     // body(c) for the domain cells of row r a sub-step works on.
     template <class Body>
     void ForWorkCells(int r, Body&& body);
+    template <class Body>
+    void ForFluxCells(int r, Body&& body);
     // After the second sub-step: the cells the later ones still change.
     void FindWorkCells();
     bool Settled(const neighbour_rows& rows, int r, int c) const;
     bool SettledNeighbours(const neighbour_rows& rows, int r, int c) const;
     bool AnyUnusualStorage();
     surfrout_work_cells work_cells_;
+    surfrout_substep_planes planes_;
     void ComputeFluxesRow(int r, int k, std::ostream& row_out);
     // A later sub-step of a cell whose levels are the ground's: false where
     // the full computation is needed.

@@ -37,3 +37,15 @@ void surfaceroutingclass::ForWorkCells(int r, Body&& body) {
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
         if (reference_grid[r][c] > nodata) body(c);
 }
+
+// The cells of row r whose fluxes a sub-step works out (ComputeFluxesRow).
+template <class Body>
+void surfaceroutingclass::ForFluxCells(int r, Body&& body) {
+    if (work_cells_.in_use && work_cells_.fluxes_of_recomputed_only) {
+        const int* columns = work_cells_.RecomputeRow(r);
+        const int n = work_cells_.recompute_count[static_cast<std::size_t>(r)];
+        for (int i = 0; i < n; ++i) body(columns[i]);
+        return;
+    }
+    ForWorkCells(r, body);
+}

@@ -110,7 +110,7 @@ void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) 
     const bool same_levels = k >= 1 && !settings.OnWaterSurface();
     fq::surface_cell_levels l;
     const neighbour_rows rows = NeighbourRows(r);
-    ForWorkCells(r, [&](int c) {
+    ForFluxCells(r, [&](int c) {
         if (same_levels && KeepWeights(r, c)) return;
         CellLevels(rows, r, c, l);
         const fq::slope_aspect sa = fq::SlopeAspect(l);

@@ -10,6 +10,7 @@
 
 #include "framework/parallel_rows.h"
 #include "framework/tracer_record.h"
+#include "lateral/surface_inflow_row.h"
 #include "lateral/surfrout.h"
 #include "lateral/surfrout_rows.h"
 
@@ -19,14 +20,27 @@ bool Zero(float x) { return std::bit_cast<std::uint32_t>(x) == 0u; }
 bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 }  // namespace
 
+void surfrout_substep_planes::Size(int nrows, int ncols, int tracers) {
+    const auto size = (static_cast<std::size_t>(nrows) + 1) * (static_cast<std::size_t>(ncols) + 1);
+    if (stride == ncols + 1 && out_sum.size() == size && mass.size() == static_cast<std::size_t>(tracers) + 1) return;
+    stride = ncols + 1;
+    for (std::vector<float>& v : flux) v.assign(size, 0.0f);
+    out_sum.assign(size, 0.0f);
+    in.assign(size, 0.0f);
+    out.assign(size, 0.0f);
+    mass.assign(static_cast<std::size_t>(tracers) + 1, std::vector<float>(size, 0.0f));
+}
+
 void surfrout_work_cells::Size(int nrows, int cols) {
     const auto rows = static_cast<std::size_t>(nrows) + 1;
     if (ncols == cols && count.size() == rows) return;
     ncols = cols;
     count.assign(rows, 0);
     settled.assign(rows, 0);
+    recompute_count.assign(rows, 0);
     columns.assign(static_cast<std::size_t>(nrows) * static_cast<std::size_t>(std::max(cols, 0)), 0);
     unusual.assign(rows, 0);
+    recompute_columns.assign(columns.size(), 0);
 }
 
 void surfaceroutingclass::RouteSubsteps() {
@@ -36,8 +50,11 @@ void surfaceroutingclass::RouteSubsteps() {
     int k = 0;
     work_cells_.Size(nrows, ncols);
     work_cells_.in_use = false;
+    planes_.Size(nrows, ncols, std::min(tracer_count, fq::kMaxTracers));
     settled_cells_of_last_step = 0;
     while (elapsed < step - 0.5 * settings.min_substep) {
+        // The test of the loop, one sub-step on: the last sub-step is not.
+        work_cells_.fluxes_of_recomputed_only = k >= 2 && elapsed + dt < step - 0.5 * settings.min_substep;
         fq::ParallelRowsInOrder(*out, 1, nrows, fq::kSurfaceFluxCellWork * ncols,
                                 [&](int r, std::ostream& row_out) { ComputeFluxesRow(r, k, row_out); });
         if (k == 0) {
@@ -59,12 +76,16 @@ void surfaceroutingclass::RouteSubsteps() {
         ++k;
     }
     work_cells_.in_use = false;
+    work_cells_.fluxes_of_recomputed_only = false;
     substeps_of_last_step = k;
     substep_of_last_step = static_cast<float>(dt);
 }
 
 void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
     const double area = static_cast<double>(cellsize) * cellsize;
+    float* plane[9] = {};
+    for (int d = 1; d <= 8; ++d) plane[d] = planes_.Row(planes_.flux[static_cast<std::size_t>(d)], r);
+    float* out_sum = planes_.Row(planes_.out_sum, r);
     ForWorkCells(r, [&](int c) {
         float* f = stacks[kFluxes].levels[r][c];
         double out_m3 = 0.0;
@@ -72,19 +93,42 @@ void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
             if (f[d] > 0.0f) out_m3 += f[d];
         out_m3 *= dt;
         const double held = inputs.surface_storage[r][c] / 1000.0 * area;
-        if (!(out_m3 > held)) return;
-        // Scaled before the receivers take it: a cell gives what it holds.
-        const double e = held > 0.0 ? held / out_m3 : 0.0;
-        for (int d = 1; d <= 8; ++d)
-            if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
-        const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
-        f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
+        if (out_m3 > held) {
+            // Scaled before the receivers take it: a cell gives what it holds.
+            const double e = held > 0.0 ? held / out_m3 : 0.0;
+            for (int d = 1; d <= 8; ++d)
+                if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
+            const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
+            f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
+        }
+        float sum = 0.0f;
+        for (int d = 1; d <= 8; ++d) {
+            plane[d][c] = f[d];
+            if (f[d] > 0.0f) sum += f[d];
+        }
+        out_sum[c] = sum;
     });
 }
 
 void surfaceroutingclass::AccumulateRow(int r, float dt) {
-    const neighbour_rows rows = NeighbourRows(r);
-    ForWorkCells(r, [&](int c) { AccumulateCell(rows, r, c, dt); });
+    fq::surface_inflow_row x;
+    x.first = std::max(1, row_extents[r].first);
+    x.last = std::min(ncols, row_extents[r].last);
+    x.ncols = ncols;
+    x.tracers = std::min(tracer_count, fq::kMaxTracers);
+    for (int i = 0; i < 3; ++i) {
+        const int rr = r - 1 + i;
+        if (rr < 1 || rr > nrows) continue;
+        x.zone[i] = reference_grid[rr];
+        for (int d = 1; d <= 8; ++d) x.flux[d][i] = planes_.Row(planes_.flux[static_cast<std::size_t>(d)], rr);
+        for (int t = 1; t <= x.tracers; ++t) x.storage[t][i] = tracer_records[t].storage_grid[rr];
+    }
+    x.out_sum = planes_.Row(planes_.out_sum, r);
+    x.dt = dt;
+    x.in = planes_.Row(planes_.in, r);
+    x.out = planes_.Row(planes_.out, r);
+    for (int t = 1; t <= x.tracers; ++t) x.mass[t] = planes_.Row(planes_.mass[static_cast<std::size_t>(t)], r);
+    fq::SurfaceInflowRow(x);
 }
 
 void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(NeighbourRows(r), r, c, dt); }
@@ -114,30 +158,38 @@ void surfaceroutingclass::AccumulateCell(const neighbour_rows& rows, int r, int 
 void surfaceroutingclass::UpdateStorageRow(int r) {
     const float area = cellsize * cellsize;
     bool unusual = false;
+    const float* in = planes_.Row(planes_.in, r);
+    const float* out_m3 = planes_.Row(planes_.out, r);
+    // At most kMaxTracers: the set-up refuses more.
+    const int tracers = std::min(tracer_count, fq::kMaxTracers);
+    const float* mass[fq::kMaxTracers + 1] = {};
+    for (int t = 1; t <= tracers; ++t) mass[t] = planes_.Row(planes_.mass[static_cast<std::size_t>(t)], r);
     ForWorkCells(r, [&](int c) {
         float& S = inputs.surface_storage[r][c];
         float& qin = inflow.grid[r][c];
         float& qout = outflow.grid[r][c];
-        qin = qin * 1000.0f / area;
-        qout = qout * 1000.0f / area;
-        for (int t = 1; t <= tracer_count; ++t) {
+        qin = in[c] * 1000.0f / area;
+        qout = out_m3[c] * 1000.0f / area;
+        for (int t = 1; t <= tracers; ++t) {
             float& ct = tracer_records[t].storage_grid[r][c];
+            const float flux = mass[t][c];
+            tracer_records[t].flux_grid[r][c] = flux;
             // The mass for now; the concentration once S is known.
-            ct = ct * S + tracer_records[t].flux_grid[r][c] / area - ct * qout;
+            ct = ct * S + flux / area - ct * qout;
         }
         S = S + qin - qout;
         if (S < 0.0f) {
             qout += S;
             S = 0.0f;
         }
-        for (int t = 1; t <= tracer_count; ++t) {
+        for (int t = 1; t <= tracers; ++t) {
             float& ct = tracer_records[t].storage_grid[r][c];
             ct = S > 0.0f ? ct / S : 0.0f;
             unusual = unusual || !std::isfinite(ct);
         }
         if (River(r, c)) {
             inputs.directflow[r][c] += S;
-            for (int t = 1; t <= tracer_count; ++t) {
+            for (int t = 1; t <= tracers; ++t) {
                 float& ct = tracer_records[t].storage_grid[r][c];
                 tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] += ct * S;
                 ct = 0.0f;
@@ -145,7 +197,7 @@ void surfaceroutingclass::UpdateStorageRow(int r) {
             S = 0.0f;
         } else {
             inputs.directflow[r][c] = 0.0f;
-            for (int t = 1; t <= tracer_count; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
+            for (int t = 1; t <= tracers; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
         }
         water_depth.grid[r][c] = S / 1000.0f;
     });
@@ -199,12 +251,19 @@ void surfaceroutingclass::FindWorkCells() {
         const int r = static_cast<int>(row);
         const neighbour_rows rows = NeighbourRows(r);
         int* columns = work_cells_.Row(r);
-        int n = 0, left_out = 0;
+        int* recompute = work_cells_.RecomputeRow(r);
+        int n = 0, left_out = 0, again = 0;
         ForWorkCells(r, [&](int c) {
-            if (!Settled(rows, r, c)) columns[n++] = c;
-            else ++left_out;
+            if (Settled(rows, r, c)) {
+                ++left_out;
+                return;
+            }
+            columns[n++] = c;
+            const float* w = stacks[kWeights].levels[r][c];
+            if (River(r, c) || fq::UnchangedWeights(w, w) < 8) recompute[again++] = c;
         });
         work_cells_.count[static_cast<std::size_t>(r)] = n;
+        work_cells_.recompute_count[static_cast<std::size_t>(r)] = again;
         work_cells_.settled[static_cast<std::size_t>(r)] = left_out;
     });
     work_cells_.in_use = !AnyUnusualStorage();
