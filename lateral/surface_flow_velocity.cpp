@@ -37,7 +37,8 @@ direction_flow DirectionFlow(const direction_flow_input& in) {
     NormalFlow(in, q, 1.0, sqrt_s, it);
     const double K = in.roughness->K_ST;
     const double ratio = K > 0.0 ? it.kr / K : 1.0;
-    const double tau = kShearPerDepthSlope * it.h * sqrt_s * sqrt_s * std::pow(ratio, 1.5);
+    // pow(1, y) is 1: the constant roughness law needs no power.
+    const double tau = kShearPerDepthSlope * it.h * sqrt_s * sqrt_s * (ratio == 1.0 ? 1.0 : std::pow(ratio, 1.5));
     double m = 1.0;
     if (tau >= in.critical_shear && in.concentration_factor > 1.0) {
         m = in.concentration_factor;
