@@ -283,6 +283,7 @@ private:
     bool AnyUnusualStorage();
     surfrout_work_cells work_cells_;
     surfrout_substep_planes planes_;
+    void PublishFluxes(int r, int c, const float* f);
     void ComputeFluxesRow(int r, int k, std::ostream& row_out);
     // A later sub-step of a cell whose levels are the ground's: false where
     // the full computation is needed.

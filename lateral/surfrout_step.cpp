@@ -210,6 +210,7 @@ void surfaceroutingclass::CalcVelocities(int r, int c, int k, const fq::surface_
         }
         for (int d = 1; d <= 8; ++d) f[d] = static_cast<float>(flux[d]);
         f[0] = static_cast<float>(sum);
+        PublishFluxes(r, c, f);
     }
     const int main = static_cast<int>(v[0]);
     if (main >= 1 && main <= 8) f[0] = f[main];

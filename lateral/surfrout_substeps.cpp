@@ -81,11 +81,22 @@ void surfaceroutingclass::RouteSubsteps() {
     substep_of_last_step = static_cast<float>(dt);
 }
 
+// A cell's fluxes into the planes the inflows are summed from: where they
+// are worked out and where they are cut down, so that the planes always
+// hold the stack's values.
+void surfaceroutingclass::PublishFluxes(int r, int c, const float* f) {
+    float sum = 0.0f;
+    const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(planes_.stride) +
+                           static_cast<std::size_t>(c);
+    for (int d = 1; d <= 8; ++d) {
+        planes_.flux[static_cast<std::size_t>(d)][at] = f[d];
+        if (f[d] > 0.0f) sum += f[d];
+    }
+    planes_.out_sum[at] = sum;
+}
+
 void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
     const double area = static_cast<double>(cellsize) * cellsize;
-    float* plane[9] = {};
-    for (int d = 1; d <= 8; ++d) plane[d] = planes_.Row(planes_.flux[static_cast<std::size_t>(d)], r);
-    float* out_sum = planes_.Row(planes_.out_sum, r);
     ForWorkCells(r, [&](int c) {
         float* f = stacks[kFluxes].levels[r][c];
         double out_m3 = 0.0;
@@ -93,20 +104,14 @@ void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
             if (f[d] > 0.0f) out_m3 += f[d];
         out_m3 *= dt;
         const double held = inputs.surface_storage[r][c] / 1000.0 * area;
-        if (out_m3 > held) {
-            // Scaled before the receivers take it: a cell gives what it holds.
-            const double e = held > 0.0 ? held / out_m3 : 0.0;
-            for (int d = 1; d <= 8; ++d)
-                if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
-            const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
-            f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
-        }
-        float sum = 0.0f;
-        for (int d = 1; d <= 8; ++d) {
-            plane[d][c] = f[d];
-            if (f[d] > 0.0f) sum += f[d];
-        }
-        out_sum[c] = sum;
+        if (!(out_m3 > held)) return;
+        // Scaled before the receivers take it: a cell gives what it holds.
+        const double e = held > 0.0 ? held / out_m3 : 0.0;
+        for (int d = 1; d <= 8; ++d)
+            if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
+        const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
+        f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
+        PublishFluxes(r, c, f);
     });
 }
 
