@@ -47,14 +47,16 @@ direction_flow DirectionFlow(const direction_flow_input& in) {
     if (it.h / m > in.depth) {
         // More water than the cell holds would be moving: fix the depth.
         it.h = in.depth * m;
+        // The depth is fixed from here on: its power once.
+        const double h_power = std::pow(it.h, 0.66667);
         it.kr = CalcRoughness(*in.roughness, it.v, it.h, sqrt_s);
         double prev = it.v;
-        it.v = it.kr * std::pow(it.h, 0.66667) * sqrt_s;
+        it.v = it.kr * h_power * sqrt_s;
         for (int i = 0; (i == 0 || std::fabs(prev - it.v) > in.velocity_max_error) && i < in.velocity_max_steps;
              ++i) {
             it.kr = CalcRoughness(*in.roughness, it.v, it.h, sqrt_s);
             prev = it.v;
-            it.v = it.kr * std::pow(it.h, 0.66667) * sqrt_s;
+            it.v = it.kr * h_power * sqrt_s;
         }
     }
     if (it.h < 1e-4) it.h = it.v = 0.0;
