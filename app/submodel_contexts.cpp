@@ -10,10 +10,7 @@ model_context ZoneContext(const control_settings& s, gridinfo_entry* table, cons
     c.longitude = s.longitude;
     c.reference_meridian = s.reference_meridian;
     c.min_to_int_end = s.min_to_int_end;
-    c.xllcorner = s.xllcorner;
-    c.yllcorner = s.yllcorner;
-    c.cellsize = s.cellsize;
-    c.nodata = s.nodata;
+    c.geometry = s.geometry;
     c.control_file_path = path;
     c.output_interval = s.output_interval;
     c.output_list_count = s.output_list_count;
@@ -24,8 +21,6 @@ model_context ZoneContext(const control_settings& s, gridinfo_entry* table, cons
     c.row_extents = s.row_extents;
     c.number_of_zones = s.number_of_zones;
     c.largest_zone_code = s.largest_zone_code;
-    c.ncols = s.ncols;
-    c.nrows = s.nrows;
     c.end_hour = s.end_hour;
     c.end_day = s.end_day;
     c.end_month = s.end_month;

@@ -126,8 +126,8 @@ void BM_ExposureStep(benchmark::State& state) {
     ctx.latitude = static_cast<float>(kLatitude);
     ctx.longitude = static_cast<float>(kLongitude);
     ctx.reference_meridian = static_cast<float>(kMeridian);
-    ctx.cellsize = kCellsize;
-    ctx.nodata = kNodata;
+    ctx.geometry.cellsize = kCellsize;
+    ctx.geometry.nodata = kNodata;
     ctx.control_file_path = control;
     ctx.output_interval = 24;
     ctx.gridinfo = table;
@@ -136,7 +136,7 @@ void BM_ExposureStep(benchmark::State& state) {
     ctx.row_extents = b.extents.data();
     ctx.number_of_zones = 100;
     ctx.largest_zone_code = 100;
-    ctx.ncols = ctx.nrows = kSize;
+    ctx.geometry.ncols = ctx.geometry.nrows = kSize;
     ctx.end_hour = 24;
     ctx.end_day = ctx.end_month = 12;
     ctx.end_year = 2001;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/grid_header.h"
 #include "framework/zone_record.h"
 
 class landuse_class;
@@ -48,12 +49,7 @@ struct control_settings {
     int largest_region_code = 0;
     int* region_code_index = nullptr;
 
-    int ncols = 0;
-    int nrows = 0;
-    float xllcorner = 0.0f;
-    float yllcorner = 0.0f;
-    float cellsize = 0.0f;
-    float nodata = 0.0f;
+    fq::grid_geometry geometry;
 
     long start_hour = 0, start_day = 0, start_month = 0, start_year = 0;
     long end_hour = 0, end_day = 0, end_month = 0, end_year = 0;

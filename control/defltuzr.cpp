@@ -256,12 +256,7 @@ control_settings defaultini::GetSettings() {
     c.number_of_regions = number_of_regions;
     c.largest_region_code = largest_region_code;
     c.region_code_index = region_code_index;
-    c.ncols = ncols;
-    c.nrows = nrows;
-    c.xllcorner = xllcorner;
-    c.yllcorner = yllcorner;
-    c.cellsize = cellsize;
-    c.nodata = nodata;
+    c.geometry = Geometry();
     c.start_hour = dates.start_hour;
     c.start_day = dates.start_day;
     c.start_month = dates.start_month;

@@ -5,6 +5,7 @@
 // zone fields; discharge routing gets the start date in the end-date fields.
 #include <string>
 
+#include "framework/grid_header.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/zone_record.h"
 
@@ -17,10 +18,7 @@ struct model_context {
     float longitude = 0.0f;           // degrees, east positive
     float reference_meridian = 0.0f;  // longitude of the data's time zone
     float min_to_int_end = 0.0f;      // minutes from the data's hour stamp to the end of the step
-    float xllcorner = 0.0f;
-    float yllcorner = 0.0f;
-    float cellsize = 0.0f;
-    float nodata = 0.0f;
+    fq::grid_geometry geometry;
     std::string control_file_path;    // the compiled control file
     int output_interval = 1;          // screen-output interval, hours
     int output_list_count = 0;
@@ -31,8 +29,6 @@ struct model_context {
     row_extent* row_extents = nullptr;
     int number_of_zones = 0;
     int largest_zone_code = 0;
-    int ncols = 0;
-    int nrows = 0;
     long end_hour = 0;
     long end_day = 0;
     long end_month = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/date_key.h"
+#include "framework/grid_header.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
 #include "framework/value_checks.h"
@@ -27,6 +28,17 @@ public:
     virtual void SetOutputInterval(int hours);
     virtual int GetOutputInterval();
     virtual float GetHourShift();
+
+    // The six grid values, as one record.
+    fq::grid_geometry Geometry() const { return {ncols, nrows, xllcorner, yllcorner, cellsize, nodata}; }
+    void SetGeometry(const fq::grid_geometry& g) {
+        ncols = g.ncols;
+        nrows = g.nrows;
+        xllcorner = g.xllcorner;
+        yllcorner = g.yllcorner;
+        cellsize = g.cellsize;
+        nodata = g.nodata;
+    }
 
     // Grid table.
     virtual int FindGridIndex(const std::string& label);

@@ -27,10 +27,6 @@ namespace {
 constexpr int kGridOpenRetries = 5;
 constexpr std::chrono::milliseconds kGridRetryPause{200};
 
-fq::grid_geometry geometry_of(const modelobject& m) {
-    return {m.ncols, m.nrows, m.xllcorner, m.yllcorner, m.cellsize, m.nodata};
-}
-
 float** reference_grid(const modelobject& m) { return m.gridinfo != nullptr ? m.gridinfo[1].grid : nullptr; }
 
 fq::grid_domain domain_of(const modelobject& m) {
@@ -59,7 +55,7 @@ int modelobject::ReadStackGrid(const std::string& path, float**** stack) {
         *out << "error reading from " << path << "\n";
         throw fq::kGridFileUnreadable;
     }
-    const fq::grid_geometry g = geometry_of(*this);
+    const fq::grid_geometry g = Geometry();
     if (!fq::StackMeasuresMatch(g, grid_header)) {
         *out << path << " has not the specified grid measures (in " << object_name << ")\n";
         fq::PrintMeasureComparison(*out, reference_name(*this), path, g, grid_header);
@@ -112,7 +108,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
     }
     grid_header[fq::kHeaderXll] = std::floor(grid_header[fq::kHeaderXll]);
     grid_header[fq::kHeaderYll] = std::floor(grid_header[fq::kHeaderYll]);
-    const fq::grid_geometry g = geometry_of(*this);
+    const fq::grid_geometry g = Geometry();
     if (!fq::GridMeasuresMatch(g, grid_header)) {
         *out << path << " has not the specified grid measures (in " << object_name << ")!\n";
         fq::PrintMeasureComparison(*out, reference_name(*this), path, g, grid_header);
@@ -220,7 +216,7 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
         return;
     }
     fq::IgnoreCtrlC();
-    const fq::grid_geometry g = geometry_of(*this);
+    const fq::grid_geometry g = Geometry();
     fq::GeometryHeader(g, grid_header);
     grid_header[fq::kHeaderLastLayer] = static_cast<float>(last_layer);
     TakeWriteStatus(*this, path, fq::WriteStackGridFile(path, g, stack, last_layer), "");
@@ -235,7 +231,7 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
         return;
     }
     fq::IgnoreCtrlC();
-    const fq::grid_geometry g = geometry_of(*this);
+    const fq::grid_geometry g = Geometry();
     fq::GeometryHeader(g, grid_header);
     ResetStatistics(nodata);
     TakeWriteStatus(*this, path,
@@ -251,7 +247,7 @@ void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
         return;
     }
     fq::IgnoreCtrlC();
-    const fq::grid_geometry g = geometry_of(*this);
+    const fq::grid_geometry g = Geometry();
     fq::GeometryHeader(g, grid_header);
     ResetStatistics(nodata);
     TakeWriteStatus(*this, path,

@@ -40,10 +40,7 @@ void teilmodellklasse::TakeOver(const std::string& module_name, const model_cont
     longitude = ctx.longitude;
     reference_meridian = ctx.reference_meridian;
     min_to_int_end = ctx.min_to_int_end;
-    xllcorner = ctx.xllcorner;
-    yllcorner = ctx.yllcorner;
-    cellsize = ctx.cellsize;
-    nodata = ctx.nodata;
+    SetGeometry(ctx.geometry);
     output_interval = ctx.output_interval;
 
     // Our own copy, element 0 holding the count.
@@ -61,8 +58,6 @@ void teilmodellklasse::TakeOver(const std::string& module_name, const model_cont
     row_extents = ctx.row_extents;
     number_of_zones = ctx.number_of_zones;
     largest_zone_code = ctx.largest_zone_code;
-    ncols = ctx.ncols;
-    nrows = ctx.nrows;
     SetEndDate(ctx.end_year, ctx.end_month, ctx.end_day, ctx.end_hour);
     local_time_shift = ctx.local_time_shift;
     landuse_table = ctx.landuse_table;

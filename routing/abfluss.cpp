@@ -257,12 +257,7 @@ void abflussmodellklasse::BuildElement(const fq::routing_description& d) {
     s.lake_flag = lake_flag;
     s.lake_readgrids = lake_readgrids;
     s.gridinfo = gridinfo;
-    s.nrows = nrows;
-    s.ncols = ncols;
-    s.xllcorner = xllcorner;
-    s.yllcorner = yllcorner;
-    s.cellsize = cellsize;
-    s.nodata = nodata;
+    s.geometry = Geometry();
     s.row_extents = row_extents;
     int st = 0;
     elements.push_back(std::make_unique<routingclass>(st, *out, control_file_path, s));

@@ -37,12 +37,7 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
     zone_code_index = const_cast<int*>(s.zone_code_index);
     largest_zone_code = s.largest_code;
     gridinfo = s.gridinfo;
-    nrows = s.nrows;
-    ncols = s.ncols;
-    xllcorner = s.xllcorner;
-    yllcorner = s.yllcorner;
-    cellsize = s.cellsize;
-    nodata = s.nodata;
+    SetGeometry(s.geometry);
     row_extents = s.row_extents;
     fq::CaptureStatus(status, *out, object_name, [&] {
         fq::ThrowOutOfMemory(*out, "routing: memory allocation error 16 \n", [&] {

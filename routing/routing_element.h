@@ -59,8 +59,7 @@ struct routing_element_setup {
     int lake_readgrids = 0;
     // The model's grid table and geometry, for the lakes.
     gridinfo_entry* gridinfo = nullptr;
-    int nrows = 0, ncols = 0;
-    float xllcorner = 0.0f, yllcorner = 0.0f, cellsize = 0.0f, nodata = 0.0f;
+    fq::grid_geometry geometry;
     row_extent* row_extents = nullptr;
 };
 

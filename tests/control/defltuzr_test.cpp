@@ -126,11 +126,11 @@ TEST_F(Stages, SettingsHandover) {
     EXPECT_EQ(c.multilayer_table, nullptr);
     // The zone grid's geometry and table; seven derived grids with the
     // radiation correction on.
-    EXPECT_EQ(c.ncols, 3);
-    EXPECT_EQ(c.nrows, 3);
-    EXPECT_EQ(c.xllcorner, 1000.0f);
-    EXPECT_EQ(c.cellsize, 100.0f);
-    EXPECT_EQ(c.nodata, -9999.0f);
+    EXPECT_EQ(c.geometry.ncols, 3);
+    EXPECT_EQ(c.geometry.nrows, 3);
+    EXPECT_EQ(c.geometry.xllcorner, 1000.0f);
+    EXPECT_EQ(c.geometry.cellsize, 100.0f);
+    EXPECT_EQ(c.geometry.nodata, -9999.0f);
     EXPECT_EQ(c.number_of_zones, 2);
     EXPECT_EQ(c.largest_zone_code, 2);
     ASSERT_NE(c.zone_table, nullptr);

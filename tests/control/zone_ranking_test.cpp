@@ -175,7 +175,7 @@ TEST_F(ZoneGrid, UpperCaseHeaderWithCentreCoordinatesSetsTheModelGeometry) {
     const control_settings c = reader->GetSettings();
     EXPECT_EQ(c.zone_table, reader->zone_table);
     EXPECT_EQ(c.number_of_zones, 3);
-    EXPECT_EQ(c.ncols, 3);
+    EXPECT_EQ(c.geometry.ncols, 3);
 }
 
 TEST_F(ZoneGrid, BinaryZoneGridAndAGivenRelCellAreaWeighsTheZones) {

@@ -177,16 +177,16 @@ public:
         extents[0] = {0, 0};
         extents[1] = {1, count};
         zones[1].zonenwert = 1;
-        ctx.cellsize = 100.0f;
-        ctx.nodata = -9999.0f;
+        ctx.geometry.cellsize = 100.0f;
+        ctx.geometry.nodata = -9999.0f;
         ctx.gridinfo = table;
         ctx.zone_code_index = code_index;
         ctx.zone_table = zones;
         ctx.row_extents = extents;
         ctx.number_of_zones = 1;
         ctx.largest_zone_code = 1;
-        ctx.ncols = count;
-        ctx.nrows = 1;
+        ctx.geometry.ncols = count;
+        ctx.geometry.nrows = 1;
     }
     ~WideModel() override {
         table[1] = table[2] = gridinfo_entry{};

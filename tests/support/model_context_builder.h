@@ -25,15 +25,15 @@ class context_builder {
 public:
     context_builder(const std::string& control_file, const zone_data& z, float nodata = -9999.0f) {
         c_.control_file_path = control_file;
-        c_.nodata = nodata;
+        c_.geometry.nodata = nodata;
         c_.gridinfo = z.table;
         c_.zone_code_index = z.code_index;
         c_.zone_table = z.zones;
         c_.row_extents = z.extents;
         c_.number_of_zones = z.number_of_zones;
         c_.largest_zone_code = z.largest_zone_code;
-        c_.nrows = z.nrows;
-        c_.ncols = z.ncols;
+        c_.geometry.nrows = z.nrows;
+        c_.geometry.ncols = z.ncols;
     }
     context_builder& Position(float latitude, float longitude, float reference_meridian) {
         c_.latitude = latitude;
@@ -42,7 +42,7 @@ public:
         return *this;
     }
     context_builder& Cellsize(float size) {
-        c_.cellsize = size;
+        c_.geometry.cellsize = size;
         return *this;
     }
     context_builder& OutputInterval(int hours) {

@@ -118,7 +118,7 @@ TEST_F(InterceptionStep, ASingleLayerKeepsTheSoilsShareOfTheCellsPotential) {
 TEST_F(InterceptionStep, GlacierCellsInterceptNothingWhateverTheNodataValue) {
     // A nodata value far beyond any int.
     const float nodata = -3.0e38f;
-    model->ctx.nodata = nodata;
+    model->ctx.geometry.nodata = nodata;
     model->zone_grid[1][1] = nodata;
     float** ice = Grid("ice_firn", nodata);
     ice[2][2] = 1.0f;
