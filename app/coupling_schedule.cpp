@@ -2,7 +2,7 @@
 
 namespace fq {
 
-bool ExchangeDue(char interval, const exchange_date& date, const exchange_date& last) {
+bool ExchangeDue(char interval, const calendar_date& date, const calendar_date& last) {
     switch (interval) {
         case 'I': return true;
         case 'H': return date.hour != last.hour;
@@ -13,7 +13,7 @@ bool ExchangeDue(char interval, const exchange_date& date, const exchange_date& 
     }
 }
 
-ended_periods EndedPeriods(const exchange_date& date, const exchange_date& last, bool run_ended) {
+ended_periods EndedPeriods(const calendar_date& date, const calendar_date& last, bool run_ended) {
     return {run_ended || date.day != last.day, run_ended || date.month != last.month,
             run_ended || date.year != last.year};
 }

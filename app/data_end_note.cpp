@@ -4,14 +4,14 @@ namespace fq {
 
 namespace {
 
-std::string Text(const note_date& d) {
+std::string Text(const calendar_date& d) {
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) + ", hour " +
            std::to_string(d.hour);
 }
 
 }  // namespace
 
-std::string DataEndNote(const std::vector<std::string>& names, const note_date& last, const note_date& end) {
+std::string DataEndNote(const std::vector<std::string>& names, const calendar_date& last, const calendar_date& end) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? " and " : ", ";

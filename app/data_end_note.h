@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-namespace fq {
+#include "framework/calendar_date.h"
 
-struct note_date {
-    long hour = 0, day = 0, month = 0, year = 0;
-};
+namespace fq {
 
 // One line naming the variables whose records ended, the date of their
 // last record and the end date asked for; names must not be empty.
-std::string DataEndNote(const std::vector<std::string>& names, const note_date& last, const note_date& end);
+std::string DataEndNote(const std::vector<std::string>& names, const calendar_date& last, const calendar_date& end);
 
 }  // namespace fq

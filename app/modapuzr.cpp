@@ -329,7 +329,7 @@ void ModellApplication::CheckEndOfData() {
 
 void ModellApplication::NoteDataEndedEarly() {
     std::vector<std::string> ended;
-    fq::note_date last, end;
+    fq::calendar_date last, end;
     for (int i = 1; i <= meteo_count; ++i) {
         meteointerpol& v = *meteo[static_cast<std::size_t>(i)];
         if (v.method == fq::kMeteoOff) continue;

@@ -14,12 +14,12 @@
 // ---- external coupling ----
 
 namespace {
-fq::exchange_date date_of(long hour, long day, long month, long year) { return {hour, day, month, year}; }
+fq::calendar_date date_of(long hour, long day, long month, long year) { return {hour, day, month, year}; }
 }  // namespace
 
 void ModellApplication::ImportCouplingGrids() {
-    const fq::exchange_date now = date_of(current_hour, current_day, current_month, current_year);
-    const fq::exchange_date last =
+    const fq::calendar_date now = date_of(current_hour, current_day, current_month, current_year);
+    const fq::calendar_date last =
         date_of(last_exchange_hour, last_exchange_day, last_exchange_month, last_exchange_year);
     if (!fq::ExchangeDue(reader->GetCouplingInterval(), now, last)) return;
     WaitForFile(reader->GetSemaphoreFile(), reader->GetWaitInterval());
@@ -34,8 +34,8 @@ void ModellApplication::ImportCouplingGrids() {
 void ModellApplication::ExportCouplingGrids() {
     // The date of the next step.
     if (meteo_count > 0) meteo[1]->GetDate(current_hour, current_day, current_month, current_year);
-    const fq::exchange_date now = date_of(current_hour, current_day, current_month, current_year);
-    const fq::exchange_date last =
+    const fq::calendar_date now = date_of(current_hour, current_day, current_month, current_year);
+    const fq::calendar_date last =
         date_of(last_exchange_hour, last_exchange_day, last_exchange_month, last_exchange_year);
     const bool run_ended = end_of_data != 0;
     if (!run_ended && !fq::ExchangeDue(reader->GetCouplingInterval(), now, last)) {

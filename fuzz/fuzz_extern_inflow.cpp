@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.column = c.column;
     r.tracer_count = c.tracers;
     r.position = 1;
-    r.start = {2000, 4, 1, 0};
+    r.start = {0, 1, 4, 2000};
     try {
         auto reader = fq::OpenExternInflow(r, fqfuzz::Null());
         float sum = 0.0f;
         for (int s = 0; s < kSteps && reader->state != tablefileclass::kEnd; ++s) {
             fq::CheckInflowRow(*reader, r.file, c.column, c.tracers, fqfuzz::Null());
-            const fq::inflow_date d = fq::RowDate(*reader);
+            const fq::calendar_date d = fq::RowDate(*reader);
             sum += static_cast<float>(d.hour);
             for (int t = 0; t <= c.tracers; ++t) sum += reader->GetValue(c.column - 5 + t);
             reader->Next();

@@ -6,8 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fqfuzz::EnterScratchFolder();
     fqfuzz::WriteInput("regression.txt", data, size);
-    const fq::meteo_date start{0, 1, 1, 2000};
-    const long end_key = fq::meteo_date{24, 31, 12, 2000}.key();
+    const fq::calendar_date start{0, 1, 1, 2000};
+    const long end_key = fq::calendar_date{24, 31, 12, 2000}.key();
     std::ostream& out = fqfuzz::Null();
     try {
         fq::regression_file r("regression.txt");

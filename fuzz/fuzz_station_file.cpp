@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fqfuzz::WriteInput("stations.txt", data, size);
     const int extra = size > 0 && data[0] >= '0' && data[0] <= '3' ? data[0] - '0' : 0;
     const float nodata = 9999.0f;
-    const fq::meteo_date start{0, 1, 1, 2000};
-    const long end_key = fq::meteo_date{24, 31, 12, 2000}.key();
+    const fq::calendar_date start{0, 1, 1, 2000};
+    const long end_key = fq::calendar_date{24, 31, 12, 2000}.key();
     std::ostream& out = fqfuzz::Null();
     try {
         const fq::station_header h = fq::ReadStationDescription(out, "temperature", "stations.txt", extra);

@@ -14,7 +14,7 @@ namespace fq {
 grid_list_file::grid_list_file(std::string path, int additional_columns)
     : path_(std::move(path)), additional_columns_(additional_columns) {}
 
-void grid_list_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
+void grid_list_file::Start(std::ostream& out, const std::string& variable, const calendar_date& start) {
     grid_list_start s = SeekGridListStart(out, variable, path_, additional_columns_, start);
     position_ = s.position;
     line_no_ = s.line;
@@ -43,7 +43,7 @@ void grid_list_file::NextRecord(std::ostream& out, long end_key, int& end_of_dat
         }
         ++line_no_;
         token_scanner s(line_);
-        meteo_date d;
+        calendar_date d;
         const record_line k = ScanRecordDate(s, d);
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path_, line_);

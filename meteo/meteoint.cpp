@@ -223,7 +223,7 @@ void meteointerpol::StartInputFiles() {
     }
 }
 
-void meteointerpol::SetCurrent(const fq::meteo_date& d) {
+void meteointerpol::SetCurrent(const fq::calendar_date& d) {
     current_hour = static_cast<long>(d.hour);
     current_day = static_cast<long>(d.day);
     current_month = static_cast<long>(d.month);

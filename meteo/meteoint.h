@@ -149,7 +149,7 @@ public:
     int rotated_grid_index[2] = {-1, -1};
     float** elevation_grid = nullptr;
     float** reference_grid = nullptr;
-    fq::meteo_date start_date;
+    fq::calendar_date start_date;
     std::vector<fq::station_header> stations;        // per station file
     std::vector<std::vector<double>> rotated_x, rotated_y, station_radius;
     std::vector<std::unique_ptr<fq::station_file>> station_files;
@@ -245,7 +245,7 @@ private:
     void StartZoneStatistics();
     void ComposeHeader();
     void StartStationFiles();
-    void SetCurrent(const fq::meteo_date& d);
+    void SetCurrent(const fq::calendar_date& d);
     void TakeRegressionRecords();
     void ReleaseGrids();
     // Frees what a failing constructor built before it throws.

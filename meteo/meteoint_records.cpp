@@ -48,7 +48,7 @@ void meteointerpol::ReadNextRecords() {
             if (end_of_data) return;
         }
         const bool m3 = method == fq::kIdwAndRegression;
-        const fq::meteo_date reference = m3 ? station_files[0]->date() : regression_files[1]->date();
+        const fq::calendar_date reference = m3 ? station_files[0]->date() : regression_files[1]->date();
         for (int r = m3 ? 1 : 2; r <= region_count; ++r)
             fq::CheckRegressionDate(*out, name, m3 ? station_file_names[0] : regression_file_names[r], reference,
                                     regression_file_names[r], regression_files[r]->date());

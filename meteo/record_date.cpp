@@ -7,7 +7,7 @@
 
 namespace fq {
 
-record_line ScanRecordDate(token_scanner& s, meteo_date& d) {
+record_line ScanRecordDate(token_scanner& s, calendar_date& d) {
     std::string_view t;
     if (!s.Next(t)) return record_line::blank;
     std::int64_t v[4];
@@ -27,8 +27,8 @@ void ReportBadRecordDate(std::ostream& out, const std::string& path, const std::
     throw fq::kBadStationRecord;
 }
 
-void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const meteo_date& d,
-                          const meteo_date* previous, int code, const std::string& record_name) {
+void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const calendar_date& d,
+                          const calendar_date* previous, int code, const std::string& record_name) {
     value_place at;
     at.file = path;
     if (record_name.empty()) {

@@ -12,7 +12,7 @@ enum class record_line { blank, record, bad_date };
 
 // Reads the four date integers from the front of a record line; a part of
 // more than nine digits makes a bad date.
-record_line ScanRecordDate(token_scanner& s, meteo_date& d);
+record_line ScanRecordDate(token_scanner& s, calendar_date& d);
 
 // A record line whose date cannot be read: reports the file and line, code 73.
 [[noreturn]] void ReportBadRecordDate(std::ostream& out, const std::string& path, const std::string& line);
@@ -22,7 +22,7 @@ record_line ScanRecordDate(token_scanner& s, meteo_date& d);
 // none), else the run would stamp its output with a date that is not or
 // that was already written. line is the file's line, or the record's number
 // when record_name is given. Refused values throw code.
-void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const meteo_date& d,
-                          const meteo_date* previous, int code, const std::string& record_name = "");
+void CheckTakenRecordDate(std::ostream& out, const std::string& path, long line, const calendar_date& d,
+                          const calendar_date* previous, int code, const std::string& record_name = "");
 
 }  // namespace fq

@@ -19,13 +19,13 @@ std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-bool IsDate(const meteo_date& d) {
+bool IsDate(const calendar_date& d) {
     return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 && d.hour <= 24;
 }
 
 // The record after the one that ends at position, as the block reader
 // would take it; false when there is none to compare.
-bool NextRecordDate(const std::string& path, std::int64_t position, long& line_no, meteo_date& d) {
+bool NextRecordDate(const std::string& path, std::int64_t position, long& line_no, calendar_date& d) {
     meteo_file f(path);
     if (!f.is_open() || !f.Seek(position)) return false;
     std::string line;
@@ -43,7 +43,7 @@ bool NextRecordDate(const std::string& path, std::int64_t position, long& line_n
 
 }  // namespace
 
-std::int64_t MinutesBetween(const meteo_date& a, const meteo_date& b) {
+std::int64_t MinutesBetween(const calendar_date& a, const calendar_date& b) {
     const std::int64_t ha = DaysFromCivil(a.year, a.month, a.day) * 24 + a.hour;
     const std::int64_t hb = DaysFromCivil(b.year, b.month, b.day) * 24 + b.hour;
     return (hb - ha) * 60;
@@ -59,7 +59,7 @@ bool IntervalServesStep(std::int64_t interval, double step) {
 void CheckRecordInterval(std::ostream& out, const record_interval_check& c) {
     if (c.step <= 0.0 || !IsDate(c.start)) return;
     long next_line = c.line;
-    meteo_date next;
+    calendar_date next;
     if (!NextRecordDate(c.path, c.position, next_line, next)) return;
     const std::int64_t interval = MinutesBetween(c.start, next);
     if (interval <= 0 || IntervalServesStep(interval, c.step)) return;

@@ -11,7 +11,7 @@
 namespace fq {
 
 // Minutes from a to b by the calendar (hour 24 is the next day's hour 0).
-std::int64_t MinutesBetween(const meteo_date& a, const meteo_date& b);
+std::int64_t MinutesBetween(const calendar_date& a, const calendar_date& b);
 
 // Whether records interval minutes apart serve a step of step minutes: the
 // same interval, or a month both (months have 28 to 31 days).
@@ -22,7 +22,7 @@ struct record_interval_check {
     std::string path;
     long line = 0;                // the start record's line
     std::int64_t position = 0;    // just after it
-    meteo_date start;
+    calendar_date start;
     double step = 0.0;            // minutes; 0 when no submodel is on
     std::string step_section;     // the section whose step it is
 };

@@ -72,8 +72,8 @@ bool ParseRegressionLine(const std::string& line, regression_record& r) {
 }
 
 void CheckRegressionDate(std::ostream& out, const std::string& variable, const std::string& reference_file,
-                         const meteo_date& reference, const std::string& regression_file_name,
-                         const meteo_date& record) {
+                         const calendar_date& reference, const std::string& regression_file_name,
+                         const calendar_date& record) {
     if (record == reference) return;
     const std::string rule =
         "-----------------------------------------------------------------------------\n";
@@ -109,7 +109,7 @@ int regression_file::ReadRecord(std::ostream& out, meteo_file& f, regression_rec
     return 1;
 }
 
-void regression_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
+void regression_file::Start(std::ostream& out, const std::string& variable, const calendar_date& start) {
     out << "looking for starting date " << DayMonthYear(start) << " for " << variable << " in " << path_ << "\n";
     text_form_ = false;
     meteo_file f(path_);
@@ -127,11 +127,11 @@ void regression_file::Start(std::ostream& out, const std::string& variable, cons
     } else {
         f.Seek(0);
     }
-    date_ = meteo_date{};
+    date_ = calendar_date{};
     bool found = false;
     regression_record r;
     long records = 0;
-    meteo_date first;
+    calendar_date first;
     while (ReadRecord(out, f, r)) {
         if (r.date.year <= 999) r.date.year += 1900;
         if (records++ == 0) first = r.date;
@@ -200,7 +200,7 @@ void regression_file::NextRecord(std::ostream& out, int& end_of_data) {
         end_of_data = 1;
         return;
     }
-    meteo_date d = r.date;
+    calendar_date d = r.date;
     if (d.year <= 999) d.year += 1900;
     CheckTakenRecordDate(out, path_, r.where, d, &date_, 52, text_form_ ? "" : "record");
     date_ = d;

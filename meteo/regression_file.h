@@ -22,7 +22,7 @@ inline constexpr std::size_t kRegressionRecordBytes = 76;
 using regression_params = std::array<float, 11>;
 
 struct regression_record {
-    meteo_date date;
+    calendar_date date;
     regression_params p{};
     long where = 0;  // line of a text file, record number of a binary one
 };
@@ -41,8 +41,8 @@ bool ParseRegressionLine(const std::string& line, regression_record& r);
 // A region's record date must equal the reference date (the station record,
 // or region 1's record); else the report and code 52.
 void CheckRegressionDate(std::ostream& out, const std::string& variable, const std::string& reference_file,
-                         const meteo_date& reference, const std::string& regression_file_name,
-                         const meteo_date& record);
+                         const calendar_date& reference, const std::string& regression_file_name,
+                         const calendar_date& record);
 
 class regression_file {
 public:
@@ -50,7 +50,7 @@ public:
 
     // Searches the start record; its parameters become current. Codes: 49,
     // 50, 51 (date not found), 52 (a record that cannot be read).
-    void Start(std::ostream& out, const std::string& variable, const meteo_date& start);
+    void Start(std::ostream& out, const std::string& variable, const calendar_date& start);
 
     // Takes the next record into date() and params(); sets end_of_data when
     // the file has none left or a record of year, month and day 0 is met.
@@ -65,7 +65,7 @@ public:
     // lies below every nodata). Code 52.
     void CheckParams(std::ostream& out, float nodata) const;
 
-    const meteo_date& date() const { return date_; }
+    const calendar_date& date() const { return date_; }
     const regression_params& params() const { return params_; }
     bool text_form() const { return text_form_; }
     int all_values_equal() const { return all_values_equal_; }
@@ -82,7 +82,7 @@ private:
     std::int64_t position_ = 0;
     long read_ = 0;   // lines (text) or records (binary) read so far
     long where_ = 0;  // the current record's line or record number
-    meteo_date date_;
+    calendar_date date_;
     regression_params params_{};
     int all_values_equal_ = 0;
     std::int64_t block_size_ = kRegressionBlockSize;

@@ -75,7 +75,7 @@ void HeaderNumbers(std::string_view line, int lead, int count, std::vector<doubl
 // The common start search; on_found reads the rest of the found record.
 template <typename OnFound>
 std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std::string& path,
-                       int additional_columns, const meteo_date& start, meteo_date& date, long& line_no,
+                       int additional_columns, const calendar_date& start, calendar_date& date, long& line_no,
                        OnFound on_found) {
     out << "looking for starting date " << DayMonthYear(start) << " for " << variable << " in " << path << "\n";
     meteo_file f(path);
@@ -88,7 +88,7 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
     for (int i = 0; i < 5; ++i, ++line_no)
         if (!f.ReadLine(line)) break;
     long records = 0;
-    meteo_date first, last;
+    calendar_date first, last;
     for (;;) {
         ++line_no;
         if (!f.ReadLine(line)) {
@@ -98,7 +98,7 @@ std::int64_t SeekStart(std::ostream& out, const std::string& variable, const std
             throw fq::kStartDateNotInFile;
         }
         token_scanner s(line);
-        meteo_date d;
+        calendar_date d;
         const record_line k = ScanRecordDate(s, d);
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path, line);
@@ -176,7 +176,7 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
 }
 
 station_start SeekStationStart(std::ostream& out, const std::string& variable, const std::string& path,
-                               int additional_columns, int count, float nodata, const meteo_date& start,
+                               int additional_columns, int count, float nodata, const calendar_date& start,
                                std::vector<double>& values) {
     station_start r;
     if (values.size() < static_cast<std::size_t>(count) + 1) values.resize(static_cast<std::size_t>(count) + 1);
@@ -190,7 +190,7 @@ station_start SeekStationStart(std::ostream& out, const std::string& variable, c
 }
 
 grid_list_start SeekGridListStart(std::ostream& out, const std::string& variable, const std::string& path,
-                                  int additional_columns, const meteo_date& start) {
+                                  int additional_columns, const calendar_date& start) {
     grid_list_start r;
     r.position = SeekStart(out, variable, path, additional_columns, start, r.date, r.line, [&](token_scanner& s, long) {
         std::string_view t;
@@ -232,7 +232,7 @@ station_file::station_file(std::string path, int additional_columns, int count, 
     date_.hour = date_.day = date_.month = date_.year = missing;
 }
 
-void station_file::Start(std::ostream& out, const std::string& variable, const meteo_date& start) {
+void station_file::Start(std::ostream& out, const std::string& variable, const calendar_date& start) {
     const station_start s =
         SeekStationStart(out, variable, path_, additional_columns_, count_, nodata_, start, values_);
     position_ = s.position;
@@ -259,7 +259,7 @@ void station_file::ReadBlock(std::ostream& out, int& end_of_data) {
     while (n < capacity && f.ReadLine(line_)) {
         ++line_no_;
         token_scanner s(line_);
-        meteo_date d;
+        calendar_date d;
         const record_line k = ScanRecordDate(s, d);
         if (k == record_line::blank) continue;
         if (k == record_line::bad_date) ReportBadRecordDate(out, path_, line_);
@@ -294,7 +294,7 @@ void station_file::NextRecord(std::ostream& out, long end_key, int& end_of_data)
         if (end_of_data) return;
     }
     const std::size_t at = static_cast<std::size_t>(cursor_ - 1);
-    meteo_date d = block_dates_[at];
+    calendar_date d = block_dates_[at];
     if (d.year == 0 && d.month == 0 && d.day == 0) {
         date_ = d;
         end_of_data = 1;
@@ -310,13 +310,13 @@ void station_file::NextRecord(std::ostream& out, long end_key, int& end_of_data)
     ++cursor_;
 }
 
-void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const meteo_date& current) {
+void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const calendar_date& current) {
     bool same = true;
     for (const station_file* f : files) same = same && f->date() == current;
     if (same) return;
     out << "error reading date from stationfiles:\n";
     for (const station_file* f : files) {
-        const meteo_date& d = f->date();
+        const calendar_date& d = f->date();
         out << "file " << f->path() << ": YYYY=" << d.year << ", MM=" << d.month << ", DD=" << d.day
             << ", HH=" << d.hour << "\n";
     }

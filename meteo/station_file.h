@@ -27,7 +27,7 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
 struct station_start {
     std::int64_t position = 0;  // just after the start record
     long line = 0;              // the start record's line
-    meteo_date date;
+    calendar_date date;
     int all_values_equal = 0;
 };
 
@@ -35,19 +35,19 @@ struct station_start {
 // (out-of-range values and nan as the missing marker). Codes: 49, 50, 51
 // (not found), 73 (a value of the start record absent or no number).
 station_start SeekStationStart(std::ostream& out, const std::string& variable, const std::string& path,
-                               int additional_columns, int count, float nodata, const meteo_date& start,
+                               int additional_columns, int count, float nodata, const calendar_date& start,
                                std::vector<double>& values);
 
 struct grid_list_start {
     std::int64_t position = 0;
     long line = 0;
-    meteo_date date;
+    calendar_date date;
     std::string grid_file_name;
 };
 
 // The same search in a grid list file, whose records name one grid each.
 grid_list_start SeekGridListStart(std::ostream& out, const std::string& variable, const std::string& path,
-                                  int additional_columns, const meteo_date& start);
+                                  int additional_columns, const calendar_date& start);
 
 // Records per block: about 256 KiB of dates and float values.
 std::int64_t StationBlockSize(int count);
@@ -62,7 +62,7 @@ public:
     station_file(std::string path, int additional_columns, int count, float nodata);
 
     // Searches the start record (SeekStationStart) and leaves the block used up.
-    void Start(std::ostream& out, const std::string& variable, const meteo_date& start);
+    void Start(std::ostream& out, const std::string& variable, const calendar_date& start);
 
     // Takes the next record unless the current one is at or beyond end_key;
     // sets end_of_data when the data end. Codes: 49, 50, 73 (a record line
@@ -70,7 +70,7 @@ public:
     // the record before it, a value absent or no number).
     void NextRecord(std::ostream& out, long end_key, int& end_of_data);
 
-    const meteo_date& date() const { return date_; }
+    const calendar_date& date() const { return date_; }
     const std::vector<double>& values() const { return values_; }
     int all_values_equal() const { return all_values_equal_; }
     std::int64_t block_size() const { return block_size_; }
@@ -87,13 +87,13 @@ private:
     float nodata_;
     std::int64_t position_ = 0;
     long line_no_ = 0;  // the line last read
-    meteo_date date_;
+    calendar_date date_;
     bool started_ = false;  // date_ is a record's date
     std::vector<double> values_;  // 0..count
     int all_values_equal_ = 0;
     std::int64_t block_size_;
     std::int64_t cursor_;
-    std::vector<meteo_date> block_dates_;    // 0..block_size-1
+    std::vector<calendar_date> block_dates_;    // 0..block_size-1
     std::vector<long> block_lines_;          // their lines
     std::vector<float> block_values_;        // (count + 1) per record
     std::string line_;
@@ -101,6 +101,6 @@ private:
 
 // Every station file's record date must equal the current date; else the
 // dates of all files are reported and code 73 thrown.
-void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const meteo_date& current);
+void CheckStationDates(std::ostream& out, const std::vector<const station_file*>& files, const calendar_date& current);
 
 }  // namespace fq

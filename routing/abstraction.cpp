@@ -99,7 +99,7 @@ float AL_class::FileAmount(long year, long month, long day, long hour) {
     if (real_step && r.state != tablefileclass::kEnd) {
         // Each step takes the next row: a gap or a row out of order would
         // shift every later amount onto another date.
-        const fq::inflow_date row = fq::RowDate(r), step{year, month, day, hour};
+        const fq::calendar_date row = fq::RowDate(r), step{hour, day, month, year};
         if (!(row == step))
             fq::RefuseRowDate(*setup_.log, entry_.input_file,
                               "abstraction " + std::to_string(entry_.number) + ", line " +

@@ -5,14 +5,14 @@
 
 namespace fq {
 
-inflow_date RowDate(tablefileclass& reader) {
+calendar_date RowDate(tablefileclass& reader) {
     int y = 0, m = 0, d = 0, h = 0;
     reader.GetDate(y, m, d, h);
-    return {y < 1000 ? y + 1900L : y, m, d, h};
+    return {h, d, m, y < 1000 ? y + 1900L : y};
 }
 
-void RefuseRowDate(std::ostream& os, const std::string& file, const std::string& where, const inflow_date& read,
-                   const inflow_date& step) {
+void RefuseRowDate(std::ostream& os, const std::string& file, const std::string& where, const calendar_date& read,
+                   const calendar_date& step) {
     os << "error comparing dates in " << file << (where.empty() ? "" : " (" + where + ")") << ":\n     read: "
        << read.year << "." << read.month << "." << read.day << ", " << read.hour << ". h,\nshould be: " << step.year
        << "." << step.month << "." << step.day << ", " << step.hour << ". h.\n";

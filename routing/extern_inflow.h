@@ -6,14 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "framework/calendar_date.h"
 #include "framework/tablefileclass.h"
 
 namespace fq {
-
-struct inflow_date {
-    long year = 0, month = 0, day = 0, hour = 0;
-    bool operator==(const inflow_date&) const = default;
-};
 
 struct extern_inflow_request {
     std::string file;
@@ -21,7 +17,7 @@ struct extern_inflow_request {
     int column = 5;      // file column of the discharge, the date's four counted
     int tracer_count = 0;
     int position = 0;    // of the entry within its element, for messages
-    inflow_date start;
+    calendar_date start;
 };
 
 // The reader standing on the row of the start date. A file that cannot be
@@ -37,11 +33,11 @@ void CheckInflowRow(tablefileclass& reader, const std::string& file, int column,
                     std::ostream& os);
 
 // Date of the current row.
-inflow_date RowDate(tablefileclass& reader);
+calendar_date RowDate(tablefileclass& reader);
 
 // A series row whose date is not the step's: error 36, naming the file
 // and, where given, the series and the line.
 [[noreturn]] void RefuseRowDate(std::ostream& os, const std::string& file, const std::string& where,
-                                const inflow_date& read, const inflow_date& step);
+                                const calendar_date& read, const calendar_date& step);
 
 }  // namespace fq

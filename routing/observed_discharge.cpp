@@ -81,7 +81,7 @@ void CheckObservedDate(const observed_discharges& o, const std::string& file, lo
                        long hour, std::ostream& os) {
     if (o.rows.size() <= static_cast<std::size_t>(kObservedRingOwnDate)) return;
     const observed_row& row = o.rows[static_cast<std::size_t>(kObservedRingOwnDate)];
-    const inflow_date step{year, month, day, hour};
+    const calendar_date step{hour, day, month, year};
     if (row.line == 0 || row.date == step) return;
     RefuseRowDate(os, file, "observed discharges, line " + std::to_string(row.line), row.date, step);
 }

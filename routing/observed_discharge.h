@@ -27,7 +27,7 @@ inline constexpr int kObservedRingOwnDate = 9;
 // Where a ring row came from: its date and file line; line 0 for a row that
 // repeats another (the copies before the start, the last row at the end).
 struct observed_row {
-    inflow_date date;
+    calendar_date date;
     long line = 0;
 };
 

@@ -173,7 +173,7 @@ public:
     std::vector<std::unique_ptr<tablefileclass>> zl_reader;  // extern entries only
     std::vector<std::string> zl_file;
     std::vector<int> zl_column;
-    fq::inflow_date zl_date;  // of the row last read
+    fq::calendar_date zl_date;  // of the row last read
     // [tracer 0..T][sub-interval 0..nsub], made with the first channel.
     std::vector<float> tg_outflow;
     std::vector<float> channel_flow;

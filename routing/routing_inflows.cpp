@@ -17,7 +17,7 @@ void routingclass::SetInflowMode(int entry, int n, int mode, const std::string& 
     r.column = column;
     r.tracer_count = tracer_count;
     r.position = static_cast<int>(i);
-    r.start = {year, month, day, hour};
+    r.start = {hour, day, month, year};
     zl_reader[i] = fq::OpenExternInflow(r, *out);
     zl_file[i] = file;
     zl_column[i] = column;
@@ -39,7 +39,7 @@ void routingclass::ReadExternalInflows(float** work, long year, long month, long
             throw fq::kRoutingEntryIncomplete;
         }
         zl_date = fq::RowDate(r);
-        const fq::inflow_date step{year, month, day, hour};
+        const fq::calendar_date step{hour, day, month, year};
         if (!(zl_date == step)) fq::RefuseRowDate(*out, zl_file[u], "", zl_date, step);
         fq::CheckInflowRow(r, zl_file[u], zl_column[u], tracer_count, *out);
         const int index = n_subbasins + n;

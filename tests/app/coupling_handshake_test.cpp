@@ -93,13 +93,13 @@ TEST(SemaphoreFile, AFileThatCannotBeWrittenOrRenamedIsReportedWith1002) {
 }
 
 TEST(CouplingSchedule, ExchangesFallDueByTheIntervalLetter) {
-    const fq::exchange_date last{24, 31, 12, 2000};
-    const fq::exchange_date never{-1, -1, -1, -1};
-    const fq::exchange_date same_day{5, 31, 12, 2000};
-    const fq::exchange_date new_year{1, 1, 1, 2001};
+    const fq::calendar_date last{24, 31, 12, 2000};
+    const fq::calendar_date never{-1, -1, -1, -1};
+    const fq::calendar_date same_day{5, 31, 12, 2000};
+    const fq::calendar_date new_year{1, 1, 1, 2001};
     struct Case {
         char letter;
-        fq::exchange_date date, last;
+        fq::calendar_date date, last;
         bool due;
     } cases[] = {
         {'I', last, last, true},       {'H', last, last, false},     {'H', same_day, last, true},

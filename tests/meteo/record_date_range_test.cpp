@@ -14,7 +14,7 @@
 
 namespace {
 
-using fq::meteo_date;
+using fq::calendar_date;
 
 int CodeOf(const std::function<void()>& f) {
     try {
@@ -25,13 +25,13 @@ int CodeOf(const std::function<void()>& f) {
     return 0;
 }
 
-const meteo_date kStart{0, 1, 1, 2000};
-const long kEndKey = meteo_date{24, 31, 12, 2000}.key();
+const calendar_date kStart{0, 1, 1, 2000};
+const long kEndKey = calendar_date{24, 31, 12, 2000}.key();
 
 TEST(RecordDateRange, NineDigitsAreTheLimitOfEveryPart) {
-    EXPECT_TRUE(fq::DatePartsInRange(meteo_date{999999999, -999999999, 12, 999999999}));
-    EXPECT_FALSE(fq::DatePartsInRange(meteo_date{0, 1, 1, 1000000000}));
-    EXPECT_FALSE(fq::DatePartsInRange(meteo_date{-1000000000, 1, 1, 2000}));
+    EXPECT_TRUE(fq::DatePartsInRange(calendar_date{999999999, -999999999, 12, 999999999}));
+    EXPECT_FALSE(fq::DatePartsInRange(calendar_date{0, 1, 1, 1000000000}));
+    EXPECT_FALSE(fq::DatePartsInRange(calendar_date{-1000000000, 1, 1, 2000}));
 }
 
 TEST(RecordDateRange, StationAndGridListRecordsAre73) {
@@ -65,7 +65,7 @@ TEST(RecordDateRange, RegressionRecordsAfterTheStartAre52) {
     fqtest::ScratchDir dir;
     fq::regression_record good, bad;
     good.date = kStart;
-    bad.date = meteo_date{0, 2, 1, -6467239433648208020};  // the fuzzer's binary year
+    bad.date = calendar_date{0, 2, 1, -6467239433648208020};  // the fuzzer's binary year
     std::string binary(2 * fq::kRegressionRecordBytes, '\0');
     fq::EncodeRegressionRecord(good, reinterpret_cast<unsigned char*>(binary.data()));
     fq::EncodeRegressionRecord(bad, reinterpret_cast<unsigned char*>(binary.data()) + fq::kRegressionRecordBytes);
@@ -88,7 +88,7 @@ TEST(RecordDateRange, RegressionRecordsAfterTheStartAre52) {
 TEST(RecordDateRange, TheRegressionStartSearchStillPassesOverSuchDates) {
     fqtest::ScratchDir dir;
     fq::regression_record bad;
-    bad.date = meteo_date{0, 2, 1, -6467239433648208020};
+    bad.date = calendar_date{0, 2, 1, -6467239433648208020};
     std::string binary(fq::kRegressionRecordBytes, '\0');
     fq::EncodeRegressionRecord(bad, reinterpret_cast<unsigned char*>(binary.data()));
     dir.Write("reg.bin", binary);

@@ -11,9 +11,9 @@
 
 namespace {
 
-using fq::meteo_date;
+using fq::calendar_date;
 
-int CheckOn(const std::string& path, const meteo_date& start, double step, std::ostringstream& out) {
+int CheckOn(const std::string& path, const calendar_date& start, double step, std::ostringstream& out) {
     std::vector<double> values;
     const fq::station_start s = fq::SeekStationStart(out, "temperature", path, 0, 1, 9999.0f, start, values);
     fq::record_interval_check c;
@@ -36,7 +36,7 @@ TEST(RecordInterval, AStepTheRecordsCannotServeIsRefusedNamingTheFileAndBothInte
     struct Case {
         const char* name;
         std::string records;
-        meteo_date start;  // hour, day, month, year
+        calendar_date start;  // hour, day, month, year
         double step;
         std::string refusal;  // empty: served
     } cases[] = {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using fq::meteo_date;
+using fq::calendar_date;
 using fq::regression_record;
 
 int CodeOf(const std::function<void()>& f) {
@@ -26,7 +26,7 @@ int CodeOf(const std::function<void()>& f) {
 
 regression_record Rec(std::int64_t y, std::int64_t m, std::int64_t d, std::int64_t h, float base) {
     regression_record r;
-    r.date = meteo_date{h, d, m, y};
+    r.date = calendar_date{h, d, m, y};
     for (std::size_t k = 0; k < 11; ++k) r.p[k] = base + 0.5f * static_cast<float>(k);
     return r;
 }
@@ -105,7 +105,7 @@ TEST_P(BothForms, TwoRegionsReadAcrossBlocksInStep) {
     const auto recs = Hours(4000);  // beyond one block of 3276
     const std::string p1 = Put("r1", recs), p2 = Put("r2", recs);
     fq::regression_file r1(p1), r2(p2);
-    const meteo_date start{5, 1, 1, 2005};
+    const calendar_date start{5, 1, 1, 2005};
     r1.Start(out, "temperature", start);
     r2.Start(out, "temperature", start);
     EXPECT_EQ(r1.text_form(), GetParam());
@@ -130,10 +130,10 @@ TEST_P(BothForms, YearRuleAndZeroRecord) {
     const std::string p = Put("r", {Rec(105, 1, 1, 0, 0), Rec(999, 1, 1, 1, 1), Rec(0, 0, 0, 0, 2),
                                     Rec(2000, 1, 1, 3, 3)});
     fq::regression_file r(p);
-    r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+    r.Start(out, "v", calendar_date{0, 1, 1, 2005});
     int end = 0;
     r.NextRecord(out, end);
-    EXPECT_EQ(r.date(), (meteo_date{1, 1, 1, 2899}));
+    EXPECT_EQ(r.date(), (calendar_date{1, 1, 1, 2899}));
     r.NextRecord(out, end);
     EXPECT_EQ(end, 1);
 }
@@ -141,7 +141,7 @@ TEST_P(BothForms, YearRuleAndZeroRecord) {
 TEST_P(BothForms, StartDateMissingIs51) {
     const std::string p = Put("r", Hours(3));
     fq::regression_file r(p);
-    EXPECT_EQ(CodeOf([&] { r.Start(out, "v", meteo_date{7, 1, 1, 2005}); }), 51);
+    EXPECT_EQ(CodeOf([&] { r.Start(out, "v", calendar_date{7, 1, 1, 2005}); }), 51);
     EXPECT_NE(out.str().find("\nEOF reached: " + p + ", date 1.1.2005, 7. h not found!\nthe records of " + p +
                              " run from 1.1.2005, hour 0 to 1.1.2005, hour 2: set the start date in [model_time]"),
               std::string::npos)
@@ -166,7 +166,7 @@ TEST_P(BothForms, ARecordBackInTimeOrOnADayThatDoesNotExistIs52) {
         out.str("");
         const std::string p = Put("r", {Rec(2005, 1, 1, 0, 0), Rec(2005, 1, 1, 2, 1), c.third});
         fq::regression_file r(p);
-        r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+        r.Start(out, "v", calendar_date{0, 1, 1, 2005});
         int end = 0;
         r.NextRecord(out, end);
         EXPECT_EQ(CodeOf([&] { r.NextRecord(out, end); }), 52) << c.what;
@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Regression, BothForms, testing::Bool(),
 TEST(RegressionFile, DisagreeingDateIs52) {
     std::ostringstream out;
     EXPECT_EQ(CodeOf([&] {
-                  fq::CheckRegressionDate(out, "temp", "st.txt", meteo_date{1, 2, 3, 2000}, "r2.txt",
-                                          meteo_date{2, 2, 3, 2000});
+                  fq::CheckRegressionDate(out, "temp", "st.txt", calendar_date{1, 2, 3, 2000}, "r2.txt",
+                                          calendar_date{2, 2, 3, 2000});
               }),
               52);
     const std::string rule = std::string(77, '-') + "\n";
@@ -210,11 +210,11 @@ TEST(RegressionFile, BadInput) {
         std::ostringstream out;
         dir.Write("r", c.content);
         fq::regression_file r((dir / "r").string());
-        EXPECT_EQ(CodeOf([&] { r.Start(out, "v", meteo_date{5, 1, 1, 2005}); }), c.code) << c.what;
+        EXPECT_EQ(CodeOf([&] { r.Start(out, "v", calendar_date{5, 1, 1, 2005}); }), c.code) << c.what;
     }
     std::ostringstream out;
     fq::regression_file r("/nonexistent/r");
-    EXPECT_EQ(CodeOf([&] { r.Start(out, "v", meteo_date{}); }), 49);
+    EXPECT_EQ(CodeOf([&] { r.Start(out, "v", calendar_date{}); }), 49);
 }
 
 // A nan or an infinity that would enter a cell's value is refused; a
@@ -244,7 +244,7 @@ TEST(RegressionFile, ParametersThatCannotEnterAValue) {
         rec.p[c.k] = c.v;
         dir.Write("r", Binary({Rec(2004, 12, 31, 23, 1.0f), rec}));
         fq::regression_file r((dir / "r").string());
-        r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+        r.Start(out, "v", calendar_date{0, 1, 1, 2005});
         EXPECT_EQ(CodeOf([&] { r.CheckParams(out, 9999.0f); }), c.code) << c.what;
         if (c.code != 0) {
             EXPECT_NE(out.str().find((dir / "r").string() + ", record 2, "), std::string::npos) << out.str();
@@ -255,7 +255,7 @@ TEST(RegressionFile, ParametersThatCannotEnterAValue) {
     std::ostringstream out;
     dir.Write("r", "jr mo\n2005 1 1 0 1 nan 3 4 5 6 7 8 9 10 11\n");
     fq::regression_file r((dir / "r").string());
-    r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+    r.Start(out, "v", calendar_date{0, 1, 1, 2005});
     EXPECT_EQ(CodeOf([&] { r.CheckParams(out, 9999.0f); }), 52);
     EXPECT_NE(out.str().find((dir / "r").string() + ", line 2, s1: nan; expected a finite number"), std::string::npos)
         << out.str();
@@ -267,7 +267,7 @@ TEST(RegressionFile, FileCutInTheRunIs52) {
     const std::string bin = Binary(Hours(3));
     dir.Write("r", bin.substr(0, bin.size() - 1));
     fq::regression_file r((dir / "r").string());
-    r.Start(out, "v", meteo_date{0, 1, 1, 2005});
+    r.Start(out, "v", calendar_date{0, 1, 1, 2005});
     int end = 0;
     EXPECT_EQ(CodeOf([&] { r.NextRecord(out, end); }), 52);
 }

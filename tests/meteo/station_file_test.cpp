@@ -12,7 +12,7 @@
 
 namespace {
 
-using fq::meteo_date;
+using fq::calendar_date;
 
 constexpr float kNodata = 9999.0f;
 constexpr double kMissing = -10000.0;
@@ -108,8 +108,8 @@ TEST(StationFile, ReadsManyRecordsAcrossBlocksFromTheStartDate) {
     const std::string path = f.Put("st.txt", Header3(1) + Records(6000) + "0 0 0 0 x 1 2 3\n9 9 9 9 x 1 1 1\n");
     fq::station_file sf(path, 1, 3, kNodata);
     ASSERT_LT(sf.block_size(), 6000);  // several blocks
-    sf.Start(f.out, "temperature", meteo_date{24, 2, 2, 1990});  // record 29
-    EXPECT_EQ(sf.date(), (meteo_date{24, 2, 2, 1990}));
+    sf.Start(f.out, "temperature", calendar_date{24, 2, 2, 1990});  // record 29
+    EXPECT_EQ(sf.date(), (calendar_date{24, 2, 2, 1990}));
     EXPECT_EQ(sf.values()[1], 29.0);
     EXPECT_EQ(sf.values()[2], 29.0);
     // Start search prints one dot per month passed, one per first day.
@@ -135,29 +135,29 @@ TEST(StationFile, EndDateIsTakenThenDataEnd) {
     Files f;
     const std::string path = f.Put("st.txt", Header3(1) + Records(10));
     fq::station_file sf(path, 1, 3, kNodata);
-    sf.Start(f.out, "v", meteo_date{24, 1, 1, 1990});
+    sf.Start(f.out, "v", calendar_date{24, 1, 1, 1990});
     const long end_key = fq::date_key(1990, 1, 3, 24);
     int end = 0;
     sf.NextRecord(f.out, end_key, end);
     sf.NextRecord(f.out, end_key, end);
     EXPECT_EQ(end, 0);
-    EXPECT_EQ(sf.date(), (meteo_date{24, 3, 1, 1990}));
+    EXPECT_EQ(sf.date(), (calendar_date{24, 3, 1, 1990}));
     sf.NextRecord(f.out, end_key, end);
     EXPECT_EQ(end, 1);
-    EXPECT_EQ(sf.date(), (meteo_date{24, 3, 1, 1990}));
+    EXPECT_EQ(sf.date(), (calendar_date{24, 3, 1, 1990}));
 }
 
 TEST(StationFile, FileEndingEarlyEndsTheData) {
     Files f;
     const std::string path = f.Put("st.txt", Header3(0) + "1990 1 1 0 1 2 3\n1990 1 1 1 4 5 6\n");
     fq::station_file sf(path, 0, 3, kNodata);
-    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    sf.Start(f.out, "v", calendar_date{0, 1, 1, 1990});
     int end = 0;
     sf.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
     EXPECT_EQ(sf.values()[3], 6.0);
     sf.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
     EXPECT_EQ(end, 1);
-    EXPECT_EQ(sf.date(), (meteo_date{1, 1, 1, 1990}));
+    EXPECT_EQ(sf.date(), (calendar_date{1, 1, 1, 1990}));
 }
 
 TEST(StationFile, YearRulesAndEqualValues) {
@@ -168,15 +168,15 @@ TEST(StationFile, YearRulesAndEqualValues) {
                                                  "5 3 1 0 2 3 2\n"
                                                  "1990 3 1 1 -20000 -20000 20000\n");
     fq::station_file sf(path, 0, 3, kNodata);
-    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1900});
+    sf.Start(f.out, "v", calendar_date{0, 1, 1, 1900});
     int end = 0;
     const long far = fq::date_key(3000, 1, 1, 0);
     sf.NextRecord(f.out, far, end);
-    EXPECT_EQ(sf.date(), (meteo_date{0, 1, 3, 1900}));
+    EXPECT_EQ(sf.date(), (calendar_date{0, 1, 3, 1900}));
     EXPECT_EQ(sf.all_values_equal(), 1);  // missing values do not count
     EXPECT_EQ(sf.values()[3], kMissing);
     sf.NextRecord(f.out, far, end);
-    EXPECT_EQ(sf.date(), (meteo_date{0, 1, 3, 1905}));
+    EXPECT_EQ(sf.date(), (calendar_date{0, 1, 3, 1905}));
     EXPECT_EQ(sf.all_values_equal(), 0);
     sf.NextRecord(f.out, far, end);
     EXPECT_EQ(sf.all_values_equal(), 1);  // none valid
@@ -204,7 +204,7 @@ TEST(StationFile, StartSearchErrors) {
         const std::string path = f.Put("st.txt", Header3(0) + c.body);
         std::vector<double> values;
         EXPECT_EQ(CodeOf([&] {
-                      fq::SeekStationStart(f.out, "v", path, 0, 3, kNodata, meteo_date{0, 2, 1, 1990}, values);
+                      fq::SeekStationStart(f.out, "v", path, 0, 3, kNodata, calendar_date{0, 2, 1, 1990}, values);
                   }),
                   c.code)
             << c.what;
@@ -245,7 +245,7 @@ TEST(StationFile, RecordsTakenFromTheStart) {
         Files f;
         const std::string path = f.Put("st.txt", Header3(0) + "1990 1 1 0 1 2 3\n" + c.body);
         fq::station_file sf(path, 0, 3, kNodata);
-        sf.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+        sf.Start(f.out, "v", calendar_date{0, 1, 1, 1990});
         int end = 0;
         const int code = CodeOf([&] {
             while (!end) sf.NextRecord(f.out, fq::date_key(2001, 1, 1, 0), end);
@@ -259,7 +259,7 @@ TEST(StationFile, RecordsTakenFromTheStart) {
     Files f;
     const std::string path = f.Put("st.txt", Header3(0) + "1990 1 1 0 nan 2 3\n1990 1 1 1 inf -1e50 4\n");
     fq::station_file sf(path, 0, 3, kNodata);
-    sf.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    sf.Start(f.out, "v", calendar_date{0, 1, 1, 1990});
     EXPECT_EQ(sf.values()[1], kMissing);
     int end = 0;
     sf.NextRecord(f.out, fq::date_key(2001, 1, 1, 0), end);
@@ -271,7 +271,7 @@ TEST(StationFile, RecordsTakenFromTheStart) {
     const std::string short_start = g.Put("st.txt", Header3(0) + "1990 1 1 0 1 2\n");
     std::vector<double> values;
     EXPECT_EQ(CodeOf([&] {
-                  fq::SeekStationStart(g.out, "v", short_start, 0, 3, kNodata, meteo_date{0, 1, 1, 1990}, values);
+                  fq::SeekStationStart(g.out, "v", short_start, 0, 3, kNodata, calendar_date{0, 1, 1, 1990}, values);
               }),
               73);
     EXPECT_NE(g.out.str().find(short_start + ", line 6, value of station 3"), std::string::npos) << g.out.str();
@@ -282,8 +282,8 @@ TEST(StationFile, TwoFilesWithDifferentDatesAre73) {
     const std::string a = f.Put("a.txt", Header3(0) + "1990 1 1 0 1 2 3\r\n1990 1 1 1 1 2 3\r\n");
     const std::string b = f.Put("b.txt", Header3(0) + "1990 1 1 0 1 2 3\n1990 1 1 2 1 2 3\n");
     fq::station_file fa(a, 0, 3, kNodata), fb(b, 0, 3, kNodata);
-    fa.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
-    fb.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+    fa.Start(f.out, "v", calendar_date{0, 1, 1, 1990});
+    fb.Start(f.out, "v", calendar_date{0, 1, 1, 1990});
     fq::CheckStationDates(f.out, {&fa, &fb}, fa.date());
     int end = 0;
     fa.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
@@ -300,12 +300,12 @@ TEST(GridListFile, NamesOneGridPerRecord) {
     const std::string path = f.Put("list.txt", "a\nb\nc\nd\ne\n"
                                                "90 1 1 0 x g1.asc\n90 1 1 1 x g2.asc\n90 1 1 2 x g3.asc\n");
     fq::grid_list_file g(path, 1);
-    g.Start(f.out, "v", meteo_date{1, 1, 1, 1990});
+    g.Start(f.out, "v", calendar_date{1, 1, 1, 1990});
     EXPECT_EQ(g.grid_file_name(), "g2.asc");
     int end = 0;
     g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
     EXPECT_EQ(g.grid_file_name(), "g3.asc");
-    EXPECT_EQ(g.date(), (meteo_date{2, 1, 1, 1990}));
+    EXPECT_EQ(g.date(), (calendar_date{2, 1, 1, 1990}));
     g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
     EXPECT_EQ(end, 1);
 }
@@ -316,7 +316,7 @@ TEST(GridListFile, ARecordBackInTimeOrOnADayThatDoesNotExistIs73) {
         Files f;
         const std::string path = f.Put("list.txt", head + body);
         fq::grid_list_file g(path, 0);
-        g.Start(f.out, "v", meteo_date{0, 1, 1, 1990});
+        g.Start(f.out, "v", calendar_date{0, 1, 1, 1990});
         int end = 0;
         g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end);
         EXPECT_EQ(CodeOf([&] { g.NextRecord(f.out, fq::date_key(2000, 1, 1, 0), end); }), 73) << body;
