@@ -28,10 +28,9 @@ thread_local row_work work;
 
 }  // namespace
 
-TSplines::TSplines(float** X, float** Y, float** cell_x_in, float** cell_y_in, int R_in, int C_in, int nrows_in,
-                   int ncols_in, float x0_in, float y0_in, float H_in, float V_in, float M, float xll, float yll,
-                   float cell, float grid_nodata_in, float angle_in, float refinement_in, int extension_in,
-                   float** zone_grid_in)
+TSplines::TSplines(float** X, float** Y, float** cell_x_in, float** cell_y_in, int R_in, int C_in,
+                   const fq::grid_geometry& grid, float x0_in, float y0_in, float H_in, float V_in, float M,
+                   float angle_in, float refinement_in, int extension_in, float** zone_grid_in)
     : node_x(X),
       node_y(Y),
       cell_x(cell_x_in),
@@ -39,17 +38,17 @@ TSplines::TSplines(float** X, float** Y, float** cell_x_in, float** cell_y_in, i
       zone_grid(zone_grid_in),
       R(R_in),
       C(C_in),
-      nrows(nrows_in),
-      ncols(ncols_in),
+      nrows(grid.nrows),
+      ncols(grid.ncols),
       x0(x0_in),
       y0(y0_in),
       H(H_in),
       V(V_in),
       missing(M),
-      xllcorner(xll),
-      yllcorner(yll),
-      cellsize(cell),
-      grid_nodata(grid_nodata_in),
+      xllcorner(grid.xllcorner),
+      yllcorner(grid.yllcorner),
+      cellsize(grid.cellsize),
+      grid_nodata(grid.nodata),
       angle(angle_in),
       refinement(refinement_in),
       extension(extension_in) {

@@ -8,18 +8,19 @@
 // marker.
 #include <vector>
 
+#include "framework/grid_header.h"
 #include "framework/memory_handling.h"
 
 class TSplines : public memory_handling {
 public:
     // X, Y: node coordinates [1..R][1..C], row 1 the northernmost node of each
     // column, column 1 the westernmost. cell_x, cell_y: the coordinates of the
-    // model cells. (x0, y0): node (R, 1). H, V: mean node spacings. M: the
-    // missing marker of the node values. zone_grid may be null (every cell
-    // counts). The caller keeps ownership of every matrix handed in.
-    TSplines(float** X, float** Y, float** cell_x, float** cell_y, int R, int C, int nrows, int ncols, float x0,
-             float y0, float H, float V, float M, float xllcorner, float yllcorner, float cellsize,
-             float grid_nodata, float angle, float refinement, int extension, float** zone_grid);
+    // model cells on grid. (x0, y0): node (R, 1). H, V: mean node spacings.
+    // M: the missing marker of the node values. zone_grid may be null (every
+    // cell counts). The caller keeps ownership of every matrix handed in.
+    TSplines(float** X, float** Y, float** cell_x, float** cell_y, int R, int C, const fq::grid_geometry& grid,
+             float x0, float y0, float H, float V, float M, float angle, float refinement, int extension,
+             float** zone_grid);
     ~TSplines() override;
     TSplines(const TSplines&) = delete;
     TSplines& operator=(const TSplines&) = delete;

@@ -50,11 +50,11 @@ void meteointerpol::BuildSplineMesh(int f) {
     // value keeps its last result rather than the raw spline.
     spline_grid = matrix<float>(1, nrows, 1, ncols);
     if (method == fq::kSplineGradients) gradient_spline_grid = matrix<float>(1, nrows, 1, ncols);
-    splines = std::make_unique<TSplines>(mesh_x, mesh_y, coord_x_grid, coord_y_grid, mesh_rows, mesh_columns, nrows,
-                                         ncols, mesh_x[mesh_rows][1], mesh_y[mesh_rows][1],
+    splines = std::make_unique<TSplines>(mesh_x, mesh_y, coord_x_grid, coord_y_grid, mesh_rows, mesh_columns,
+                                         Geometry(), mesh_x[mesh_rows][1], mesh_y[mesh_rows][1],
                                          static_cast<float>(avg_horizontal_distance),
-                                         static_cast<float>(avg_vertical_distance), kSplineMarker, xllcorner,
-                                         yllcorner, cellsize, nodata, anisotropy_slope, 1.0f, 0, reference_grid);
+                                         static_cast<float>(avg_vertical_distance), kSplineMarker,
+                                         anisotropy_slope, 1.0f, 0, reference_grid);
     splines->out = out;
 }
 

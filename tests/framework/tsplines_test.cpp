@@ -60,8 +60,8 @@ struct Mesh : memory_handling {
     int CellCol(int j) const { return j + 1; }
 
     std::unique_ptr<TSplines> Make() {
-        auto s = std::make_unique<TSplines>(X, Y, cx, cy, R, C, nrows, ncols, X[R][1], Y[R][1], h, h, kM, 10000.0f,
-                                            20000.0f, h, nodata, 0.0f, 1.0f, 0, zone);
+        const fq::grid_geometry g{ncols, nrows, 10000.0f, 20000.0f, h, nodata};
+        auto s = std::make_unique<TSplines>(X, Y, cx, cy, R, C, g, X[R][1], Y[R][1], h, h, kM, 0.0f, 1.0f, 0, zone);
         s->out = &os;
         return s;
     }
@@ -248,8 +248,9 @@ TEST(TSplines, ZoneGridLimitsTheCellsAndTheWindow) {
 
 TEST(TSplines, RotateAboutTheLowerLeftCorner) {
     Mesh m(1, 1, 1, 1);
-    TSplines s(m.X, m.Y, m.cx, m.cy, 1, 1, 1, 1, m.X[1][1], m.Y[1][1], 1, 1, kM, 100.0f, 200.0f, 1000.0f, -1.0f,
-               static_cast<float>(1.570796326795 / 3), 1.0f, 0, nullptr);
+    const fq::grid_geometry g{1, 1, 100.0f, 200.0f, 1000.0f, -1.0f};
+    TSplines s(m.X, m.Y, m.cx, m.cy, 1, 1, g, m.X[1][1], m.Y[1][1], 1, 1, kM, static_cast<float>(1.570796326795 / 3),
+               1.0f, 0, nullptr);
     double x = 102.0, y = 200.0;
     s.Rotate(x, y);
     EXPECT_NEAR(x, 100.0 + std::sqrt(3.0), 1e-6);  // turned by -30 degrees
