@@ -310,6 +310,15 @@ private:
     fq::zone_block_sums<storage_sums> storage_blocks_;  // per block of rows and zone, scratch of CollectStorage
     fq::roughness_params CellRoughness(int r, int c, int u, std::ostream& row_out) const;
 
+    // A cell whose weights, velocities and fluxes a later sub-step keeps
+    // when the levels are the ground's: no river cell (it has no weights of
+    // its own) and weights that equal themselves (else they count as
+    // changed and are worked out again).
+    bool KeepsItsWeights(int r, int c) const {
+        if (River(r, c)) return false;
+        const float* w = stacks[kWeights].levels[r][c];
+        return fq::UnchangedWeights(w, w) == 8;
+    }
     bool River(int r, int c) const {
         return inputs.river_width[r][c] > 0.0f && inputs.river_depth[r][c] > 0.0f;
     }

@@ -129,12 +129,8 @@ void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) 
 }
 
 bool surfaceroutingclass::KeepWeights(int r, int c) {
-    // A river cell has no weights of its own; weights that do not equal
-    // themselves count as changed and are worked out again.
-    if (River(r, c)) return false;
-    float* w = stacks[kWeights].levels[r][c];
-    if (fq::UnchangedWeights(w, w) < 8) return false;
-    w[0] = 8.0f;
+    if (!KeepsItsWeights(r, c)) return false;
+    stacks[kWeights].levels[r][c][0] = 8.0f;
     float* v = stacks[kVelocity].levels[r][c];
     v[9] = inputs.elevation[r][c] + inputs.surface_storage[r][c] / 1000.0f;
     // Unchanged weights keep the velocities and fluxes, as CalcVelocities does.

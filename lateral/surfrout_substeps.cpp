@@ -213,10 +213,8 @@ void surfaceroutingclass::UpdateStorageRow(int r) {
 // they are. Its inflow stays nothing as long as the neighbours that could
 // give keep their weights: their fluxes then only shrink.
 bool surfaceroutingclass::Settled(const neighbour_rows& rows, int r, int c) const {
-    // Worked out again every sub-step (KeepWeights).
-    if (River(r, c)) return false;
-    const float* w = stacks[kWeights].levels[r][c];
-    if (fq::UnchangedWeights(w, w) < 8 || w[0] != 8.0f) return false;
+    // Otherwise worked out again every sub-step.
+    if (!KeepsItsWeights(r, c) || stacks[kWeights].levels[r][c][0] != 8.0f) return false;
     const float* f = rows.fluxes[1][c];
     for (int d = 1; d <= 8; ++d)
         if (f[d] > 0.0f) return false;
@@ -241,9 +239,7 @@ bool surfaceroutingclass::SettledNeighbours(const neighbour_rows& rows, int r, i
         const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
         if (rows.zone[i] == nullptr || cc < 1 || cc > ncols || rows.zone[i][cc] != zone) continue;
         const int rr = r - 1 + i;
-        if (River(rr, cc)) return false;
-        const float* w = stacks[kWeights].levels[rr][cc];
-        if (fq::UnchangedWeights(w, w) < 8) return false;
+        if (!KeepsItsWeights(rr, cc)) return false;
         if (rows.fluxes[i][cc][fq::Opposite(d)] != 0.0f) return false;
     }
     return true;
@@ -264,8 +260,7 @@ void surfaceroutingclass::FindWorkCells() {
                 return;
             }
             columns[n++] = c;
-            const float* w = stacks[kWeights].levels[r][c];
-            if (River(r, c) || fq::UnchangedWeights(w, w) < 8) recompute[again++] = c;
+            if (!KeepsItsWeights(r, c)) recompute[again++] = c;
         });
         work_cells_.count[static_cast<std::size_t>(r)] = n;
         work_cells_.recompute_count[static_cast<std::size_t>(r)] = again;
