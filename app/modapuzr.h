@@ -126,6 +126,9 @@ private:
     void ImportCouplingGrids();
     void ExportCouplingGrids();
     void WaitMenu(const std::string& path);
+    // The answer character of a Ctrl-C menu; an exhausted input is '0'
+    // ("continue").
+    char MenuAnswer();
     void FlushAll();
     // After SIGTERM or SIGHUP: throws the status a batch system expects.
     void StopOnTermination();

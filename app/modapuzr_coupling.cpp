@@ -76,11 +76,7 @@ void ModellApplication::WaitMenu(const std::string& path) {
          << "\nCancel the model? \n0 = no (continue)\n2 = cancel now without saving buffers!\n\nchoose one of "
             "the above options: "
          << std::flush;
-    char c = '0';
-    if (!(*menu_input >> c)) {
-        menu_input->clear();
-        c = '0';
-    }
+    const char c = MenuAnswer();
     if (c == '2') {
         out->flush();
         std::exit(98);

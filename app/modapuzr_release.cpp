@@ -21,18 +21,22 @@
 
 // ---- the Ctrl-C menu ----
 
+char ModellApplication::MenuAnswer() {
+    char c = '0';
+    if (!(*menu_input >> c)) {
+        menu_input->clear();
+        c = '0';
+    }
+    return c;
+}
+
 void ModellApplication::CtrlCMenu() {
     run_state = 0;
     *out << "\n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all grids "
             "and buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on\n\nchoose one of "
             "the above options: "
          << std::flush;
-    char c = '0';
-    // An exhausted input counts as "continue".
-    if (!(*menu_input >> c)) {
-        menu_input->clear();
-        c = '0';
-    }
+    const char c = MenuAnswer();
     const int answer = c >= '0' && c <= '9' ? c - '0' : 0;
     run_state = answer;
     switch (answer) {
