@@ -223,6 +223,23 @@ void modelobject::WriteStackGrid(const std::string& path, float*** stack, int la
     ArmCtrlCHandler();
 }
 
+namespace {
+
+// A grid of cells written under the model's geometry, with the statistics
+// the writer's finisher gathers; write(g) writes it, close_end ends the
+// close message (see TakeWriteStatus).
+template <class Write>
+void WriteCellGrid(modelobject& m, const std::string& path, Write&& write, const char* close_end) {
+    fq::IgnoreCtrlC();
+    const fq::grid_geometry g = m.Geometry();
+    fq::GeometryHeader(g, m.grid_header);
+    m.ResetStatistics(m.nodata);
+    TakeWriteStatus(m, path, write(g), close_end);
+    ArmCtrlCHandler();
+}
+
+}  // namespace
+
 void modelobject::WriteGrid(const std::string& path, float** grid) {
     // Grids of the set-up (derived and parameter grids) are written once it
     // has succeeded; they live on with their owner.
@@ -230,29 +247,19 @@ void modelobject::WriteGrid(const std::string& path, float** grid) {
         fq::CreateWhenSetUp(this, path, [this, path, grid] { WriteGrid(path, grid); });
         return;
     }
-    fq::IgnoreCtrlC();
-    const fq::grid_geometry g = Geometry();
-    fq::GeometryHeader(g, grid_header);
-    ResetStatistics(nodata);
-    TakeWriteStatus(*this, path,
-                    fq::WriteGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this)), "\n");
-    ArmCtrlCHandler();
+    WriteCellGrid(*this, path, [&](const fq::grid_geometry& g) {
+        return fq::WriteGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this));
+    }, "\n");
 }
 
 void modelobject::WriteDoubleGrid(const std::string& path, double** grid) {
-    // Grids of the set-up (derived and parameter grids) are written once it
-    // has succeeded; they live on with their owner.
     if (fq::FilesHeld()) {
         fq::CreateWhenSetUp(this, path, [this, path, grid] { WriteDoubleGrid(path, grid); });
         return;
     }
-    fq::IgnoreCtrlC();
-    const fq::grid_geometry g = Geometry();
-    fq::GeometryHeader(g, grid_header);
-    ResetStatistics(nodata);
-    TakeWriteStatus(*this, path,
-                    fq::WriteDoubleGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this)), "");
-    ArmCtrlCHandler();
+    WriteCellGrid(*this, path, [&](const fq::grid_geometry& g) {
+        return fq::WriteDoubleGridFile(path, g, domain_of(*this), grid, cell_weights, finisher_of(*this));
+    }, "");
 }
 
 void modelobject::WriteStackGridByCode(int index) {
