@@ -3,10 +3,12 @@
 // control file changes no file of the run before it; a termination is
 // never held up by the Ctrl-C menu that a later Ctrl-C asks for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include "support/example_copy.h"
 #include "support/interactive_program.h"
@@ -73,6 +75,33 @@ TEST(SignalPhases, ATerminationDuringTheSetUpOfTheNextControlFileChangesNoFile) 
     EXPECT_EQ(demo.dir.Read("discharge.stat"), first_run);
 }
 
+// An end file's temporary file made a named pipe (one written front to
+// back): the run, writing its end
+// files, waits on it until the test reads it, so a signal sent before that
+// reaches the run while it writes them, however busy the machine.
+struct held_end_file {
+    fs::path path;
+    explicit held_end_file(fs::path p) : path(std::move(p)) { ::mkfifo(path.c_str(), 0600); }
+
+    // Reads what the run writes into it, up to its close.
+    std::string Drain(seconds timeout) const {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return {};
+        std::string text;
+        const auto give_up = std::chrono::steady_clock::now() + timeout;
+        for (char buffer[4096]; std::chrono::steady_clock::now() < give_up;) {
+            // No hangup is reported before a writer has come.
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+            if (n == 0) break;
+        }
+        ::close(fd);
+        return text;
+    }
+};
+
 // The signal comes once the time loop has ended and the end files are being
 // written: the run finishes, restart file included, and ends as a finished
 // run; a control file still to come is not run and the job is not finished.
@@ -82,20 +111,21 @@ TEST(SignalPhases, ATerminationWhileTheEndFilesAreWrittenLetsTheRunFinish) {
         const fqtest::ExampleCopy demo("demo", "demo.cntrl");
         ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "1 end day"));
         demo.dir.Write("next.cntrl", demo.dir.Read("demo.cntrl"));
+        // The restart file, written section by section as the submodels go.
+        const held_end_file held(demo.dir / "storage.ftz.part");
         std::vector<std::string> args = {"demo.cntrl"};
         if (next_file) args.push_back("next.cntrl");
         fqtest::InteractiveProgram program;
         ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, args, kEnvironment));
         ASSERT_TRUE(program.ReadUntil("reached end of simulation", seconds(120))) << program.output();
-        ASSERT_TRUE(program.Signal(SIGSTOP));
         ASSERT_TRUE(program.Signal(SIGTERM));
-        ASSERT_TRUE(program.Signal(SIGCONT));
+        EXPECT_NE(held.Drain(seconds(120)).find("[SurfaceRoutingModel]"), std::string::npos) << program.output();
         EXPECT_EQ(program.WaitForExit(seconds(120)), next_file ? 143 : 0) << program.output();
         EXPECT_NE(program.output().find("signal 15 came as the run of demo.cntrl ended: it finished, with every end "
                                         "file written"),
                   std::string::npos)
             << program.output();
-        EXPECT_TRUE(fs::exists(demo.dir / "storage.ftz"));
+        EXPECT_GT(fs::file_size(demo.dir / "gwhead.held"), 0u);
         EXPECT_EQ(program.output().find("control file next.cntrl"), std::string::npos);
     }
 }
