@@ -131,18 +131,8 @@ void ModellApplication::CreateMeteoVariables() {
         }
         const std::string& name = settings.meteo_names.at(static_cast<std::size_t>(i));
         int status = 0;
-        int* output_list = settings.output_list.empty() ? nullptr : settings.output_list.data();
-        const fq::grid_geometry& g = settings.geometry;
-        meteo[i] = new meteointerpol(
-            status, *out, registry, registry_capacity, name, settings.min_to_int_end, g.xllcorner,
-            g.yllcorner, g.cellsize, g.nodata, compiled_control_file_path, 0,
-            settings.output_interval, settings.output_list_count, output_list, gridinfo, free_grid_index,
-            settings.zone_code_index, settings.zone_table, settings.row_extents, settings.number_of_zones,
-            settings.largest_zone_code, settings.region_table, settings.number_of_regions,
-            settings.largest_region_code, settings.region_code_index, g.ncols, g.nrows,
-            settings.start_hour, settings.start_day, settings.start_month, settings.start_year, settings.end_hour,
-            settings.end_day, settings.end_month, settings.end_year, settings.landuse_table,
-            settings.multilayer_table);
+        meteo[i] = new meteointerpol(status, *out, registry, registry_capacity, name,
+                                     fq::MeteoContext(settings, gridinfo, compiled_control_file_path, free_grid_index));
         Check(status);
         meteo[i]->SetReportMissingStations(settings.report_missing_stations);
         meteo[i]->SetHourShift(settings.min_to_int_end / 60.0f);

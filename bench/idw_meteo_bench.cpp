@@ -65,10 +65,22 @@ struct Basin : memory_handling {
                                        << " stations\nnone\nt.grd\n0\n1\nt.stat 0\n9999\n2\n0.5\n1e9\n0\n1\n"
                                           "-100\n100\n-100\n100\n0\n";
         int status = 0;
-        m = new meteointerpol(status, out, nullptr, 0, "temperature", 60.0f, 0.0f, 0.0f, kCell, kNodata,
-                              (dir / "c.cntrl").string(), 0, 24, 0, nullptr, table, 6, code_index, zones, extents,
-                              1, 1, nullptr, 1, 1, nullptr, kSize, kSize, 0, 1, 1, 2000, 24, 31, 12, 2000,
-                              nullptr, nullptr);
+        const meteo_context ctx{.min_to_int_end = 60.0f,
+                                .geometry = {kSize, kSize, 0.0f, 0.0f, kCell, kNodata},
+                                .control_file_path = (dir / "c.cntrl").string(),
+                                .output_interval = 24,
+                                .gridinfo = table,
+                                .result_index = 6,
+                                .zone_code_index = code_index,
+                                .zone_table = zones,
+                                .row_extents = extents,
+                                .number_of_zones = 1,
+                                .largest_zone_code = 1,
+                                .number_of_regions = 1,
+                                .largest_region_code = 1,
+                                .start = {0, 1, 1, 2000},
+                                .end = {24, 31, 12, 2000}};
+        m = new meteointerpol(status, out, nullptr, 0, "temperature", ctx);
     }
     ~Basin() {
         m->Release();

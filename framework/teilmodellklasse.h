@@ -31,6 +31,7 @@
 //   vegetation layers    fq::VegetationLayers          framework/vegetation_layers.h
 //   error capture        fq::CaptureStatus (with fq::OutOfMemoryIn),
 //                        fq::ThrowOutOfMemory          framework/capture_status.h
+//   tracers              SetupTracersWith              (this header)
 //   error codes          fq::k...                      framework/error_codes.h
 //   value with range     ReadInRange, ReadCountInRange (control file),
 //                        fq::CheckValue, fq::CheckGridCells (other input)
@@ -95,6 +96,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/capture_status.h"
 #include "framework/model_context.h"
 #include "framework/modelobject.h"
 #include "framework/statistics_registry.h"
@@ -145,6 +147,16 @@ public:
     // method 0 nothing is set up (status 0).
     virtual void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                               int capacity);
+    // A submodel's SetupTracers: the tracers of the table as above, then
+    // what the submodel adds (own_part), whose thrown code becomes the
+    // status; nothing more when the submodel is off or the first part failed.
+    template <class OwnPart>
+    void SetupTracersWith(int& status, int count, tracer_info* table, statistics_registry* registry, int capacity,
+                          OwnPart&& own_part) {
+        teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
+        if (status != 0 || method == 0) return;
+        fq::CaptureStatus(status, *out, object_name, own_part);
+    }
     virtual double Multiply(double a, double b);
     virtual double WeightedMean(double a, double b, double c, double d);  // 0 when c + d = 0
     virtual double ScaledRatio(double a, double b, double c);             // 0 when b = c

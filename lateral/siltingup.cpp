@@ -14,6 +14,7 @@
 #include "framework/grid_labels.h"
 #include "framework/grid_view.h"
 #include "framework/registered_grid_check.h"
+#include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "framework/vegetation_layers.h"
 #include "lateral/grain_size.h"
@@ -164,21 +165,12 @@ void siltingupclass::RegisterGrids() {
 
 void siltingupclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                   int capacity) {
-    status = 0;
-    if (method == 0) return;
-    fq::CaptureStatus(status, *out, object_name, [&] {
-        int base = 0;
-        teilmodellklasse::SetupTracers(base, count, table, registry, capacity);
-        if (base != 0) throw base;
-        for (int t = 1; t <= tracer_count; ++t) {
-            const auto label = [t](const char* module) {
-                return fq::labels::kTracerFluxPrefix + std::to_string(t) + "_" + module;
-            };
+    SetupTracersWith(status, count, table, registry, capacity, [&] {
+        for (int t = 1; t <= tracer_count; ++t)
             tracer_records[t].input_flux_grid =
-                gridinfo[GetGridIndex(label("interception_model"), label("snow_model"), label("irrigation"),
-                                      label("input"))]
+                gridinfo[GetGridIndex(fq::TracerFluxLabel(t, "interception_model"), fq::TracerFluxLabel(t, "snow_model"),
+                                      fq::TracerFluxLabel(t, "irrigation"), fq::TracerFluxLabel(t, "input"))]
                     .grid;
-        }
     });
 }
 

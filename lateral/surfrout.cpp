@@ -208,12 +208,7 @@ void surfaceroutingclass::CreateStatistic(surfrout_statistic& s, const char* ent
 
 void surfaceroutingclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                        int capacity) {
-    status = 0;
-    if (method == 0) return;
-    fq::CaptureStatus(status, *out, object_name, [&] {
-        int base = 0;
-        teilmodellklasse::SetupTracers(base, count, table, registry, capacity);
-        if (base != 0) throw base;
+    SetupTracersWith(status, count, table, registry, capacity, [&] {
         InitFlowTimeZones();
         if (tracer_count > 0) SetupTracerGrids();
         const int N = number_of_zones;

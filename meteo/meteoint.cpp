@@ -17,16 +17,8 @@
 #include "meteo/meteo_methods.h"
 
 meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry* registry_in, int capacity,
-                             const std::string& name_in, float min_to_int_end_in, float xll, float yll,
-                             float cell, float nodata_in, const std::string& control_file, int,
-                             int screen_interval, int list_count, int* list, gridinfo_entry* grid_table,
-                             int result_index_in, int* zone_code_index_in, zone_record* zones,
-                             row_extent* extents, int zone_count, int largest_zone, region_record* regions,
-                             int number_of_regions, int largest_region, int* region_code_index_in, int ncols_in,
-                             int nrows_in, std::int64_t sh, std::int64_t sd, std::int64_t sm, std::int64_t sy,
-                             std::int64_t eh, std::int64_t ed, std::int64_t em, std::int64_t ey,
-                             landuse_class* landuse, multilayer_landuse_class* multilayer)
-    : modelobject(fq::PrintBuildLine(os, "meteoint"), control_file), result_index(result_index_in) {
+                             const std::string& name_in, const meteo_context& ctx)
+    : modelobject(fq::PrintBuildLine(os, "meteoint"), ctx.control_file_path), result_index(ctx.result_index) {
     status = 0;
     try {
         // A two-word name keeps only its first word; a leading blank keeps it whole.
@@ -35,37 +27,32 @@ meteointerpol::meteointerpol(int& status, std::ostream& os, statistics_registry*
         object_name = name;
         registry = registry_in;
         registry_capacity = capacity;
-        gridinfo = grid_table;
-        output_interval = screen_interval;
-        min_to_int_end = min_to_int_end_in;
-        output_list_count = list_count;
-        output_list = list;
-        if (output_list != nullptr) output_list[0] = list_count;
-        zone_code_index = zone_code_index_in;
-        zone_table = zones;
-        row_extents = extents;
-        number_of_zones = zone_count;
-        largest_zone_code = largest_zone;
-        region_table = regions;
-        largest_region_code = largest_region;
-        region_code_index = region_code_index_in;
-        xllcorner = xll;
-        yllcorner = yll;
-        cellsize = cell;
-        nodata = nodata_in;
-        ncols = ncols_in;
-        nrows = nrows_in;
-        start_date = {sh, sd, sm, sy};
-        end_hour = eh;
-        end_day = ed;
-        end_month = em;
-        end_year = ey;
-        end_date_key = fq::date_key(ey, em, ed, eh);
-        landuse_table = landuse;
-        multilayer_table = multilayer;
+        gridinfo = ctx.gridinfo;
+        output_interval = ctx.output_interval;
+        min_to_int_end = ctx.min_to_int_end;
+        output_list_count = ctx.output_list_count;
+        output_list = ctx.output_list;
+        if (output_list != nullptr) output_list[0] = ctx.output_list_count;
+        zone_code_index = ctx.zone_code_index;
+        zone_table = ctx.zone_table;
+        row_extents = ctx.row_extents;
+        number_of_zones = ctx.number_of_zones;
+        largest_zone_code = ctx.largest_zone_code;
+        region_table = ctx.region_table;
+        largest_region_code = ctx.largest_region_code;
+        region_code_index = ctx.region_code_index;
+        SetGeometry(ctx.geometry);
+        start_date = ctx.start;
+        end_hour = ctx.end.hour;
+        end_day = ctx.end.day;
+        end_month = ctx.end.month;
+        end_year = ctx.end.year;
+        end_date_key = ctx.end.key();
+        landuse_table = ctx.landuse_table;
+        multilayer_table = ctx.multilayer_table;
 
         FindInputGrids();
-        FindRegionGrids(number_of_regions);
+        FindRegionGrids(ctx.number_of_regions);
 
         ReadControlFile();
 

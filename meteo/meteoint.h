@@ -19,6 +19,7 @@
 #include "framework/zone_record.h"
 #include "meteo/idw_interpolation.h"
 #include "meteo/lookup_grids.h"
+#include "meteo/meteo_context.h"
 #include "meteo/grid_list_file.h"
 #include "meteo/regression_file.h"
 #include "meteo/station_file.h"
@@ -35,16 +36,7 @@ class meteointerpol : public modelobject {
 public:
     // status: 0, or the code of the failure (also thrown).
     meteointerpol(int& status, std::ostream& os, statistics_registry* registry, int capacity,
-                  const std::string& name, float min_to_int_end, float xllcorner, float yllcorner,
-                  float cellsize, float nodata, const std::string& control_file_path, int unused,
-                  int output_interval, int output_list_count, int* output_list, gridinfo_entry* grid_table,
-                  int result_index, int* zone_code_index, zone_record* zone_table, row_extent* row_extents,
-                  int number_of_zones, int largest_zone_code, region_record* region_table,
-                  int number_of_regions, int largest_region_code, int* region_code_index, int ncols,
-                  int nrows, std::int64_t start_hour, std::int64_t start_day, std::int64_t start_month,
-                  std::int64_t start_year, std::int64_t end_hour, std::int64_t end_day,
-                  std::int64_t end_month, std::int64_t end_year, landuse_class* landuse,
-                  multilayer_landuse_class* multilayer);
+                  const std::string& name, const meteo_context& ctx);
 
     virtual void SetReportMissingStations(int flag);
     virtual void SetHourShift(float hours);

@@ -170,11 +170,7 @@ void interzeptionsmodellklasse::RegisterGrids() {
 
 void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info* table,
                                              statistics_registry* registry, int capacity) {
-    status = 0;
-    if (method == 0) return;
-    teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
-    if (status != 0) return;
-    fq::CaptureStatus(status, *out, object_name, [&] {
+    SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
             const int k = GetGridIndex(fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
                                        fq::TracerFluxLabel(j, "input"));

@@ -176,11 +176,7 @@ void irrigationclass::SetAbfrel(abfrel* a) {
 
 void irrigationclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                    int capacity) {
-    status = 0;
-    if (method == 0) return;
-    teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
-    if (status != 0) return;
-    fq::CaptureStatus(status, *out, object_name, [&] {
+    SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int j = 1; j <= tracer_count; ++j)
             tracer_records[j].input_flux_grid = fq::RequiredGrid(*this, fq::TracerFluxLabel(j, "input"));
     });

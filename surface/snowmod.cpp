@@ -266,11 +266,7 @@ float schneemodellklasse::SaturationVapourPressureIce(float t) { return fq::Satu
 
 void schneemodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                       int capacity) {
-    status = 0;
-    if (method == 0) return;
-    teilmodellklasse::SetupTracers(status, count, table, registry, capacity);
-    if (status != 0) return;
-    fq::CaptureStatus(status, *out, object_name, [&] {
+    SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
             const int i = GetGridIndex(fq::TracerFluxLabel(j, "irrigation"), fq::TracerFluxLabel(j, "input"),
                                        fq::TracerFluxLabel(j, "none"));

@@ -128,10 +128,22 @@ struct Model : memory_handling {
                                     "-1000000 l\n1000000 u\n-1000000 lr\n1000000 ur\n0\n";
         dir.Write("c.cntrl", control);
         try {
-            m = new meteointerpol(status, out, nullptr, 0, "temperature", 60.0f, 0.0f, 0.0f, kCell, kNodata,
-                                  P("c.cntrl"), 0, 24, 0, nullptr, table, 10, code_index, zones, extents, 1, 1,
-                                  nullptr, 1, 1, nullptr, kCols, kRows, 0, 1, 1, 2000, 24, 31, 12, 2000, nullptr,
-                                  nullptr);
+            const meteo_context ctx{.min_to_int_end = 60.0f,
+                                    .geometry = {kCols, kRows, 0.0f, 0.0f, kCell, kNodata},
+                                    .control_file_path = P("c.cntrl"),
+                                    .output_interval = 24,
+                                    .gridinfo = table,
+                                    .result_index = 10,
+                                    .zone_code_index = code_index,
+                                    .zone_table = zones,
+                                    .row_extents = extents,
+                                    .number_of_zones = 1,
+                                    .largest_zone_code = 1,
+                                    .number_of_regions = 1,
+                                    .largest_region_code = 1,
+                                    .start = {0, 1, 1, 2000},
+                                    .end = {24, 31, 12, 2000}};
+            m = new meteointerpol(status, out, nullptr, 0, "temperature", ctx);
         } catch (int code) {
             m = nullptr;
             return code;

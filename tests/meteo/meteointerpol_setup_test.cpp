@@ -58,11 +58,23 @@ struct Variable {
     int Make(const std::string& control, const std::string& name = "temperature", int regions = 1) {
         dir.Write("c.cntrl", control);
         try {
-            m = new meteointerpol(status, out, nullptr, 0, name, 60.0f, 0.0f, 0.0f, 1000.0f, -9999.0f,
-                                  P("c.cntrl"), 0, 24, 0, nullptr, model.table, 6, model.code_index,
-                                  model.zones, model.extents, 2, 2, nullptr, regions, regions,
-                                  regions > 1 ? region_codes : nullptr, 3, 3, 0, 1, 1,
-                                  2000, 24, 31, 12, 2000, nullptr, nullptr);
+            const meteo_context ctx{.min_to_int_end = 60.0f,
+                                    .geometry = {3, 3, 0.0f, 0.0f, 1000.0f, -9999.0f},
+                                    .control_file_path = P("c.cntrl"),
+                                    .output_interval = 24,
+                                    .gridinfo = model.table,
+                                    .result_index = 6,
+                                    .zone_code_index = model.code_index,
+                                    .zone_table = model.zones,
+                                    .row_extents = model.extents,
+                                    .number_of_zones = 2,
+                                    .largest_zone_code = 2,
+                                    .number_of_regions = regions,
+                                    .largest_region_code = regions,
+                                    .region_code_index = regions > 1 ? region_codes : nullptr,
+                                    .start = {0, 1, 1, 2000},
+                                    .end = {24, 31, 12, 2000}};
+            m = new meteointerpol(status, out, nullptr, 0, name, ctx);
         } catch (int code) {
             EXPECT_EQ(code, status);
             return code;

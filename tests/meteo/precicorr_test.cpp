@@ -81,11 +81,22 @@ struct Correction {
         dir.Write("c.cntrl", text);
         for (const Variable& v : variables) {
             int s = -1;
-            meteo.push_back(new meteointerpol(s, out, nullptr, 0, v.key, 60.0f, 0.0f, 0.0f, 1000.0f, -9999.0f,
-                                              P("c.cntrl"), 0, 24, 0, nullptr, model.table,
-                                              5 + static_cast<int>(meteo.size()), model.code_index, model.zones,
-                                              model.extents, 2, 2, nullptr, 1, 1, nullptr, 3, 3, 0, 1, 1, 2000,
-                                              24, 31, 12, 2000, nullptr, nullptr));
+            const meteo_context ctx{.min_to_int_end = 60.0f,
+                                    .geometry = {3, 3, 0.0f, 0.0f, 1000.0f, -9999.0f},
+                                    .control_file_path = P("c.cntrl"),
+                                    .output_interval = 24,
+                                    .gridinfo = model.table,
+                                    .result_index = 5 + static_cast<int>(meteo.size()),
+                                    .zone_code_index = model.code_index,
+                                    .zone_table = model.zones,
+                                    .row_extents = model.extents,
+                                    .number_of_zones = 2,
+                                    .largest_zone_code = 2,
+                                    .number_of_regions = 1,
+                                    .largest_region_code = 1,
+                                    .start = {0, 1, 1, 2000},
+                                    .end = {24, 31, 12, 2000}};
+            meteo.push_back(new meteointerpol(s, out, nullptr, 0, v.key, ctx));
             ASSERT_EQ(s, 0) << v.key << "\n" << out.str();
             names.push_back(v.key);
         }
