@@ -209,6 +209,20 @@ inline constexpr const char* kTracerStoragePrefix = "concstor_tracer_";  // conc
 inline constexpr const char* kTracerFluxPrefix = "concflux_tracer_";     // concentration of a flux
 inline constexpr const char* kConcQdPrefix = "_CONC_QD_";  // + number + "_": tracer in the soil's direct runoff
 inline constexpr const char* kConcQiPrefix = "_CONC_QI_";  // + number + "_": tracer in the soil's interflow
+// The second part of a tracer label: the submodel whose storage or flux it
+// is (its section name), or an input grid of the concentration.
+inline constexpr const char* kTracerOfSnow = "snow_model";
+inline constexpr const char* kTracerOfInterception = "interception_model";
+inline constexpr const char* kTracerOfIrrigation = "irrigation";
+inline constexpr const char* kTracerOfSoil = "unsatzon_model";
+inline constexpr const char* kTracerOfTopAquifer = "layer_1_groundwater_flow";
+inline constexpr const char* kTracerOfInput = "input";
+
+// ---- look-up ----
+// Names no grid has: the last alternatives of a look-up of fewer grids
+// than its form takes, printed as they stand when none is found.
+inline constexpr const char* kNoGrid = "ungueltiger_Name";
+inline constexpr const char* kNoTracerSource = "none";
 
 // ---- routing ----
 inline constexpr const char* kLakeCodes = "lake_codes";                 // code, lake of a cell

@@ -168,8 +168,8 @@ void siltingupclass::SetupTracers(int& status, int count, tracer_info* table, st
     SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int t = 1; t <= tracer_count; ++t)
             tracer_records[t].input_flux_grid =
-                gridinfo[GetGridIndex(fq::TracerFluxLabel(t, "interception_model"), fq::TracerFluxLabel(t, "snow_model"),
-                                      fq::TracerFluxLabel(t, "irrigation"), fq::TracerFluxLabel(t, "input"))]
+                gridinfo[GetGridIndex(fq::TracerFluxLabel(t, fq::labels::kTracerOfInterception), fq::TracerFluxLabel(t, fq::labels::kTracerOfSnow),
+                                      fq::TracerFluxLabel(t, fq::labels::kTracerOfIrrigation), fq::TracerFluxLabel(t, fq::labels::kTracerOfInput))]
                     .grid;
     });
 }

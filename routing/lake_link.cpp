@@ -27,7 +27,7 @@ void LinkLakeGrids(modelobject& m, int tracer_count, lake_state& lake) {
     g.tracers.assign(static_cast<std::size_t>(tracer_count) + 1, nullptr);
     for (int j = 1; j <= tracer_count; ++j)
         g.tracers[static_cast<std::size_t>(j)] =
-            m.gridinfo[m.GetGridIndex(TracerStorageLabel(j, "unsatzon_model"))].stack;
+            m.gridinfo[m.GetGridIndex(TracerStorageLabel(j, labels::kTracerOfSoil))].stack;
     g.domain = {m.nrows, m.ncols, m.row_extents, nullptr, m.nodata};
     g.nodata = m.nodata;
     g.zone_code_index = m.zone_code_index;

@@ -33,9 +33,9 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
                                         t.title, object_name);
 
     const std::string n = std::to_string(j);
-    t.input_flux = gridinfo[GetGridIndex(fq::TracerFluxLabel(j, "interception_model"),
-                                         fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
-                                         fq::TracerFluxLabel(j, "input"))]
+    t.input_flux = gridinfo[GetGridIndex(fq::TracerFluxLabel(j, fq::labels::kTracerOfInterception),
+                                         fq::TracerFluxLabel(j, fq::labels::kTracerOfSnow), fq::TracerFluxLabel(j, fq::labels::kTracerOfIrrigation),
+                                         fq::TracerFluxLabel(j, fq::labels::kTracerOfInput))]
                        .grid;
 
     if (control_row > 0) {
@@ -65,7 +65,7 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
     t.grid_file = fq::TracerFileName(info.path, info.name, object_name, info.gridext);
     StartTracerStack(t, info, fq::TracerStorageLabel(j, object_name));
 
-    const int silting = FindGridIndex(fq::TracerFluxLabel(j, "SiltingUpModel"));
+    const int silting = FindGridIndex(fq::TracerFluxLabel(j, fq::labels::kSiltingUpModel));
     t.siltingup_flux = silting > 0 ? gridinfo[silting].grid : nullptr;
     t.conc_qd = OwnLabelGrid(fq::labels::kConcQdPrefix + n + "_");
     t.conc_qi = OwnLabelGrid(fq::labels::kConcQiPrefix + n + "_");
@@ -128,7 +128,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
 void unsatzonmodellklasse::LinkGroundwaterTracers() {
     for (int j = 1; j <= tracer_count; ++j)
         tracers_[static_cast<std::size_t>(j)].gw_top =
-            fq::RequiredGrid(*this, fq::TracerStorageLabel(j, "layer_1_groundwater_flow"));
+            fq::RequiredGrid(*this, fq::TracerStorageLabel(j, fq::labels::kTracerOfTopAquifer));
 }
 
 float unsatzonmodellklasse::LayerConcentration(int r, int c, int j, int k, double dry, float dry_value) const {

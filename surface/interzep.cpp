@@ -5,6 +5,7 @@
 #include "control/multilayer_landuse_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/grid_labels.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
@@ -87,7 +88,7 @@ void interzeptionsmodellklasse::LookUpGrids() {
         l.pot_interception = fq::RequiredGrid(*this, Numbered(fq::labels::kPotInterceptionEvap, i));
         l.real_transpiration = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, i));
     }
-    water_input = gridinfo[GetGridIndex(fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation, "ungueltiger_Name")].grid;
+    water_input = gridinfo[GetGridIndex(fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation, fq::labels::kNoGrid)].grid;
     elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
 }
 
@@ -172,8 +173,8 @@ void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info
                                              statistics_registry* registry, int capacity) {
     SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
-            const int k = GetGridIndex(fq::TracerFluxLabel(j, "snow_model"), fq::TracerFluxLabel(j, "irrigation"),
-                                       fq::TracerFluxLabel(j, "input"));
+            const int k = GetGridIndex(fq::TracerFluxLabel(j, fq::labels::kTracerOfSnow), fq::TracerFluxLabel(j, fq::labels::kTracerOfIrrigation),
+                                       fq::TracerFluxLabel(j, fq::labels::kTracerOfInput));
             tracer_records[j].input_flux_grid = gridinfo[k].grid;
         }
         tracer_stores.resize(static_cast<std::size_t>(tracer_count) + 1);

@@ -8,6 +8,7 @@
 #include "control/soil_class.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/grid_labels.h"
 #include "framework/control_file_session.h"
 #include "framework/vegetation_layers.h"
 #include "framework/error_codes.h"
@@ -178,7 +179,7 @@ void irrigationclass::SetupTracers(int& status, int count, tracer_info* table, s
                                    int capacity) {
     SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int j = 1; j <= tracer_count; ++j)
-            tracer_records[j].input_flux_grid = fq::RequiredGrid(*this, fq::TracerFluxLabel(j, "input"));
+            tracer_records[j].input_flux_grid = fq::RequiredGrid(*this, fq::TracerFluxLabel(j, fq::labels::kTracerOfInput));
     });
 }
 
@@ -186,7 +187,7 @@ void irrigationclass::LinkTracerStorage() {
     if (method == 0 || tracer_count < 1) return;
     soil_storage.assign(static_cast<std::size_t>(tracer_count) + 1, nullptr);
     for (int j = 1; j <= tracer_count; ++j)
-        soil_storage[static_cast<std::size_t>(j)] = fq::RequiredGrid(*this, fq::TracerStorageLabel(j, "unsatzon_model"));
+        soil_storage[static_cast<std::size_t>(j)] = fq::RequiredGrid(*this, fq::TracerStorageLabel(j, fq::labels::kTracerOfSoil));
 }
 
 void irrigationclass::ReleaseTracers() {

@@ -6,6 +6,7 @@
 #include "control/table_albedo_check.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
+#include "framework/grid_labels.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/grid_value_bounds.h"
@@ -268,8 +269,8 @@ void schneemodellklasse::SetupTracers(int& status, int count, tracer_info* table
                                       int capacity) {
     SetupTracersWith(status, count, table, registry, capacity, [&] {
         for (int j = 1; j <= tracer_count; ++j) {
-            const int i = GetGridIndex(fq::TracerFluxLabel(j, "irrigation"), fq::TracerFluxLabel(j, "input"),
-                                       fq::TracerFluxLabel(j, "none"));
+            const int i = GetGridIndex(fq::TracerFluxLabel(j, fq::labels::kTracerOfIrrigation), fq::TracerFluxLabel(j, fq::labels::kTracerOfInput),
+                                       fq::TracerFluxLabel(j, fq::labels::kNoTracerSource));
             tracer_records[j].input_flux_grid = gridinfo[i].grid;
         }
     });
