@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
 
 namespace fq {
 namespace {
@@ -94,6 +95,19 @@ bool NoMoreValuesInLine(std::FILE* f) {
     std::clearerr(f);
     std::fseek(f, here, SEEK_SET);
     return none;
+}
+
+void SkipRestOfLine(std::FILE* f) {
+    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
+    }
+}
+
+void StoredValueDisagrees(std::ostream& out, const std::string& what, const std::string& expected,
+                          const std::string& found, const std::string& name, std::FILE* f) {
+    out << "error in storage file content reading " << what << ":\nvalue in actual control is:   " << expected
+        << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
+    out << "(in storage file " << name << ", line " << CurrentLine(f) << ")\n";
+    throw kRestartFileRefused;
 }
 
 }  // namespace fq

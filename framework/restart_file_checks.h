@@ -28,5 +28,33 @@ bool NextLineIsEmpty(std::FILE* f);
 // blanks, then its descriptive text in parentheses or the line end.
 // Leaves f where it was.
 bool NoMoreValuesInLine(std::FILE* f);
+// Skips the rest of the current line, its line end included.
+void SkipRestOfLine(std::FILE* f);
+// A value read back that disagrees with the set-up (name: the file, f
+// standing just after the value): prints
+//   error in storage file content reading <what>:
+//   value in actual control is:   <expected>
+//   but value in storage file is: <found>
+//   Fluvo throws...
+//   (in storage file <name>, line <n>)
+// and throws kRestartFileRefused.
+[[noreturn]] void StoredValueDisagrees(std::ostream& out, const std::string& what, const std::string& expected,
+                                       const std::string& found, const std::string& name, std::FILE* f);
+
+// A restart file opened to read a section back: closed however the
+// reading ends.
+class restart_file_reading {
+public:
+    explicit restart_file_reading(std::FILE* f) : f_(f) {}
+    ~restart_file_reading() {
+        if (f_ != nullptr) std::fclose(f_);
+    }
+    restart_file_reading(const restart_file_reading&) = delete;
+    restart_file_reading& operator=(const restart_file_reading&) = delete;
+    std::FILE* get() const { return f_; }
+
+private:
+    std::FILE* f_;
+};
 
 }  // namespace fq

@@ -166,10 +166,14 @@ void siltingupclass::RegisterGrids() {
 void siltingupclass::SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                                   int capacity) {
     SetupTracersWith(status, count, table, registry, capacity, [&] {
+        namespace labels = fq::labels;
         for (int t = 1; t <= tracer_count; ++t)
             tracer_records[t].input_flux_grid =
-                gridinfo[GetGridIndex(fq::TracerFluxLabel(t, fq::labels::kTracerOfInterception), fq::TracerFluxLabel(t, fq::labels::kTracerOfSnow),
-                                      fq::TracerFluxLabel(t, fq::labels::kTracerOfIrrigation), fq::TracerFluxLabel(t, fq::labels::kTracerOfInput))]
+                gridinfo[GetGridIndex(
+                             fq::TracerFluxLabel(t, labels::kTracerOfInterception),
+                             fq::TracerFluxLabel(t, labels::kTracerOfSnow),
+                             fq::TracerFluxLabel(t, labels::kTracerOfIrrigation),
+                             fq::TracerFluxLabel(t, labels::kTracerOfInput))]
                     .grid;
     });
 }

@@ -256,7 +256,7 @@ private:
     void KeepStorageSection();
     void WriteStorageContent();
     void RewriteSiltingUpStorageAtEnd(int t);
-    [[noreturn]] void StorageMismatch(const std::string& what, long expected, long found) const;
+    [[noreturn]] void StorageMismatch(std::FILE* f, const std::string& what, long expected, long found) const;
     // A stored number outside b is refused with 71 naming its line.
     void CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b, const std::string& what) const;
     // 71 when the current line holds a value more than the set-up asks for.

@@ -19,14 +19,6 @@ namespace {
 
 constexpr const char* kSection = "[SurfaceRoutingModel]";
 
-// The file being read back, so that a disagreement names its line.
-std::FILE* reading = nullptr;
-
-void SkipLine(std::FILE* f) {
-    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
-    }
-}
-
 }  // namespace
 
 std::string surfaceroutingclass::StorageSection() const {
@@ -84,12 +76,8 @@ void surfaceroutingclass::WriteStorageContent() {
     }
 }
 
-void surfaceroutingclass::StorageMismatch(const std::string& what, long expected, long found) const {
-    *out << "error in storage file content reading " << what << ":\nvalue in actual control is:   " << expected
-         << "\nbut value in storage file is: " << found << "\nFluvo throws...\n";
-    if (reading != nullptr)
-        *out << "(in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(reading) << ")\n";
-    throw fq::kRestartFileRefused;
+void surfaceroutingclass::StorageMismatch(std::FILE* f, const std::string& what, long expected, long found) const {
+    fq::StoredValueDisagrees(*out, what, std::to_string(expected), std::to_string(found), storage_file_name_, f);
 }
 
 void surfaceroutingclass::CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b,
@@ -124,15 +112,16 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
              << ": no rows and columns of the water held on the land\n";
         throw fq::kRestartFileRefused;
     }
-    if (rows != nrows) StorageMismatch("rows of the water held on the land", nrows, rows);
-    if (cols != ncols) StorageMismatch("columns of the water held on the land", ncols, cols);
-    SkipLine(f);
+    if (rows != nrows) StorageMismatch(f, "rows of the water held on the land", nrows, rows);
+    if (cols != ncols) StorageMismatch(f, "columns of the water held on the land", ncols, cols);
+    fq::SkipRestOfLine(f);
     const fq::value_bounds land_water = fq::GridValueBounds(fq::labels::kSurfStorSiltingUp);
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             float v = 0.0f;
             if (std::fscanf(f, "%f", &v) != 1)
-                StorageMismatch("cells of the water held on the land", 1L * nrows * ncols, 1L * (r - 1) * ncols + c - 1);
+                StorageMismatch(f, "cells of the water held on the land", 1L * nrows * ncols,
+                                1L * (r - 1) * ncols + c - 1);
             if (c < row_extents[r].first || c > row_extents[r].last || !(reference_grid[r][c] > nodata)) continue;
             // Water on the land: the range of the grid it stands in, the
             // same as at the set-up. The cell's name only for a value refused.
@@ -141,7 +130,7 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
                                  "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
             inputs.surface_storage[r][c] = v;
         }
-    SkipLine(f);
+    fq::SkipRestOfLine(f);
     fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
 }
 
@@ -153,66 +142,53 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
         *out << "error opening storage content file " << storage_file_name_ << "\n";
         throw fq::kResultFileFailed;
     }
-    try {
-        fq::CheckRestartFileWhole(f, storage_file_name_, *out, fq::kRestartFileRefused);
-    } catch (int) {
-        std::fclose(f);
-        throw;
-    }
+    const fq::restart_file_reading file(f);
+    fq::CheckRestartFileWhole(f, storage_file_name_, *out, fq::kRestartFileRefused);
     if (!fq::SeekSection(f, kSection)) {
-        std::fclose(f);
         *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
              << "; the restart starts its travel-time zones and linear storages empty\n";
         return;
     }
-    reading = f;
-    try {
-        const auto read_int = [&](const std::string& what, long expected) {
-            long v = -1;
-            if (std::fscanf(f, "%ld", &v) != 1 || v != expected) StorageMismatch(what, expected, v);
-        };
-        const int N = number_of_zones;
-        read_int("number of zones", N);
-        SkipLine(f);
-        read_int("number of tracers", tracer_count);
-        SkipLine(f);
-        for (int t = 0; t <= tracer_count; ++t) {
-            read_int("actual tracers(0=runoff)", t);
-            SkipLine(f);
-            for (int i = 1; i <= N; ++i) {
-                const int last = zoneFZT_QD.Intervals(i);
-                read_int("actual zone", i);
-                read_int("maxzeit of actual zone", last);
-                SkipLine(f);
-                for (travel_time_zones* z : {&zoneFZT_QD, &zoneFZT_QI}) {
-                    zone_record* e = z->Entries(t, i);
-                    for (int m = 1; m <= last; ++m) {
-                        const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e[m].n, &e[m].sx, &e[m].zonenwert,
-                                                     &e[m].rel, &e[m].RelCellSum);
-                        if (read != 5) StorageMismatch("number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
-                        // Its weight and what it holds cannot be negative.
-                        for (double v : {e[m].n, e[m].sx})
-                            CheckStoredValue(f, v, fq::kNonNegative, "travel-time zone of zone " + std::to_string(i));
-                        for (double v : {e[m].zonenwert, e[m].rel, e[m].RelCellSum})
-                            CheckStoredValue(f, v, fq::kAnyFinite, "travel-time zone of zone " + std::to_string(i));
-                        LineEnds(f, "travel-time zone of zone " + std::to_string(i));
-                        SkipLine(f);
-                    }
+    const auto read_int = [&](const std::string& what, long expected) {
+        long v = -1;
+        if (std::fscanf(f, "%ld", &v) != 1 || v != expected) StorageMismatch(f, what, expected, v);
+    };
+    const int N = number_of_zones;
+    read_int("number of zones", N);
+    fq::SkipRestOfLine(f);
+    read_int("number of tracers", tracer_count);
+    fq::SkipRestOfLine(f);
+    for (int t = 0; t <= tracer_count; ++t) {
+        read_int("actual tracers(0=runoff)", t);
+        fq::SkipRestOfLine(f);
+        for (int i = 1; i <= N; ++i) {
+            const int last = zoneFZT_QD.Intervals(i);
+            read_int("actual zone", i);
+            read_int("maxzeit of actual zone", last);
+            fq::SkipRestOfLine(f);
+            for (travel_time_zones* z : {&zoneFZT_QD, &zoneFZT_QI}) {
+                zone_record* e = z->Entries(t, i);
+                for (int m = 1; m <= last; ++m) {
+                    const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e[m].n, &e[m].sx, &e[m].zonenwert,
+                                                 &e[m].rel, &e[m].RelCellSum);
+                    if (read != 5)
+                        StorageMismatch(f, "number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
+                    // Its weight and what it holds cannot be negative.
+                    for (double v : {e[m].n, e[m].sx})
+                        CheckStoredValue(f, v, fq::kNonNegative, "travel-time zone of zone " + std::to_string(i));
+                    for (double v : {e[m].zonenwert, e[m].rel, e[m].RelCellSum})
+                        CheckStoredValue(f, v, fq::kAnyFinite, "travel-time zone of zone " + std::to_string(i));
+                    LineEnds(f, "travel-time zone of zone " + std::to_string(i));
+                    fq::SkipRestOfLine(f);
                 }
-                if (std::fscanf(f, "%f %f", &QDd[t][i], &QIi[t][i]) != 2)
-                    StorageMismatch("number of linear storages", 2, 0);
-                CheckStoredValue(f, QDd[t][i], fq::kNonNegative, "QDd of zone " + std::to_string(i));
-                CheckStoredValue(f, QIi[t][i], fq::kNonNegative, "QIi of zone " + std::to_string(i));
-                LineEnds(f, "QDd and QIi of zone " + std::to_string(i));
-                SkipLine(f);
             }
+            if (std::fscanf(f, "%f %f", &QDd[t][i], &QIi[t][i]) != 2)
+                StorageMismatch(f, "number of linear storages", 2, 0);
+            CheckStoredValue(f, QDd[t][i], fq::kNonNegative, "QDd of zone " + std::to_string(i));
+            CheckStoredValue(f, QIi[t][i], fq::kNonNegative, "QIi of zone " + std::to_string(i));
+            LineEnds(f, "QDd and QIi of zone " + std::to_string(i));
+            fq::SkipRestOfLine(f);
         }
-        ReadSurfaceStorage(f);
-    } catch (...) {
-        reading = nullptr;
-        std::fclose(f);
-        throw;
     }
-    reading = nullptr;
-    std::fclose(f);
+    ReadSurfaceStorage(f);
 }

@@ -248,8 +248,9 @@ public:
     // One stored value against the control file's, relative tolerance 1e-5
     // of the stored value; an unreadable value disagrees.
     virtual void CheckStorageValue(std::FILE* file, float parameter, const std::string& label);
-    [[noreturn]] virtual void StorageMismatchError(const std::string& label, const std::string& control_value,
-                                                   const std::string& stored_value);
+    // A value read back from file that disagrees with the set-up's.
+    [[noreturn]] virtual void StorageMismatchError(std::FILE* file, const std::string& label,
+                                                   const std::string& control_value, const std::string& stored_value);
     // Set by the driver: the routing started the storage content file in
     // this run, so the soil section follows its section in the same
     // temporary file (framework/section_files.h).

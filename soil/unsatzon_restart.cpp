@@ -17,14 +17,6 @@
 namespace {
 
 
-// The file being read back, so that a disagreement names its line.
-std::FILE* reading = nullptr;
-
-void SkipLine(std::FILE* f) {
-    for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
-    }
-}
-
 }  // namespace
 
 void unsatzonmodellklasse::WriteStorageContent() {
@@ -80,13 +72,9 @@ void unsatzonmodellklasse::WriteStorageContent() {
     ArmCtrlCHandler();
 }
 
-void unsatzonmodellklasse::StorageMismatchError(const std::string& label, const std::string& control_value,
-                                                const std::string& stored_value) {
-    *out << "error in storage file content reading " << label << ":\nvalue in actual control is:   "
-         << control_value << "\nbut value in storage file is: " << stored_value << "\nFluvo throws...\n";
-    if (reading != nullptr)
-        *out << "(in storage file " << storage_file_name << ", line " << fq::CurrentLine(reading) << ")\n";
-    throw fq::kRestartFileRefused;
+void unsatzonmodellklasse::StorageMismatchError(std::FILE* f, const std::string& label,
+                                                const std::string& control_value, const std::string& stored_value) {
+    fq::StoredValueDisagrees(*out, label, control_value, stored_value, storage_file_name, f);
 }
 
 namespace {
@@ -112,17 +100,18 @@ void unsatzonmodellklasse::RefuseStoredValue(std::FILE* f, double v, const std::
     p.line = fq::CurrentLine(f);
     p.section = "[unsatzon_model]";
     p.name = label;
-    fq::RefuseValue(*out, Text(v), fq::DescribeBounds(b), p, 71);
+    fq::RefuseValue(*out, Text(v), fq::DescribeBounds(b), p, fq::kRestartFileRefused);
 }
 
 void unsatzonmodellklasse::CheckStorageValue(std::FILE* f, float parameter, const std::string& label) {
     float v = 0.0f;
-    if (std::fscanf(f, "%f", &v) != 1) StorageMismatchError(label, Text(parameter), Unreadable(f, storage_file_name));
+    if (std::fscanf(f, "%f", &v) != 1)
+        StorageMismatchError(f, label, Text(parameter), Unreadable(f, storage_file_name));
     // nan would compare as no difference.
     if (!std::isfinite(v)) RefuseStoredValue(f, v, label);
     // The stored value is the reference of the relative tolerance.
     const bool differs = v != 0.0f ? std::fabs((v - parameter) / v) > 0.00001f : parameter != 0.0f;
-    if (differs) StorageMismatchError(label, Text(parameter), Text(v));
+    if (differs) StorageMismatchError(f, label, Text(parameter), Text(v));
 }
 
 void unsatzonmodellklasse::ReadStorageContent() {
@@ -133,16 +122,8 @@ void unsatzonmodellklasse::ReadStorageContent() {
         *out << "error opening storage content file " << name << "\n";
         throw fq::kResultFileFailed;
     }
-    reading = f;
-    try {
-        ReadStorageSection(f);
-    } catch (...) {
-        reading = nullptr;
-        std::fclose(f);
-        throw;
-    }
-    reading = nullptr;
-    std::fclose(f);
+    const fq::restart_file_reading file(f);
+    ReadStorageSection(f);
 }
 
 void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
@@ -153,12 +134,12 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
         fq::TellWhenCut(f, storage_file_name, *out);
         throw fq::kRestartFileRefused;
     }
-    fq::CheckRestartFileWhole(f, storage_file_name, *out, 71);
+    fq::CheckRestartFileWhole(f, storage_file_name, *out, fq::kRestartFileRefused);
     const auto read_int = [&](const std::string& label, int expected) {
         int v = 0;
         if (std::fscanf(f, "%d", &v) != 1)
-            StorageMismatchError(label, Text(expected), Unreadable(f, storage_file_name));
-        if (v != expected) StorageMismatchError(label, Text(expected), Text(v));
+            StorageMismatchError(f, label, Text(expected), Unreadable(f, storage_file_name));
+        if (v != expected) StorageMismatchError(f, label, Text(expected), Text(v));
     };
     // A line with a value more than the set-up asks for is a file of
     // another set-up (or a broken one).
@@ -170,10 +151,10 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
     };
     const int N = number_of_zones;
     read_int("number of subbasins", N);
-    SkipLine(f);
+    fq::SkipRestOfLine(f);
     for (int i = 1; i <= N; ++i) read_int("subbasin code", static_cast<int>(zone_table[i].zonenwert));
     line_ends("subbasin code");
-    SkipLine(f);
+    fq::SkipRestOfLine(f);
     const std::pair<const std::vector<float>*, const char*> rows[] = {
         {&subbasins.kelsqd, "m"},        {&subbasins.kelsqi, "kelsqi"},
         {&subbasins.drainage_density, "flussdichte"}, {&subbasins.kelsqlat, "kelsqlat"},
@@ -182,17 +163,17 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
     for (const auto& [values, label] : rows) {
         for (int i = 1; i <= N; ++i) CheckStorageValue(f, (*values)[static_cast<std::size_t>(i)], label);
         line_ends(label);
-        SkipLine(f);
+        fq::SkipRestOfLine(f);
     }
     read_int("number of tracers", tracer_count);
-    SkipLine(f);
+    fq::SkipRestOfLine(f);
     for (int t = 0; t <= tracer_count; ++t) {
         read_int("actual tracers(0=runoff)", t);
-        SkipLine(f);
+        fq::SkipRestOfLine(f);
         for (int i = 1; i <= N; ++i) {
             read_int("actual zone", i);
             read_int("maxzeit of actual subbasin", static_cast<int>(maxzeit[static_cast<std::size_t>(i)]));
-            SkipLine(f);
+            fq::SkipRestOfLine(f);
             zone_record* qd = zoneFZT_QD.Entries(t, i);
             zone_record* qi = zoneFZT_QI.Entries(t, i);
             for (int m = 1; m <= static_cast<int>(maxzeit[static_cast<std::size_t>(i)]); ++m) {
@@ -201,25 +182,25 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
                       std::tuple{qi + m, "number of fields for zonal statistics QI", "travel-time zone of QI"}}) {
                     const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &e->n, &e->sx, &e->zonenwert, &e->rel,
                                                  &e->RelCellSum);
-                    if (read != 5) StorageMismatchError(label, "5", Text(read < 0 ? 0 : read));
+                    if (read != 5) StorageMismatchError(f, label, "5", Text(read < 0 ? 0 : read));
                     for (double v : {e->n, e->sx, e->zonenwert, e->rel, e->RelCellSum})
                         if (!std::isfinite(v)) RefuseStoredValue(f, v, zone);
                     // Its weight and the water it holds cannot be negative.
                     for (double v : {e->n, e->sx})
                         if (!fq::InBounds(v, fq::kNonNegative)) RefuseStoredValue(f, v, zone, fq::kNonNegative);
                     line_ends(zone);
-                    SkipLine(f);
+                    fq::SkipRestOfLine(f);
                 }
             }
             for (auto [a, label] : {std::pair{QDd, "QDd"}, std::pair{QIi, "QIi"}}) {
                 if (std::fscanf(f, "%f", &a[t][i]) != 1)
-                    StorageMismatchError(label, "a number", Unreadable(f, storage_file_name));
+                    StorageMismatchError(f, label, "a number", Unreadable(f, storage_file_name));
                 // A linear storage holds no less than nothing.
                 if (!fq::InBounds(a[t][i], fq::kNonNegative)) RefuseStoredValue(f, a[t][i], label, fq::kNonNegative);
                 line_ends(label);
-                SkipLine(f);
+                fq::SkipRestOfLine(f);
             }
         }
     }
-    fq::CheckSectionEnd(f, storage_file_name, "[unsatzon_model]", *out, 71);
+    fq::CheckSectionEnd(f, storage_file_name, "[unsatzon_model]", *out, fq::kRestartFileRefused);
 }

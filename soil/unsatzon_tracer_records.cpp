@@ -34,7 +34,8 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
 
     const std::string n = std::to_string(j);
     t.input_flux = gridinfo[GetGridIndex(fq::TracerFluxLabel(j, fq::labels::kTracerOfInterception),
-                                         fq::TracerFluxLabel(j, fq::labels::kTracerOfSnow), fq::TracerFluxLabel(j, fq::labels::kTracerOfIrrigation),
+                                         fq::TracerFluxLabel(j, fq::labels::kTracerOfSnow),
+                                         fq::TracerFluxLabel(j, fq::labels::kTracerOfIrrigation),
                                          fq::TracerFluxLabel(j, fq::labels::kTracerOfInput))]
                        .grid;
 
