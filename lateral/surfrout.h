@@ -293,7 +293,6 @@ private:
     neighbour_rows NeighbourRows(int r) const;
     void CellLevels(const neighbour_rows& rows, int r, int c, fq::surface_cell_levels& l) const;
     void AccumulateRow(int r, float dt);
-    void AccumulateCell(const neighbour_rows& rows, int r, int c, float dt);
     void CheckWiring() const;
     void UpdateStorageRow(int r);
     void CollectIntoQueues();

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "framework/parallel_rows.h"
 #include "framework/tracer_record.h"
@@ -136,28 +137,37 @@ void surfaceroutingclass::AccumulateRow(int r, float dt) {
     fq::SurfaceInflowRow(x);
 }
 
-void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) { AccumulateCell(NeighbourRows(r), r, c, dt); }
-
-void surfaceroutingclass::AccumulateCell(const neighbour_rows& rows, int r, int c, float dt) {
-    float in = 0.0f, out_flux = 0.0f;
-    // The tracers' inflows summed here, in the same order: the grid cell
-    // would be stored and read again for every neighbour.
-    float mass[fq::kMaxTracers + 1] = {};
-    const int tracers = std::min(tracer_count, fq::kMaxTracers);
-    const float zone = rows.zone[1][c];
-    for (int d = 1; d <= 8; ++d) {
-        const int i = 1 + fq::kDirRow[d], cc = c + fq::kDirCol[d];
-        if (rows.zone[i] == nullptr || cc < 1 || cc > ncols || rows.zone[i][cc] != zone) continue;
-        const float q = rows.fluxes[i][cc][fq::Opposite(d)];
-        in += q;
-        for (int t = 1; t <= tracers; ++t) mass[t] += q * rows.storage[t][i][cc];
+// One cell through the row kernel. Its neighbours' fluxes come from the
+// stacks: outside the sub-steps the planes need not hold them.
+void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) {
+    const std::size_t width = static_cast<std::size_t>(ncols) + 1;
+    std::vector<float> flux(9 * 3 * width, 0.0f), out_sum(width, 0.0f), in(width, 0.0f), out(width, 0.0f);
+    std::vector<float> mass((fq::kMaxTracers + 1) * width, 0.0f);
+    const auto plane = [&](int d, int i) { return flux.data() + (static_cast<std::size_t>(d) * 3 + i) * width; };
+    fq::surface_inflow_row x;
+    x.first = x.last = c;
+    x.ncols = ncols;
+    x.tracers = std::min(tracer_count, fq::kMaxTracers);
+    for (int i = 0; i < 3; ++i) {
+        const int rr = r - 1 + i;
+        if (rr < 1 || rr > nrows) continue;
+        x.zone[i] = reference_grid[rr];
+        for (int t = 1; t <= x.tracers; ++t) x.storage[t][i] = tracer_records[t].storage_grid[rr];
+        for (int cc = std::max(1, c - 1); cc <= std::min(ncols, c + 1); ++cc)
+            for (int d = 1; d <= 8; ++d) plane(d, i)[cc] = stacks[kFluxes].levels[rr][cc][d];
+        for (int d = 1; d <= 8; ++d) x.flux[d][i] = plane(d, i);
     }
-    for (int t = 1; t <= tracers; ++t) tracer_records[t].flux_grid[r][c] = mass[t] * (dt * 1000.0f);
-    const float* f = rows.fluxes[1][c];
     for (int d = 1; d <= 8; ++d)
-        if (f[d] > 0.0f) out_flux += f[d];
-    inflow.grid[r][c] = in * dt;
-    outflow.grid[r][c] = out_flux * dt;
+        if (plane(d, 1)[c] > 0.0f) out_sum[static_cast<std::size_t>(c)] += plane(d, 1)[c];
+    x.out_sum = out_sum.data();
+    x.dt = dt;
+    x.in = in.data();
+    x.out = out.data();
+    for (int t = 1; t <= x.tracers; ++t) x.mass[t] = mass.data() + static_cast<std::size_t>(t) * width;
+    fq::SurfaceInflowRow(x);
+    inflow.grid[r][c] = in[static_cast<std::size_t>(c)];
+    outflow.grid[r][c] = out[static_cast<std::size_t>(c)];
+    for (int t = 1; t <= x.tracers; ++t) tracer_records[t].flux_grid[r][c] = x.mass[t][c];
 }
 
 void surfaceroutingclass::UpdateStorageRow(int r) {

@@ -124,6 +124,38 @@ TEST_F(SurfaceRoutingStep, NoWaterCrossesIntoAnotherZone) {
     EXPECT_NEAR(sr->QD[0][1], river1 / 50.0, 1e-5);
 }
 
+// The one-cell in- and outflow is what the sub-step gave each cell: after a
+// step of one sub-step on two zones, every cell's volumes over it, in mm.
+TEST_F(SurfaceRoutingStep, TheInAndOutflowOfOneCellAreThoseOfTheSubStep) {
+    Grids(std::make_unique<surfrout_model>(10, 10, 2, [](int, int c) { return c <= 5 ? 1.0f : 2.0f; }));
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 1; c <= 10; ++c) elevation[r][c] = 100.0f + 0.1f * static_cast<float>(r) - 0.1f * c;
+    surfrout_section_text s;
+    s.min_substep = "5000";
+    s.max_substep = "5000";
+    Start(s);
+    Rain(3.0f);
+    Step();
+    ASSERT_EQ(sr->substeps_of_last_step, 1);
+    std::vector<std::vector<float>> in(11, std::vector<float>(11)), out = in;
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 1; c <= 10; ++c) {
+            in[r][c] = sr->inflow.grid[r][c];
+            out[r][c] = sr->outflow.grid[r][c];
+        }
+    const float area = sr->cellsize * sr->cellsize;
+    int receiving = 0;
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 1; c <= 10; ++c) {
+            sr->AccumulateInOut(r, c, 5000.0f);
+            EXPECT_EQ(sr->inflow.grid[r][c] * 1000.0f / area, in[r][c]) << r << "," << c;
+            // The step takes from the outflow what would leave the storage below 0.
+            EXPECT_NEAR(sr->outflow.grid[r][c] * 1000.0f / area, out[r][c], 1e-5f) << r << "," << c;
+            receiving += in[r][c] > 0.0f;
+        }
+    EXPECT_GT(receiving, 40);
+}
+
 TEST_F(SurfaceRoutingStep, SubStepsFollowTheStableStepWithinTheirLimits) {
     struct Case {
         float stable;
