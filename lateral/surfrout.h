@@ -27,6 +27,7 @@
 #include "framework/zone_block_sums.h"
 #include "lateral/roughness_laws.h"
 #include "lateral/surface_flow_geometry.h"
+#include "lateral/surface_inflow_row.h"
 
 // The grids the model looks up (owned by others).
 struct surfrout_inputs {
@@ -142,6 +143,8 @@ struct surfrout_substep_planes {
     std::vector<std::vector<float>> mass;    // per tracer 1..T, its inflow times 1000
     void Size(int nrows, int ncols, int tracers);
     float* Row(std::vector<float>& v, int r) { return v.data() + static_cast<std::size_t>(r) * stride; }
+    // Cell (r, c)'s fluxes f[1..8] into the planes, and their positive sum.
+    void Publish(int r, int c, const float* f);
 };
 
 // The runoff arrays rows 0..T of zones 0..N that the model owns.
@@ -293,6 +296,7 @@ private:
     neighbour_rows NeighbourRows(int r) const;
     void CellLevels(const neighbour_rows& rows, int r, int c, fq::surface_cell_levels& l) const;
     void AccumulateRow(int r, float dt);
+    fq::surface_inflow_row InflowRowOf(surfrout_substep_planes& p, int r, int first, int last, float dt) const;
     void CheckWiring() const;
     void UpdateStorageRow(int r);
     void CollectIntoQueues();

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "framework/parallel_rows.h"
 #include "framework/tracer_record.h"
@@ -85,15 +84,16 @@ void surfaceroutingclass::RouteSubsteps() {
 // A cell's fluxes into the planes the inflows are summed from: where they
 // are worked out and where they are cut down, so that the planes always
 // hold the stack's values.
-void surfaceroutingclass::PublishFluxes(int r, int c, const float* f) {
+void surfaceroutingclass::PublishFluxes(int r, int c, const float* f) { planes_.Publish(r, c, f); }
+
+void surfrout_substep_planes::Publish(int r, int c, const float* f) {
     float sum = 0.0f;
-    const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(planes_.stride) +
-                           static_cast<std::size_t>(c);
+    const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(c);
     for (int d = 1; d <= 8; ++d) {
-        planes_.flux[static_cast<std::size_t>(d)][at] = f[d];
+        flux[static_cast<std::size_t>(d)][at] = f[d];
         if (f[d] > 0.0f) sum += f[d];
     }
-    planes_.out_sum[at] = sum;
+    out_sum[at] = sum;
 }
 
 void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
@@ -117,56 +117,46 @@ void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
 }
 
 void surfaceroutingclass::AccumulateRow(int r, float dt) {
-    fq::surface_inflow_row x;
-    x.first = std::max(1, row_extents[r].first);
-    x.last = std::min(ncols, row_extents[r].last);
-    x.ncols = ncols;
-    x.tracers = std::min(tracer_count, fq::kMaxTracers);
-    for (int i = 0; i < 3; ++i) {
-        const int rr = r - 1 + i;
-        if (rr < 1 || rr > nrows) continue;
-        x.zone[i] = reference_grid[rr];
-        for (int d = 1; d <= 8; ++d) x.flux[d][i] = planes_.Row(planes_.flux[static_cast<std::size_t>(d)], rr);
-        for (int t = 1; t <= x.tracers; ++t) x.storage[t][i] = tracer_records[t].storage_grid[rr];
-    }
-    x.out_sum = planes_.Row(planes_.out_sum, r);
-    x.dt = dt;
-    x.in = planes_.Row(planes_.in, r);
-    x.out = planes_.Row(planes_.out, r);
-    for (int t = 1; t <= x.tracers; ++t) x.mass[t] = planes_.Row(planes_.mass[static_cast<std::size_t>(t)], r);
-    fq::SurfaceInflowRow(x);
+    fq::SurfaceInflowRow(InflowRowOf(planes_, r, std::max(1, row_extents[r].first),
+                                     std::min(ncols, row_extents[r].last), dt));
 }
 
-// One cell through the row kernel. Its neighbours' fluxes come from the
-// stacks: outside the sub-steps the planes need not hold them.
-void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) {
-    const std::size_t width = static_cast<std::size_t>(ncols) + 1;
-    std::vector<float> flux(9 * 3 * width, 0.0f), out_sum(width, 0.0f), in(width, 0.0f), out(width, 0.0f);
-    std::vector<float> mass((fq::kMaxTracers + 1) * width, 0.0f);
-    const auto plane = [&](int d, int i) { return flux.data() + (static_cast<std::size_t>(d) * 3 + i) * width; };
+// The row kernel's input: row r of p, columns first..last.
+fq::surface_inflow_row surfaceroutingclass::InflowRowOf(surfrout_substep_planes& p, int r, int first, int last,
+                                                        float dt) const {
     fq::surface_inflow_row x;
-    x.first = x.last = c;
+    x.first = first;
+    x.last = last;
     x.ncols = ncols;
     x.tracers = std::min(tracer_count, fq::kMaxTracers);
     for (int i = 0; i < 3; ++i) {
         const int rr = r - 1 + i;
         if (rr < 1 || rr > nrows) continue;
         x.zone[i] = reference_grid[rr];
+        for (int d = 1; d <= 8; ++d) x.flux[d][i] = p.Row(p.flux[static_cast<std::size_t>(d)], rr);
         for (int t = 1; t <= x.tracers; ++t) x.storage[t][i] = tracer_records[t].storage_grid[rr];
-        for (int cc = std::max(1, c - 1); cc <= std::min(ncols, c + 1); ++cc)
-            for (int d = 1; d <= 8; ++d) plane(d, i)[cc] = stacks[kFluxes].levels[rr][cc][d];
-        for (int d = 1; d <= 8; ++d) x.flux[d][i] = plane(d, i);
     }
-    for (int d = 1; d <= 8; ++d)
-        if (plane(d, 1)[c] > 0.0f) out_sum[static_cast<std::size_t>(c)] += plane(d, 1)[c];
-    x.out_sum = out_sum.data();
+    x.out_sum = p.Row(p.out_sum, r);
     x.dt = dt;
-    x.in = in.data();
-    x.out = out.data();
-    for (int t = 1; t <= x.tracers; ++t) x.mass[t] = mass.data() + static_cast<std::size_t>(t) * width;
+    x.in = p.Row(p.in, r);
+    x.out = p.Row(p.out, r);
+    for (int t = 1; t <= x.tracers; ++t) x.mass[t] = p.Row(p.mass[static_cast<std::size_t>(t)], r);
+    return x;
+}
+
+// One cell through the row kernel, on planes of its own that hold the
+// fluxes of it and its neighbours from the stacks: outside the sub-steps
+// the model's planes need not hold them.
+void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) {
+    surfrout_substep_planes p;
+    p.Size(nrows, ncols, std::min(tracer_count, fq::kMaxTracers));
+    for (int rr = std::max(1, r - 1); rr <= std::min(nrows, r + 1); ++rr)
+        for (int cc = std::max(1, c - 1); cc <= std::min(ncols, c + 1); ++cc)
+            p.Publish(rr, cc, stacks[kFluxes].levels[rr][cc]);
+    const fq::surface_inflow_row x = InflowRowOf(p, r, c, c, dt);
     fq::SurfaceInflowRow(x);
-    inflow.grid[r][c] = in[static_cast<std::size_t>(c)];
-    outflow.grid[r][c] = out[static_cast<std::size_t>(c)];
+    inflow.grid[r][c] = x.in[c];
+    outflow.grid[r][c] = x.out[c];
     for (int t = 1; t <= x.tracers; ++t) tracer_records[t].flux_grid[r][c] = x.mass[t][c];
 }
 
