@@ -14,6 +14,7 @@
 #include "framework/memory_handling.h"
 #include "framework/zone_record.h"
 #include "meteo/meteoint.h"
+#include "tests/support/meteo_context_builder.h"
 
 namespace {
 
@@ -65,22 +66,9 @@ struct Basin : memory_handling {
                                        << " stations\nnone\nt.grd\n0\n1\nt.stat 0\n9999\n2\n0.5\n1e9\n0\n1\n"
                                           "-100\n100\n-100\n100\n0\n";
         int status = 0;
-        const meteo_context ctx{.min_to_int_end = 60.0f,
-                                .geometry = {kSize, kSize, 0.0f, 0.0f, kCell, kNodata},
-                                .control_file_path = (dir / "c.cntrl").string(),
-                                .output_interval = 24,
-                                .gridinfo = table,
-                                .result_index = 6,
-                                .zone_code_index = code_index,
-                                .zone_table = zones,
-                                .row_extents = extents,
-                                .number_of_zones = 1,
-                                .largest_zone_code = 1,
-                                .number_of_regions = 1,
-                                .largest_region_code = 1,
-                                .start = {0, 1, 1, 2000},
-                                .end = {24, 31, 12, 2000}};
-        m = new meteointerpol(status, out, nullptr, 0, "temperature", ctx);
+        const fqtest::zone_data model{table, code_index, zones, extents, 1, 1, kSize, kSize};
+        m = new meteointerpol(status, out, nullptr, 0, "temperature",
+                              fqtest::TestMeteoContext((dir / "c.cntrl").string(), model, kCell, kNodata, 6));
     }
     ~Basin() {
         m->Release();

@@ -14,6 +14,7 @@
 #include "framework/zone_record.h"
 #include "meteo/idw_interpolation.h"
 #include "meteo/meteoint.h"
+#include "support/meteo_context_builder.h"
 #include "support/run_program.h"
 
 // Methods 5-8 through a whole variable: a 12 x 14 grid of 500 m cells whose
@@ -128,22 +129,9 @@ struct Model : memory_handling {
                                     "-1000000 l\n1000000 u\n-1000000 lr\n1000000 ur\n0\n";
         dir.Write("c.cntrl", control);
         try {
-            const meteo_context ctx{.min_to_int_end = 60.0f,
-                                    .geometry = {kCols, kRows, 0.0f, 0.0f, kCell, kNodata},
-                                    .control_file_path = P("c.cntrl"),
-                                    .output_interval = 24,
-                                    .gridinfo = table,
-                                    .result_index = 10,
-                                    .zone_code_index = code_index,
-                                    .zone_table = zones,
-                                    .row_extents = extents,
-                                    .number_of_zones = 1,
-                                    .largest_zone_code = 1,
-                                    .number_of_regions = 1,
-                                    .largest_region_code = 1,
-                                    .start = {0, 1, 1, 2000},
-                                    .end = {24, 31, 12, 2000}};
-            m = new meteointerpol(status, out, nullptr, 0, "temperature", ctx);
+            const fqtest::zone_data z{table, code_index, zones, extents, 1, 1, kRows, kCols};
+            m = new meteointerpol(status, out, nullptr, 0, "temperature",
+                                  fqtest::TestMeteoContext(P("c.cntrl"), z, kCell, kNodata, 10));
         } catch (int code) {
             m = nullptr;
             return code;

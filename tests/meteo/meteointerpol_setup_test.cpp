@@ -9,6 +9,7 @@
 
 #include "meteo/anisotropy.h"
 #include "meteo/station_distances.h"
+#include "support/meteo_context_builder.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
 
@@ -58,22 +59,11 @@ struct Variable {
     int Make(const std::string& control, const std::string& name = "temperature", int regions = 1) {
         dir.Write("c.cntrl", control);
         try {
-            const meteo_context ctx{.min_to_int_end = 60.0f,
-                                    .geometry = {3, 3, 0.0f, 0.0f, 1000.0f, -9999.0f},
-                                    .control_file_path = P("c.cntrl"),
-                                    .output_interval = 24,
-                                    .gridinfo = model.table,
-                                    .result_index = 6,
-                                    .zone_code_index = model.code_index,
-                                    .zone_table = model.zones,
-                                    .row_extents = model.extents,
-                                    .number_of_zones = 2,
-                                    .largest_zone_code = 2,
-                                    .number_of_regions = regions,
-                                    .largest_region_code = regions,
-                                    .region_code_index = regions > 1 ? region_codes : nullptr,
-                                    .start = {0, 1, 1, 2000},
-                                    .end = {24, 31, 12, 2000}};
+            const fqtest::zone_data z{model.table, model.code_index, model.zones, model.extents, 2, 2, 3, 3};
+            meteo_context ctx = fqtest::TestMeteoContext(P("c.cntrl"), z, 1000.0f, -9999.0f, 6);
+            ctx.number_of_regions = regions;
+            ctx.largest_region_code = regions;
+            ctx.region_code_index = regions > 1 ? region_codes : nullptr;
             m = new meteointerpol(status, out, nullptr, 0, name, ctx);
         } catch (int code) {
             EXPECT_EQ(code, status);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "meteo/meteoint.h"
+#include "support/meteo_context_builder.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
 
@@ -81,22 +82,10 @@ struct Correction {
         dir.Write("c.cntrl", text);
         for (const Variable& v : variables) {
             int s = -1;
-            const meteo_context ctx{.min_to_int_end = 60.0f,
-                                    .geometry = {3, 3, 0.0f, 0.0f, 1000.0f, -9999.0f},
-                                    .control_file_path = P("c.cntrl"),
-                                    .output_interval = 24,
-                                    .gridinfo = model.table,
-                                    .result_index = 5 + static_cast<int>(meteo.size()),
-                                    .zone_code_index = model.code_index,
-                                    .zone_table = model.zones,
-                                    .row_extents = model.extents,
-                                    .number_of_zones = 2,
-                                    .largest_zone_code = 2,
-                                    .number_of_regions = 1,
-                                    .largest_region_code = 1,
-                                    .start = {0, 1, 1, 2000},
-                                    .end = {24, 31, 12, 2000}};
-            meteo.push_back(new meteointerpol(s, out, nullptr, 0, v.key, ctx));
+            const fqtest::zone_data z{model.table, model.code_index, model.zones, model.extents, 2, 2, 3, 3};
+            meteo.push_back(new meteointerpol(
+                s, out, nullptr, 0, v.key,
+                fqtest::TestMeteoContext(P("c.cntrl"), z, 1000.0f, -9999.0f, 5 + static_cast<int>(meteo.size()))));
             ASSERT_EQ(s, 0) << v.key << "\n" << out.str();
             names.push_back(v.key);
         }
