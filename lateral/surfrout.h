@@ -288,17 +288,29 @@ private:
     surfrout_substep_planes planes_;
     void PublishFluxes(int r, int c, const float* f);
     void ComputeFluxesRow(int r, int k, std::ostream& row_out);
+    void ComputeFluxesCell(const neighbour_rows& rows, int r, int c, int k, std::ostream& row_out);
     // A later sub-step of a cell whose levels are the ground's: false where
     // the full computation is needed.
     bool KeepWeights(int r, int c);
     void CalcVelocities(int r, int c, int k, const fq::surface_cell_levels& l, std::ostream& row_out);
     void LimitSubstepOutflowRow(int r, float dt);
+    void LimitSubstepOutflowCell(int r, int c, float dt);
     neighbour_rows NeighbourRows(int r) const;
     void CellLevels(const neighbour_rows& rows, int r, int c, fq::surface_cell_levels& l) const;
     void AccumulateRow(int r, float dt);
     fq::surface_inflow_row InflowRowOf(surfrout_substep_planes& p, int r, int first, int last, float dt) const;
     void CheckWiring() const;
     void UpdateStorageRow(int r);
+    // What the storage update of a row's cells reads from the planes.
+    struct storage_row_update {
+        float area = 0.0f;
+        const float* in = nullptr;
+        const float* out = nullptr;
+        int tracers = 0;
+        const float* mass[fq::kMaxTracers + 1] = {};
+    };
+    storage_row_update StorageRowUpdate(int r);
+    bool UpdateStorageCell(const storage_row_update& u, int r, int c);
     void CollectIntoQueues();
     // A cell's water into block b's entries of the travel-time zones.
     void QueueCell(int b, int r, int c);

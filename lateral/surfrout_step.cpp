@@ -104,28 +104,29 @@ void surfaceroutingclass::CellLevels(const neighbour_rows& rows, int r, int c, f
 }
 
 void surfaceroutingclass::ComputeFluxesRow(int r, int k, std::ostream& row_out) {
-    const bool single = settings.SingleDirection();
+    const neighbour_rows rows = NeighbourRows(r);
+    ForFluxCells(r, [&](int c) { ComputeFluxesCell(rows, r, c, k, row_out); });
+}
+
+void surfaceroutingclass::ComputeFluxesCell(const neighbour_rows& rows, int r, int c, int k, std::ostream& row_out) {
     // Without the water surface the levels of every sub-step are those of
     // the first, and so are the weights and the main direction they give.
     const bool same_levels = k >= 1 && !settings.OnWaterSurface();
+    if (same_levels && KeepWeights(r, c)) return;
     fq::surface_cell_levels l;
-    const neighbour_rows rows = NeighbourRows(r);
-    ForFluxCells(r, [&](int c) {
-        if (same_levels && KeepWeights(r, c)) return;
-        CellLevels(rows, r, c, l);
-        const fq::slope_aspect sa = fq::SlopeAspect(l);
-        if (sa.cell_type != fq::kRiverCell) {
-            const fq::flow_weights fw = fq::FlowWeights({&l, sa, plan_curvature.grid[r][c], single});
-            float* w = stacks[kWeights].levels[r][c];
-            const int unchanged = k >= 1 ? fq::UnchangedWeights(w, fw.w) : 0;
-            for (int d = 1; d <= 8; ++d) w[d] = fw.w[d];
-            w[0] = static_cast<float>(unchanged);
-            float* v = stacks[kVelocity].levels[r][c];
-            v[0] = static_cast<float>(fw.main_direction);
-            v[9] = inputs.elevation[r][c] + inputs.surface_storage[r][c] / 1000.0f;
-        }
-        CalcVelocities(r, c, k, l, row_out);
-    });
+    CellLevels(rows, r, c, l);
+    const fq::slope_aspect sa = fq::SlopeAspect(l);
+    if (sa.cell_type != fq::kRiverCell) {
+        const fq::flow_weights fw = fq::FlowWeights({&l, sa, plan_curvature.grid[r][c], settings.SingleDirection()});
+        float* w = stacks[kWeights].levels[r][c];
+        const int unchanged = k >= 1 ? fq::UnchangedWeights(w, fw.w) : 0;
+        for (int d = 1; d <= 8; ++d) w[d] = fw.w[d];
+        w[0] = static_cast<float>(unchanged);
+        float* v = stacks[kVelocity].levels[r][c];
+        v[0] = static_cast<float>(fw.main_direction);
+        v[9] = inputs.elevation[r][c] + inputs.surface_storage[r][c] / 1000.0f;
+    }
+    CalcVelocities(r, c, k, l, row_out);
 }
 
 bool surfaceroutingclass::KeepWeights(int r, int c) {

@@ -97,23 +97,25 @@ void surfrout_substep_planes::Publish(int r, int c, const float* f) {
 }
 
 void surfaceroutingclass::LimitSubstepOutflowRow(int r, float dt) {
+    ForWorkCells(r, [&](int c) { LimitSubstepOutflowCell(r, c, dt); });
+}
+
+void surfaceroutingclass::LimitSubstepOutflowCell(int r, int c, float dt) {
     const double area = static_cast<double>(cellsize) * cellsize;
-    ForWorkCells(r, [&](int c) {
-        float* f = stacks[kFluxes].levels[r][c];
-        double out_m3 = 0.0;
-        for (int d = 1; d <= 8; ++d)
-            if (f[d] > 0.0f) out_m3 += f[d];
-        out_m3 *= dt;
-        const double held = inputs.surface_storage[r][c] / 1000.0 * area;
-        if (!(out_m3 > held)) return;
-        // Scaled before the receivers take it: a cell gives what it holds.
-        const double e = held > 0.0 ? held / out_m3 : 0.0;
-        for (int d = 1; d <= 8; ++d)
-            if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
-        const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
-        f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
-        PublishFluxes(r, c, f);
-    });
+    float* f = stacks[kFluxes].levels[r][c];
+    double out_m3 = 0.0;
+    for (int d = 1; d <= 8; ++d)
+        if (f[d] > 0.0f) out_m3 += f[d];
+    out_m3 *= dt;
+    const double held = inputs.surface_storage[r][c] / 1000.0 * area;
+    if (!(out_m3 > held)) return;
+    // Scaled before the receivers take it: a cell gives what it holds.
+    const double e = held > 0.0 ? held / out_m3 : 0.0;
+    for (int d = 1; d <= 8; ++d)
+        if (f[d] > 0.0f) f[d] = static_cast<float>(f[d] * e);
+    const int main = static_cast<int>(stacks[kVelocity].levels[r][c][0]);
+    f[0] = main >= 1 && main <= 8 ? f[main] : static_cast<float>(f[0] * e);
+    PublishFluxes(r, c, f);
 }
 
 void surfaceroutingclass::AccumulateRow(int r, float dt) {
@@ -161,52 +163,64 @@ void surfaceroutingclass::AccumulateInOut(int r, int c, float dt) {
 }
 
 void surfaceroutingclass::UpdateStorageRow(int r) {
-    const float area = cellsize * cellsize;
+    const storage_row_update u = StorageRowUpdate(r);
     bool unusual = false;
-    const float* in = planes_.Row(planes_.in, r);
-    const float* out_m3 = planes_.Row(planes_.out, r);
-    // At most kMaxTracers: the set-up refuses more.
-    const int tracers = std::min(tracer_count, fq::kMaxTracers);
-    const float* mass[fq::kMaxTracers + 1] = {};
-    for (int t = 1; t <= tracers; ++t) mass[t] = planes_.Row(planes_.mass[static_cast<std::size_t>(t)], r);
-    ForWorkCells(r, [&](int c) {
-        float& S = inputs.surface_storage[r][c];
-        float& qin = inflow.grid[r][c];
-        float& qout = outflow.grid[r][c];
-        qin = in[c] * 1000.0f / area;
-        qout = out_m3[c] * 1000.0f / area;
-        for (int t = 1; t <= tracers; ++t) {
-            float& ct = tracer_records[t].storage_grid[r][c];
-            const float flux = mass[t][c];
-            tracer_records[t].flux_grid[r][c] = flux;
-            // The mass for now; the concentration once S is known.
-            ct = ct * S + flux / area - ct * qout;
-        }
-        S = S + qin - qout;
-        if (S < 0.0f) {
-            qout += S;
-            S = 0.0f;
-        }
-        for (int t = 1; t <= tracers; ++t) {
-            float& ct = tracer_records[t].storage_grid[r][c];
-            ct = S > 0.0f ? ct / S : 0.0f;
-            unusual = unusual || !std::isfinite(ct);
-        }
-        if (River(r, c)) {
-            inputs.directflow[r][c] += S;
-            for (int t = 1; t <= tracers; ++t) {
-                float& ct = tracer_records[t].storage_grid[r][c];
-                tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] += ct * S;
-                ct = 0.0f;
-            }
-            S = 0.0f;
-        } else {
-            inputs.directflow[r][c] = 0.0f;
-            for (int t = 1; t <= tracers; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
-        }
-        water_depth.grid[r][c] = S / 1000.0f;
-    });
+    ForWorkCells(r, [&](int c) { unusual = UpdateStorageCell(u, r, c) || unusual; });
     work_cells_.unusual[static_cast<std::size_t>(r)] = unusual ? 1 : 0;
+}
+
+surfaceroutingclass::storage_row_update surfaceroutingclass::StorageRowUpdate(int r) {
+    storage_row_update u;
+    u.area = cellsize * cellsize;
+    u.in = planes_.Row(planes_.in, r);
+    u.out = planes_.Row(planes_.out, r);
+    // At most kMaxTracers: the set-up refuses more.
+    u.tracers = std::min(tracer_count, fq::kMaxTracers);
+    for (int t = 1; t <= u.tracers; ++t) u.mass[t] = planes_.Row(planes_.mass[static_cast<std::size_t>(t)], r);
+    return u;
+}
+
+// True when a tracer's storage came out not finite.
+bool surfaceroutingclass::UpdateStorageCell(const storage_row_update& u, int r, int c) {
+    const float area = u.area;
+    const int tracers = u.tracers;
+    bool unusual = false;
+    float& S = inputs.surface_storage[r][c];
+    float& qin = inflow.grid[r][c];
+    float& qout = outflow.grid[r][c];
+    qin = u.in[c] * 1000.0f / area;
+    qout = u.out[c] * 1000.0f / area;
+    for (int t = 1; t <= tracers; ++t) {
+        float& ct = tracer_records[t].storage_grid[r][c];
+        const float flux = u.mass[t][c];
+        tracer_records[t].flux_grid[r][c] = flux;
+        // The mass for now; the concentration once S is known.
+        ct = ct * S + flux / area - ct * qout;
+    }
+    S = S + qin - qout;
+    if (S < 0.0f) {
+        qout += S;
+        S = 0.0f;
+    }
+    for (int t = 1; t <= tracers; ++t) {
+        float& ct = tracer_records[t].storage_grid[r][c];
+        ct = S > 0.0f ? ct / S : 0.0f;
+        unusual = unusual || !std::isfinite(ct);
+    }
+    if (River(r, c)) {
+        inputs.directflow[r][c] += S;
+        for (int t = 1; t <= tracers; ++t) {
+            float& ct = tracer_records[t].storage_grid[r][c];
+            tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] += ct * S;
+            ct = 0.0f;
+        }
+        S = 0.0f;
+    } else {
+        inputs.directflow[r][c] = 0.0f;
+        for (int t = 1; t <= tracers; ++t) tracer_grids[static_cast<std::size_t>(t)].conc_qd[r][c] = 0.0f;
+    }
+    water_depth.grid[r][c] = S / 1000.0f;
+    return unusual;
 }
 
 // A cell whose fluxes, storage and grids a later sub-step would leave as
