@@ -28,7 +28,9 @@ struct SettledCells : fqtest::SurfaceRoutingFixture {
     // column 10, two zones split at column 15, a valley wall that sends
     // water across the zone border; rain on a patch only, so that most
     // cells stay dry, and on a second patch on later steps.
-    run_bytes Run(bool skip, const std::string& flowpath, int steps) {
+    // overflow: on the third step a tracer concentration so high that its
+    // storage is no longer finite, after which every cell is worked on.
+    run_bytes Run(bool skip, const std::string& flowpath, int steps, bool overflow = false) {
         auto m = std::make_unique<surfrout_model>(24, 20, 2, [](int r, int c) {
             if (r == 24 && c == 20) return surfrout_model::kNodata;
             return c <= 15 ? 1.0f : 2.0f;
@@ -63,6 +65,7 @@ struct SettledCells : fqtest::SurfaceRoutingFixture {
                     directflow[r][c] = patch ? 2.0f + 0.5f * k : 0.0f;
                     interflow[r][c] = 0.1f;
                     cqd[r][c] = patch ? 3.0f + k : 0.0f;
+                    if (overflow && k == 2 && (r == 20 || r == 21) && c == 5) cqd[r][c] = 3.0e38f;
                 }
             sr->Step(24, 1 + k, 6, 2000);
             out.settled += sr->settled_cells_of_last_step;
@@ -105,6 +108,9 @@ TEST_F(SettledCells, LeavingThemOutChangesNoBit) {
             EXPECT_GT(skipped.settled, 6 * 200) << flowpath;
         }
     }
+    const run_bytes all = Run(false, "1", 6, true);
+    const run_bytes skipped = Run(true, "1", 6, true);
+    EXPECT_TRUE(all.bits == skipped.bits) << "with a storage that is not finite";
 }
 
 }  // namespace
