@@ -124,6 +124,9 @@ inline constexpr int kRoutingMissing = 60;
 // A file of results or notes (log, balance, detail, restart) cannot be
 // opened or written completely.
 inline constexpr int kResultFileFailed = 61;
+// The first travel-time interval of a subbasin holds no cell (the code of
+// the result files, as it always was).
+inline constexpr int kFirstTravelTimeEmpty = 61;
 // min_to_int_end is longer than the time step.
 inline constexpr int kIntervalEndTooLong = 63;
 // A cell size of 0 in the cell-size grids.

@@ -6,6 +6,7 @@
 
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
+#include "framework/travel_time_shares.h"
 #include "framework/capture_status.h"
 #include "framework/cell_zone.h"
 #include "framework/console_output.h"
@@ -293,39 +294,15 @@ void surfaceroutingclass::InitFlowTimeZones() {
 }
 
 void surfaceroutingclass::ShareFlowTimeZones() {
-    std::FILE* log = fq::OpenRunLog(*out);
-    const auto fail = [&](int code) {
-        fq::CloseRunLog(log, *out);
-        throw code;
-    };
-    if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
-    for (int z = 1; z <= number_of_zones; ++z) {
-        const int last = zoneFZT_QD.Intervals(z);
-        const int code = static_cast<int>(zone_table[z].zonenwert);
-        if (log != nullptr) std::fprintf(log, "TG\t%4d\t(%3d\tZonen):", code, last);
-        zone_record* qd0 = zoneFZT_QD.Entries(0, z);
-        double weight = 0.0;
-        for (int m = 1; m <= last; ++m) weight += qd0[m].n;
-        if (last <= 0 || !(weight > 0.0)) {
-            *out << "all cells in " << inputs.flow_times_file << ", subbasin " << code << " are NODATA!\n";
-            fail(6);
-        }
-        for (int m = 1; m <= last; ++m) {
-            const double share = qd0[m].n / weight;
-            for (int t = 0; t <= tracer_count; ++t)
-                for (travel_time_zones* q : {&zoneFZT_QD, &zoneFZT_QI}) {
-                    q->Entries(t, z)[m].rel = share;
-                    q->Entries(t, z)[m].zonenwert = m;
-                }
-            if (log != nullptr) std::fprintf(log, "\t%5.3f", share);
-            if (m == 1 && !(share > 0.0)) {
-                *out << "Error in flow-travel-time grid: the first time zone of subbasin " << z << " has no cells!\n";
-                fail(61);
-            }
-        }
-        if (log != nullptr) std::fputs("\n", log);
-    }
-    fq::CloseRunLog(log, *out);
+    std::vector<int> intervals(static_cast<std::size_t>(number_of_zones) + 1, 0);
+    for (int z = 1; z <= number_of_zones; ++z) intervals[static_cast<std::size_t>(z)] = zoneFZT_QD.Intervals(z);
+    fq::travel_time_share_setup s;
+    s.zones = zone_table;
+    s.count = number_of_zones;
+    s.tracers = tracer_count;
+    s.intervals = &intervals;
+    s.flow_times_file = inputs.flow_times_file;
+    fq::ShareTravelTimes(*out, zoneFZT_QD, zoneFZT_QI, s);
 }
 
 runoff_array surfaceroutingclass::GetQg() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/travel_time_shares.h"
 #include "framework/submodel_grids.h"
 #include "framework/grid_labels.h"
 #include "framework/capture_status.h"
@@ -148,40 +149,15 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
 }
 
 void unsatzonmodellklasse::ShareFlowTimeZones(const std::vector<int>& intervals) {
-    std::FILE* log = fq::OpenRunLog(*out);
-    const auto fail = [&](int code) {
-        fq::CloseRunLog(log, *out);
-        throw code;
-    };
-    if (log != nullptr) std::fputs("Fliesszeitverteilung:\n", log);
-    for (int i = 1; i <= number_of_zones; ++i) {
-        const int last = intervals[static_cast<std::size_t>(i)];
-        const int code = static_cast<int>(zone_table[i].zonenwert);
-        if (log != nullptr) std::fprintf(log, "TG\t%4d\t(%3d\tZonen):", code, last);
-        zone_record* qd0 = zoneFZT_QD.Entries(0, i);
-        float weight = 0.0f;
-        for (int m = 1; m <= last; ++m) weight += static_cast<float>(qd0[m].n);
-        if (last <= 0 || weight == 0.0f) {
-            *out << "all cells in " << flow_times_file_ << ", subbasin " << code << " are NODATA!\n";
-            fail(6);
-        }
-        for (int m = 1; m <= last; ++m) {
-            const double share = qd0[m].n / weight;
-            for (int t = 0; t <= tracer_count; ++t)
-                for (travel_time_zones* z : {&zoneFZT_QD, &zoneFZT_QI}) {
-                    z->Entries(t, i)[m].rel = share;
-                    z->Entries(t, i)[m].zonenwert = m;
-                }
-            if (log != nullptr) std::fprintf(log, "\t%5.3f", share);
-            if (m == 1 && !(share > 0.0)) {
-                *out << "Error in flow-travel-time grid: the first time zone of subbasin " << i << " has no cells!\n";
-                fail(61);
-            }
-            qd0[m].n = 0.0;
-        }
-        if (log != nullptr) std::fputs("\n", log);
-    }
-    fq::CloseRunLog(log, *out);
+    fq::travel_time_share_setup s;
+    s.zones = zone_table;
+    s.count = number_of_zones;
+    s.tracers = tracer_count;
+    s.intervals = &intervals;
+    s.flow_times_file = flow_times_file_;
+    s.float_sum = true;
+    s.clear_counts = true;
+    fq::ShareTravelTimes(*out, zoneFZT_QD, zoneFZT_QI, s);
 }
 
 void unsatzonmodellklasse::ReleaseTracers() {
