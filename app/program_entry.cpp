@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/modapuzr.h"
+#include "framework/error_codes.h"
 #include "app/signal_handlers.h"
 #include "app/working_folder_lock.h"
 
@@ -86,7 +87,7 @@ int RunControlFiles(int argc, char** argv) {
         // Not one of the model's own codes (e.g. memory exhausted inside
         // the standard library): report it as an unspecified failure.
         std::cout << "unexpected failure: " << e.what() << "\n";
-        return abort_with(103);
+        return abort_with(fq::kUnexpectedFailure);
     }
     std::cout << "exitcode " << exit_code << std::endl;
     std::cout << "o.k.\n\nthe end.\n";

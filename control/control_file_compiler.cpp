@@ -168,7 +168,7 @@ symbol_table read_definitions(std::ostream& log, std::FILE* f, const std::string
         warn_duplicates(log, symbols, s);
         symbols.push_back(std::move(s));
     }
-    if (std::ferror(f)) fail(log, "error reading ", path, 28);
+    if (std::ferror(f)) fail(log, "error reading ", path, fq::kControlFileNotOpened);
     return symbols;
 }
 
@@ -204,14 +204,14 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
     }
     fq::NoteInputFile(control_path, "the control file");
     file_handle in(control_path, "r");
-    if (in.get() == nullptr) fail(log, "error opening ", control_path, 28);
+    if (in.get() == nullptr) fail(log, "error opening ", control_path, fq::kControlFileNotOpened);
 
     const symbol_table symbols = read_definitions(log, in.get(), control_path);
 
-    if (std::fseek(in.get(), 0, SEEK_SET) != 0) fail(log, "error rewinding ", control_path, 28);
+    if (std::fseek(in.get(), 0, SEEK_SET) != 0) fail(log, "error rewinding ", control_path, fq::kControlFileNotOpened);
     std::clearerr(in.get());
     file_handle out(compiled_path, "w");
-    if (out.get() == nullptr) fail(log, "error opening ", compiled_path, 28);
+    if (out.get() == nullptr) fail(log, "error opening ", compiled_path, fq::kControlFileNotOpened);
 
     // Pass 2: the copy, without the definitions.
     std::string raw, line;
@@ -223,10 +223,10 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
         if ((line.size() > 1 && line[1] == '$') || IsDefinitionLine(line)) continue;
         std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
     }
-    if (std::ferror(in.get())) fail(log, "error reading ", control_path, 28);
+    if (std::ferror(in.get())) fail(log, "error reading ", control_path, fq::kControlFileNotOpened);
 
-    if (!in.close()) fail(log, "error closing ", control_path, 11);
-    if (!out.close()) fail(log, "error closing ", compiled_path, 11);
+    if (!in.close()) fail(log, "error closing ", control_path, fq::kCloseFailed);
+    if (!out.close()) fail(log, "error closing ", compiled_path, fq::kCloseFailed);
 }
 
 }  // namespace fq

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "framework/error_codes.h"
+
 namespace fq {
 
 void AddCouplingStatisticStep(statistics_entry& e) {
@@ -45,14 +47,14 @@ double column_value(statistics_entry& e, long j, coupling_code_kind kind, int st
 int WriteCouplingStatisticFile(const std::string& path, statistics_entry& e, coupling_code_kind kind, int steps,
                                int zones) {
     std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) return 26;
+    if (!file) return kGridFileNotOpenedForIo;
     file << CouplingStatisticHeader(e.name, zones) << "\n";
     if (e.values != nullptr && e.second_values != nullptr && e.zone_codes != nullptr) {
         for (long j = 1; j < e.column_count; ++j)
             file << static_cast<unsigned long>(e.zone_codes[j]) << "\t" << column_value(e, j, kind, steps) << "\n";
     }
     file.close();
-    return file.fail() ? 18 : 0;
+    return file.fail() ? kGridNotWrittenWhole : 0;
 }
 
 }  // namespace fq

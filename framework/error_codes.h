@@ -11,6 +11,9 @@ namespace fq {
 inline constexpr int kEntryUnreadableHere = 0;
 // Memory exhausted, or a table too large for memory.
 inline constexpr int kOutOfMemory = 1;
+// A zone statistics series that cannot be set up: no zone records, or a
+// code of the output list without a zone (the code of memory, as always).
+inline constexpr int kStatisticsNotSetUp = 1;
 // No control file named on the command line.
 inline constexpr int kNoControlFile = 2;
 // A zone, subbasin or region code outside its range, not whole, or 0 where
@@ -40,7 +43,8 @@ inline constexpr int kStatisticsFileIncomplete = 16;
 // A section or value of the control file is missing, refused or
 // inconsistent; or a file the run would write is one it reads.
 inline constexpr int kControlFileError = 17;
-// A grid could not be written completely.
+// A grid, or the coupling's statistics file, could not be written
+// completely.
 inline constexpr int kGridNotWrittenWhole = 18;
 // A grid file cannot be opened, read (or holds a value no run can use) or
 // closed.
@@ -51,7 +55,8 @@ inline constexpr int kGridFileNotClosed = 23;
 inline constexpr int kGridGeometryDiffers = 24;
 // A grid has a hole of nodata cells too large to fill.
 inline constexpr int kGridHoleTooLarge = 25;
-// A grid file cannot be opened for reading or writing.
+// A grid file, or the coupling's statistics file, cannot be opened for
+// reading or writing.
 inline constexpr int kGridFileNotOpenedForIo = 26;
 // A grid file cannot be closed (or take its name) after writing.
 inline constexpr int kGridFileNotClosedAfterWrite = 27;
@@ -103,7 +108,8 @@ inline constexpr int kStationFileNotOpened = 49;
 inline constexpr int kStationFileNotClosed = 50;
 // The start date is not in a station, grid-list or regression file.
 inline constexpr int kStartDateNotInFile = 51;
-// The dates of a regression file disagree with the station file's.
+// The dates of a regression file disagree with the station file's, or a
+// value of it is not a number.
 inline constexpr int kRegressionDatesDiffer = 52;
 // An interpolation method number outside 1 to 9.
 inline constexpr int kInterpolationMethodUnknown = 53;

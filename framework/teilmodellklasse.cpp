@@ -97,7 +97,8 @@ void teilmodellklasse::ReadSectionStart() {
         value << time_step;
         expected << "a time step of at least min_to_int_end, " << min_to_int_end << " minutes";
         fq::RefuseValue(*out, value.str(), expected.str(),
-                        ControlPlace("time interval for ", LineOfLastEntry(control_file, key_buffer)), 63);
+                        ControlPlace("time interval for ", LineOfLastEntry(control_file, key_buffer)),
+                        fq::kIntervalEndTooLong);
     }
     if (method != 0 && !fq::InBounds(time_step, kTimeStepRange)) {
         // Every fraction of a step divides by it, and the whole minutes of

@@ -28,7 +28,7 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
     zones = zone_records != nullptr ? *zone_records : nullptr;
     if (zones == nullptr) {
         fq::WriteLocked(*out, std::string("no zone records given for the statistics ").append(path).append("\n"));
-        status = 1;
+        status = fq::kStatisticsNotSetUp;
         return;
     }
     if (list == nullptr || list_count < 0) list_count = 0;
@@ -52,7 +52,7 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
                                             "zone exists for (")
                                     .append(std::to_string(wanted))
                                     .append(")\n"));
-                status = 1;
+                status = fq::kStatisticsNotSetUp;
                 return;
             }
             list_map[static_cast<std::size_t>(i)] = z;
@@ -78,11 +78,11 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
         carried_rel_cell_sum.assign(records, 0.0);
     } catch (const std::bad_alloc&) {
         fq::WriteLocked(*out, "no free memory in zonalstatistik::zonalstatistik \n");
-        status = 1;
+        status = fq::kOutOfMemory;
         return;
     } catch (const std::length_error&) {
         fq::WriteLocked(*out, "no free memory in zonalstatistik::zonalstatistik \n");
-        status = 1;
+        status = fq::kOutOfMemory;
         return;
     }
     for (int z = 0; z <= number_of_zones; ++z) zones[z].n = zones[z].sx = zones[z].RelCellSum = 0.0;

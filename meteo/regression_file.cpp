@@ -223,7 +223,7 @@ void regression_file::CheckParams(std::ostream& out, float nodata) const {
         if (text_form_) at.line = where_;
         at.name = (text_form_ ? std::string() : "record " + std::to_string(where_) + ", ") + kNames[k];
         RefuseValue(out, std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf"),
-                    bound ? "a number or an infinite bound" : "a finite number", at, 52);
+                    bound ? "a number or an infinite bound" : "a finite number", at, kRegressionDatesDiffer);
     }
 }
 
