@@ -213,8 +213,9 @@ private:
     float Finish(float v, int row, int col, double x, double y) const;
     void TakeStationRecords();
     // Every such cell with the report flag set, otherwise the first one only.
-    void ReportNoStation(const char* prefix, double x, double y) const;
+    void ReportNoStation(std::string& note, const char* prefix, double x, double y) const;
     mutable std::atomic<bool> no_station_reported_{false};
+    std::vector<std::string> row_notes_;  // per row 1..nrows, of the step in progress
     // The section in its parts: the station file lines, and with SzenUse 1
     // the scenario's method and its grid names or its point rows.
     void ReadSection();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/example_copy.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -63,6 +64,39 @@ TEST(RunEnd, ARadiusWithoutStationsIsNotedOncePerVariable) {
     EXPECT_EQ(Count(r.output, " no station within the specified search radius!\n"), 1u) << r.output;
     EXPECT_NE(r.output.find("precipitation: further cells without a station in the radius are not reported\n"),
               std::string::npos);
+}
+
+// The notes of cells without a station come in the order of the cells,
+// whatever the number of threads: every cell's with the report flag on,
+// the first cell's only with it off. A radius of 3.5 km leaves a few
+// corners of the demo basin without a station.
+TEST(RunEnd, TheCellsWithoutAStationAreNotedInTheirOrderOnAnyNumberOfThreads) {
+    for (const char* flag : {"0", "1"}) {
+        SCOPED_TRACE(std::string("report flag ") + flag);
+        std::string notes[2];
+        for (int i = 0; i < 2; ++i) {
+            const fqtest::ExampleCopy example("demo", "demo.cntrl");
+            ASSERT_TRUE(example.Replace("demo.cntrl", "0 report missing stations",
+                                        std::string(flag) + " report missing stations"));
+            ASSERT_TRUE(example.Replace("demo.cntrl",
+                                        "precipitation.stat 4024 statistics file and code\n"
+                                        "9999 nodata: values below -9999 are missing\n2 idw weight\n"
+                                        "0.5 fraction of idw (method 3)\n20000 maximum distance in m",
+                                        "precipitation.stat 4024 statistics file and code\n"
+                                        "9999 nodata: values below -9999 are missing\n2 idw weight\n"
+                                        "0.5 fraction of idw (method 3)\n3500 maximum distance in m"));
+            const fqtest::ProgramResult r = fqtest::RunCommand("cd '" + example.dir.path().string() +
+                                                               "' && OMP_NUM_THREADS=" + (i == 0 ? "1" : "8") +
+                                                               " '" DARUDIZI_PATH "' demo.cntrl");
+            ASSERT_EQ(r.status, 0) << r.output;
+            std::istringstream lines(r.output);
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("no station within the specified search radius") != std::string::npos)
+                    notes[i] += line + "\n";
+        }
+        EXPECT_GT(Count(notes[0], "\n"), std::string(flag) == "1" ? 100u : 0u);
+        EXPECT_EQ(notes[1], notes[0]);
+    }
 }
 
 // A balance file that loses rows (a full disk) fails the run with 61
