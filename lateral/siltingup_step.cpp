@@ -2,6 +2,7 @@
 // then the statistics and the grids.
 #include "control/landuse_calendar.h"
 #include "control/landuse_class.h"
+#include "framework/cell_zone.h"
 #include "framework/grid_labels.h"
 #include "framework/grid_view.h"
 #include "framework/parallel_rows.h"
@@ -72,7 +73,7 @@ void siltingupclass::StepRow(int r, int julian_day, std::ostream& row_out) {
         in.soil = soil_constants[static_cast<std::size_t>(inputs.soil_types[r][c])];
         in.tilled = count > 0;
         in.days_since_tillage = fq::DaysSinceTillage(julian_day, count, list);
-        in.min_rain_pause = ParA[static_cast<std::size_t>(zone_code_index[static_cast<int>(zone[c])])];
+        in.min_rain_pause = ParA[static_cast<std::size_t>(fq::ZoneOf(zone_code_index, reference_grid, r, c))];
         fq::siltingup_cell_state st{rain_pause[c], energy[c]};
 
         const fq::siltingup_cell_result res = fq::StepSiltingUpCell(in, st);
@@ -118,7 +119,7 @@ void siltingupclass::AddTracerStatistics(const fq::grid_domain& domain) {
         fq::ParallelForEachDomainCellInBlocks(domain, blocks, [&](int b, int r, int c) {
             const double g = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
             const double q = runoff[r][c];
-            s.AddSumsToBlock(b, zone_code_index[static_cast<int>(reference_grid[r][c])], q, outflow[r][c] * g * q, q * g);
+            s.AddSumsToBlock(b, fq::ZoneOf(zone_code_index, reference_grid, r, c), q, outflow[r][c] * g * q, q * g);
         });
         s.AddBlocks();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/landuse_class.h"
+#include "framework/cell_zone.h"
 #include "framework/parallel_rows.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
@@ -228,7 +229,7 @@ void schneemodellklasse::GatherTracerStatistics() {
     fq::ParallelForEachDomainCellInBlocks(
         fq::DomainOf(fq::grid_view{reference_grid, nrows, ncols, nodata}, row_extents), blocks, [&](int b, int r, int c) {
             if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) return;
-            const int z = zone_code_index[static_cast<int>(reference_grid[r][c])];
+            const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
             const double w = cell_weights != nullptr ? cell_weights[r][c] : 1.0;
             const double s = own.solid[r][c] + own.liquid[r][c];
             for (int j = 1; j <= tracer_count; ++j) {
