@@ -16,6 +16,10 @@ namespace {
 
 constexpr float kTolerance = 0.005f;  // of the Manning velocity iteration [m/s]
 constexpr int kIterations = 50;       // at most, per velocity and per exchange
+// The numbers "memory allocation error <n>" names the arrays by: the
+// per-class ones from the first on, then the storage cascade's.
+constexpr int kFirstClassArray = 1017;
+constexpr int kQausArray = 1030, kQvzuqArray = 1031, kLastPositionArray = 1032;
 
 float Positive(float value, float fallback) { return value > 0.0f ? value : fallback; }
 
@@ -76,10 +80,10 @@ class_flow ShareDischarge(const channel_geometry& g, float Q, float& velocity) {
 }
 
 // The per-class arrays of a table of n_classes + 1 classes; a failed
-// allocation names the array by its number, from 1017 on.
+// allocation names the array by its number, from kFirstClassArray on.
 void AllocateClasses(wq_table& w, std::ostream& os) {
     const auto n = static_cast<std::size_t>(w.n_classes) + 2;
-    int number = 1017;
+    int number = kFirstClassArray;
     try {
         for (std::vector<float>* a : {&w.q, &w.q_mm, &w.Q, &w.v, &w.vm, &w.vf, &w.t, &w.Rm, &w.Rf, &w.dm, &w.df})
             Allocate(*a, n, number++);
@@ -160,9 +164,9 @@ void SplitIntoSubchannels(wq_table& w, int nsub, float dt, std::ostream& os, con
 
     try {
         w.qaus_stride = nsub + 2;
-        Allocate(w.Qaus, static_cast<std::size_t>(L + 2) * static_cast<std::size_t>(w.qaus_stride), 1030);
-        Allocate(w.qvzuq, static_cast<std::size_t>(L) + 1, 1031);
-        Allocate(w.last_position, static_cast<std::size_t>(L) + 1, 1032);
+        Allocate(w.Qaus, static_cast<std::size_t>(L + 2) * static_cast<std::size_t>(w.qaus_stride), kQausArray);
+        Allocate(w.qvzuq, static_cast<std::size_t>(L) + 1, kQvzuqArray);
+        Allocate(w.last_position, static_cast<std::size_t>(L) + 1, kLastPositionArray);
     } catch (int code) {
         os << "memory allocation error " << code << " \n";
         throw fq::kOutOfMemory;
