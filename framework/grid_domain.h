@@ -23,6 +23,10 @@ inline bool InDomain(const float* const* reference, int r, int c, float nodata) 
 inline bool IsDataCell(const float* const* reference, int r, int c, float nodata) {
     return reference[r][c] != nodata;
 }
+// The same two rules on one row of the reference grid, for loops that hold
+// the row.
+inline bool InDomain(const float* reference_row, int c, float nodata) { return reference_row[c] > nodata; }
+inline bool IsDataCell(const float* reference_row, int c, float nodata) { return reference_row[c] != nodata; }
 
 // Which of the two tests above a grid_domain applies to its reference grid.
 enum class domain_rule { above_nodata, not_nodata };
