@@ -501,7 +501,7 @@ void unsatzonmodellklasse::SetGlacierFlags() {
     if (grids.ice_firn == nullptr) return;
     glacier_subbasins.assign(static_cast<std::size_t>(number_of_zones) + 1, 0);
     fq::ForEachDomainCell(Domain(), [&](int r, int c) {
-        if (subbasin_grid_[r][c] > nodata && grids.ice_firn[r][c] > nodata)
+        if (fq::InDomain(subbasin_grid_, r, c, nodata) && grids.ice_firn[r][c] > nodata)
             glacier_subbasins[static_cast<std::size_t>(SubbasinOf(r, c))] = 1;
     });
 }
