@@ -8,6 +8,8 @@
 
 #include "framework/free_grid_entry.h"
 #include "framework/modelobject.h"
+#include "framework/registered_grid_check.h"
+#include "framework/value_checks.h"
 
 namespace fq {
 
@@ -38,6 +40,28 @@ public:
         grids_.push_back(g);
         Register(m, index, g, label, file_name, write_code, entry);
         return g;
+    }
+
+    // As Adopt for a state grid of a previous run, read from file_name: the
+    // entry is taken first, so that a full table is reported before the file
+    // is read; then every cell where needed(r, c) holds must lie within
+    // bounds. A refused cell frees the grid and throws kGridValueRefused.
+    template <class Needed, class FullTable>
+    float** ReadAndAdopt(modelobject& m, const std::string& label, const std::string& file_name, int write_code,
+                         Needed&& needed, const value_bounds& bounds, const FullTable& full, int* entry = nullptr) {
+        TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        float** g = nullptr;
+        m.ReadGrid(file_name, &g, 1, true, true);
+        value_place p;
+        p.file = file_name;
+        p.name = label;
+        try {
+            CheckGridCells(*m.out, g, m.nrows, m.ncols, m.nodata, needed, bounds, p, kGridValueRefused);
+        } catch (int) {
+            m.FreeMatrix(g, 1, m.nrows, 1, m.ncols);
+            throw;
+        }
+        return Adopt(m, g, label, file_name, write_code, full, entry);
     }
 
     // Unregisters the entries that hold one of the grids, then frees them;

@@ -114,26 +114,13 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
 void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string& label, const std::string& file,
                                         int write_code, bool read) {
     if (read) {
-        // A full table is reported before the file is read.
-        fq::TakeFreeGridEntry(*out, gridinfo, owned_.next_entry, fq::kNoFreeGridGerman);
-        ReadGrid(file, &g.grid, 1, true, true);
         // The water held on the leaves of a previous run.
-        fq::value_place p;
-        p.file = file;
-        p.name = label;
-        try {
-            fq::CheckGridCells(
-                *out, g.grid, nrows, ncols, nodata,
-                [&](long r, long c) {
-                    return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
-                },
-                fq::kNonNegative, p, fq::kGridValueRefused);
-        } catch (int) {
-            FreeMatrix(g.grid, 1, nrows, 1, ncols);
-            g.grid = nullptr;
-            throw;
-        }
-        owned_.Adopt(*this, g.grid, label, file, write_code, fq::kNoFreeGridGerman, &g.index);
+        g.grid = owned_.ReadAndAdopt(
+            *this, label, file, write_code,
+            [&](long r, long c) {
+                return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+            },
+            fq::kNonNegative, fq::kNoFreeGridGerman, &g.index);
     } else {
         g.grid = owned_.Own(
             *this, label, file, write_code,

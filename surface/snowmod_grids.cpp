@@ -15,30 +15,18 @@ float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_li
     int index = 0;
     float** g = nullptr;
     if (read) {
-        // A full table is reported before the file is read.
-        fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
-        ReadGrid(line.file, &g, 1, true, true);
         // The storages of a previous run hold water, and the snow age is
         // days since the last snowfall (a negative one lifts the albedo
         // above 1); the other state grids (days, rates) any finite number.
         const bool non_negative = label == fq::labels::kSnowStorageSolid || label == fq::labels::kSnowStorageLiquid ||
                                   label == fq::labels::kSnowStorageTotal || label == fq::labels::kSnowAge;
-        fq::value_place p;
-        p.file = line.file;
-        p.name = label;
-        try {
-            fq::CheckGridCells(
-                *out, g, nrows, ncols, nodata,
-                [&](long r, long c) {
-                    return c >= row_extents[r].first && c <= row_extents[r].last &&
-                           fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
-                },
-                non_negative ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
-        } catch (int) {
-            FreeMatrix(g, 1, nrows, 1, ncols);
-            throw;
-        }
-        owned_.Adopt(*this, g, label, line.file, line.write_code, fq::kNoFreeGridGerman, &index);
+        g = owned_.ReadAndAdopt(
+            *this, label, line.file, line.write_code,
+            [&](long r, long c) {
+                return c >= row_extents[r].first && c <= row_extents[r].last &&
+                       fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+            },
+            non_negative ? fq::kNonNegative : fq::kAnyFinite, fq::kNoFreeGridGerman, &index);
     } else {
         g = owned_.Own(
             *this, label, line.file, line.write_code,
