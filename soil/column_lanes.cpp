@@ -276,10 +276,10 @@ FQ_LANES void column_lanes::RiverExchanges(unsigned active) {
         Put(a_.river_inflow[k].v, lanes, Set(0.0));
         Put(a_.exfiltration[k].v, lanes, Set(0.0));
     }
-    if (set.lake_flag != 0 && set.lake_flag != 1) return;
+    if (set.lake_flag != kLakesOff && set.lake_flag != kPondedLakes) return;
     ForLanes(active, [&](int l) {
         const soil_column& c = *columns_[l];
-        if (set.lake_flag == 1 && c.lake_cell && c.pond >= 1.0) return;
+        if (set.lake_flag == kPondedLakes && c.lake_cell && c.pond >= 1.0) return;
         if (!(c.river.depth > 0.0 && c.river.width > 0.0)) return;
         RiverExchangeOf(l);
     });

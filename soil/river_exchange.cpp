@@ -105,8 +105,8 @@ void Reinfiltrate(soil_column& c, const soil_type_constants& s, const column_set
 void RiverExchange(soil_column& c, const soil_type_constants& s, const column_settings& set) {
     if (set.surface_water_interaction < 1) return;
     for (int k = 1; k <= c.n; ++k) c.river_inflow_per_layer[k] = c.exfiltration_per_layer[k] = 0.0;
-    if (set.lake_flag == 1 && c.lake_cell && c.pond >= 1.0) return;
-    if (set.lake_flag != 0 && set.lake_flag != 1) return;
+    if (set.lake_flag == kPondedLakes && c.lake_cell && c.pond >= 1.0) return;
+    if (set.lake_flag != kLakesOff && set.lake_flag != kPondedLakes) return;
     if (!(c.river.depth > 0.0 && c.river.width > 0.0)) return;
     const int kr = BedLayer(s, c.river.depth);
     const double e = c.g[0] - c.river.depth;

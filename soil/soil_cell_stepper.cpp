@@ -196,7 +196,8 @@ void soil_cell_stepper::SetUpSubstep() {
     }
     c.input_rate = input / c.F;
     double macropore = 0.0;
-    if (set.column.lake_flag == 0 || (set.column.lake_flag == 1 && (!c.lake_cell || c.pond < 1.0))) {
+    if (set.column.lake_flag == kLakesOff ||
+        (set.column.lake_flag == kPondedLakes && (!c.lake_cell || c.pond < 1.0))) {
         // The water at the surface that level 0's substance belongs to.
         const double surface_mm = input + snow_runoff;
         macropore = MacroporeInfiltration(macro_, c.input_rate, c.theta.data(), c.macropore_per_layer.data(),

@@ -43,6 +43,14 @@ struct soil_type_constants {
 
 soil_type_constants MakeSoilTypeConstants(const soil_class& s, int n);
 
+// The lake method, line 1 of "[lake_model]" (a read int). Any other value
+// models lakes and lets no cell exchange with the river or take macropore
+// infiltration.
+inline constexpr int kLakesOff = 0;  // lake cells are land
+// Lake cells holding a pond of 1 mm or more neither exchange with the river
+// nor take macropore infiltration.
+inline constexpr int kPondedLakes = 1;
+
 // Settings of the model that every column shares.
 struct column_settings {
     bool groundwater_model = false;
@@ -51,7 +59,7 @@ struct column_settings {
     bool drains = false;
     double k_sat_clay = 0.0;
     double cellsize = 1.0;
-    int lake_flag = 0;  // 1: lake cells with a pond do not exchange; above 1: no cell does
+    int lake_flag = kLakesOff;  // the lake method, see kLakesOff
 };
 
 // A cell's river reach and the share of it that the cell has taken.

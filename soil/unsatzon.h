@@ -276,7 +276,7 @@ public:
     // 1 when the groundwater model is on; set by the driver before
     // SetupTracers.
     int groundwater_switch = 0;
-    int lake_flag = 0;
+    int lake_flag = fq::kLakesOff;  // the lake method (fq::kLakesOff, fq::kPondedLakes, ...)
     int lake_init_method = 0;
 
     std::vector<char> glacier_subbasins;  // per subbasin 0..N; empty without "ice_firn"

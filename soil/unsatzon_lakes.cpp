@@ -13,7 +13,7 @@ const char* const kRule = "\n\n=======================================\n";
 
 void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
     if (method == 0) return;
-    lake_flag = 0;
+    lake_flag = fq::kLakesOff;
     grids.lake_codes = fq::OptionalGrid(*this, fq::labels::kLakeCodes);
     if (grids.lake_codes == nullptr) {
         *out << "WARNING --> no LAKE-grid was found in " << object_name << "\n"
@@ -27,14 +27,15 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
     }
     FindSection(section_key, true);
     ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
-    if (lake_flag != 0 && pond != 1) {
+    if (lake_flag != fq::kLakesOff && pond != 1) {
         *out << kRule << "!!!! ERROR !!!! \n\n"
              << "Error in initialization method for " << section_key << ".\n"
              << "pond_use must be set in " << object_name << "\n"
              << "for using the " << section_key << "\n\n=======================================\n\n";
         throw fq::kLakesWithoutPonds;
     }
-    if (lake_flag != 0) ReadValue(control_file, lake_init_method, "initialization method for ", line_buffer);
+    if (lake_flag != fq::kLakesOff)
+        ReadValue(control_file, lake_init_method, "initialization method for ", line_buffer);
     std::FILE* f = control_file;
     control_file = nullptr;
     if (std::fclose(f) != 0) {
@@ -42,7 +43,7 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section_key) {
              << "\n";
         throw fq::kCloseFailed;
     }
-    if (lake_flag != 0) SetLakeCells(lake_init_method, section_key);
+    if (lake_flag != fq::kLakesOff) SetLakeCells(lake_init_method, section_key);
 }
 
 void unsatzonmodellklasse::SetLakeCells(int m, const std::string& section_key) {

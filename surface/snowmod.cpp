@@ -207,7 +207,7 @@ void schneemodellklasse::InitLakeModel(const std::string& section_key) {
     fq::control_file_session file(*this, control_file_path, {"error opening ", "error closing ", "\n"}, "rt");
     FindSection(section_key, true);
     ReadValue(control_file, lake_flag, "flow control parameter for ", line_buffer);
-    if (lake_flag != 0) {
+    if (lake_flag != kLakesOff) {
         grids.lake_codes = fq::RequiredGrid(*this, fq::labels::kLakeCodes);
         grids.ponding = fq::PondingGridForLakes(*this);
     }

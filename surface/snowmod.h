@@ -174,7 +174,11 @@ public:
     snow_own_grids own;
     snow_shared_grids grids;
     glacier_state glacier;
-    int lake_flag = 0;
+    // The lake method, line 1 of "[lake_model]" (a read int): with any value
+    // but kLakesOff a lake cell holding ponded water takes all precipitation
+    // as rain.
+    static constexpr int kLakesOff = 0;  // lake cells are land
+    int lake_flag = kLakesOff;
     int landuse_layers = 1;
     float rmf_mean = 0.0f, rmf_amplitude = 0.0f;
     float radiation_melt_factor = 0.0f;  // of the step
@@ -205,7 +209,7 @@ private:
     void GatherTracerStatistics();
     void StepGlacierZones(long year, long month, long day, long hour);
     bool OpenWater(int r, int c) const {
-        return lake_flag != 0 && grids.lake_codes != nullptr && grids.ponding != nullptr &&
+        return lake_flag != kLakesOff && grids.lake_codes != nullptr && grids.ponding != nullptr &&
                grids.lake_codes[r][c] > 0.0f && grids.ponding[r][c] > 0.0f;
     }
 
