@@ -19,7 +19,7 @@ green_ampt_result InfiltrationExcessGreenAmpt(const green_ampt_input& in, double
     // The wetting front runs through the top layer: its saturation and its
     // conductivity.
     const moisture_column column{in.dz, in.theta_sat, in.theta, in.n, in.nodata};
-    const float relative = SoilMoistureInDepthRange(0.0f, static_cast<float>(D), column, 2);
+    const float relative = SoilMoistureInDepthRange(0.0f, static_cast<float>(D), column, kMoistureRelative);
     // A table at the surface leaves nothing to fill.
     double S = relative == in.nodata ? 0.0 : (1.0 - relative) * in.theta_sat[1];
     S = std::max(S, 0.0);

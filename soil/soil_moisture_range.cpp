@@ -32,7 +32,7 @@ float SoilMoistureInDepthRange(float top, float bottom, const moisture_column& c
         const double lower = upper + dz[k];
         if (lo > upper + 1e-8 && hi < lower) return static_cast<float>(theta[k] / sat[k]);
         const double overlap = std::min(hi, lower) - std::max(lo, upper);
-        if (overlap > 0.0) sum += mode == 1 ? theta[k] * overlap : theta[k] / sat[k] * overlap / (hi - lo);
+        if (overlap > 0.0) sum += mode == kMoistureWater ? theta[k] * overlap : theta[k] / sat[k] * overlap / (hi - lo);
         upper = lower;
     }
     return static_cast<float>(sum);
@@ -40,8 +40,8 @@ float SoilMoistureInDepthRange(float top, float bottom, const moisture_column& c
 
 root_zone_moisture RootZoneAndProfileMoisture(float root_depth, const moisture_column& c) {
     const auto apart = [&] {
-        return root_zone_moisture{SoilMoistureInDepthRange(0.0f, root_depth, c, 2),
-                                  SoilMoistureInDepthRange(0.0f, 9999.0f, c, 1)};
+        return root_zone_moisture{SoilMoistureInDepthRange(0.0f, root_depth, c, kMoistureRelative),
+                                  SoilMoistureInDepthRange(0.0f, 9999.0f, c, kMoistureWater)};
     };
     const double profile = Profile(c);
     const double lo = 0.0;

@@ -13,16 +13,21 @@ struct moisture_column {
     double profile = -1.0;
 };
 
-// mode 1: the water [m] between top and bottom [m below the surface]; any
-// other mode the relative moisture θ/θsat averaged over the interval by
-// thickness. A bottom of 9999 asks for the whole profile; a bottom at or
+// The modes of SoilMoistureInDepthRange (an int: any mode but
+// kMoistureWater gives the relative moisture).
+inline constexpr int kMoistureWater = 1;     // the water [m] between the two depths
+inline constexpr int kMoistureRelative = 2;  // θ/θsat averaged over the interval by thickness
+
+// kMoistureWater: the water [m] between top and bottom [m below the
+// surface]; any other mode the relative moisture θ/θsat averaged over the
+// interval by thickness. A bottom of 9999 asks for the whole profile; a bottom at or
 // above the surface or a top above it gives nodata. An interval inside one
 // layer gives that layer's θ/θsat in every mode.
 float SoilMoistureInDepthRange(float top, float bottom, const moisture_column& c, int mode);
 
 struct root_zone_moisture {
-    float relative = 0.0f;  // θ/θsat of the root zone: mode 2 from 0 to the root depth
-    float water = 0.0f;     // [m] of the whole profile: mode 1 from 0 to 9999
+    float relative = 0.0f;  // θ/θsat of the root zone: kMoistureRelative from 0 to the root depth
+    float water = 0.0f;     // [m] of the whole profile: kMoistureWater from 0 to 9999
 };
 
 // Both in one walk down the layers, equal to the two calls above.

@@ -417,7 +417,8 @@ void unsatzonmodellklasse::ComputeIrrigationGrids() {
     fq::ForEachDomainCell(Domain(), [&](int r, int c) {
         const int type = static_cast<int>(grids.soil_types[r][c]);
         const soil_class& s = soil_table[type];
-        const float sb = SoilMoistureInDepthRange(0.0f, root_depth[r][c], type, stacks.theta[r][c], 2);
+        const float sb =
+            SoilMoistureInDepthRange(0.0f, root_depth[r][c], type, stacks.theta[r][c], fq::kMoistureRelative);
         grids.sb_1[r][c] = sb;
         grids.mean_theta_in_root_zone[r][c] = static_cast<float>(s.SuctionFromTheta(1, sb));
     });
