@@ -196,6 +196,9 @@ public:
     double equation_of_time_table[14] = {11.3, -3.2, -13.6, -12.6, -4.2, 2.8, 2.5,
                                          -3.5, -6.3, -0.3,  10,    16.4, 11.3, -3.2};
     float** reference_grid = nullptr;  // gridinfo entry 1, the zone grid
+    // Vegetation layers of the land use (fq::VegetationLayers), set by the
+    // submodels that work per layer; 1 for the others.
+    int vegetation_layers = 1;
     float local_time_shift = 0.0f;
 
 private:

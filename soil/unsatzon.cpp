@@ -38,8 +38,8 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& status, std::ostream& os, statis
 
 void unsatzonmodellklasse::BuildActive() {
     fpe_flag = 0;
-    nveg = fq::VegetationLayers(multilayer_table);
-    const std::size_t layers_of_vegetation = static_cast<std::size_t>(nveg) + 1;
+    vegetation_layers = fq::VegetationLayers(multilayer_table);
+    const std::size_t layers_of_vegetation = static_cast<std::size_t>(vegetation_layers) + 1;
     for (std::vector<float**>* list :
          {&vegetation.landuse, &vegetation.root_depth, &vegetation.pot_transpiration, &vegetation.real_transpiration,
           &vegetation.coverage, &vegetation.potential_evaporation, &vegetation.real_evaporation})

@@ -292,7 +292,6 @@ public:
 
     soil_grid_refs grids;
     vegetation_layer_grids vegetation;
-    int nveg = 1;
 
     double k_sat_clay = 0.0;
     double ini_gw_level = 0.0;

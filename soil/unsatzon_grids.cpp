@@ -59,13 +59,13 @@ const std::string& unsatzonmodellklasse::FileOf(float** grid) const {
 void unsatzonmodellklasse::LookUpGrids() {
     elevation = gridinfo[2].grid;
     if (elevation == nullptr) GetGridIndex(fq::labels::kElevationModel);
-    for (int l = 1; l <= nveg; ++l) {
+    for (int l = 1; l <= vegetation_layers; ++l) {
         const auto at = static_cast<std::size_t>(l);
         vegetation.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, l));
         vegetation.root_depth[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRootDepth, l));
         vegetation.coverage[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, l));
     }
-    for (int l = 0; l <= nveg; ++l) {
+    for (int l = 0; l <= vegetation_layers; ++l) {
         const auto at = static_cast<std::size_t>(l);
         vegetation.pot_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, l));
         vegetation.real_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, l));

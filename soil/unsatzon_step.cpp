@@ -64,7 +64,7 @@ fq::step_settings unsatzonmodellklasse::StepSettings() const {
 
 void unsatzonmodellklasse::CheckLanduseCodes() {
     const int entries = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
-    for (int l = 1; l <= nveg; ++l) {
+    for (int l = 1; l <= vegetation_layers; ++l) {
         float** g = vegetation.landuse[static_cast<std::size_t>(l)];
         fq::ForEachDomainCell(Domain(), [&](int r, int c) {
             if (g[r][c] == nodata) return;
@@ -96,7 +96,7 @@ void unsatzonmodellklasse::PrepareColumns() {
     const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
     const int types = static_cast<int>(soil_constants_.size()) - 1;
     while (row_workers_.size() < threads)
-        row_workers_.push_back(std::make_unique<row_worker>(layers, nveg, types, ncols + 1));
+        row_workers_.push_back(std::make_unique<row_worker>(layers, vegetation_layers, types, ncols + 1));
     PrepareCellTracers();
 }
 
@@ -188,7 +188,7 @@ void unsatzonmodellklasse::SingleGridRows(int r, std::vector<const float*>& rows
                       grids.capillar_uprise, grids.infiltration_excess, grids.total_infiltration, grids.sb_1,
                       grids.sb_2, grids.root, grids.mean_theta_in_root_zone, subbasin_grid_})
         add(g);
-    for (int j = 0; j <= nveg; ++j) {
+    for (int j = 0; j <= vegetation_layers; ++j) {
         const auto at = static_cast<std::size_t>(j);
         add(vegetation.pot_transpiration[at]);
         add(vegetation.real_transpiration[at]);
@@ -229,8 +229,8 @@ void unsatzonmodellklasse::FillCell(int r, int c, fq::soil_cell_lane& lane, std:
     in.tan_beta = grids.tangens_beta[r][c];
     in.drainage_level = grids.drainage_level != nullptr ? static_cast<int>(grids.drainage_level[r][c]) : -1;
     in.drain_spacing = grids.drainage_distance != nullptr ? grids.drainage_distance[r][c] : 0.0f;
-    for (int j = 0; j <= nveg; ++j) in.pot_transpiration[j] = vegetation.pot_transpiration[j][r][c];
-    for (int j = 1; j <= nveg; ++j) {
+    for (int j = 0; j <= vegetation_layers; ++j) in.pot_transpiration[j] = vegetation.pot_transpiration[j][r][c];
+    for (int j = 1; j <= vegetation_layers; ++j) {
         const auto at = static_cast<std::size_t>(j);
         fq::vegetation_input& v = in.vegetation[at];
         const float code = vegetation.landuse[at][r][c];
@@ -281,7 +281,7 @@ void unsatzonmodellklasse::StoreCell(int r, int c, fq::soil_cell_lane& lane, con
     grids.total_infiltration[r][c] = res.total_infiltration;
     if (grids.number_of_substeps != nullptr) grids.number_of_substeps[r][c] = static_cast<float>(res.substeps);
     const float* transpiration = lane.transpiration.data();
-    for (int j = 0; j <= nveg; ++j) vegetation.real_transpiration[j][r][c] += transpiration[j];
+    for (int j = 0; j <= vegetation_layers; ++j) vegetation.real_transpiration[j][r][c] += transpiration[j];
     vegetation.real_evaporation[0][r][c] += res.real_evaporation;
     grids.sb_1[r][c] = res.sb_1;
     grids.mean_theta_in_root_zone[r][c] = res.mean_theta;

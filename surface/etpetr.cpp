@@ -48,7 +48,7 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& status, std::ostream& os
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        L = fq::VegetationLayers(multilayer_table);
+        vegetation_layers = fq::VegetationLayers(multilayer_table);
         ReadSection();
         CheckCoefficients();
         fq::CloseControlFile(*this, control_file_path, {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
@@ -74,11 +74,11 @@ void verdunstungsmodellklasse::ReadSection() {
              << " is none of 1 (Penman-Monteith), 2 (Hamon), 3 (Wendling) or 4 (Haude)\n";
         throw fq::kMethodNotPossible;
     }
-    if (s.method > et_method::kPenmanMonteith && L != 1) {
+    if (s.method > et_method::kPenmanMonteith && vegetation_layers != 1) {
         *out << kErrorHead
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
                 "Vegetation. Actual parameters: method: "
-             << s.method << ", number of layers: " << L << kErrorRule;
+             << s.method << ", number of layers: " << vegetation_layers << kErrorRule;
         throw fq::kMethodNotPossible;
     }
     if (s.method > et_method::kPenmanMonteith && time_step < 1440.0f) {

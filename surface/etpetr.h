@@ -95,7 +95,7 @@ struct et_shared_grids {
     float** ponding = nullptr;
 };
 
-// Per vegetation layer 0..L; the land-use parameter grids hold layers 1..L
+// Per vegetation layer 0..L (L = vegetation_layers); the land-use parameter grids hold layers 1..L
 // (landuse[0] is "landuse" when there are several layers).
 struct et_layer_grids {
     std::vector<float**> pot_transpiration, real_transpiration, pot_interception;
@@ -209,7 +209,6 @@ public:
     et_statistics statistics;
     std::vector<et_day_record> day_records;  // zones 1..N
     std::string storage_file_name_;
-    int L = 1;                               // vegetation layers
     int day_of_year = 0;
     float amplitude_of_day = 0.0f;
     float day_share_variation = 0.0f;

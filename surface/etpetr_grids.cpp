@@ -46,7 +46,7 @@ std::string MissingVariableHint(int method, const std::string& names) {
 void verdunstungsmodellklasse::LookUpGrids() {
     LookUpMeteoGrids();
     const int m = section.method;
-    const auto n = static_cast<std::size_t>(L) + 1;
+    const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
     for (std::vector<float**>* list :
          {&layers.landuse, &layers.root_depth, &layers.leaf_area_index, &layers.coverage, &layers.canopy_resistance,
           &layers.intercep_resistance, &layers.roughness})
@@ -54,8 +54,8 @@ void verdunstungsmodellklasse::LookUpGrids() {
     if (m == et_method::kPenmanMonteith) {
         grids.elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
         grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
-        if (L > 1) layers.landuse[0] = fq::RequiredGrid(*this, fq::labels::kLanduse);
-        for (int i = 1; i <= L; ++i) {
+        if (vegetation_layers > 1) layers.landuse[0] = fq::RequiredGrid(*this, fq::labels::kLanduse);
+        for (int i = 1; i <= vegetation_layers; ++i) {
             const auto at = static_cast<std::size_t>(i);
             layers.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, i));
             layers.leaf_area_index[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLeafAreaIndex, i));
@@ -143,7 +143,7 @@ float** verdunstungsmodellklasse::OwnGrid(const std::string& label, const std::s
 }
 
 void verdunstungsmodellklasse::RegisterGrids() {
-    const auto n = static_cast<std::size_t>(L) + 1;
+    const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
     layers.pot_transpiration.assign(n, nullptr);
     layers.real_transpiration.assign(n, nullptr);
     layers.pot_interception.assign(n, nullptr);
@@ -152,7 +152,7 @@ void verdunstungsmodellklasse::RegisterGrids() {
     layers.pot_interception_index.assign(n, 0);
     owned_.next_entry = 1;
     const et_section& s = section;
-    for (int i = 0; i <= L; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         layers.pot_transpiration[at] =
             OwnGrid(Numbered(fq::labels::kPotTranspiration, i), LayerFile(s.pot_transpiration.grid_file, i),
@@ -186,11 +186,11 @@ void verdunstungsmodellklasse::CreateStatistics() {
     const int m = section.method;
     const char* method_text = m >= et_method::kPenmanMonteith && m <= et_method::kHaude ? kMethodText[m] : kMethodText[0];
     const et_section& s = section;
-    const auto n = static_cast<std::size_t>(L) + 1;
+    const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
     statistics.pot_transpiration.resize(n);
     statistics.pot_interception.resize(n);
     statistics.real_transpiration.resize(n);
-    for (int i = 0; i <= L; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         CreateSeries(statistics.pot_transpiration[at], LayerFile(s.pot_transpiration.statistics_file, i),
                      s.pot_transpiration.statistics_code, 5, Numbered("pot_transpiration", i) + method_text,

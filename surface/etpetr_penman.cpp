@@ -67,7 +67,7 @@ void verdunstungsmodellklasse::PenmanMonteithCell(int r, int c, double sunshine,
     in.c0 = section.c[0];
     in.sigma_dt = sigma_dt;
     in.evaporation_resistance = grids.evaporation_resistance[r][c];
-    if (L > 1) {
+    if (vegetation_layers > 1) {
         const float code = layers.landuse[0][r][c];
         if (code >= 1.0f && code <= static_cast<float>(multilayer_table[0].code)) {
             const multilayer_landuse_class& type = multilayer_table[static_cast<int>(code)];
@@ -77,13 +77,13 @@ void verdunstungsmodellklasse::PenmanMonteithCell(int r, int c, double sunshine,
     }
     // The soil evaporates below the last layer with a land use.
     int lowest = 0;
-    for (int k = L; k >= 1 && lowest == 0; --k)
+    for (int k = vegetation_layers; k >= 1 && lowest == 0; --k)
         if (HasLanduse(k, r, c)) lowest = k;
     const bool open_water = OpenWater(r, c);
 
     fq::pm_cascade cascade;
     bool top = true;
-    for (int k = 1; k <= L; ++k) {
+    for (int k = 1; k <= vegetation_layers; ++k) {
         const auto at = static_cast<std::size_t>(k);
         float& transpiration = layers.pot_transpiration[at][r][c];
         float& interception = layers.pot_interception[at][r][c];

@@ -33,7 +33,7 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     const int m = static_cast<int>(month);
     day_of_year = static_cast<int>(day);
     for (int k = 1; k < m && k <= 12; ++k) day_of_year += days_per_month[k];
-    for (int i = 0; i <= L; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         statistics.pot_transpiration[static_cast<std::size_t>(i)].series->StartStep();
         statistics.pot_interception[static_cast<std::size_t>(i)].series->StartStep();
     }
@@ -56,7 +56,7 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     GatherPotentialStatistics();
 
     current_hour = hour;
-    for (int i = 0; i <= L; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         statistics.pot_transpiration[at].series->EndStep(year, month, day, hour);
         statistics.pot_interception[at].series->EndStep(year, month, day, hour);
@@ -132,7 +132,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
     const double limit = time_step * 1260.0 / 60.0 * day_fraction;
     for (int c = first; c <= last; ++c) {
         if (!fq::InDomain(reference_grid, r, c, nodata)) {
-            for (int i = 0; i <= L; ++i) {
+            for (int i = 0; i <= vegetation_layers; ++i) {
                 layers.pot_transpiration[static_cast<std::size_t>(i)][r][c] = nodata;
                 layers.pot_interception[static_cast<std::size_t>(i)][r][c] = nodata;
             }
@@ -167,7 +167,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
         own.real_evaporation[r][c] = 0.0f;
         own.snow_evaporation[r][c] = 0.0f;
         // The soil model adds the real rates of every layer anew each step.
-        for (int i = 0; i <= L; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
+        for (int i = 0; i <= vegetation_layers; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
         if (section.method == et_method::kPenmanMonteith) {
             PenmanMonteithCell(r, c, sunshine, relative, (1.0 - albedo) * corrected);
             continue;
@@ -206,7 +206,7 @@ void verdunstungsmodellklasse::GatherPotentialStatistics() {
     if (day_sums) day_blocks_.Start(blocks, static_cast<int>(zones) - 1);
     fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
         const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
-        for (int k = 0; k <= L; ++k) {
+        for (int k = 0; k <= vegetation_layers; ++k) {
             const auto at = static_cast<std::size_t>(k);
             // Every layer's series, so that layer 1 of an unlayered
             // model reports what its grid holds.
@@ -254,7 +254,7 @@ void verdunstungsmodellklasse::ComputeSnowEvaporation(long hour, long day, long 
         evaporated = 0.0f;
         float& snow = solid_snow_storage[r][c];
         if (snow > 0.0f) {
-            for (int k = 1; k <= L; ++k) {
+            for (int k = 1; k <= vegetation_layers; ++k) {
                 const auto at = static_cast<std::size_t>(k);
                 if (HasLanduse(k, r, c)) evaporated += fq::TakeFromSnow(snow, layers.pot_transpiration[at][r][c]);
                 else layers.real_transpiration[at][r][c] = 0.0f;
@@ -289,7 +289,7 @@ void verdunstungsmodellklasse::ComputeRealET(long hour, long day, long month, lo
     for (zonalstatistic* s : series) s->StartBlocks(blocks);
     fq::ParallelForEachDomainCellInBlocks(Domain(), blocks, [&](int b, int r, int c) {
         const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
-        for (int k = 1; k <= L; ++k) {
+        for (int k = 1; k <= vegetation_layers; ++k) {
             const auto at = static_cast<std::size_t>(k);
             statistics.real_transpiration[at].series->AddCellToBlock(
                 b, r, c, z, HasLanduse(k, r, c) ? layers.real_transpiration[at][r][c] : 0.0);
@@ -309,7 +309,7 @@ void verdunstungsmodellklasse::StartRealETStep() {
 }
 
 void verdunstungsmodellklasse::EndRealETStep() {
-    for (int i = 0; i <= L; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         statistics.real_transpiration[at].series->EndStep(current_year, current_month, current_day, current_hour);
         WriteGridsByCode(layers.real_transpiration_index[at]);
@@ -336,7 +336,7 @@ void verdunstungsmodellklasse::ComputeRealETFromSoilStorage(long hour, long day,
         const bool lake_cell = lake.flag == 1 && grids.lake_codes != nullptr && grids.ponding != nullptr &&
                                grids.lake_codes[r][c] != nodata && grids.ponding[r][c] > 1.0f;
         total[r][c] = 0.0f;
-        for (int k = 1; k <= L; ++k) {
+        for (int k = 1; k <= vegetation_layers; ++k) {
             const auto at = static_cast<std::size_t>(k);
             float& real = layers.real_transpiration[at][r][c];
             if (!HasLanduse(k, r, c)) {

@@ -33,7 +33,7 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        N = fq::VegetationLayers(multilayer_table);
+        vegetation_layers = fq::VegetationLayers(multilayer_table);
         ReadSection();
         fq::CloseControlFile(*this, control_file_path,
                              {"error opening ", "Steuerdatei ", " laesst sich nicht schliessen\n"});
@@ -42,7 +42,7 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& 
         RegisterGrids();
         const int ice = FindGridIndex(fq::labels::kIceFirn);
         ice_firn = ice > 0 ? gridinfo[ice].grid : nullptr;
-        const auto n = static_cast<std::size_t>(N) + 1;
+        const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
         scratch_.assign(1, cell_scratch{std::vector<fq::vegetation_layer>(n), std::vector<fq::interception_layer_state>(n),
                                         std::vector<fq::interception_layer_result>(n), std::vector<double>(n, 0.0)});
     });
@@ -75,14 +75,14 @@ void interzeptionsmodellklasse::ReadOutputLines(interception_output_lines& lines
 
 void interzeptionsmodellklasse::LookUpGrids() {
     layers.clear();
-    layers.resize(static_cast<std::size_t>(N) + 1);
-    for (int i = 1; i <= N; ++i) {
+    layers.resize(static_cast<std::size_t>(vegetation_layers) + 1);
+    for (int i = 1; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
         l.landuse = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, i));
         l.leaf_area_index = fq::RequiredGrid(*this, Numbered(fq::labels::kLeafAreaIndex, i));
         l.coverage = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, i));
     }
-    for (int i = 0; i <= N; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
         l.pot_transpiration = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, i));
         l.pot_interception = fq::RequiredGrid(*this, Numbered(fq::labels::kPotInterceptionEvap, i));
@@ -96,7 +96,7 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
     const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
     intercep_caps_.assign(static_cast<std::size_t>(count) + 1, -1.0f);
     for (int k = 1; k <= count; ++k) intercep_caps_[static_cast<std::size_t>(k)] = landuse_table[k].GetIntercepCap();
-    for (int i = 1; i <= N; ++i) {
+    for (int i = 1; i <= vegetation_layers; ++i) {
         float** g = layers[static_cast<std::size_t>(i)].landuse;
         fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
             // A land use not above nodata is bare ground.
@@ -137,7 +137,7 @@ void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::
 void interzeptionsmodellklasse::RegisterGrids() {
     owned_.next_entry = fq::TakeFreeGridEntry(*out, gridinfo, 1, fq::kNoFreeGridGerman);
     const interception_section& s = section;
-    for (int i = 0; i <= N; ++i) {
+    for (int i = 0; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
         OwnGrid(l.storage, Numbered(fq::labels::kInterceptionStorage, i), fq::LayerFileName(s.storage.grid_file, i),
                 s.storage.write_code, s.readgrid == 1);
@@ -172,10 +172,10 @@ void interzeptionsmodellklasse::SetupTracers(int& status, int count, tracer_info
 void interzeptionsmodellklasse::RegisterTracerStores(int j) {
     interception_tracer_stores& s = tracer_stores[static_cast<std::size_t>(j)];
     const tracer_record& rec = tracer_records[j];
-    s.grid.assign(static_cast<std::size_t>(N) + 1, nullptr);
-    s.index.assign(static_cast<std::size_t>(N) + 1, 0);
+    s.grid.assign(static_cast<std::size_t>(vegetation_layers) + 1, nullptr);
+    s.index.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0);
     s.grid[1] = rec.storage_grid;
-    for (int i = 2; i <= N; ++i) {
+    for (int i = 2; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         const int k = fq::TakeFreeGridEntry(*out, gridinfo, 1);
         const std::string file = fq::LayerFileName(rec.storage_file, i);

@@ -23,7 +23,7 @@
 #include "surface/interception_layer.h"
 #include "surface/interception_tracer_layers.h"
 
-// A tracer's stored values of layers 1..N: layer 1 keeps the tracer's
+// A tracer's stored values of layers 1..N (N = vegetation_layers): layer 1 keeps the tracer's
 // storage grid of the base, layers 2..N have grids of their own.
 struct interception_tracer_stores {
     std::vector<float**> grid;  // 1..N
@@ -105,7 +105,6 @@ public:
     float** water_input = nullptr;  // "snowcover_outflow" or "precipitation"
     float** elevation = nullptr;
     float** ice_firn = nullptr;     // glacier cells; null without glaciers
-    int N = 1;                      // vegetation layers
 
 private:
     void ReadSection();

@@ -80,7 +80,7 @@ void interzeptionsmodellklasse::GlacierWater(int r, int c, cell_scratch& s) {
     // storage read at the start still held. The throughfall of layers 1..N
     // is not the cell's and keeps its value.
     double held = 0.0;
-    for (int i = 1; i <= N; ++i) {
+    for (int i = 1; i <= vegetation_layers; ++i) {
         const double h = layers[static_cast<std::size_t>(i)].storage.grid[r][c];
         held += h;
         s.states[static_cast<std::size_t>(i)].storage = h;
@@ -102,7 +102,7 @@ void interzeptionsmodellklasse::GlacierStatistics(int b, int r, int c, int z) {
 
 void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
     const int count = static_cast<int>(intercep_caps_.size()) - 1;
-    for (int j = 1; j <= N; ++j) {
+    for (int j = 1; j <= vegetation_layers; ++j) {
         const interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
         fq::vegetation_layer& v = s.vegetation[static_cast<std::size_t>(j)];
         const float code = l.landuse[r][c];
@@ -118,8 +118,8 @@ void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
         s.states[static_cast<std::size_t>(j)] = {l.storage.grid[r][c], l.pot_transpiration[r][c]};
     }
     const fq::interception_totals t =
-        fq::InterceptLayers(water_input[r][c], section.method, s.vegetation.data(), s.states.data(), s.results.data(), N);
-    for (int j = 1; j <= N; ++j) {
+        fq::InterceptLayers(water_input[r][c], section.method, s.vegetation.data(), s.states.data(), s.results.data(), vegetation_layers);
+    for (int j = 1; j <= vegetation_layers; ++j) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(j)];
         const auto at = static_cast<std::size_t>(j);
         l.storage.grid[r][c] = static_cast<float>(s.states[at].storage);
@@ -138,8 +138,8 @@ void interzeptionsmodellklasse::VegetationWater(int r, int c, cell_scratch& s) {
 void interzeptionsmodellklasse::VegetationStatistics(int b, int r, int c, int z) {
     if (tracer_count > 0) TracerStatistics(b, r, c, z);
     // Layers 1..N, then layer 0 with their totals.
-    for (int j = 1; j <= N + 1; ++j) {
-        interception_layer_grids& l = layers[static_cast<std::size_t>(j % (N + 1))];
+    for (int j = 1; j <= vegetation_layers + 1; ++j) {
+        interception_layer_grids& l = layers[static_cast<std::size_t>(j % (vegetation_layers + 1))];
         l.evaporation.statistics.series->AddCellToBlock(b, r, c, z, l.evaporation.grid[r][c]);
         l.storage.statistics.series->AddCellToBlock(b, r, c, z, l.storage.grid[r][c]);
         l.throughfall.statistics.series->AddCellToBlock(b, r, c, z, l.throughfall.grid[r][c]);
@@ -156,7 +156,7 @@ void interzeptionsmodellklasse::TracerWater(int r, int c, cell_scratch& s, const
         tracer_record& rec = tracer_records[j];
         float** const* stores = tracer_stores[static_cast<std::size_t>(j)].grid.data();
         const float inflow = rec.input_flux_grid[r][c];
-        for (int i = 1; i <= N; ++i) stored[i] = stores[i][r][c];
+        for (int i = 1; i <= vegetation_layers; ++i) stored[i] = stores[i][r][c];
         fq::interception_tracer_input in;
         in.inflow = inflow;
         in.evaporating = t.evaporating != 0;
@@ -166,10 +166,10 @@ void interzeptionsmodellklasse::TracerWater(int r, int c, cell_scratch& s, const
         // On ice (no water record) the water passes, with what the layers
         // held at the start.
         rec.flux_grid[r][c] = static_cast<float>(
-            water != nullptr ? fq::InterceptTracerLayers(in, s.vegetation.data(), water, stored, N)
-                             : fq::GlacierTracerThroughfall(in, water_input[r][c], s.states.data(), stored, N));
+            water != nullptr ? fq::InterceptTracerLayers(in, s.vegetation.data(), water, stored, vegetation_layers)
+                             : fq::GlacierTracerThroughfall(in, water_input[r][c], s.states.data(), stored, vegetation_layers));
         double left = 0.0;
-        for (int i = 1; i <= N; ++i) {
+        for (int i = 1; i <= vegetation_layers; ++i) {
             float& g = stores[i][r][c];
             g = static_cast<float>(stored[i]);
             stored[i] = g;
@@ -181,7 +181,7 @@ void interzeptionsmodellklasse::TracerWater(int r, int c, cell_scratch& s, const
             continue;
         }
         // From the storage of all layers, as the water's statistics of layer 0.
-        cell[j - 1] = fq::LayeredTracerStatistic(t.evaporating != 0, s.states.data(), stored, N);
+        cell[j - 1] = fq::LayeredTracerStatistic(t.evaporating != 0, s.states.data(), stored, vegetation_layers);
     }
 }
 

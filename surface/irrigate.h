@@ -88,7 +88,6 @@ public:
 
     irrigation_type_class* irrigation_table = nullptr;
     int types = 0;  // entries 1..types
-    int vegetation_layers = 1;
     irrigation_grids grids;
     irrigation_series groundwater, surface;
     // Records 0..N, accumulated every step whatever the statistics' codes.

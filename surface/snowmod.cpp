@@ -32,7 +32,7 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
         grids.elevation = gridinfo[2].grid;
-        landuse_layers = fq::VegetationLayers(multilayer_table);
+        vegetation_layers = fq::VegetationLayers(multilayer_table);
         ReadSection();
         fq::CloseControlFile(*this, control_file_path, {kCloseTexts[0], kCloseTexts[1], kCloseTexts[2]});
         readgrid = section.readgrid;
@@ -43,8 +43,8 @@ schneemodellklasse::schneemodellklasse(int& status, std::ostream& os, statistics
         fq::CheckTableAlbedo(*this, landuse_table);
         fq::CheckRegisteredGrid(*this, fq::labels::kAlbedo, fq::GridValueBounds(fq::labels::kAlbedo),
                                 [&](long r, long c) { return fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); });
-        grids.landuse.assign(static_cast<std::size_t>(landuse_layers) + 1, nullptr);
-        for (int l = 1; l <= landuse_layers; ++l)
+        grids.landuse.assign(static_cast<std::size_t>(vegetation_layers) + 1, nullptr);
+        for (int l = 1; l <= vegetation_layers; ++l)
             grids.landuse[static_cast<std::size_t>(l)] = fq::RequiredGrid(*this, fq::labels::kLanduse + std::to_string(l));
         if (FindGridIndex(fq::labels::kIceFirn) > 0) {
             grids.ice_firn = gridinfo[FindGridIndex(fq::labels::kIceFirn)].grid;

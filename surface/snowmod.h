@@ -179,7 +179,6 @@ public:
     // as rain.
     static constexpr int kLakesOff = 0;  // lake cells are land
     int lake_flag = kLakesOff;
-    int landuse_layers = 1;
     float rmf_mean = 0.0f, rmf_amplitude = 0.0f;
     float radiation_melt_factor = 0.0f;  // of the step
 

@@ -36,7 +36,7 @@ TEST_F(SoilSection, LinesAreReadIntoTheirSettings) {
     EXPECT_EQ(soil->min_dynamic_time_step, 60.0);
     EXPECT_EQ(soil->tail.substeps.file_name, "sub.stat");
     EXPECT_EQ(soil->tail.substeps_grid.file_name, "sub.asc");
-    EXPECT_EQ(soil->nveg, 1);
+    EXPECT_EQ(soil->vegetation_layers, 1);
     EXPECT_EQ(soil->vegetation.landuse.size(), 2u);
 }
 

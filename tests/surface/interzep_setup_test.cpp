@@ -20,7 +20,7 @@ TEST_F(Interception, RegistersThreeGridsAndThreeSeriesPerLayerWithLayerFileNames
     s.storage = "si";  // no extension
     s.statistics_code = "2001";
     ASSERT_EQ(Build(s), 0) << os.str();
-    EXPECT_EQ(ic->N, 2);
+    EXPECT_EQ(ic->vegetation_layers, 2);
     const struct {
         const char* label;
         const char* file;

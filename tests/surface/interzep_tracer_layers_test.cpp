@@ -43,13 +43,13 @@ struct InterceptionTracerLayers : fqtest::InterceptionFixture {
     }
     double Held(int j, int r, int c) const {
         double m = 0.0;
-        for (int i = 1; i <= ic->N; ++i) m += Stored(j, i, r, c);
+        for (int i = 1; i <= ic->vegetation_layers; ++i) m += Stored(j, i, r, c);
         return m;
     }
     float Out(int j, int r, int c) const { return ic->tracer_records[j].flux_grid[r][c]; }
     // Fresh potentials each step, as the evapotranspiration gives them.
     void StepWithPotentials() {
-        for (int i = 0; i <= ic->N; ++i) {
+        for (int i = 0; i <= ic->vegetation_layers; ++i) {
             float** p = Layer("pot_transpiration", i);
             for (int r = 1; r <= 3; ++r)
                 for (int c = 1; c <= 3; ++c) p[r][c] = i == 0 ? 1.0f : 0.3f;
@@ -118,7 +118,7 @@ TEST_F(InterceptionTracerLayers, ABareLowerLayerLeavesTheUpperLayersOutflow) {
     for (int layers : {1, 2}) {
         model->ctx.multilayer_table = layers == 1 ? nullptr : two;
         Start();
-        ASSERT_EQ(ic->N, layers);
+        ASSERT_EQ(ic->vegetation_layers, layers);
         std::vector<float>& out = layers == 1 ? out1 : out2;
         std::vector<float>& stored = layers == 1 ? stored1 : stored2;
         for (float w : series) {
