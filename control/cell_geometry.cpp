@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/grid_domain.h"
+
 namespace fq {
 
 namespace {
@@ -31,7 +33,7 @@ cell_size_fault DeriveCellSizes(float** zones, int nrows, int ncols, float nodat
         float* Y = g.y[r];
         float* R = g.rel[r];
         for (int c = 1; c <= ncols; ++c) {
-            if (z[c] == nodata) {
+            if (!IsDataCell(z, c, nodata)) {
                 X[c] = Y[c] = R[c] = nodata;
                 continue;
             }
@@ -103,7 +105,7 @@ void FillCellCorners(float** zones, const row_extent* extents, int nrows, int nc
     for (int r = 1; r <= nrows; ++r) {
         const float* z = zones[r];
         for (int c = 1; c <= ncols; ++c)
-            if (z[c] == nodata) coord_x[r][c] = coord_y[r][c] = nodata;
+            if (!IsDataCell(z, c, nodata)) coord_x[r][c] = coord_y[r][c] = nodata;
     }
 }
 

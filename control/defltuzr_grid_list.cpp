@@ -17,6 +17,7 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
 #include "framework/grid_file_reader.h"
 #include "framework/grid_labels.h"
 #include "framework/grid_value_bounds.h"
@@ -159,7 +160,9 @@ void defaultini::ReadListedGrids() {
         if (!gridinfo[i].label || !fq::GridHasValueRule(*gridinfo[i].label)) continue;
         fq::CheckRegisteredGrid(*this, *gridinfo[i].label, fq::GridValueBounds(*gridinfo[i].label),
                                 [&, g = gridinfo[i].grid](long r, long c) {
-                                    return zone_grid != nullptr && zone_grid[r][c] > nodata && g[r][c] != nodata;
+                                    return zone_grid != nullptr &&
+                                           fq::InDomain(zone_grid, static_cast<int>(r), static_cast<int>(c), nodata) &&
+                                           g[r][c] != nodata;
                                 });
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/grid_domain.h"
 #include "framework/grid_view.h"
 
 namespace fq {
@@ -10,7 +11,7 @@ void FillDomain(float** grid, float** zones, int nrows, int ncols, float nodata,
     for (int r = 1; r <= nrows; ++r) {
         const float* z = zones[r];
         float* g = grid[r];
-        for (int c = 1; c <= ncols; ++c) g[c] = z[c] > nodata ? value : nodata;
+        for (int c = 1; c <= ncols; ++c) g[c] = InDomain(z, c, nodata) ? value : nodata;
     }
 }
 

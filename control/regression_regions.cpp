@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "framework/grid_domain.h"
+
 namespace fq {
 
 region_ranking_status RankRegionCells(float** regions, float** zones, int nrows, int ncols, float nodata,
@@ -13,7 +15,7 @@ region_ranking_status RankRegionCells(float** regions, float** zones, int nrows,
     codes.reserve(kMaxRegions + 1);
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
-            if (zones[i][j] == nodata) continue;
+            if (!IsDataCell(zones, i, j, nodata)) continue;
             const double v = std::trunc(std::trunc(static_cast<double>(regions[i][j])) + 0.5);
             // Tested as a double first: a huge value must not overflow the int.
             if (!(v >= 1.0 && v <= kLargestRegionCode)) {
@@ -45,7 +47,7 @@ region_ranking_status RankRegionCells(float** regions, float** zones, int nrows,
     std::vector<long long> row_sum(static_cast<std::size_t>(n) + 1, 0), col_sum(static_cast<std::size_t>(n) + 1, 0);
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
-            if (zones[i][j] == nodata || regions[i][j] == nodata) continue;
+            if (!IsDataCell(zones, i, j, nodata) || regions[i][j] == nodata) continue;
             const int code = static_cast<int>(std::trunc(std::trunc(static_cast<double>(regions[i][j])) + 0.5));
             const int k = result.code_index[static_cast<std::size_t>(code)];
             region_record& rec = result.table[static_cast<std::size_t>(k)];
@@ -72,7 +74,7 @@ void ClearRegionsOutsideDomain(float** regions, float** zones, int nrows, int nc
     float** blending[] = {g.weights1, g.regions2, g.weights2, g.regions3, g.weights3};
     for (int i = 1; i <= nrows; ++i) {
         for (int j = 1; j <= ncols; ++j)
-            if (!(zones[i][j] > nodata)) regions[i][j] = nodata;
+            if (!InDomain(zones, i, j, nodata)) regions[i][j] = nodata;
         for (float** b : blending)
             if (b != nullptr) std::fill(b[i] + 1, b[i] + ncols + 1, nodata);
     }
@@ -102,7 +104,7 @@ void FillRegionWeightRow(int i, float** regions, float** zones, const row_extent
     const int l_first = static_cast<int>(std::max(1.0, i - reach));
     const int l_last = static_cast<int>(std::min(static_cast<double>(nrows), i + reach));
     for (int j = extents[i].first; j <= extents[i].last; ++j) {
-        if (!(zones[i][j] > nodata)) continue;  // stays nodata
+        if (!InDomain(zones, i, j, nodata)) continue;  // stays nodata
         const float own = regions[i][j];
         double w1 = r, w2 = r, w3 = r;
         float code2 = 0.0f, code3 = 0.0f;

@@ -128,7 +128,7 @@ void expokorrklasse::StartGrid(float** grid, float value) {
     // Zone 0 is a zone like any other: only nodata lies outside the domain.
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
-            grid[r][c] = reference_grid == nullptr || reference_grid[r][c] != nodata ? value : nodata;
+            grid[r][c] = reference_grid == nullptr || fq::IsDataCell(reference_grid, r, c, nodata) ? value : nodata;
 }
 
 void expokorrklasse::Step(long hour, long day, long month, long year) {
@@ -156,9 +156,10 @@ void expokorrklasse::ComputeStep(long hour, long day, long month) {
         if (!RowColumns(r, first, last)) return;
         const float* ref = reference_grid[r];
         if (tkorr_grid != nullptr)
-            for (int c = first; c <= last; ++c) tkorr_grid[r][c] = ref[c] != nodata ? temperature_grid[r][c] : nodata;
+            for (int c = first; c <= last; ++c)
+                tkorr_grid[r][c] = fq::IsDataCell(ref, c, nodata) ? temperature_grid[r][c] : nodata;
         for (int c = first; c <= last; ++c)
-            if (ref[c] != nodata) exkorr_grid[r][c] = 0.0f;
+            if (fq::IsDataCell(ref, c, nodata)) exkorr_grid[r][c] = 0.0f;
     });
 
     const double step_end = hour + hour_shift + local_time_shift;
@@ -185,7 +186,7 @@ void expokorrklasse::ComputeStep(long hour, long day, long month) {
             if (!RowColumns(r, first, last)) return;
             const float* ref = reference_grid[r];
             for (int c = first; c <= last; ++c)
-                if (ref[c] != nodata) shape_grid[r][c] = 0.0f;
+                if (fq::IsDataCell(ref, c, nodata)) shape_grid[r][c] = 0.0f;
         });
         if (night_flag == 0 && CastsShadows(correction_method)) {
             const fq::shadow_ray ray = fq::ShadowRayToward(sun.azimuth, sun.elevation, cellsize, nrows, ncols);
@@ -222,7 +223,7 @@ void expokorrklasse::AccumulateSlopeRadiation() {
         int first, last;
         if (!RowColumns(r, first, last)) return;
         for (int c = first; c <= last; ++c) {
-            if (ref[r][c] == missing || shape[r][c] >= 0.5f) continue;
+            if (!fq::IsDataCell(ref, r, c, missing) || shape[r][c] >= 0.5f) continue;
             const double incidence = fq::IncidenceCosine(aspect[r][c], slope[r][c], azimuth, cos_zenith, sin_zenith);
             const bool overcast = sunshine != nullptr && fq::Overcast(sunshine[r][c]);
             exkorr[r][c] += static_cast<float>(fq::SlopeRadiation(incidence, cos_zenith, radiation, overcast));
@@ -242,7 +243,7 @@ void expokorrklasse::FinishStep() {
         const float* ref = reference_grid[r];
         float* e = exkorr_grid[r];
         for (int c = first; c <= last; ++c) {
-            if (ref[c] == nodata) continue;
+            if (!fq::IsDataCell(ref, c, nodata)) continue;
             e[c] = fq::CorrectionFactor(e[c], horizontal_sum);
             if (corrected_temperature)
                 tkorr_grid[r][c] = fq::ExposureTemperature(temperature_grid[r][c], e[c], sunshine_grid[r][c],

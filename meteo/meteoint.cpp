@@ -8,6 +8,7 @@
 #include "framework/console_output.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
+#include "framework/grid_domain.h"
 #include "framework/grid_labels.h"
 #include "framework/held_files.h"
 #include "framework/region_record.h"
@@ -181,8 +182,11 @@ void meteointerpol::CheckDomainValues(float** grid, const std::string& file, con
     p.name = label;
     fq::CheckGridCells(
         *out, grid, nrows, ncols, nodata,
-        [&](long r, long c) { return reference_grid == nullptr || reference_grid[r][c] != nodata; }, fq::kAnyFinite,
-        p, fq::kGridValueRefused);
+        [&](long r, long c) {
+            return reference_grid == nullptr ||
+                   fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+        },
+        fq::kAnyFinite, p, fq::kGridValueRefused);
 }
 
 void meteointerpol::StartInputFiles() {

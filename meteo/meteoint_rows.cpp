@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/console_output.h"
+#include "framework/grid_domain.h"
 #include "framework/parallel_errors.h"
 #include "framework/region_record.h"
 #include "meteo/anisotropy.h"
@@ -190,7 +191,7 @@ void meteointerpol::InterpolateRow(int row) {
         in.idw = idw_row.data();
     }
     for (int j = row_extents[row].first; j <= row_extents[row].last; ++j) {
-        if (in.zone[j] == nodata) {
+        if (!fq::IsDataCell(in.zone, j, nodata)) {
             in.res[j] = nodata;
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/grid_domain.h"
+
 namespace fq {
 
 float ScenarioDayValue(const float* monthly, int day, int month, const int* days_per_month) {
@@ -31,7 +33,7 @@ float NearestScenarioPointValue(float** points, int n, double x, double y, int s
 }
 
 bool NearestDomainCell(float* const* reference, int nrows, int ncols, float nodata, int& row, int& col) {
-    if (reference[row][col] != nodata) return true;
+    if (IsDataCell(reference, row, col, nodata)) return true;
     const int rings = std::max(nrows, ncols);
     for (int d = 1; d <= rings; ++d) {
         long best = -1;
@@ -40,7 +42,7 @@ bool NearestDomainCell(float* const* reference, int nrows, int ncols, float noda
             const bool edge_row = r == row - d || r == row + d;
             for (int c = std::max(1, col - d); c <= std::min(ncols, col + d); ++c) {
                 if (!edge_row && c != col - d && c != col + d) continue;
-                if (reference[r][c] == nodata) continue;
+                if (!IsDataCell(reference, r, c, nodata)) continue;
                 const long d2 = static_cast<long>(r - row) * (r - row) + static_cast<long>(c - col) * (c - col);
                 if (best < 0 || d2 < best) best = d2, best_row = r, best_col = c;
             }

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/grid_domain.h"
 #include "framework/parallel_errors.h"
 
 namespace fq {
@@ -48,7 +49,7 @@ float MaxDomainElevation(float* const* elevation, float* const* reference, int n
     float m = -1e10f;
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
-            if (reference[r][c] != nodata && elevation[r][c] > m) m = elevation[r][c];
+            if (IsDataCell(reference, r, c, nodata) && elevation[r][c] > m) m = elevation[r][c];
     return m;
 }
 
@@ -112,7 +113,7 @@ __attribute__((noinline)) void Trace(const shading_grids& grids, const shadow_ra
         for (int i = 0; i < n; ++i) {
             const int pr = path_rows[i], pc = path_cols[i];
             std::atomic_ref<float>(g.shape[pr][pc])
-                .store(g.reference[pr][pc] != g.nodata ? 1.0f : g.nodata, std::memory_order_relaxed);
+                .store(IsDataCell(g.reference, pr, pc, g.nodata) ? 1.0f : g.nodata, std::memory_order_relaxed);
         }
         return;
     }
@@ -179,7 +180,7 @@ void CastLowSunInTiles(const shading_grids& g, const shadow_ray& ray) {
                 for (int u = at * kShadeTile; u < u_end; ++u) {
                     int r, c;
                     cell(k, u, r, c);
-                    if (g.reference[r][c] != g.nodata) Trace<true>(g, ray, r, c, rows.data(), cols.data());
+                    if (IsDataCell(g.reference, r, c, g.nodata)) Trace<true>(g, ray, r, c, rows.data(), cols.data());
                 }
         });
     }
@@ -193,7 +194,7 @@ void CastShadows(const shading_grids& g, const shadow_ray& ray, int* path_rows, 
     auto trace_row = [&](auto low_sun, int r, int* rows, int* cols) {
         const float* ref = g.reference[r];
         for (int c = c_first;; c += ray.column_step) {
-            if (ref[c] != g.nodata) Trace<decltype(low_sun)::value>(g, ray, r, c, rows, cols);
+            if (IsDataCell(ref, c, g.nodata)) Trace<decltype(low_sun)::value>(g, ray, r, c, rows, cols);
             if (c == c_last) break;
         }
     };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/grid_domain.h"
+
 namespace fq {
 
 int FindStationInWindow(const station_points& p, double px, double py, double dx_lo, double dx_hi, double dy_lo,
@@ -75,7 +77,7 @@ void ChooseLookupStations(std::ostream& out, const station_points& windows, cons
         const int first = extents != nullptr ? std::max(1, extents[r].first) : 1;
         const int last = extents != nullptr ? std::min(ncols, extents[r].last) : ncols;
         for (int c = first; c <= last; ++c) {
-            if (zone_grid != nullptr && zone_grid[r][c] == nodata) continue;
+            if (zone_grid != nullptr && !IsDataCell(zone_grid, r, c, nodata)) continue;
             grids.at(r, c) = CornerStations(windows, nearest, cell_x[r][c], cell_y[r][c], m);
         }
         out << ".";
