@@ -8,7 +8,6 @@
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
-#include "framework/free_grid_entry.h"
 #include "framework/grid_domain.h"
 #include "framework/grid_labels.h"
 #include "framework/parallel_errors.h"
@@ -22,6 +21,7 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
     : teilmodellklasse(status, os, name, ctx), registry_(registry), capacity_(capacity) {
     if (status != 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
+        const auto start = [this](int r, int c) { return StartValue(r, c); };
         if (method != 0) {
             // The build line belongs to the reading of the module's own section.
             fq::PrintBuildLine(*out, "expokorr");
@@ -40,12 +40,11 @@ expokorrklasse::expokorrklasse(int& status, std::ostream& os, statistics_registr
             night_temperature_grid = temperature_grid;
             night_index = temperature_index;
         } else if (temperature_grid != nullptr) {
-            const int n = fq::TakeFreeGridEntry(*out, gridinfo, 1, " fuer Tnacht");
-            night_temperature_grid = matrix<float>(1, nrows, 1, ncols);
-            StartGrid(night_temperature_grid, 0.0f);
-            night_index = n;
-            RegisterGrid(n, fq::labels::kTemperatureNightInternal, night_temperature_grid, nullptr, 1,
-                         fq::labels::kTemperatureNight, 0);
+            // Its search starts behind the correction grids, whose entries and
+            // all before them are taken: it finds the entry a search from 1 would.
+            night_temperature_grid =
+                owned_.Own(*this, fq::labels::kTemperatureNight, fq::labels::kTemperatureNightInternal, 0, start,
+                           std::string(" fuer Tnacht"), &night_index);
         }
     });
     fq::CloseControlFileQuietly(*this);
@@ -87,27 +86,21 @@ void expokorrklasse::CreateCorrectionGrids() {
         *out << "no zone grid in memory for " << object_name << "\n";
         throw fq::kGridMissing;
     }
-    // Indices first: a registration that fails half-way is undone by the release.
-    exkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1);
-    exkorr_grid = matrix<float>(1, nrows, 1, ncols);
-    StartGrid(exkorr_grid, 0.0f);
-    RegisterGrid(exkorr_index, exkorr_file_, exkorr_grid, nullptr, 1, fq::labels::kRadiationCorrection,
-                 exkorr_write_code);
-
-    shape_index = fq::TakeFreeGridEntry(*out, gridinfo, exkorr_index + 1);
-    shape_grid = matrix<float>(1, nrows, 1, ncols);
-    StartGrid(shape_grid, 0.0f);
-    RegisterGrid(shape_index, shape_file_, shape_grid, nullptr, 1, fq::labels::kShadow, shape_write_code);
+    // A registration that fails half-way is undone by the release.
+    const auto start = [this](int r, int c) { return StartValue(r, c); };
+    exkorr_grid = owned_.Own(*this, fq::labels::kRadiationCorrection, exkorr_file_, exkorr_write_code, start,
+                             std::string(), &exkorr_index);
+    shape_grid = owned_.Own(*this, fq::labels::kShadow, shape_file_, shape_write_code, start, std::string(),
+                            &shape_index);
 
     step_counter = step_interval;  // the first step computes
     max_elevation = fq::MaxDomainElevation(elevation_grid, reference_grid, nrows, ncols, nodata);
 
     if (CorrectsTemperature(correction_method) && temperature_grid != nullptr) {
-        tkorr_index = fq::TakeFreeGridEntry(*out, gridinfo, 1, " fuer Tkorr");
-        tkorr_grid = matrix<float>(1, nrows, 1, ncols);
-        StartGrid(tkorr_grid, 0.0f);
-        RegisterGrid(tkorr_index, tkorr_file_, tkorr_grid, nullptr, 1, fq::labels::kCorrTemperature,
-                     tkorr_write_code);
+        // Entries 1 up to the shadow grid's are all taken: the search from
+        // the next one finds the entry a search from 1 would.
+        tkorr_grid = owned_.Own(*this, fq::labels::kCorrTemperature, tkorr_file_, tkorr_write_code, start,
+                                std::string(" fuer Tkorr"), &tkorr_index);
     }
     // The longest ray passes one cell per row or column.
     const std::size_t longest = static_cast<std::size_t>(std::max(nrows, ncols)) + 1;
@@ -124,11 +117,9 @@ bool expokorrklasse::RowColumns(int r, int& first, int& last) const {
     return fq::grid_domain{nrows, ncols, row_extents, nullptr, nodata}.Columns(r, first, last);
 }
 
-void expokorrklasse::StartGrid(float** grid, float value) {
+float expokorrklasse::StartValue(int r, int c) const {
     // Zone 0 is a zone like any other: only nodata lies outside the domain.
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            grid[r][c] = reference_grid == nullptr || fq::IsDataCell(reference_grid, r, c, nodata) ? value : nodata;
+    return reference_grid == nullptr || fq::IsDataCell(reference_grid, r, c, nodata) ? 0.0f : nodata;
 }
 
 void expokorrklasse::Step(long hour, long day, long month, long year) {
@@ -255,22 +246,11 @@ void expokorrklasse::FinishStep() {
 float** expokorrklasse::GetRadiationCorrection() { return method == kFactorHandedOn ? exkorr_grid : nullptr; }
 
 void expokorrklasse::Release() {
-    if (OwnsNightGrid() && night_temperature_grid != nullptr) {
-        FreeMatrix(night_temperature_grid, 1, nrows, 1, ncols);
-        if (night_index > 0) UnregisterGrid(night_index);
-    }
-    night_temperature_grid = nullptr;
-    night_index = -1;
-    struct owned {
-        float**& grid;
-        int& index;
-    };
-    for (owned o : {owned{tkorr_grid, tkorr_index}, owned{shape_grid, shape_index}, owned{exkorr_grid, exkorr_index}}) {
-        if (o.index > 0) UnregisterGrid(o.index);
-        if (o.grid != nullptr) FreeMatrix(o.grid, 1, nrows, 1, ncols);
-        o.grid = nullptr;
-        o.index = -1;
-    }
+    // The night grid is its own only for long steps; otherwise it is the
+    // temperature and was never owned.
+    owned_.Release(*this);
+    night_temperature_grid = exkorr_grid = shape_grid = tkorr_grid = nullptr;
+    night_index = exkorr_index = shape_index = tkorr_index = -1;
     std::vector<int>().swap(ray_rows_);
     std::vector<int>().swap(ray_cols_);
     temperature_grid = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "meteo/interval_sun.h"
@@ -87,12 +88,13 @@ private:
     bool OwnsNightGrid() const;
     // Columns of row r within its extents; false when there are none.
     bool RowColumns(int r, int& first, int& last) const;
-    // Domain cells take value, the other cells nodata.
-    void StartGrid(float** grid, float value);
+    // The start of every grid of its own: 0 in domain cells, nodata in the others.
+    float StartValue(int r, int c) const;
     void ComputeStep(long hour, long day, long month);
     void AccumulateSlopeRadiation();
     void FinishStep();
 
+    fq::owned_grids owned_;
     std::string exkorr_file_, shape_file_, tkorr_file_;
     std::vector<int> ray_rows_, ray_cols_;
     statistics_registry* registry_ = nullptr;
