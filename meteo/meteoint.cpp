@@ -254,10 +254,7 @@ void meteointerpol::ReleaseGrids() {
         FreeMatrix(result_grid, 1, nrows, 1, ncols);
         result_grid = nullptr;
     }
-    for (int k = 0; k < 2; ++k)
-        if (rotated_grid_index[k] > 0 && gridinfo != nullptr) UnregisterGrid(rotated_grid_index[k]);
-    if (coord_x_rot != nullptr) FreeMatrix(coord_x_rot, 1, nrows, 1, ncols);
-    if (coord_y_rot != nullptr) FreeMatrix(coord_y_rot, 1, nrows, 1, ncols);
+    rotated_grids_.Release(*this);
     coord_x_rot = coord_y_rot = nullptr;
     rotated_grid_index[0] = rotated_grid_index[1] = -1;
     if (scenario_grid != nullptr) {

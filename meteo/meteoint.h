@@ -13,6 +13,7 @@
 
 #include "framework/gridinfo_entry.h"
 #include "framework/modelobject.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 #include "framework/tsplines.h"
 #include "framework/zonalstatistic.h"
@@ -216,6 +217,7 @@ private:
     void ReportNoStation(std::string& note, const char* prefix, double x, double y) const;
     mutable std::atomic<bool> no_station_reported_{false};
     std::vector<std::string> row_notes_;  // per row 1..nrows, of the step in progress
+    fq::owned_grids rotated_grids_;       // coord_x_rot and coord_y_rot
     // The section in its parts: the station file lines, and with SzenUse 1
     // the scenario's method and its grid names or its point rows.
     void ReadSection();

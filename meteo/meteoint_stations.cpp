@@ -8,6 +8,7 @@
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
+#include "framework/owned_grids.h"
 #include "framework/value_checks.h"
 #include "meteo/anisotropy.h"
 #include "meteo/meteo_methods.h"
@@ -93,34 +94,21 @@ void meteointerpol::DetectMeshOrientation() {
 
 void meteointerpol::MakeRotatedCoordGrids() {
     if (!(anisotropy_ratio < 1.0f) || !fq::UsesStationCoordinates(method)) return;
-    const int ix = fq::FirstFreeGridEntry(gridinfo);
-    if (ix == 0) {
-        *out << "no more free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
-        throw fq::kGridTableFull;
-    }
-    coord_x_rot = matrix<float>(1, nrows, 1, ncols);
-    RegisterGrid(ix, "", coord_x_rot, nullptr, 1, fq::labels::kCoordXRotPrefix + name, 0);
-    rotated_grid_index[0] = ix;
-    const int iy = fq::FirstFreeGridEntry(gridinfo);
-    if (iy == 0) {
-        *out << "no more free grids in memeory, (max. " << gridmaxanzahl << ")!\n";
-        throw fq::kGridTableFull;
-    }
-    coord_y_rot = matrix<float>(1, nrows, 1, ncols);
-    RegisterGrid(iy, "", coord_y_rot, nullptr, 1, fq::labels::kCoordYRotPrefix + name, 0);
-    rotated_grid_index[1] = iy;
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            if (coord_x_grid[r][c] == nodata) {
-                coord_x_rot[r][c] = coord_y_rot[r][c] = nodata;
-                continue;
-            }
-            double rx = 0, ry = 0, rr = 0;
-            fq::RotatePoint(coord_x_grid[r][c], coord_y_grid[r][c], xllcorner, yllcorner, anisotropy_slope, rx, ry,
-                            rr);
-            coord_x_rot[r][c] = static_cast<float>(rx);
-            coord_y_rot[r][c] = static_cast<float>(ry);
-        }
+    // A cell's rotated x or y, from the unrotated coordinates.
+    auto rotated = [&](int r, int c, bool x) {
+        if (coord_x_grid[r][c] == nodata) return nodata;
+        double rx = 0, ry = 0, rr = 0;
+        fq::RotatePoint(coord_x_grid[r][c], coord_y_grid[r][c], xllcorner, yllcorner, anisotropy_slope, rx, ry, rr);
+        return static_cast<float>(x ? rx : ry);
+    };
+    // The y grid's search starts behind the x grid's entry, the first free
+    // one: it finds the entry a search from 1 would.
+    coord_x_rot = rotated_grids_.Own(
+        *this, fq::labels::kCoordXRotPrefix + name, "", 0, [&](int r, int c) { return rotated(r, c, true); },
+        fq::kNoMoreFreeGrids, &rotated_grid_index[0]);
+    coord_y_rot = rotated_grids_.Own(
+        *this, fq::labels::kCoordYRotPrefix + name, "", 0, [&](int r, int c) { return rotated(r, c, false); },
+        fq::kNoMoreFreeGrids, &rotated_grid_index[1]);
     coord_x_grid = coord_x_rot;
     coord_y_grid = coord_y_rot;
 }
