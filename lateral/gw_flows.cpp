@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/grid_domain.h"
+
 namespace fq {
 
 void LeakageRow(const gw_geometry& g, gw_layer& upper, const gw_layer& lower, int r) {
@@ -29,7 +31,7 @@ void StartHeadsRow(const gw_geometry& g, gw_layer& L, const gw_start_heads* surf
     float* h_prev = L.head_prev[r];
     float* h_oo = L.head_old_old[r];
     for (int c = first; c <= last; ++c) {
-        if (!(ref[c] > g.nodata)) continue;
+        if (!fq::InDomain(ref, c, g.nodata)) continue;
         h_oo[c] = h_old[c];
         if (surface != nullptr) {
             double level = static_cast<double>(surface->elevation[r][c]) + surface->distance[r][c];
@@ -64,7 +66,7 @@ gw_oscillations OscillationsRow(const gw_geometry& g, const gw_layer& L, double 
     if (!g.Columns(r, c0, c1)) return o;
     const float* ref = g.reference[r];
     for (int c = c0; c <= c1; ++c) {
-        if (!(ref[c] > g.nodata)) continue;
+        if (!fq::InDomain(ref, c, g.nodata)) continue;
         const double p = static_cast<double>(L.head_old[r][c]) - L.head_old_old[r][c];
         const double n = static_cast<double>(L.head[r][c]) - L.head_old[r][c];
         if ((p > e && n < -e) || (p < -e && n > e)) {

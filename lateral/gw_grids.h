@@ -4,6 +4,7 @@
 // components it reads and writes, and the cell geometry.
 #include <vector>
 
+#include "framework/grid_domain.h"
 #include "framework/zone_record.h"
 
 namespace fq {
@@ -42,7 +43,7 @@ struct gw_geometry {
     float** cell_y = nullptr;
 
     bool Inside(int r, int c) const {
-        return r >= 1 && r <= nrows && c >= 1 && c <= ncols && reference[r][c] > nodata;
+        return r >= 1 && r <= nrows && c >= 1 && c <= ncols && InDomain(reference, r, c, nodata);
     }
     double Dx(int r, int c) const { return cell_x != nullptr ? cell_x[r][c] : cellsize; }
     double Dy(int r, int c) const { return cell_y != nullptr ? cell_y[r][c] : cellsize; }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "framework/grid_domain.h"
 #include "framework/parallel_errors.h"
 
 namespace fq {
@@ -93,7 +94,7 @@ void gw_sweep_rows::PlanRow(const gw_sweep_input& in, int r) {
     unsigned char* kind = kind_.data() + At(r);
     for (int c = 1; c <= g.ncols; ++c) {
         k[c] = d[c] = 0.0;
-        if (!(ref[c] > nodata)) {
+        if (!fq::InDomain(ref, c, nodata)) {
             kind[c] = outside;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/grid_domain.h"
 #include "framework/grid_labels.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/modelobject.h"
@@ -29,7 +30,7 @@ land_surface_grids LookUpLandSurfaceGrids(modelobject& owner, int layers) {
     const value_bounds storage_bounds = GridValueBounds(labels::kSurfStorSiltingUp);
     CheckRegisteredGrid(owner, labels::kSurfStorSiltingUp, storage_bounds, [&](long r, long c) {
         return zones != nullptr && owner.row_extents != nullptr && c >= owner.row_extents[r].first && c <= owner.row_extents[r].last &&
-               zones[r][c] > owner.nodata;
+               InDomain(zones, static_cast<int>(r), static_cast<int>(c), owner.nodata);
     });
     return g;
 }

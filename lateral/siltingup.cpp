@@ -147,7 +147,8 @@ void siltingupclass::RegisterGrids() {
             fq::CheckGridCells(
                 *out, o.grid, nrows, ncols, nodata,
                 [&](long r, long c) {
-                    return c >= row_extents[r].first && c <= row_extents[r].last && reference_grid[r][c] > nodata;
+                    return c >= row_extents[r].first && c <= row_extents[r].last &&
+                           fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
                 },
                 g == kEKIN ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
         } else {

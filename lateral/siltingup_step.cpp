@@ -55,7 +55,7 @@ void siltingupclass::StepRow(int r, int julian_day, std::ostream& row_out) {
     const int d = static_cast<int>(current_day), m = static_cast<int>(current_month),
               y = static_cast<int>(current_year);
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-        if (!(zone[c] > nodata)) continue;
+        if (!fq::InDomain(zone, c, nodata)) continue;
         if (!surface_routing_present) storage[c] = 0.0f;
         // The land use of layer 1 gives the cell its tillage days and residues.
         const landuse_class& lu = landuse_table[static_cast<int>(landuse[c])];

@@ -156,7 +156,8 @@ surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label
     const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
     g.grid = matrix<float>(1, nrows, 1, ncols);
     for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) g.grid[r][c] = reference_grid[r][c] > nodata ? domain_value : nodata;
+        for (int c = 1; c <= ncols; ++c)
+            g.grid[r][c] = fq::InDomain(reference_grid, r, c, nodata) ? domain_value : nodata;
     g.index = i;
     RegisterGrid(i, "", g.grid, nullptr, 1, label, 0);
     next = i + 1;
@@ -175,7 +176,7 @@ void surfaceroutingclass::RegisterGrids() {
         // Every level starts at 0 in the domain, none left undefined.
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
-                const float v = reference_grid[r][c] > nodata ? 0.0f : nodata;
+                const float v = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
                 for (int l = 0; l <= kStackLevels; ++l) s.levels[r][c][l] = v;
                 s.grid[r][c] = v;
             }
@@ -188,7 +189,8 @@ void surfaceroutingclass::RegisterGrids() {
         const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
         water_depth.grid = matrix<float>(1, nrows, 1, ncols);
         for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) water_depth.grid[r][c] = reference_grid[r][c] > nodata ? 0.0f : nodata;
+            for (int c = 1; c <= ncols; ++c)
+                water_depth.grid[r][c] = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
         water_depth.index = i;
         RegisterGrid(i, "", water_depth.grid, nullptr, 1, fq::labels::kSurfaceRoutingTotalInput, 0);
         next = i + 1;
@@ -245,7 +247,8 @@ void surfaceroutingclass::SetupTracerGrids() {
         const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
         g.siltingup = matrix<float>(1, nrows, 1, ncols);
         for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) g.siltingup[r][c] = reference_grid[r][c] > nodata ? 0.0f : nodata;
+            for (int c = 1; c <= ncols; ++c)
+                g.siltingup[r][c] = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
         g.siltingup_index = i;
         // The silting-up storage under the name the silting-up model gives
         // it, not this model's own storage file.

@@ -122,7 +122,8 @@ void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
             if (std::fscanf(f, "%f", &v) != 1)
                 StorageMismatch(f, "cells of the water held on the land", 1L * nrows * ncols,
                                 1L * (r - 1) * ncols + c - 1);
-            if (c < row_extents[r].first || c > row_extents[r].last || !(reference_grid[r][c] > nodata)) continue;
+            if (c < row_extents[r].first || c > row_extents[r].last || !fq::InDomain(reference_grid, r, c, nodata))
+                continue;
             // Water on the land: the range of the grid it stands in, the
             // same as at the set-up. The cell's name only for a value refused.
             if (!fq::InBounds(v, land_water))

@@ -35,7 +35,7 @@ void surfaceroutingclass::ForWorkCells(int r, Body&& body) {
         return;
     }
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c)
-        if (reference_grid[r][c] > nodata) body(c);
+        if (fq::InDomain(reference_grid, r, c, nodata)) body(c);
 }
 
 // The cells of row r whose fluxes a sub-step works out (ComputeFluxesRow).

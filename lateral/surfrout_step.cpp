@@ -222,7 +222,7 @@ float surfaceroutingclass::CalcStableTimeStep() {
         float T = 1e36f;
         // By hand: a kernel of every sub-step, its cell test kept as plain as it can be.
         for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {
-            if (!(reference_grid[r][c] > nodata)) continue;
+            if (!fq::InDomain(reference_grid, r, c, nodata)) continue;
             const float* w = stacks[kWeights].levels[r][c];
             const float* v = stacks[kVelocity].levels[r][c];
             for (int d = 1; d <= 8; ++d)
