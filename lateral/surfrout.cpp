@@ -146,22 +146,23 @@ std::string surfaceroutingclass::GridFileOf(const std::string& label) {
     return i > 0 ? gridinfo[i].file_name : label;
 }
 
-surfrout_grid surfaceroutingclass::UseOrMake(int& next, const std::string& label, float domain_value) {
+surfrout_grid surfaceroutingclass::UseOrMake(const std::string& label, float domain_value) {
     surfrout_grid g;
     if (const int found = FindGridIndex(label); found > 0) {
         g.index = -found;
         g.grid = gridinfo[found].grid;
         return g;
     }
-    const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
-    g.grid = matrix<float>(1, nrows, 1, ncols);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            g.grid[r][c] = fq::InDomain(reference_grid, r, c, nodata) ? domain_value : nodata;
-    g.index = i;
-    RegisterGrid(i, "", g.grid, nullptr, 1, label, 0);
-    next = i + 1;
+    g.grid = MakeGrid(label, "", 0, domain_value, &g.index);
     return g;
+}
+
+float** surfaceroutingclass::MakeGrid(const std::string& label, const std::string& file_name, int write_code,
+                                      float domain_value, int* entry) {
+    return owned_.Own(
+        *this, label, file_name, write_code,
+        [&](int r, int c) { return fq::InDomain(reference_grid, r, c, nodata) ? domain_value : nodata; },
+        kNoFreeGrid, entry);
 }
 
 void surfaceroutingclass::RegisterGrids() {
@@ -185,23 +186,16 @@ void surfaceroutingclass::RegisterGrids() {
         RegisterGrid(i, s.file_name, s.grid, s.levels, kStackLevels, kLabels[k], s.write_code);
         next = i + 1;
     }
-    {
-        const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
-        water_depth.grid = matrix<float>(1, nrows, 1, ncols);
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c)
-                water_depth.grid[r][c] = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
-        water_depth.index = i;
-        RegisterGrid(i, "", water_depth.grid, nullptr, 1, fq::labels::kSurfaceRoutingTotalInput, 0);
-        next = i + 1;
-    }
+    // The grids of one level take the entries after the stacks.
+    owned_.next_entry = next;
+    water_depth.grid = MakeGrid(fq::labels::kSurfaceRoutingTotalInput, "", 0, 0.0f, &water_depth.index);
     const bool curvature_given = FindGridIndex(fq::labels::kPlanCurvature) > 0;
-    plan_curvature = UseOrMake(next, fq::labels::kPlanCurvature, 0.0f);
+    plan_curvature = UseOrMake(fq::labels::kPlanCurvature, 0.0f);
     if (!curvature_given)
         fq::PlanCurvatureGrid(inputs.elevation, plan_curvature.grid, nrows, ncols, cellsize, nodata);
-    inflow = UseOrMake(next, fq::labels::kSurfaceRoutingQIn, 0.0f);
-    outflow = UseOrMake(next, fq::labels::kSurfaceRoutingQOut, 0.0f);
-    critical_shear = UseOrMake(next, fq::labels::kCriticalShearStress, 0.9f);
+    inflow = UseOrMake(fq::labels::kSurfaceRoutingQIn, 0.0f);
+    outflow = UseOrMake(fq::labels::kSurfaceRoutingQOut, 0.0f);
+    critical_shear = UseOrMake(fq::labels::kCriticalShearStress, 0.9f);
 }
 
 void surfaceroutingclass::CreateStatistic(surfrout_statistic& s, const char* entity, int precision) {
@@ -227,7 +221,9 @@ void surfaceroutingclass::SetupTracers(int& status, int count, tracer_info* tabl
 void surfaceroutingclass::SetupTracerGrids() {
     tracer_grids.assign(static_cast<std::size_t>(tracer_count) + 1, surfrout_tracer_grids{});
     tracer_inflow.assign(static_cast<std::size_t>(tracer_count) + 1, nullptr);
-    int next = fq::TakeFreeGridEntry(*out, gridinfo, 1, kNoFreeGrid);
+    // From the first free entry on; a full table stops here even when every
+    // grid is found.
+    owned_.next_entry = fq::TakeFreeGridEntry(*out, gridinfo, 1, kNoFreeGrid);
     siltingup_grids_found = 1;
     for (int t = 1; t <= tracer_count; ++t) {
         surfrout_tracer_grids& g = tracer_grids[static_cast<std::size_t>(t)];
@@ -244,17 +240,10 @@ void surfaceroutingclass::SetupTracerGrids() {
         }
         siltingup_grids_found = 0;
         const tracer_info& info = tracer_info_table[t];
-        const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
-        g.siltingup = matrix<float>(1, nrows, 1, ncols);
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c)
-                g.siltingup[r][c] = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
-        g.siltingup_index = i;
         // The silting-up storage under the name the silting-up model gives
         // it, not this model's own storage file.
-        RegisterGrid(i, fq::TracerFileName(info.path, info.name, "SiltingUpModel", info.gridext), g.siltingup,
-                     nullptr, 1, label, info.gridcode);
-        next = i + 1;
+        g.siltingup = MakeGrid(label, fq::TracerFileName(info.path, info.name, "SiltingUpModel", info.gridext),
+                               info.gridcode, 0.0f, &g.siltingup_index);
     }
 }
 
@@ -373,18 +362,8 @@ void surfaceroutingclass::ReleaseGrids() {
         s.grid = nullptr;
         s.index = 0;
     }
-    for (surfrout_grid* g : {&water_depth, &plan_curvature, &inflow, &outflow, &critical_shear}) {
-        if (g->Ours()) {
-            UnregisterGrid(g->index);
-            FreeMatrix(g->grid, 1, nrows, 1, ncols);
-        }
-        *g = surfrout_grid{};
-    }
-    for (surfrout_tracer_grids& g : tracer_grids)
-        if (g.siltingup_index > 0) {
-            UnregisterGrid(g.siltingup_index);
-            FreeMatrix(g.siltingup, 1, nrows, 1, ncols);
-        }
+    owned_.Release(*this);
+    for (surfrout_grid* g : {&water_depth, &plan_curvature, &inflow, &outflow, &critical_shear}) *g = surfrout_grid{};
     tracer_grids.clear();
     tracer_inflow.clear();
 }

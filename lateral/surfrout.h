@@ -17,6 +17,7 @@
 
 #include "framework/grid_domain.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
@@ -82,11 +83,11 @@ struct surfrout_stack {
 };
 
 // A grid the model uses and may have found in gridinfo instead of making
-// it: then its index is stored negated and it is not ours to free.
+// it: then its index is stored negated and it is not ours to free (those
+// made here are in owned_).
 struct surfrout_grid {
     int index = 0;
     float** grid = nullptr;
-    bool Ours() const { return index > 0; }
 };
 
 struct surfrout_statistic {
@@ -222,6 +223,9 @@ public:
     std::vector<surfrout_tracer_grids> tracer_grids;  // tracers 1..T
     // The per-step tracer mass flowing into each cell, per tracer 1..T.
     std::vector<float**> tracer_inflow;
+    // The one-level grids made here (water depth, the grids not found, the
+    // tracers' silting-up storages); the stacks are freed by hand.
+    fq::owned_grids owned_;
 
     runoff_array QBb = nullptr;
     recession_array kelsqd = nullptr;
@@ -248,7 +252,11 @@ private:
     void ReadSection();
     void ReadStorageStatisticLine();
     void RegisterGrids();
-    surfrout_grid UseOrMake(int& next, const std::string& label, float domain_value);
+    surfrout_grid UseOrMake(const std::string& label, float domain_value);
+    // A grid of its own in the next free entry: domain_value in the domain,
+    // nodata outside.
+    float** MakeGrid(const std::string& label, const std::string& file_name, int write_code, float domain_value,
+                     int* entry);
     void CreateStatistic(surfrout_statistic& s, const char* entity, int precision);
     void SetupTracerGrids();
     void ShareFlowTimeZones();
