@@ -35,7 +35,7 @@ siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registr
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        N = fq::VegetationLayers(multilayer_table);
+        vegetation_layers = fq::VegetationLayers(multilayer_table);
         LookUpGrids();
         CheckTableIndices();
         ReadSection();
@@ -49,7 +49,7 @@ siltingupclass::siltingupclass(int& status, std::ostream& os, statistics_registr
 }
 
 void siltingupclass::LookUpGrids() {
-    fq::LookUpLandSurfaceGrids(*this, N, inputs);
+    fq::LookUpLandSurfaceGrids(*this, vegetation_layers, inputs);
     inputs.water_input =
         gridinfo[GetGridIndex(fq::labels::kThroughfall0, fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation)]
             .grid;

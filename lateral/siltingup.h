@@ -25,7 +25,7 @@ struct siltingup_inputs {
     float** water_input = nullptr;  // changed in place: what may infiltrate
     float** soil_types = nullptr;
     float** surface_storage = nullptr;  // "SurfStorSiltingUp" [mm]
-    // Per vegetation layer 1..N (element 0 unused).
+    // Per vegetation layer 1..vegetation_layers (element 0 unused).
     std::vector<float**> landuse;
     std::vector<float**> coverage;
 };
@@ -73,12 +73,11 @@ public:
     char first_step_done = 0;
     siltingup_inputs inputs;
     std::array<siltingup_output, kSiltingUpGrids> grids;
-    // Per zone 1..N: the minimum rain pause [days] and the code of the
+    // Per zone 1..number_of_zones: the minimum rain pause [days] and the code of the
     // block column it was read from (below 1: the previous zone's value).
     std::vector<double> ParA;
     std::vector<int> listed_codes;
     std::array<siltingup_statistic, 2> statistics;  // SDISP, QDSU
-    int N = 1;  // vegetation layers
     // Per soil type 1..n (element 0 unused).
     std::vector<fq::siltingup_soil> soil_constants;
 

@@ -51,7 +51,7 @@ void siltingupclass::StepRow(int r, int julian_day, std::ostream& row_out) {
     float* tillage = grids[kTSBB].grid[r];
     float* runoff = grids[kQDSU].grid[r];
     const float* landuse = inputs.landuse[1][r];
-    const float* coverage = inputs.coverage[static_cast<std::size_t>(N)][r];
+    const float* coverage = inputs.coverage[static_cast<std::size_t>(vegetation_layers)][r];
     const int d = static_cast<int>(current_day), m = static_cast<int>(current_month),
               y = static_cast<int>(current_year);
     for (int c = row_extents[r].first; c <= row_extents[r].last; ++c) {

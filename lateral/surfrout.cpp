@@ -79,12 +79,12 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
 }
 
 void surfaceroutingclass::LookUpInputs() {
-    land_use_layer_count = fq::VegetationLayers(multilayer_table);
-    fq::LookUpLandSurfaceGrids(*this, land_use_layer_count, inputs);
+    vegetation_layers = fq::VegetationLayers(multilayer_table);
+    fq::LookUpLandSurfaceGrids(*this, vegetation_layers, inputs);
 }
 
 void surfaceroutingclass::CheckLanduseIndices() {
-    const int M = land_use_layer_count;
+    const int M = vegetation_layers;
     const int count = landuse_table != nullptr ? landuse_table[0].GetCode() : 0;
     float** lu = inputs.landuse[static_cast<std::size_t>(M)];
     fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {

@@ -207,7 +207,6 @@ public:
 
     surfrout_inputs inputs;
     surfrout_settings settings;
-    int land_use_layer_count = 1;  // M
     char siltingup_grids_found = 1;
     std::array<surfrout_stack, 3> stacks;  // velocity, fluxes, weights
     surfrout_grid water_depth;     // "SurfaceRoutingTotalInput" [m]

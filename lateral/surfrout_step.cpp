@@ -156,7 +156,7 @@ fq::roughness_params surfaceroutingclass::CellRoughness(int r, int c, int u, std
     p.coeff2[0] = a, p.coeff2[1] = b, p.coeff2[2] = e;
     const int d = static_cast<int>(current_day), m = static_cast<int>(current_month),
               y = static_cast<int>(current_year);
-    const int M = land_use_layer_count;
+    const int M = vegetation_layers;
     const float z = inputs.elevation[r][c];
     if (p.cultivation == fq::kConserving) p.residue_coverage = lu.GetResidueCoverageByDate(row_out, d, m, y, M, r, c, z);
     if (p.cultivation == fq::kNonconserving) p.stem_diameter = lu.GetStemDiameterByDate(row_out, d, m, y, M, r, c, z);
@@ -179,7 +179,7 @@ void surfaceroutingclass::CalcVelocities(int r, int c, int k, const fq::surface_
         bool any = false;
         for (int d = 1; d <= 8 && !any; ++d) any = w[d] > 0.0f;
         if (any && depth > 0.0) {
-            const int u = static_cast<int>(inputs.landuse[static_cast<std::size_t>(land_use_layer_count)][r][c]);
+            const int u = static_cast<int>(inputs.landuse[static_cast<std::size_t>(vegetation_layers)][r][c]);
             const fq::roughness_params rough = CellRoughness(r, c, u, row_out);
             fq::direction_flow_input in;
             in.L = l.L;

@@ -189,7 +189,7 @@ TEST_F(SiltingUp, LayersTakeTheTillageOfTheTopLayerAndTheCoverOfTheLowest) {
     float** lowest = model->Grid("vegetation_coverage_degree2", 0.5f);
     lowest[2][2] = fqtest::siltingup_model::kNodata;  // an empty layer covers nothing
     ASSERT_EQ(Build(), 0) << os.str();
-    EXPECT_EQ(silt->N, 2);
+    EXPECT_EQ(silt->vegetation_layers, 2);
     Rain(rain, 30.0f);
     silt->Step(1, 10, 6, 2000);
     const double e = fq::KineticEnergyPerMm(30) * 30;
