@@ -4,9 +4,9 @@
 // modelobject::GetGridIndex / FindGridIndex (or fq::RequiredGrid /
 // fq::OptionalGrid, framework/submodel_grids.h) and given with
 // modelobject::RegisterGrid (or fq::owned_grids). Labels with a layer or
-// tracer number are a prefix here and are completed by Numbered, LayerLabel
-// or the tracer label functions. The strings are what the control file and
-// the coupling name, so they never change.
+// tracer number are a prefix here and are completed by fq::Numbered
+// (framework/numbered_label.h) or the tracer label functions. The strings
+// are what the control file and the coupling name, so they never change.
 //
 // Units: "mm" is mm of water per time step for fluxes, mm for storages.
 
@@ -207,6 +207,7 @@ inline constexpr const char* kRiverLinks = "river_links";               // code,
 // ---- tracers (completed by TracerStorageLabel / TracerFluxLabel) ----
 inline constexpr const char* kTracerStoragePrefix = "concstor_tracer_";  // concentration of a storage
 inline constexpr const char* kTracerFluxPrefix = "concflux_tracer_";     // concentration of a flux
+inline constexpr const char* kLayerInfix = "_layer_";  // before the layer number of a tracer storage below the first
 inline constexpr const char* kConcQdPrefix = "_CONC_QD_";  // + number + "_": tracer in the soil's direct runoff
 inline constexpr const char* kConcQiPrefix = "_CONC_QI_";  // + number + "_": tracer in the soil's interflow
 // The second part of a tracer label: the submodel whose storage or flux it

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/numbered_label.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr fq::full_table_message kNoFreeGrid{"no free grid (gridmaxanzahl must be larger than ", ")!\n"};
 constexpr int kControlPointFileNotCreated = fq::kResultFileFailed;
-
-std::string Numbered(const char* stem, int l) { return std::string(stem) + std::to_string(l); }
 
 }  // namespace
 
@@ -46,13 +45,13 @@ void gwflowclass::LookUpGrids() {
     layers.assign(static_cast<std::size_t>(L) + 1, fq::gw_layer{});
     for (int l = 1; l <= L; ++l) {
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        g.thickness = fq::RequiredGrid(*this, Numbered(fq::labels::kAquiferThicknessPrefix, l));
-        g.kx = fq::RequiredGrid(*this, Numbered(fq::labels::kGwKxPrefix, l));
-        g.ky = fq::RequiredGrid(*this, Numbered(fq::labels::kGwKyPrefix, l));
-        g.storage = fq::RequiredGrid(*this, Numbered(fq::labels::kGwStorageCoeffPrefix, l));
-        g.fixed_head = fq::RequiredGrid(*this, Numbered(fq::labels::kGwBoundaryFixHPrefix, l));
-        g.fixed_flux = fq::RequiredGrid(*this, Numbered(fq::labels::kGwBoundaryFixQPrefix, l));
-        if (l < L) g.kolmation = fq::RequiredGrid(*this, Numbered(fq::labels::kGwKolmationPrefix, l));
+        g.thickness = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kAquiferThicknessPrefix, l));
+        g.kx = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kGwKxPrefix, l));
+        g.ky = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kGwKyPrefix, l));
+        g.storage = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kGwStorageCoeffPrefix, l));
+        g.fixed_head = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kGwBoundaryFixHPrefix, l));
+        g.fixed_flux = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kGwBoundaryFixQPrefix, l));
+        if (l < L) g.kolmation = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kGwKolmationPrefix, l));
     }
     CheckAquiferGrids();
     // The soil columns, when the soil model runs: what they can give.
@@ -70,17 +69,17 @@ void gwflowclass::CheckAquiferGrids() {
         fq::CheckRegisteredGrid(*this, label, fq::GridValueBounds(label), needed);
     };
     for (int l = 1; l <= section.layers; ++l) {
-        check(Numbered(fq::labels::kAquiferThicknessPrefix, l), inside);
-        check(Numbered(fq::labels::kGwKxPrefix, l), inside);
-        check(Numbered(fq::labels::kGwKyPrefix, l), inside);
-        check(Numbered(fq::labels::kGwStorageCoeffPrefix, l), inside);
-        if (l < section.layers) check(Numbered(fq::labels::kGwKolmationPrefix, l), inside);
+        check(fq::Numbered(fq::labels::kAquiferThicknessPrefix, l), inside);
+        check(fq::Numbered(fq::labels::kGwKxPrefix, l), inside);
+        check(fq::Numbered(fq::labels::kGwKyPrefix, l), inside);
+        check(fq::Numbered(fq::labels::kGwStorageCoeffPrefix, l), inside);
+        if (l < section.layers) check(fq::Numbered(fq::labels::kGwKolmationPrefix, l), inside);
         // Nodata marks a free cell and a flux at or below nodata counts as
         // none; any other value is a head or a flux and must be one.
         const fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        check(Numbered(fq::labels::kGwBoundaryFixHPrefix, l),
+        check(fq::Numbered(fq::labels::kGwBoundaryFixHPrefix, l),
               [&](long r, long c) { return inside(r, c) && g.fixed_head[r][c] != nodata; });
-        check(Numbered(fq::labels::kGwBoundaryFixQPrefix, l),
+        check(fq::Numbered(fq::labels::kGwBoundaryFixQPrefix, l),
               [&](long r, long c) { return inside(r, c) && g.fixed_flux[r][c] > nodata; });
     }
 }
@@ -97,7 +96,7 @@ void gwflowclass::RegisterGrids() {
     for (int l = 1; l <= L; ++l) {
         const gw_layer_output& o = layer_output[static_cast<std::size_t>(l)];
         fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        g.head = own(entries[static_cast<std::size_t>(l)].head, Numbered(fq::labels::kGwHeadPrefix, l), o.head_file,
+        g.head = own(entries[static_cast<std::size_t>(l)].head, fq::Numbered(fq::labels::kGwHeadPrefix, l), o.head_file,
                      o.head_code);
     }
     StartHeads();
@@ -107,7 +106,7 @@ void gwflowclass::RegisterGrids() {
         gw_layer_entries& e = entries[static_cast<std::size_t>(l)];
         // The solver's own grids, written under their label when asked.
         auto own_state = [&](int& entry, const char* stem) {
-            const std::string label = Numbered(stem, l);
+            const std::string label = fq::Numbered(stem, l);
             return own(entry, label, label, 0);
         };
         g.head_old = own_state(e.old, fq::labels::kGwHeadOldPrefix);
@@ -115,8 +114,8 @@ void gwflowclass::RegisterGrids() {
         g.head_prev = own_state(e.prev, fq::labels::kGwHeadPrevPrefix);
         g.tx = own_state(e.tx, fq::labels::kGwTransmissivityXPrefix);
         g.ty = own_state(e.ty, fq::labels::kGwTransmissivityYPrefix);
-        g.flow_x = own(e.flow_x, Numbered(fq::labels::kGwFlowXPrefix, l), o.x_file, o.x_code);
-        g.flow_y = own(e.flow_y, Numbered(fq::labels::kGwFlowYPrefix, l), o.y_file, o.y_code);
+        g.flow_x = own(e.flow_x, fq::Numbered(fq::labels::kGwFlowXPrefix, l), o.x_file, o.x_code);
+        g.flow_y = own(e.flow_y, fq::Numbered(fq::labels::kGwFlowYPrefix, l), o.y_file, o.y_code);
         g.leakage = own_state(e.leakage, fq::labels::kGwLeakagePrefix);
         g.upper_limit = own_state(e.upper, fq::labels::kAquiferUpperLimitPrefix);
         const fq::gw_layer* above = l > 1 ? &layers[static_cast<std::size_t>(l) - 1] : nullptr;
@@ -224,7 +223,7 @@ void gwflowclass::WriteHeldBack() {
 void gwflowclass::CheckStoredHeads(const std::string& file_name, float** head, int l) {
     fq::value_place p;
     p.file = file_name;
-    p.name = Numbered(fq::labels::kGwHeadPrefix, l);
+    p.name = fq::Numbered(fq::labels::kGwHeadPrefix, l);
     fq::CheckGridCells(
         *out, head, nrows, ncols, nodata,
         [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); }, fq::kAnyFinite,

@@ -95,7 +95,7 @@ void gwflowclass::SetupTracer(int t) {
         }
         tl.grid_index = entry;
         RegisterGrid(entry, tl.grid_file, tl.conc, nullptr, 1,
-                     fq::labels::kTracerStoragePrefix + std::to_string(t) + "_layer_" + layer + "_" + object_name,
+                     fq::labels::kTracerStoragePrefix + std::to_string(t) + fq::labels::kLayerInfix + layer + "_" + object_name,
                      info.gridcode);
     }
     const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);

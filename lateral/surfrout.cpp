@@ -6,6 +6,7 @@
 
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
+#include "framework/numbered_label.h"
 #include "framework/travel_time_shares.h"
 #include "framework/capture_status.h"
 #include "framework/cell_zone.h"
@@ -29,8 +30,6 @@
 namespace {
 
 constexpr fq::full_table_message kNoFreeGrid{"no free grid anymore, allowed number of grids is ", "!\n"};
-
-std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
 }  // namespace
 
@@ -90,7 +89,7 @@ void surfaceroutingclass::CheckLanduseIndices() {
     fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
         const float v = lu[r][c];
         if (v >= 1.0f && v < static_cast<float>(count) + 1.0f) return;
-        *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(Numbered(fq::labels::kLanduse, M))].file_name
+        *out << "landuse" << M << " grid " << gridinfo[FindGridIndex(fq::Numbered(fq::labels::kLanduse, M))].file_name
              << ": row " << r << ", column " << c << " holds " << v
              << ", which is no entry of the land use table (1 to " << count << ") for " << object_name << "\n";
         throw fq::kGridCodeNoEntry;

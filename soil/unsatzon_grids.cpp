@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/numbered_label.h"
 #include "framework/submodel_grids.h"
 #include "framework/grid_labels.h"
 #include "framework/error_codes.h"
@@ -17,8 +18,6 @@
 #include "framework/zone_series.h"
 
 namespace {
-
-std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
 const char* const kNoFlowTimes =
     "\n------------------------------------------------------------------------\n\nACHTUNG! Es wurde kein "
@@ -61,14 +60,14 @@ void unsatzonmodellklasse::LookUpGrids() {
     if (elevation == nullptr) GetGridIndex(fq::labels::kElevationModel);
     for (int l = 1; l <= vegetation_layers; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        vegetation.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, l));
-        vegetation.root_depth[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRootDepth, l));
-        vegetation.coverage[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, l));
+        vegetation.landuse[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kLanduse, l));
+        vegetation.root_depth[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kRootDepth, l));
+        vegetation.coverage[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kVegetationCoverage, l));
     }
     for (int l = 0; l <= vegetation_layers; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        vegetation.pot_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, l));
-        vegetation.real_transpiration[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, l));
+        vegetation.pot_transpiration[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kPotTranspiration, l));
+        vegetation.real_transpiration[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kRealTranspiration, l));
     }
     vegetation.potential_evaporation[0] = fq::RequiredGrid(*this, fq::labels::kPotentialEvaporation);
     vegetation.real_evaporation[0] = fq::RequiredGrid(*this, fq::labels::kRealEvaporation);

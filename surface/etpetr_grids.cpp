@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "control/table_albedo_check.h"
+#include "framework/numbered_label.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/free_grid_entry.h"
@@ -12,9 +13,6 @@
 #include "surface/lake_ponding_grid.h"
 
 namespace {
-
-
-std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
 
 // The file of layer k: layer 0 keeps the name, the others get "_Layer_k"
 // before the extension (after the name when it has none).
@@ -57,13 +55,13 @@ void verdunstungsmodellklasse::LookUpGrids() {
         if (vegetation_layers > 1) layers.landuse[0] = fq::RequiredGrid(*this, fq::labels::kLanduse);
         for (int i = 1; i <= vegetation_layers; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            layers.landuse[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, i));
-            layers.leaf_area_index[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kLeafAreaIndex, i));
-            layers.root_depth[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRootDepth, i));
-            layers.coverage[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, i));
-            layers.canopy_resistance[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kCanopyResistance, i));
-            layers.intercep_resistance[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kInterceptionResistance, i));
-            layers.roughness[at] = fq::RequiredGrid(*this, Numbered(fq::labels::kRoughnessLength, i));
+            layers.landuse[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kLanduse, i));
+            layers.leaf_area_index[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kLeafAreaIndex, i));
+            layers.root_depth[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kRootDepth, i));
+            layers.coverage[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kVegetationCoverage, i));
+            layers.canopy_resistance[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kCanopyResistance, i));
+            layers.intercep_resistance[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kInterceptionResistance, i));
+            layers.roughness[at] = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kRoughnessLength, i));
         }
         grids.evaporation_resistance = fq::RequiredGrid(*this, fq::labels::kEvaporationResistance);
     } else {
@@ -96,7 +94,7 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
     };
     if (m == et_method::kPenmanMonteith) {
         add(fq::labels::kAirPressure, et_mask::kAirPressure);
-        add(Numbered(fq::labels::kLanduse, 0), et_mask::kLanduse);
+        add(fq::Numbered(fq::labels::kLanduse, 0), et_mask::kLanduse);
         add(fq::labels::kWindSpeed, et_mask::kWindSpeed);
         add(fq::labels::kAirHumidity, et_mask::kHumidity);
         add(fq::labels::kVapourPressure, et_mask::kVapourPressure);
@@ -155,13 +153,13 @@ void verdunstungsmodellklasse::RegisterGrids() {
     for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         layers.pot_transpiration[at] =
-            OwnGrid(Numbered(fq::labels::kPotTranspiration, i), LayerFile(s.pot_transpiration.grid_file, i),
+            OwnGrid(fq::Numbered(fq::labels::kPotTranspiration, i), LayerFile(s.pot_transpiration.grid_file, i),
                     s.pot_transpiration.write_code, true, layers.pot_transpiration_index[at]);
         layers.real_transpiration[at] =
-            OwnGrid(Numbered(fq::labels::kRealTranspiration, i), LayerFile(s.real_transpiration.grid_file, i),
+            OwnGrid(fq::Numbered(fq::labels::kRealTranspiration, i), LayerFile(s.real_transpiration.grid_file, i),
                     s.real_transpiration.write_code, true, layers.real_transpiration_index[at]);
         layers.pot_interception[at] =
-            OwnGrid(Numbered(fq::labels::kPotInterceptionEvap, i), LayerFile(s.interception.grid_file, i),
+            OwnGrid(fq::Numbered(fq::labels::kPotInterceptionEvap, i), LayerFile(s.interception.grid_file, i),
                     s.interception.write_code, true, layers.pot_interception_index[at]);
     }
     own.potential_evaporation = OwnGrid(fq::labels::kPotentialEvaporation, s.potential_evaporation.grid_file,
@@ -193,14 +191,14 @@ void verdunstungsmodellklasse::CreateStatistics() {
     for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
         CreateSeries(statistics.pot_transpiration[at], LayerFile(s.pot_transpiration.statistics_file, i),
-                     s.pot_transpiration.statistics_code, 5, Numbered("pot_transpiration", i) + method_text,
+                     s.pot_transpiration.statistics_code, 5, fq::Numbered("pot_transpiration", i) + method_text,
                      object_name);
         CreateSeries(statistics.pot_interception[at], LayerFile(s.interception.statistics_file, i),
-                     s.interception.statistics_code, 5, Numbered("potential_InterceptionEvap", i), object_name);
+                     s.interception.statistics_code, 5, fq::Numbered("potential_InterceptionEvap", i), object_name);
         CreateSeries(statistics.real_transpiration[at], LayerFile(s.real_transpiration.statistics_file, i),
                      s.real_transpiration.statistics_code, 5,
                      i == 0 ? std::string("total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_")
-                            : Numbered("real_transpiration", i),
+                            : fq::Numbered("real_transpiration", i),
                      object_name);
     }
     CreateSeries(statistics.radiation, s.radiation_statistics_file, s.radiation_statistics_code, 2,

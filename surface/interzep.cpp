@@ -3,6 +3,7 @@
 #include "control/landuse_class.h"
 #include "control/landuse_parameter_grids.h"
 #include "control/multilayer_landuse_class.h"
+#include "framework/numbered_label.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
 #include "framework/grid_labels.h"
@@ -18,12 +19,6 @@
 #include "framework/vegetation_layers.h"
 #include "surface/layer_file_name.h"
 #include "framework/zone_series.h"
-
-namespace {
-
-std::string Numbered(const char* stem, int k) { return std::string(stem) + std::to_string(k); }
-
-}  // namespace
 
 interzeptionsmodellklasse::interzeptionsmodellklasse(int& status, std::ostream& os, statistics_registry* registry,
                                                      int capacity, const std::string& name,
@@ -78,15 +73,15 @@ void interzeptionsmodellklasse::LookUpGrids() {
     layers.resize(static_cast<std::size_t>(vegetation_layers) + 1);
     for (int i = 1; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        l.landuse = fq::RequiredGrid(*this, Numbered(fq::labels::kLanduse, i));
-        l.leaf_area_index = fq::RequiredGrid(*this, Numbered(fq::labels::kLeafAreaIndex, i));
-        l.coverage = fq::RequiredGrid(*this, Numbered(fq::labels::kVegetationCoverage, i));
+        l.landuse = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kLanduse, i));
+        l.leaf_area_index = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kLeafAreaIndex, i));
+        l.coverage = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kVegetationCoverage, i));
     }
     for (int i = 0; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        l.pot_transpiration = fq::RequiredGrid(*this, Numbered(fq::labels::kPotTranspiration, i));
-        l.pot_interception = fq::RequiredGrid(*this, Numbered(fq::labels::kPotInterceptionEvap, i));
-        l.real_transpiration = fq::RequiredGrid(*this, Numbered(fq::labels::kRealTranspiration, i));
+        l.pot_transpiration = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kPotTranspiration, i));
+        l.pot_interception = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kPotInterceptionEvap, i));
+        l.real_transpiration = fq::RequiredGrid(*this, fq::Numbered(fq::labels::kRealTranspiration, i));
     }
     water_input = gridinfo[GetGridIndex(fq::labels::kSnowcoverOutflow, fq::labels::kPrecipitation, fq::labels::kNoGrid)].grid;
     elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
@@ -101,7 +96,7 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
         fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents), [&](int r, int c) {
             // A land use not above nodata is bare ground.
             if (!(g[r][c] > nodata) || fq::LandusePosition(g[r][c], count) > 0) return;
-            const int entry = FindGridIndex(Numbered(fq::labels::kLanduse, i));
+            const int entry = FindGridIndex(fq::Numbered(fq::labels::kLanduse, i));
             *out << "[" << object_name << "]: landuse" << i << " grid "
                  << (entry > 0 ? gridinfo[entry].file_name : std::string())
                  << ": row " << r << ", column " << c << " holds " << g[r][c]
@@ -139,18 +134,18 @@ void interzeptionsmodellklasse::RegisterGrids() {
     const interception_section& s = section;
     for (int i = 0; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        OwnGrid(l.storage, Numbered(fq::labels::kInterceptionStorage, i), fq::LayerFileName(s.storage.grid_file, i),
+        OwnGrid(l.storage, fq::Numbered(fq::labels::kInterceptionStorage, i), fq::LayerFileName(s.storage.grid_file, i),
                 s.storage.write_code, s.readgrid == 1);
-        OwnGrid(l.evaporation, Numbered(fq::labels::kInterceptionEvaporation, i), fq::LayerFileName(s.evaporation.grid_file, i),
+        OwnGrid(l.evaporation, fq::Numbered(fq::labels::kInterceptionEvaporation, i), fq::LayerFileName(s.evaporation.grid_file, i),
                 s.evaporation.write_code, false);
-        OwnGrid(l.throughfall, Numbered(fq::labels::kThroughfall, i), fq::LayerFileName(s.throughfall.grid_file, i),
+        OwnGrid(l.throughfall, fq::Numbered(fq::labels::kThroughfall, i), fq::LayerFileName(s.throughfall.grid_file, i),
                 s.throughfall.write_code, false);
         CreateSeries(l.evaporation.statistics, fq::LayerFileName(s.evaporation.statistics_file, i),
-                     s.evaporation.statistics_code, Numbered("interception_evaporation_in_mm_layer_", i) + "_");
+                     s.evaporation.statistics_code, fq::Numbered("interception_evaporation_in_mm_layer_", i) + "_");
         CreateSeries(l.storage.statistics, fq::LayerFileName(s.storage.statistics_file, i),
-                     s.storage.statistics_code, Numbered("interception_storage_in_mm_layer_", i) + "_");
+                     s.storage.statistics_code, fq::Numbered("interception_storage_in_mm_layer_", i) + "_");
         CreateSeries(l.throughfall.statistics, fq::LayerFileName(s.throughfall.statistics_file, i),
-                     s.throughfall.statistics_code, Numbered("throughfall_in_mm_layer_", i) + "_");
+                     s.throughfall.statistics_code, fq::Numbered("throughfall_in_mm_layer_", i) + "_");
     }
 }
 
@@ -183,7 +178,7 @@ void interzeptionsmodellklasse::RegisterTracerStores(int j) {
             ReadGrid(file, &s.grid[at], 1, true, true);
             fq::value_place p;
             p.file = file;
-            p.name = fq::TracerStorageLabel(j, object_name) + "_layer_" + std::to_string(i);
+            p.name = fq::TracerStorageLabel(j, object_name) + fq::labels::kLayerInfix + std::to_string(i);
             fq::CheckGridCells(
                 *out, s.grid[at], nrows, ncols, nodata,
                 [&](long r, long c) { return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); }, fq::kAnyFinite,
@@ -195,7 +190,7 @@ void interzeptionsmodellklasse::RegisterTracerStores(int j) {
         // The index first: a registration that fails half-way is undone by the release.
         s.index[at] = k;
         RegisterGrid(k, file, s.grid[at], nullptr, 1,
-                     fq::TracerStorageLabel(j, object_name) + "_layer_" + std::to_string(i),
+                     fq::TracerStorageLabel(j, object_name) + fq::labels::kLayerInfix + std::to_string(i),
                      tracer_info_table[j].gridcode);
     }
 }
