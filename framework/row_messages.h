@@ -27,6 +27,10 @@ public:
         text_[static_cast<std::size_t>(r - first_)].append(s.str());
     }
 
+    // Whether row r has text, and its text.
+    bool Has(int r) const { return !Text(r).empty(); }
+    const std::string& Text(int r) const { return text_[static_cast<std::size_t>(r - first_)]; }
+
     // The rows' texts in row order up to and including row stop (all by
     // default); flushes when anything was printed.
     void Print(std::ostream& os, int stop = -1) const {

@@ -42,8 +42,10 @@
 //                                                      framework/parallel_rows.h
 //   per-zone sums        fq::zone_block_sums over fq::RowBlocks
 //                                                      framework/zone_block_sums.h
-//   messages from rows   fq::row_messages, fq::ParallelRowsInOrder
-//                                                      framework/row_messages.h
+//   messages from rows   fq::row_messages (loops that cannot fail),
+//                        fq::ParallelRowsInOrder (loops whose rows may fail)
+//                                                      framework/row_messages.h,
+//                                                      framework/parallel_rows.h
 //
 // A submodel to copy (its grids a struct, its per-cell physics in
 // free functions of their own):

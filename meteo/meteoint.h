@@ -14,6 +14,7 @@
 #include "framework/gridinfo_entry.h"
 #include "framework/modelobject.h"
 #include "framework/owned_grids.h"
+#include "framework/row_messages.h"
 #include "framework/statistics_registry.h"
 #include "framework/tsplines.h"
 #include "framework/zonalstatistic.h"
@@ -214,9 +215,9 @@ private:
     float Finish(float v, int row, int col, double x, double y) const;
     void TakeStationRecords();
     // Every such cell with the report flag set, otherwise the first one only.
-    void ReportNoStation(std::string& note, const char* prefix, double x, double y) const;
+    void ReportNoStation(int row, const char* prefix, double x, double y) const;
     mutable std::atomic<bool> no_station_reported_{false};
-    std::vector<std::string> row_notes_;  // per row 1..nrows, of the step in progress
+    mutable fq::row_messages row_notes_{1, 0};  // per row 1..nrows, of the step in progress
     fq::owned_grids rotated_grids_;       // coord_x_rot and coord_y_rot
     // The section in its parts: the station file lines, and with SzenUse 1
     // the scenario's method and its grid names or its point rows.

@@ -2,7 +2,6 @@
 // that fills the result grid and the value routines for single points.
 #include "meteo/meteoint.h"
 
-#include <sstream>
 #include <vector>
 
 #include "framework/console_output.h"
@@ -19,20 +18,19 @@
 // The row routine needs no scratch: the per-cell arithmetic keeps its sums
 // in registers.
 void meteointerpol::InterpolateRows() {
-    row_notes_.resize(static_cast<std::size_t>(nrows) + 1);
+    row_notes_ = fq::row_messages(1, nrows);
     fq::ParallelFor(1, nrows, ncols, [&](long i) { InterpolateRow(static_cast<int>(i)); });
     // The cells without a station in row order, whatever the threads: the
     // first one only, once a run, unless every one is asked for.
     const bool every = report_missing_stations != 0;
     for (int r = 1; r <= nrows; ++r) {
-        const std::string& note = row_notes_[static_cast<std::size_t>(r)];
-        if (note.empty()) continue;
+        if (!row_notes_.Has(r)) continue;
         if (every) {
-            fq::WriteLocked(*out, note);
+            fq::WriteLocked(*out, row_notes_.Text(r));
             continue;
         }
         if (!no_station_reported_.exchange(true))
-            fq::WriteLocked(*out, note + name + ": further cells without a station in the radius are not reported\n");
+            fq::WriteLocked(*out, row_notes_.Text(r) + name + ": further cells without a station in the radius are not reported\n");
         break;
     }
 }
@@ -45,14 +43,12 @@ float meteointerpol::IdwAt(const double* values, double x, double y) const {
     return fq::IdwValue(stations[0].x.data(), stations[0].y.data(), values, n, x, y, idw);
 }
 
-void meteointerpol::ReportNoStation(std::string& note, const char* prefix, double x, double y) const {
+void meteointerpol::ReportNoStation(int row, const char* prefix, double x, double y) const {
     // A radius too small for the stations must not pass silently. Unless
     // every cell is asked for, a row notes its first only.
     const bool every = report_missing_stations != 0;
-    if (!every && (!note.empty() || no_station_reported_.load(std::memory_order_relaxed))) return;
-    std::ostringstream line;
-    line << prefix << x << ", y=" << y << " no station within the specified search radius!\n";
-    note += line.str();
+    if (!every && (row_notes_.Has(row) || no_station_reported_.load(std::memory_order_relaxed))) return;
+    row_notes_.Add(row, prefix, x, ", y=", y, " no station within the specified search radius!\n");
 }
 
 // What the cells of a row share: the rows of the grids, the missing
@@ -69,7 +65,6 @@ struct meteointerpol::row_inputs {
     const float* spline;
     const float* idw;  // methods 1 and 3: the row's idw, cells side by side
     const double* values;
-    std::string* note;  // the row's cells without a station
     int n;
     float missing;
     bool shortcut;
@@ -119,7 +114,7 @@ inline bool meteointerpol::CellValue(const row_inputs& in, int row, int j, float
     switch (method) {
         case fq::kIdw:
             v = in.idw[j];
-            if (v == in.missing) ReportNoStation(*in.note, "bei x=", in.x[j], in.y[j]);
+            if (v == in.missing) ReportNoStation(row, "bei x=", in.x[j], in.y[j]);
             return true;
         case fq::kRegression: {
             bool valid = false;
@@ -128,7 +123,7 @@ inline bool meteointerpol::CellValue(const row_inputs& in, int row, int j, float
         }
         case fq::kIdwAndRegression: {
             const float i = in.idw[j];
-            if (i == in.missing) ReportNoStation(*in.note, "x=", in.x[j], in.y[j]);
+            if (i == in.missing) ReportNoStation(row, "x=", in.x[j], in.y[j]);
             bool valid = false;
             const float r = RegressionAt(row, j, in.mx[j], in.my[j], in.z[j], &valid);
             v = valid ? fq::CombineRegressionIdw(r, i, fraction_of_idw, nodata_value) : i;
@@ -178,8 +173,6 @@ inline bool meteointerpol::GradientCellValue(const row_inputs& in, int row, int 
 // limits and scenario were applied when it was formed.
 void meteointerpol::InterpolateRow(int row) {
     row_inputs in = RowInputs(row);
-    in.note = &row_notes_[static_cast<std::size_t>(row)];
-    in.note->clear();
     // The idw of methods 1 and 3 for the whole row at once, cells side by side.
     thread_local std::vector<float> idw_row;
     if ((method == fq::kIdw || method == fq::kIdwAndRegression) && !in.shortcut) {
