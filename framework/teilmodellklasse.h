@@ -23,12 +23,14 @@
 //   grid labels          fq::labels::k...             framework/grid_labels.h
 //   look-up by label     fq::RequiredGrid, fq::OptionalGrid
 //                                                      framework/submodel_grids.h
-//   grids of its own     fq::owned_grids (Own, Adopt, Release)
+//   grids of its own     fq::owned_grids (Own, Adopt, ReadAndAdopt, Release)
 //                                                      framework/owned_grids.h
+//   label of a layer     fq::Numbered                  framework/numbered_label.h
 //   domain test          fq::InDomain (> nodata), fq::IsDataCell (!= nodata)
 //                                                      framework/grid_domain.h
 //   zone of a cell       fq::ZoneOf                    framework/cell_zone.h
-//   vegetation layers    fq::VegetationLayers          framework/vegetation_layers.h
+//   vegetation layers    fq::VegetationLayers          framework/vegetation_layers.h,
+//                        kept in the base's vegetation_layers
 //   error capture        fq::CaptureStatus (with fq::OutOfMemoryIn),
 //                        fq::ThrowOutOfMemory          framework/capture_status.h
 //   tracers              SetupTracersWith              (this header)
