@@ -1,7 +1,9 @@
 #pragma once
 // The end of a run releases every component even after one failed: each
 // step runs through Run, and the first error code is kept for the caller.
-#include "framework/error_codes.h"
+#include <optional>
+
+#include "framework/capture_status.h"
 
 namespace fq {
 
@@ -11,13 +13,7 @@ public:
     // one) counts as 103 and never escapes, so that no step is skipped.
     template <class Body>
     void Run(Body&& body) {
-        try {
-            body();
-        } catch (int code) {
-            Keep(code);
-        } catch (...) {
-            Keep(kUnexpectedFailure);
-        }
+        if (const std::optional<int> code = FailureCode(body)) Keep(*code);
     }
     int First() const { return first_; }
 

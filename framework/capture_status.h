@@ -4,6 +4,7 @@
 // never handed over without a line saying where and what failed.
 #include <exception>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -26,15 +27,24 @@ inline void ReportUnexpectedFailure(std::ostream& os, const std::string& where) 
     os.flush();
 }
 
+// Runs body and lets nothing escape: a failure comes back as its code,
+// the int thrown or kUnexpectedFailure for any other exception; nothing
+// when body returned. Also the capture of bodies in OpenMP regions.
 template <class Body>
-void CaptureStatus(int& status, Body&& body) {
+std::optional<int> FailureCode(Body&& body) noexcept {
     try {
         body();
     } catch (int code) {
-        status = code;
+        return code;
     } catch (...) {
-        status = kUnexpectedFailure;
+        return kUnexpectedFailure;
     }
+    return std::nullopt;
+}
+
+template <class Body>
+void CaptureStatus(int& status, Body&& body) {
+    if (const std::optional<int> code = FailureCode(body)) status = *code;
 }
 
 // As above, reporting any failure that is not one of the model's codes.

@@ -4,10 +4,11 @@
 // throws it once the region has ended.
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <omp.h>
 
-#include "framework/error_codes.h"
+#include "framework/capture_status.h"
 
 namespace fq {
 
@@ -18,13 +19,7 @@ public:
     template <class Body>
     void Capture(Body&& body) noexcept {
         if (failed_.load(std::memory_order_relaxed)) return;
-        try {
-            body();
-        } catch (int code) {
-            Keep(code);
-        } catch (...) {
-            Keep(kUnexpectedFailure);
-        }
+        if (const std::optional<int> code = FailureCode(body)) Keep(*code);
     }
     bool Failed() const { return failed_.load(); }
     // Throws the kept code; does nothing when every body succeeded.

@@ -4,12 +4,13 @@
 // messages or fail, with the output and the error of a loop on one thread.
 #include <atomic>
 #include <climits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "framework/error_codes.h"
+#include "framework/capture_status.h"
 #include "framework/grid_view.h"
 #include "framework/parallel_errors.h"
 #include "framework/row_blocks.h"
@@ -51,17 +52,10 @@ void ParallelRowsInOrder(std::ostream& out, int first, int last, long cells_per_
         if (r > failed_row.load(std::memory_order_relaxed)) return;
         const std::size_t i = static_cast<std::size_t>(r - first);
         std::ostringstream row_out;
-        bool failed = true;
-        try {
-            body(r, static_cast<std::ostream&>(row_out));
-            failed = false;
-        } catch (int c) {
-            code[i] = c;
-        } catch (...) {
-            code[i] = kUnexpectedFailure;
-        }
+        const std::optional<int> failure = FailureCode([&] { body(r, static_cast<std::ostream&>(row_out)); });
         text[i] = row_out.str();
-        if (!failed) return;
+        if (!failure) return;
+        code[i] = *failure;
         int seen = failed_row.load();
         while (r < seen && !failed_row.compare_exchange_weak(seen, r)) {
         }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
+#include "framework/capture_status.h"
 #include "framework/cell_zone.h"
 #include "framework/console_output.h"
 #include "framework/ctrlc_handling.h"
@@ -33,7 +32,10 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
     }
     if (list == nullptr || list_count < 0) list_count = 0;
     const int m = code / 1000;
-    try {
+    // The sizes are ints, far below what a vector holds: running out of
+    // memory is the only failure of the allocations.
+    fq::CaptureStatus(status, *out, "zonalstatistik::zonalstatistik",
+                      "no free memory in zonalstatistik::zonalstatistik \n", [&] {
         output_list.assign(static_cast<std::size_t>(list_count) + 1, 0);
         output_list[0] = list_count;
         for (int i = 1; i <= list_count; ++i) output_list[static_cast<std::size_t>(i)] = list[i];
@@ -52,8 +54,7 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
                                             "zone exists for (")
                                     .append(std::to_string(wanted))
                                     .append(")\n"));
-                status = fq::kStatisticsNotSetUp;
-                return;
+                throw fq::kStatisticsNotSetUp;
             }
             list_map[static_cast<std::size_t>(i)] = z;
         }
@@ -76,15 +77,8 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
         carried_n.assign(records, 0.0);
         carried_sx.assign(records, 0.0);
         carried_rel_cell_sum.assign(records, 0.0);
-    } catch (const std::bad_alloc&) {
-        fq::WriteLocked(*out, "no free memory in zonalstatistik::zonalstatistik \n");
-        status = fq::kOutOfMemory;
-        return;
-    } catch (const std::length_error&) {
-        fq::WriteLocked(*out, "no free memory in zonalstatistik::zonalstatistik \n");
-        status = fq::kOutOfMemory;
-        return;
-    }
+    });
+    if (status != 0) return;
     for (int z = 0; z <= number_of_zones; ++z) zones[z].n = zones[z].sx = zones[z].RelCellSum = 0.0;
     mode = m;
     steps_per_line = code % 1000;

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <new>
+#include <string>
 
+#include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "routing/manning_velocity.h"
 
@@ -23,14 +24,10 @@ constexpr int kQausArray = 1030, kQvzuqArray = 1031, kLastPositionArray = 1032;
 
 float Positive(float value, float fallback) { return value > 0.0f ? value : fallback; }
 
-// One array of the table; a failed allocation names it by its number.
+// One array of the table; memory running out names it by its number.
 template <class T>
-void Allocate(std::vector<T>& a, std::size_t n, int number) {
-    try {
-        a.assign(n, T{});
-    } catch (const std::bad_alloc&) {
-        throw number;
-    }
+void Allocate(std::vector<T>& a, std::size_t n, int number, std::ostream& os) {
+    fq::ThrowOutOfMemory(os, "memory allocation error " + std::to_string(number) + " \n", [&] { a.assign(n, T{}); });
 }
 
 struct class_flow {
@@ -84,15 +81,10 @@ class_flow ShareDischarge(const channel_geometry& g, float Q, float& velocity) {
 void AllocateClasses(wq_table& w, std::ostream& os) {
     const auto n = static_cast<std::size_t>(w.n_classes) + 2;
     int number = kFirstClassArray;
-    try {
-        for (std::vector<float>* a : {&w.q, &w.q_mm, &w.Q, &w.v, &w.vm, &w.vf, &w.t, &w.Rm, &w.Rf, &w.dm, &w.df})
-            Allocate(*a, n, number++);
-        Allocate(w.delta, n, number++);
-        Allocate(w.flood_share, n, number++);
-    } catch (int code) {
-        os << "memory allocation error " << code << " \n";
-        throw fq::kOutOfMemory;
-    }
+    for (std::vector<float>* a : {&w.q, &w.q_mm, &w.Q, &w.v, &w.vm, &w.vf, &w.t, &w.Rm, &w.Rf, &w.dm, &w.df})
+        Allocate(*a, n, number++, os);
+    Allocate(w.delta, n, number++, os);
+    Allocate(w.flood_share, n, number++, os);
 }
 
 // Per class, from the largest down, its discharge and how the channel
@@ -162,15 +154,10 @@ void SplitIntoSubchannels(wq_table& w, int nsub, float dt, std::ostream& os, con
     w.largest_delta = static_cast<int>(largest);
     w.n_storage_elements = (nsub + w.largest_delta) * L;
 
-    try {
-        w.qaus_stride = nsub + 2;
-        Allocate(w.Qaus, static_cast<std::size_t>(L + 2) * static_cast<std::size_t>(w.qaus_stride), kQausArray);
-        Allocate(w.qvzuq, static_cast<std::size_t>(L) + 1, kQvzuqArray);
-        Allocate(w.last_position, static_cast<std::size_t>(L) + 1, kLastPositionArray);
-    } catch (int code) {
-        os << "memory allocation error " << code << " \n";
-        throw fq::kOutOfMemory;
-    }
+    w.qaus_stride = nsub + 2;
+    Allocate(w.Qaus, static_cast<std::size_t>(L + 2) * static_cast<std::size_t>(w.qaus_stride), kQausArray, os);
+    Allocate(w.qvzuq, static_cast<std::size_t>(L) + 1, kQvzuqArray, os);
+    Allocate(w.last_position, static_cast<std::size_t>(L) + 1, kLastPositionArray, os);
 }
 
 }  // namespace
