@@ -30,7 +30,7 @@ void NoteLaterFiles(const gridinfo_entry* table, const defaultini& reader, unsat
         }
         NoteOutputFile(restart, "the restart file", &kRestartState);
     }
-    if (reader.GetCouplingSettings().mode == 1)
+    if (reader.GetCouplingSettings().mode == coupling_settings::kCouple)
         NoteCouplingFiles(reader.GetCouplingSettings(),
                           TemporarySemaphorePath(reader.GetCouplingSettings().inform_semaphore_file));
 }

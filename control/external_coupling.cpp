@@ -133,7 +133,7 @@ void external_coupling::Read(modelobject& host) {
     std::string& rest = host.line_buffer;
     if (!host.FindSection("[ExternalCoupling]", false)) return;
     host.ReadValue(f, settings.mode, "Coupling mode ", rest);
-    if (settings.mode == 0) return;
+    if (settings.mode == coupling_settings::kOff) return;
     host.ReadValue(f, settings.semaphore_file, "name of the semaphore file ", rest);
     host.ReadValue(f, settings.wait_interval, "wait interval for scanning for external grids ", rest);
 
@@ -157,7 +157,7 @@ void external_coupling::Read(modelobject& host) {
     }
     // The run would find its own file at the next exchange and go on
     // without waiting for the external model's grids.
-    if (settings.mode == 1 && std::filesystem::path(settings.inform_semaphore_file).lexically_normal() ==
+    if (IsOn() && std::filesystem::path(settings.inform_semaphore_file).lexically_normal() ==
                                   std::filesystem::path(settings.semaphore_file).lexically_normal()) {
         *host.out << kErrorLine << "the semaphore file for informing the external model, "
                   << settings.inform_semaphore_file << ", is the semaphore file of the external model in "
@@ -221,7 +221,7 @@ void external_coupling::SayLayoutNote(modelobject& host) const {
 }
 
 void external_coupling::Link(modelobject& host, statistics_registry* registry, int capacity) {
-    if (settings.mode == 0) return;
+    if (settings.mode == coupling_settings::kOff) return;
     const char possible_reason[] = "\npossible reason: internal name of the grid is wrong (case sensitive!)\n";
     for (coupling_read_grid& g : settings.read_grids) {
         g.linked_grid = fq::OptionalGrid(host, g.internal_name);

@@ -16,7 +16,7 @@ public:
     // Reads the section from the host's open control file (absent: off).
     void Read(modelobject& host);
     // Resolves the internal names once every component has registered its
-    // grids and statistics. Nothing to do with mode 0.
+    // grids and statistics. Nothing to do when off.
     void Link(modelobject& host, statistics_registry* registry, int capacity);
     // Fills the internal grids from the external files, disposes of the
     // files by their rename codes and deletes the semaphore file.
@@ -29,7 +29,7 @@ public:
     // Frees the accumulators and empties the lists.
     void Release(modelobject& host);
 
-    bool IsOn() const { return settings.mode == 1; }
+    bool IsOn() const { return settings.mode == coupling_settings::kCouple; }
     // A read grid fills the soil model's external groundwater table.
     bool HasExternalGWTable() const;
 

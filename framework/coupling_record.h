@@ -46,7 +46,11 @@ struct coupling_statistic {
 };
 
 struct coupling_settings {
-    int mode = 0;  // 0 off, 1 on, other: read and resolved, no exchange
+    // Line 1 of [ExternalCoupling]; any other value: the section is read
+    // and resolved, but nothing is exchanged.
+    static constexpr int kOff = 0;     // nothing else of the section is read
+    static constexpr int kCouple = 1;  // grids exchanged with the external model
+    int mode = kOff;
     std::string semaphore_file;
     long wait_interval = 100;  // microseconds between polls
     char interval = 'I';       // 'I' every step, 'H', 'D', 'M', 'Y'

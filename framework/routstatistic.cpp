@@ -30,7 +30,7 @@ routstatistic::routstatistic(int& status, std::ostream& os, statistics_registry*
 }
 
 int routstatistic::ZoneOfColumn(long j) const {
-    return (mode == 2 || mode == 4) ? static_cast<int>(j) : list_map[static_cast<std::size_t>(j)];
+    return EveryZone(mode) ? static_cast<int>(j) : list_map[static_cast<std::size_t>(j)];
 }
 
 void routstatistic::EndStep(long year, long month, long day, long hour) {

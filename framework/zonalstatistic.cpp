@@ -60,8 +60,10 @@ zonalstatistic::zonalstatistic(int& status, std::ostream& os, statistics_registr
         }
 
         long columns;
-        if (m == 1 || m == 3) columns = 1;
-        else if (m == 2 || m == 4) columns = number_of_zones;
+        // Modes 7 and above write the total only, with a buffer sized as
+        // for the listed zones.
+        if (m == kTotalMeans || m == kTotalSums) columns = 1;
+        else if (EveryZone(m)) columns = number_of_zones;
         else columns = listed_zones;
         capacity = std::max(1L, kBufferBytes / ((columns + 1) * 4 + 32));
         column_count = columns + 1;
@@ -182,8 +184,8 @@ void zonalstatistic::StartStep() {
 }
 
 long zonalstatistic::ZoneColumns() const {
-    if (mode == 2 || mode == 4) return number_of_zones;
-    if (mode == 5 || mode == 6) return listed_zones;
+    if (EveryZone(mode)) return number_of_zones;
+    if (ListedZones(mode)) return listed_zones;
     return 0;
 }
 
@@ -233,9 +235,9 @@ void zonalstatistic::EndLine() {
 }
 
 void zonalstatistic::AppendZoneValue(int i, double c, int& next_listed) {
-    if (mode == 2 || mode == 4) {
+    if (EveryZone(mode)) {
         Append(c);
-    } else if ((mode == 5 || mode == 6) && next_listed <= listed_zones &&
+    } else if (ListedZones(mode) && next_listed <= listed_zones &&
                list_map[static_cast<std::size_t>(next_listed)] == i) {
         Append(c);
         ++next_listed;
@@ -268,7 +270,7 @@ int zonalstatistic::WriteHeader(const std::string& entity, const std::string& mo
     const long k = ZoneColumns();
     std::fill(values.begin(), values.end(), 0.0);
     std::fill(second_values.begin(), second_values.end(), 0.0);
-    auto zone_of = [&](long j) { return (mode == 2 || mode == 4) ? static_cast<int>(j) : list_map[static_cast<std::size_t>(j)]; };
+    auto zone_of = [&](long j) { return EveryZone(mode) ? static_cast<int>(j) : list_map[static_cast<std::size_t>(j)]; };
     for (long j = 1; j <= k; ++j) {
         const zone_record& r = zones[zone_of(j)];
         zone_codes[static_cast<std::size_t>(j)] = std::lround(r.zonenwert);

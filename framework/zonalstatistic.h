@@ -26,6 +26,16 @@ class zonalstatistic {
 public:
     static constexpr long kBufferBytes = 262143;
     static constexpr float kWeightNodata = -9999.0f;
+    // The modes of a series code (code / 1000); 7 and above write as
+    // kTotalSums.
+    enum series_mode : int {
+        kTotalMeans = 1,   // the total only, means over the line's steps
+        kZoneMeans = 2,    // every zone and the total, means
+        kTotalSums = 3,    // the total only, sums over the line's steps
+        kZoneSums = 4,     // every zone and the total, sums
+        kListedMeans = 5,  // the zones of the output list and the total, means
+        kListedSums = 6,   // the zones of the output list and the total, sums
+    };
 
     // zones points to the owner's zone record array (zones 0..number_of_zones
     // with zonenwert and rel set), which the series works on in place.
@@ -118,7 +128,7 @@ public:
     float weight_nodata = kWeightNodata;
     int number_of_zones = 0;
     int precision = 3;                   // 99 and above: "%.6g"
-    int mode = -1;                       // -1: off
+    int mode = -1;                       // -1: off, else code / 1000
     int steps_per_line = 0;
     int listed_zones = 0;
     std::vector<int> output_list;        // element 0 holds the count
@@ -137,7 +147,11 @@ protected:
     std::vector<float> line_values;      // line i, column j at i * line_stride + j
     long line_stride = 0;
 
-    bool IsMeanMode() const { return mode == 1 || mode == 2 || mode == 5; }
+    // The modes (code / 1000) that write a column for every zone, and
+    // those that write one for each zone of the output list.
+    static bool EveryZone(int m) { return m == kZoneMeans || m == kZoneSums; }
+    static bool ListedZones(int m) { return m == kListedMeans || m == kListedSums; }
+    bool IsMeanMode() const { return mode == kTotalMeans || mode == kZoneMeans || mode == kListedMeans; }
     // Zone columns of the file: every zone (modes 2, 4), the listed zones
     // (5, 6) or none.
     long ZoneColumns() const;

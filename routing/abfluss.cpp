@@ -34,7 +34,7 @@ abflussmodellklasse::abflussmodellklasse(int& status, std::ostream& os, statisti
       capacity_(capacity) {
     if (status != 0 || method == 0) return;
     fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
-        observed_inflow_mode = method == kRouteAndCompareObserved ? 1 : 0;
+        observed_inflow_mode = method == kRouteAndCompareObserved ? fq::kObservedInflows : fq::kSimulatedInflows;
         AllocateShared();
         ReadSettings();
         FirstPass();
@@ -429,7 +429,7 @@ void abflussmodellklasse::OpenObserved() {
     observed = fq::OpenObservedDischarges(settings.spec_discharge_file, start_year, start_month, start_day,
                                           start_hour, *out);
     if (observed.ring.empty()) {
-        observed_inflow_mode = 0;
+        observed_inflow_mode = fq::kSimulatedInflows;
         return;
     }
     // A column beyond the file's last means no observations there.

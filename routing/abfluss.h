@@ -102,9 +102,9 @@ public:
 
     routing_settings settings;
     fq::keyword_counts section_counts;  // of all descriptions; zl is the number of inflows
-    int observed_inflow_mode = 0;
+    int observed_inflow_mode = fq::kSimulatedInflows;
     std::vector<int> observed_column;  // per subbasin 0..N, 0: none
-    int lake_flag = 0;
+    int lake_flag = fq::kLakeCellsAreLand;
     int lake_readgrids = 0;
     int output_unit = 0;
     int max_storage_elements = 0;

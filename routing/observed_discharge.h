@@ -20,6 +20,11 @@ inline constexpr int kObservedRingRows = 21;
 inline constexpr int kObservedRingShown = 11;
 // eof_count of a routing without observed data.
 inline constexpr int kNoObservedData = 10;
+// The observed inflow mode of the routing: the subbasins' inflows are the
+// simulated discharges, or, with method 2 and an observed-discharge file,
+// the observed ones where a subbasin has a column.
+inline constexpr int kSimulatedInflows = 0;
+inline constexpr int kObservedInflows = 1;
 // The ring row that, once the step has moved the ring on, holds the row of
 // the step's own date: the start date in the first step.
 inline constexpr int kObservedRingOwnDate = 9;

@@ -13,6 +13,14 @@
 #include "routing/lake_link.h"
 #include "routing/reservoir_rules.h"
 
+namespace fq {
+// The lake method, line 1 of [lake_model] (read only with a lake_codes
+// grid): 0 keeps the lake cells land; any other value makes every
+// reservoir a lake.
+inline constexpr int kLakeCellsAreLand = 0;
+inline bool ReservoirsAreLakes(int lake_flag) { return lake_flag != kLakeCellsAreLand; }
+}  // namespace fq
+
 // One quantity of the balance in m3, in mm over the lake area and in m3/s.
 struct balance_value {
     double m3 = 0.0, mm = 0.0, m3s = 0.0;
@@ -29,7 +37,7 @@ struct reservoir_setup {
     int tracer_count = 0;
     int tg_code = 0;
     int tg_index = 0;  // in the flow arrays
-    int lake_flag = 0;
+    int lake_flag = fq::kLakeCellsAreLand;
 };
 
 class SP_class {
@@ -70,7 +78,7 @@ public:
     static double WeightedMean(double a, double b, double wa, double wb);
     void Release();
 
-    bool IsLake() const { return lake_flag != 0; }
+    bool IsLake() const { return fq::ReservoirsAreLakes(lake_flag); }
     int RowValues() const { return tracer_count + 34; }
 
     std::ostream* out = nullptr;
@@ -78,7 +86,7 @@ public:
     int tracer_count = 0;
     int tg_code = 0;
     int tg_index = 0;
-    int lake_flag = 0;
+    int lake_flag = fq::kLakeCellsAreLand;
     int code = 0;
     long rule_date[4] = {0, 0, 0, 0};
     fq::reservoir_rules rules;

@@ -72,7 +72,7 @@ routingclass::routingclass(int& status, std::ostream& os, const std::string& pat
         abstraction_setup a{out, tracers, tracer_count, tg_code, tg_area, rel_area_factor, dt};
         for (int i = 1; i <= n_al; ++i) abstractions[static_cast<std::size_t>(i)].Setup(a);
         // Every reservoir is a lake while lake modelling is on.
-        if (lake_flag != 0)
+        if (fq::ReservoirsAreLakes(lake_flag))
             for (int j = 1; j <= n_sp; ++j) reservoirs[static_cast<std::size_t>(j)].LinkLake(*this);
     });
     state = 0;

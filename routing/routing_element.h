@@ -55,7 +55,7 @@ struct routing_element_setup {
     int largest_code = 0;
     int tracer_count = 0;
     tracer_info* tracers = nullptr;
-    int lake_flag = 0;
+    int lake_flag = fq::kLakeCellsAreLand;
     int lake_readgrids = 0;
     // The model's grid table and geometry, for the lakes.
     gridinfo_entry* gridinfo = nullptr;
@@ -154,7 +154,7 @@ public:
 
     int tracer_count = 0;
     tracer_info* tracers = nullptr;
-    int lake_flag = 0;
+    int lake_flag = fq::kLakeCellsAreLand;
     int lake_readgrids = 0;
     riverflow_record* riverflow = nullptr;
     float tg_area = 0.0f;
@@ -164,7 +164,7 @@ public:
     int n_ol = 0, n_sumtrib = 0, n_amp = 0, n_zl = 0, n_al = 0, n_sp = 0;
     float dt = 0.0f;
     int n_subintervals = 0;
-    int observed_inflow_mode = 0;
+    int observed_inflow_mode = fq::kSimulatedInflows;
     std::vector<routing_channel> channels;  // 0..nch
     std::vector<float> channel_share;       // 0..n_ol + n_sumtrib + n_amp + n_zl
     std::vector<int> zl_number;             // 1..n_zl

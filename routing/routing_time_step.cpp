@@ -42,7 +42,7 @@ void routingclass::LinkFlowArrays(const routing_flow_arrays& arrays) {
         c.buffers.assign(c.source_indices.size(), fq::delay_buffer{});
         for (std::size_t j = 0; j < c.source_indices.size(); ++j) {
             const int i = c.source_indices[j];
-            const bool observed = !IsZl(k) && observed_inflow_mode == 1 && flow.observed != nullptr &&
+            const bool observed = !IsZl(k) && observed_inflow_mode == fq::kObservedInflows && flow.observed != nullptr &&
                                   flow.observed->HasData() && (*flow.observed_column)[static_cast<std::size_t>(i)] != 0;
             for (int l = 0; l <= tracer_count; ++l)
                 values[static_cast<std::size_t>(l)] =
@@ -113,7 +113,7 @@ void routingclass::TakeChannelInput(int M) {
     const subinterval_array& sub = flow.sub;
     for (int l = 0; l <= tracer_count; ++l)
         for (int s = 1; s <= n_subintervals; ++s) Flow(l, s) = sub.at(l, s, M);
-    if (observed_inflow_mode != 1 || M > n_subbasins || flow.observed == nullptr || !flow.observed->HasData())
+    if (observed_inflow_mode != fq::kObservedInflows || M > n_subbasins || flow.observed == nullptr || !flow.observed->HasData())
         return;
     const int column = (*flow.observed_column)[static_cast<std::size_t>(M)];
     if (column == 0) return;
