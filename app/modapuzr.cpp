@@ -64,6 +64,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
         throw fq::kNoControlFile;
     }
     control_file_path = argv[k];
+    setup_lookups.emplace();
     // A set-up that fails leaves the previous run's results as they are.
     fq::HoldNewFiles();
     gridinfo = NewGridTable();
@@ -79,14 +80,14 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     reader = new defaultini(status, *out, control_file_path, fq::kLayeredSoilModel, gridinfo);
     Check(status);
     for (bool done = false; !done;) reader->ReadNextStage(done);
-    NoteGridProviders("control_file_reader");
+    NoteGridContracts("control_file_reader");
     settings = reader->GetSettings();
     compiled_control_file_path = settings.compiled_control_file_path;
     meteo_count = settings.meteo_count;
     reader->SetState(1);
 
     CreateMeteoVariables();
-    NoteGridProviders("meteo_interpolation");
+    NoteGridContracts("meteo_interpolation");
 
     tracers = new tracer_ini_class(status, *out, compiled_control_file_path, tracer_count, tracer_info_table);
     Check(status);
@@ -101,12 +102,13 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     Check(status);
     precicorr->SetMaxElevation(reader->GetGridMaximum());
     precicorr->SetState(1);
-    NoteGridProviders("precipitation_correction");
+    NoteGridContracts("precipitation_correction");
 
     BuildSubmodels();
     CheckTimeSteps();
 
     Wire();
+    setup_lookups.reset();
     // Asked to end during the set-up: no file of an earlier run is created
     // anew, and no step is run.
     if (termination_signal != 0) {
@@ -153,7 +155,7 @@ void ModellApplication::BuildSubmodels() {
         if (row->fpe != fq::kNoFpeSlot && m != nullptr) fpe_flags[static_cast<std::size_t>(row->fpe)] = &m->fpe_flag;
         Check(status);
         if (row->connect != nullptr) row->connect(*this);
-        NoteGridProviders(row->name);
+        NoteGridContracts(row->name);
     }
     if (!tracers_set_up) SetupSubmodelTracers();
 }
@@ -172,27 +174,32 @@ void ModellApplication::SetupSubmodelTracers() {
         m.SetupTracers(status, tracer_count, tracer_info_table, registry, registry_capacity);
         Check(status);
         if (row->on_after_tracers) m.SetState(1);
-        NoteGridProviders(row->name);
+        NoteGridContracts(row->name);
     }
 }
 
 void ModellApplication::Wire() {
     for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::wire)) {
         row->wire(*this);
-        NoteGridProviders(row->name);
+        NoteGridContracts(row->name);
     }
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);
-    NoteGridProviders("control_file_reader");
+    NoteGridContracts("control_file_reader");
 }
 
-void ModellApplication::NoteGridProviders(const std::string& component) {
+void ModellApplication::NoteGridContracts(const std::string& component) {
     for (int i = 1; i < gridmaxanzahl; ++i) {
         if (!gridinfo[i].label) continue;
         const std::string& label = *gridinfo[i].label;
         const bool known = std::any_of(grid_providers.begin(), grid_providers.end(),
                                        [&](const auto& p) { return p.first == label; });
         if (!known) grid_providers.emplace_back(label, component);
+    }
+    for (std::string& label : setup_lookups->Take()) {
+        std::pair<std::string, std::string> use(std::move(label), component);
+        if (std::find(grid_users.begin(), grid_users.end(), use) == grid_users.end())
+            grid_users.push_back(std::move(use));
     }
 }
 

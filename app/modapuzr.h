@@ -4,12 +4,14 @@
 #include <array>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/submodel_table.h"
 #include "control/control_settings.h"
+#include "framework/grid_lookup_record.h"
 #include "framework/gridinfo_entry.h"
 #include "framework/memory_handling.h"
 #include "framework/statistics_registry.h"
@@ -87,6 +89,9 @@ public:
     // against it. Grids a component registers only while stepping are not
     // in it.
     std::vector<std::pair<std::string, std::string>> grid_providers;
+    // Who looked up which label in the grid table during the set-up:
+    // (label, component), each pair once, in look-up order.
+    std::vector<std::pair<std::string, std::string>> grid_users;
     std::string control_file_path;
     std::string compiled_control_file_path;
     long current_hour = 0, current_day = 0, current_month = 0, current_year = 0;
@@ -140,8 +145,11 @@ private:
     void DeleteComponents();
     void SetEndDateEverywhere(long year, long month, long day, long hour);
     // Adds the labels registered since the last call to grid_providers,
-    // as registered by component.
-    void NoteGridProviders(const std::string& component);
+    // as registered by component, and those looked up since then to
+    // grid_users, as looked up by component.
+    void NoteGridContracts(const std::string& component);
+    // The look-ups of the set-up, kept from its start to its end.
+    std::optional<fq::grid_lookup_record> setup_lookups;
 
     // The components in the orders in which the application walks over
     // them (read off fq::SubmodelTable()); a component not (yet) built

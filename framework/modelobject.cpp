@@ -9,6 +9,7 @@
 
 #include "framework/date_key.h"
 #include "framework/error_codes.h"
+#include "framework/grid_lookup_record.h"
 #include "framework/run_log.h"
 #include "framework/whole_file.h"
 
@@ -47,6 +48,7 @@ int modelobject::GetOutputInterval() { return output_interval; }
 float modelobject::GetHourShift() { return hour_shift; }
 
 int modelobject::FindGridIndex(const std::string& label) {
+    fq::NoteGridLookUp(label);
     if (gridinfo == nullptr) return 0;
     // Entries are filled densely: the first free entry ends the search.
     for (int i = 1; i < gridmaxanzahl; ++i) {

@@ -1,15 +1,18 @@
 // docs/grid-contracts.md lists which component registers which grid while
-// the example basin is set up. The application records who registered each
-// label; the docs' table must name the same pairs, so that a registration
-// added, removed or moved to another component fails here until the table
-// says so.
+// the example basin is set up, and who looks each label up. The application
+// records who registered each label and who looked which label up; the
+// docs' tables must name the same, so that a registration or a look-up
+// added, removed or moved to another component fails here until the tables
+// say so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/example_copy.h"
 #include "support/in_process_application.h"
@@ -18,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using provider_map = std::map<std::string, std::string>;  // label -> component
+using provider_map = std::map<std::string, std::string>;          // label -> component
+using user_map = std::map<std::string, std::set<std::string>>;  // label -> components
 
 std::string Cell(const std::string& text) {
     const auto a = text.find_first_not_of(" `");
@@ -26,58 +30,120 @@ std::string Cell(const std::string& text) {
     return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
 }
 
-// The rows of the table under "## Provided grids": | component | `label` | ... |
-provider_map DocsProviders(std::string& error) {
+std::set<std::string> Components(const std::string& cell) {
+    std::set<std::string> names;
+    std::stringstream s(cell);
+    for (std::string n; std::getline(s, n, ',');)
+        if (!Cell(n).empty()) names.insert(Cell(n));
+    return names;
+}
+
+// The rows of a table under the heading, split into cells.
+std::vector<std::vector<std::string>> DocsRows(const std::string& heading, std::string& error) {
     std::ifstream f(fs::path(FQ_SOURCE_DIR) / "docs" / "grid-contracts.md");
     if (!f) {
         error = "docs/grid-contracts.md cannot be read";
         return {};
     }
-    provider_map rows;
+    std::vector<std::vector<std::string>> rows;
     bool in_section = false;
     for (std::string line; std::getline(f, line);) {
-        if (line.starts_with("## ")) in_section = line == "## Provided grids";
-        if (!in_section || !line.starts_with("|") || line.starts_with("|--") || line.starts_with("| component"))
+        if (line.starts_with("## ")) in_section = line == heading;
+        if (!in_section || !line.starts_with("|") || line.starts_with("|--") || line.starts_with("| component") ||
+            line.starts_with("| label"))
             continue;
         std::vector<std::string> cells;
         std::stringstream s(line.substr(1));
         for (std::string c; std::getline(s, c, '|');) cells.push_back(Cell(c));
-        if (cells.size() < 2) continue;
-        if (!rows.emplace(cells[1], cells[0]).second) error += "label " + cells[1] + " has two rows\n";
+        rows.push_back(cells);
     }
+    if (rows.empty()) error += "docs/grid-contracts.md has no rows under \"" + heading + "\"\n";
     return rows;
+}
+
+struct docs_contracts {
+    provider_map providers;
+    user_map users;  // of the provided grids and of those looked up only
+};
+
+// "## Provided grids": | component | `label` | constant | meaning | looked up by |
+// "## Grids looked up but not provided": | `label` | looked up by |
+docs_contracts DocsContracts(std::string& error) {
+    docs_contracts d;
+    for (const auto& cells : DocsRows("## Provided grids", error)) {
+        if (cells.size() < 5) {
+            error += "a row of \"Provided grids\" has fewer than five cells\n";
+            continue;
+        }
+        if (!d.providers.emplace(cells[1], cells[0]).second) error += "label " + cells[1] + " has two rows\n";
+        d.users[cells[1]] = Components(cells[4]);
+    }
+    for (const auto& cells : DocsRows("## Grids looked up but not provided", error)) {
+        if (cells.size() < 2) {
+            error += "a row of \"Grids looked up but not provided\" has fewer than two cells\n";
+            continue;
+        }
+        if (!d.users.emplace(cells[0], Components(cells[1])).second) error += "label " + cells[0] + " has two rows\n";
+    }
+    return d;
 }
 
 std::string Row(const std::string& label, const std::string& component) {
     return "| " + component + " | `" + label + "` |";
 }
 
-TEST(GridContracts, DocsTableNamesWhoRegistersEachGridOfTheExampleBasin) {
+std::string Joined(const std::set<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+// Lines "`label`: a, b" for the labels whose components differ from other's.
+std::string Differences(const user_map& from, const user_map& other) {
+    std::string lines;
+    for (const auto& [label, components] : from) {
+        const auto o = other.find(label);
+        if (o == other.end() || o->second != components) lines += "`" + label + "`: " + Joined(components) + "\n";
+    }
+    return lines;
+}
+
+TEST(GridContracts, DocsTablesNameWhoRegistersAndWhoLooksUpEachGridOfTheExampleBasin) {
     std::string error;
-    const provider_map docs = DocsProviders(error);
+    const docs_contracts docs = DocsContracts(error);
     ASSERT_TRUE(error.empty()) << error;
-    ASSERT_FALSE(docs.empty()) << "docs/grid-contracts.md has no rows under \"## Provided grids\"";
 
     fqtest::ExampleCopy demo("demo", "demo.cntrl");
     provider_map run;
+    user_map run_users;
     {
         fqtest::in_process_application a(demo.dir.path(), "demo.cntrl");
         ASSERT_TRUE(a.app) << a.os.str();
         for (const auto& [label, component] : a.app->grid_providers) run.emplace(label, component);
+        for (const auto& [label, component] : a.app->grid_users) run_users[label].insert(component);
     }
     ASSERT_FALSE(run.empty());
+    ASSERT_FALSE(run_users.empty());
+    // A provided grid nobody looks up has an empty cell.
+    for (const auto& [label, component] : run) run_users[label];
 
     std::string missing, stale;
     for (const auto& [label, component] : run) {
-        const auto d = docs.find(label);
-        if (d == docs.end() || d->second != component) missing += Row(label, component) + "\n";
+        const auto d = docs.providers.find(label);
+        if (d == docs.providers.end() || d->second != component) missing += Row(label, component) + "\n";
     }
-    for (const auto& [label, component] : docs) {
+    for (const auto& [label, component] : docs.providers) {
         const auto r = run.find(label);
         if (r == run.end() || r->second != component) stale += Row(label, component) + "\n";
     }
     EXPECT_TRUE(missing.empty()) << "registered in the set-up, but not so in docs/grid-contracts.md:\n" << missing;
     EXPECT_TRUE(stale.empty()) << "in docs/grid-contracts.md, but not registered so in the set-up:\n" << stale;
+
+    const std::string unlisted = Differences(run_users, docs.users);
+    const std::string unused = Differences(docs.users, run_users);
+    EXPECT_TRUE(unlisted.empty()) << "looked up so in the set-up, but not so in docs/grid-contracts.md:\n"
+                                  << unlisted;
+    EXPECT_TRUE(unused.empty()) << "in docs/grid-contracts.md, but not looked up so in the set-up:\n" << unused;
 }
 
 }  // namespace

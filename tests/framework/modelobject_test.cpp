@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+#include "framework/grid_lookup_record.h"
+#include "framework/submodel_grids.h"
 #include "support/run_program.h"
 
 namespace {
@@ -196,6 +198,24 @@ TEST_F(GridTable, AlternativesReturnTheFirstFoundInOrder) {
     os.str("");
     EXPECT_THROW(mo.GetGridIndex("X", "Y", "Z"), int);
     EXPECT_NE(os.str().find("interpolatior for\nX, Y or Z in the control file,\n"), std::string::npos);
+}
+
+// Look-ups are noted only while a record lives, in the record made last,
+// found or not and each alternative tried; the one before records again
+// once it is gone.
+TEST_F(GridTable, LookUpsGoToTheRecordMadeLast) {
+    Register(1, "B");
+    mo.FindGridIndex("before");
+    fq::grid_lookup_record outer;
+    mo.FindGridIndex("A");
+    {
+        fq::grid_lookup_record inner;
+        EXPECT_EQ(mo.GetGridIndex("X", "B", "C"), 1);
+        EXPECT_EQ(inner.Take(), (std::vector<std::string>{"X", "B"}));
+        EXPECT_TRUE(inner.Take().empty());
+    }
+    EXPECT_EQ(fq::RequiredGrid(mo, "B"), grid);
+    EXPECT_EQ(outer.Take(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST(ErrorReports, TextsAndCodes) {
