@@ -32,7 +32,8 @@
 //   vegetation layers    fq::VegetationLayers          framework/vegetation_layers.h,
 //                        kept in the base's vegetation_layers
 //   error capture        fq::CaptureStatus (with fq::OutOfMemoryIn),
-//                        fq::ThrowOutOfMemory          framework/capture_status.h
+//                        fq::ThrowOutOfMemory, fq::FailureCode (a body's
+//                        code, nothing escaping)       framework/capture_status.h
 //   tracers              SetupTracersWith              (this header)
 //   error codes          fq::k...                      framework/error_codes.h
 //   value with range     ReadInRange, ReadCountInRange (control file),
