@@ -170,16 +170,21 @@ void teilmodellklasse::SetupTracers(int& status, int count, tracer_info* table, 
     status = 0;
     if (method == 0) return;  // an off submodel carries no substance
     fq::CaptureStatus(status, *out, object_name, fq::OutOfMemoryIn(object_name), [&] {
-        tracer_count = count;
-        if (count < 1) return;
-        if (table == nullptr) {
-            *out << "no tracer table for the " << count << " tracers of " << object_name << "\n";
-            throw fq::kUnexpectedFailure;
-        }
-        tracer_info_table = table;
-        tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
+        if (!TakeTracerTable(count, table)) return;
         for (int i = 1; i <= count; ++i) SetupTracer(i, registry, capacity);
     });
+}
+
+bool teilmodellklasse::TakeTracerTable(int count, tracer_info* table) {
+    tracer_count = count;
+    if (count < 1) return false;
+    if (table == nullptr) {
+        *out << "no tracer table for the " << count << " tracers of " << object_name << "\n";
+        throw fq::kUnexpectedFailure;
+    }
+    tracer_info_table = table;
+    tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
+    return true;
 }
 
 void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int capacity) {

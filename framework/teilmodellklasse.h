@@ -162,6 +162,10 @@ public:
         if (status != 0 || method == 0) return;
         fq::CaptureStatus(status, *out, object_name, own_part);
     }
+    // The first part of every SetupTracers: takes over the table of count
+    // tracers and makes their records; false when there are none. Without
+    // a table, a line says so and kUnexpectedFailure is thrown.
+    bool TakeTracerTable(int count, tracer_info* table);
     virtual double Multiply(double a, double b);
     virtual double WeightedMean(double a, double b, double c, double d);  // 0 when c + d = 0
     virtual double ScaledRatio(double a, double b, double c);             // 0 when b = c

@@ -451,14 +451,7 @@ void abflussmodellklasse::SetupTracers(int& status, int count, tracer_info* tabl
     status = 0;
     if (method == 0) return;
     fq::CaptureStatus(status, *out, object_name, [&] {
-        tracer_count = count;
-        if (count < 1) return;
-        if (table == nullptr) {
-            *out << "no tracer table for the " << count << " tracers of " << object_name << "\n";
-            throw fq::kUnexpectedFailure;
-        }
-        tracer_info_table = table;
-        tracer_records = new tracer_record[static_cast<std::size_t>(count) + 1];
+        if (!TakeTracerTable(count, table)) return;
         const double nsub = settings.n_subintervals > 0 ? settings.n_subintervals : 1;
         for (int l = 1; l <= count; ++l) {
             tracer_info& t = table[l];
