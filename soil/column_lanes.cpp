@@ -185,7 +185,7 @@ FQ_LANES int column_lanes::Ranges(unsigned active, int from, int plus, int cap) 
     return MaxOf(static_cast<__mmask8>(active), last);
 }
 
-FQ_LANES unsigned column_lanes::Step() {
+unsigned column_lanes::Step() {
     const unsigned active = Active();
     if (active == 0) return 0;
     if (!vector_) {
@@ -194,6 +194,10 @@ FQ_LANES unsigned column_lanes::Step() {
         ended_ |= active;
         return active;
     }
+    return StepInLanes(active);
+}
+
+FQ_LANES unsigned column_lanes::StepInLanes(unsigned active) {
     Heads(active);
     Fluxes(active);
     Balance(active);

@@ -67,6 +67,9 @@ private:
     unsigned Active() const { return loaded_ & ~ended_; }
     void LoadLane(int lane, soil_column& c);
     int StoreLane(int lane);
+    // One iteration of the active lanes in the vector unit; only where the
+    // unit runs, so that the columns' own iteration never meets its code.
+    unsigned StepInLanes(unsigned active);
     void Heads(unsigned active);
     void Fluxes(unsigned active);
     void Darcy(unsigned active, int last);
