@@ -13,7 +13,6 @@
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
 #include "framework/grid_view.h"
-#include "framework/registered_grid_check.h"
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "framework/vegetation_layers.h"
@@ -133,34 +132,22 @@ void siltingupclass::RegisterGrids() {
     static const char* const kLabels[kSiltingUpGrids] = {
         fq::labels::kSiltingUpDisposition, fq::labels::kRainPause, fq::labels::kKineticEnergy,
         fq::labels::kTimeSinceLastSoilTillage, fq::labels::kDirectRunoffSiltingUp};
-    int next = 1;
+    const auto in_domain = [&](long r, long c) {
+        return c >= row_extents[r].first && c <= row_extents[r].last &&
+               fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+    };
+    owned_.next_entry = 1;
     for (int g = 0; g < kSiltingUpGrids; ++g) {
         siltingup_output& o = grids[static_cast<std::size_t>(g)];
-        const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
-        // The state of a previous run; the runoff always starts empty.
-        if (readgrid == 1 && g != kQDSU) {
-            ReadGrid(o.file_name, &o.grid, 1, true, true);
-            // The state of a previous run: energy cannot be negative.
-            fq::value_place p;
-            p.file = o.file_name;
-            p.name = kLabels[g];
-            fq::CheckGridCells(
-                *out, o.grid, nrows, ncols, nodata,
-                [&](long r, long c) {
-                    return c >= row_extents[r].first && c <= row_extents[r].last &&
-                           fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
-                },
-                g == kEKIN ? fq::kNonNegative : fq::kAnyFinite, p, fq::kGridValueRefused);
-        } else {
-            o.grid = matrix<float>(1, nrows, 1, ncols);
-            for (int r = 1; r <= nrows; ++r)
-                for (int c = 1; c <= ncols; ++c) o.grid[r][c] = nodata;
-            fq::ForEachDomainCell(fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents),
-                                  [&](int r, int c) { o.grid[r][c] = 0.0f; });
-        }
-        o.index = index;
-        RegisterGrid(index, o.file_name, o.grid, nullptr, 1, kLabels[g], o.write_code);
-        next = index + 1;
+        // The state of a previous run (energy cannot be negative); the
+        // runoff always starts empty.
+        if (readgrid == 1 && g != kQDSU)
+            o.grid = owned_.ReadAndAdopt(*this, kLabels[g], o.file_name, o.write_code, in_domain,
+                                         g == kEKIN ? fq::kNonNegative : fq::kAnyFinite, kNoFreeGrid, &o.index);
+        else
+            o.grid = owned_.Own(
+                *this, kLabels[g], o.file_name, o.write_code,
+                [&](int r, int c) { return in_domain(r, c) ? 0.0f : nodata; }, kNoFreeGrid, &o.index);
     }
 }
 
@@ -200,9 +187,8 @@ void siltingupclass::Release() {
             s.series.reset();
             s.zones.clear();
         }
+        owned_.Release(*this);
         for (siltingup_output& o : grids) {
-            if (o.index > 0) UnregisterGrid(o.index);
-            FreeMatrix(o.grid, 1, nrows, 1, ncols);
             o.grid = nullptr;
             o.index = 0;
         }

@@ -14,6 +14,7 @@
 
 #include "framework/grid_domain.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 #include "framework/teilmodellklasse.h"
 #include "framework/zonalstatistic.h"
@@ -73,6 +74,7 @@ public:
     char first_step_done = 0;
     siltingup_inputs inputs;
     std::array<siltingup_output, kSiltingUpGrids> grids;
+    fq::owned_grids owned_;  // the five grids above
     // Per zone 1..number_of_zones: the minimum rain pause [days] and the code of the
     // block column it was read from (below 1: the previous zone's value).
     std::vector<double> ParA;
