@@ -170,38 +170,29 @@ void interzeptionsmodellklasse::RegisterTracerStores(int j) {
     s.grid.assign(static_cast<std::size_t>(vegetation_layers) + 1, nullptr);
     s.index.assign(static_cast<std::size_t>(vegetation_layers) + 1, 0);
     s.grid[1] = rec.storage_grid;
+    const auto in_domain = [&](long r, long c) {
+        return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+    };
     for (int i = 2; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        const int k = fq::TakeFreeGridEntry(*out, gridinfo, 1);
         const std::string file = fq::LayerFileName(rec.storage_file, i);
+        const std::string label = fq::TracerStorageLabel(j, object_name) + fq::labels::kLayerInfix + std::to_string(i);
+        // Each layer takes the table's first free entry.
+        tracer_owned_.next_entry = 1;
         if (readgrid == 1) {
-            ReadGrid(file, &s.grid[at], 1, true, true);
-            fq::value_place p;
-            p.file = file;
-            p.name = fq::TracerStorageLabel(j, object_name) + fq::labels::kLayerInfix + std::to_string(i);
-            fq::CheckGridCells(
-                *out, s.grid[at], nrows, ncols, nodata,
-                [&](long r, long c) { return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); }, fq::kAnyFinite,
-                p, fq::kGridValueRefused);
+            s.grid[at] = tracer_owned_.ReadAndAdopt(*this, label, file, tracer_info_table[j].gridcode, in_domain,
+                                                    fq::kAnyFinite, std::string(), &s.index[at]);
         } else {
-            s.grid[at] = matrix<float>(1, nrows, 1, ncols);
+            s.grid[at] = tracer_owned_.Own(
+                *this, label, file, tracer_info_table[j].gridcode, [](int, int) { return 0.0f; }, std::string(),
+                &s.index[at]);
             fq::StartTracerStorage(s.grid[at], reference_grid, nrows, ncols, nodata);
         }
-        // The index first: a registration that fails half-way is undone by the release.
-        s.index[at] = k;
-        RegisterGrid(k, file, s.grid[at], nullptr, 1,
-                     fq::TracerStorageLabel(j, object_name) + fq::labels::kLayerInfix + std::to_string(i),
-                     tracer_info_table[j].gridcode);
     }
 }
 
 void interzeptionsmodellklasse::ReleaseTracers() {
-    for (interception_tracer_stores& s : tracer_stores)
-        for (std::size_t i = 2; i < s.grid.size(); ++i) {
-            if (s.index[i] > 0 && gridinfo != nullptr && gridinfo[s.index[i]].grid == s.grid[i])
-                UnregisterGrid(s.index[i]);
-            if (s.grid[i] != nullptr) FreeMatrix(s.grid[i], 1, nrows, 1, ncols);
-        }
+    tracer_owned_.Release(*this);
     tracer_stores.clear();
     teilmodellklasse::ReleaseTracers();
 }

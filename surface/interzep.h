@@ -151,6 +151,7 @@ private:
     // tracer; rows 1..nrows of ncols + 1 columns).
     std::vector<fq::interception_tracer_statistic> tracer_cell_statistics_;
     fq::owned_grids owned_;
+    fq::owned_grids tracer_owned_;  // the tracer storages of layers 2..N
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "interception_fixture.h"
@@ -187,6 +188,28 @@ TEST_F(InterceptionTracers, ReadsTheStoresOfEveryLayerWhenAsked) {
     ASSERT_EQ(Setup(1), 0) << os.str();
     EXPECT_EQ(ic->tracer_records[1].storage_grid[2][2], 1.0f);
     EXPECT_EQ(Registered("concstor_tracer_1_interception_model_layer_2")[3][1], 2.0f);
+}
+
+TEST_F(InterceptionTracers, RefusesALowerLayersStoreThatIsNoNumber) {
+    AddLayer();
+    const std::string header = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    for (const char* f : {"si.asc", "si_Layer_1.asc", "si_Layer_2.asc"}) dir.Write(f, header + "-9999 0 0\n0 0 0\n0 0 0\n");
+    tracers[1].gridext = "asc";
+    dir.Write("coninter.asc", header + "-9999 1 1\n1 1 1\n1 1 1\n");
+    // Outside the domain anything goes; inside, a nan would spread.
+    dir.Write("coninter_Layer_2.asc", header + "nan 2 2\n2 nan 2\n2 2 2\n");
+    fqtest::interception_section_text s;
+    s.storage = "si.asc";
+    s.readgrid = "1";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    Grid("concflux_tracer_1_input", 1.0f);
+    EXPECT_EQ(Setup(1), fq::kGridValueRefused);
+    EXPECT_NE(os.str().find("coninter_Layer_2.asc"), std::string::npos) << os.str();
+    EXPECT_EQ(EntryOf("concstor_tracer_1_interception_model_layer_2"), 0);
+    ic->ReleaseTracers();
+    dir.Write("coninter_Layer_2.asc", header + "nan 2 2\n2 3 2\n2 2 2\n");
+    ASSERT_EQ(Setup(1), 0) << os.str();
+    EXPECT_EQ(Registered("concstor_tracer_1_interception_model_layer_2")[2][2], 3.0f);
 }
 
 }  // namespace
