@@ -211,6 +211,7 @@ private:
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;
     fq::owned_grids owned_;
+    fq::owned_grids tracer_owned_;  // the tracers' layer and scratch grids
     fq::gw_sweep_rows sweep_rows_;
     // The layer whose sweeps sweep_rows_ holds the plan of; 0 at a step start.
     int planned_layer_ = 0;

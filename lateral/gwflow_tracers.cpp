@@ -64,6 +64,7 @@ void gwflowclass::SetupTracer(int t) {
     if (info.radioactive) info.decay_per_step = fq::DecayFactorPerStep(time_step, info.half_time);
     tr.layers.resize(static_cast<std::size_t>(L) + 1);
     const std::string module4 = Prefix(object_name, 4), name3 = Prefix(info.name, 3);
+    const auto inside = [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); };
     for (int l = 1; l <= L; ++l) {
         gw_tracer_layer& tl = tr.layers[static_cast<std::size_t>(l)];
         const std::string layer = std::to_string(l);
@@ -74,55 +75,43 @@ void gwflowclass::SetupTracer(int t) {
                                                  layer + " (" + info.name + ") ",
                                              object_name);
 
-        const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);
         tl.grid_file = info.path + name3 + layer + module4 + "." + info.gridext;
+        const std::string label =
+            fq::labels::kTracerStoragePrefix + std::to_string(t) + fq::labels::kLayerInfix + layer + "_" + object_name;
+        // Each grid takes the table's first free entry.
+        tracer_owned_.next_entry = 1;
         if (readgrid == 1) {
-            ReadGrid(tl.grid_file, &tl.conc, 1, true, true);
-            fq::value_place p;
-            p.file = tl.grid_file;
-            p.name = "tracer " + std::to_string(t) + " in layer " + layer;
-            fq::CheckGridCells(
-                *out, tl.conc, nrows, ncols, nodata,
-                [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); },
-                fq::kAnyFinite, p, fq::kGridValueRefused);
+            tl.conc = tracer_owned_.ReadAndAdopt(*this, label, tl.grid_file, info.gridcode, inside, fq::kAnyFinite,
+                                                 std::string(), &tl.grid_index);
         } else {
             // Every tracer starts as a concentration: the transport reads
             // the grid as one.
-            tl.conc = matrix<float>(1, nrows, 1, ncols);
-            for (int r = 1; r <= nrows; ++r)
-                for (int c = 1; c <= ncols; ++c)
-                    tl.conc[r][c] = geometry.Inside(r, c) ? static_cast<float>(info.gwini) : nodata;
+            const auto start = static_cast<float>(info.gwini);
+            tl.conc = tracer_owned_.Own(
+                *this, label, tl.grid_file, info.gridcode,
+                [&](int r, int c) { return geometry.Inside(r, c) ? start : nodata; }, std::string(), &tl.grid_index);
         }
-        tl.grid_index = entry;
-        RegisterGrid(entry, tl.grid_file, tl.conc, nullptr, 1,
-                     fq::labels::kTracerStoragePrefix + std::to_string(t) + fq::labels::kLayerInfix + layer + "_" + object_name,
-                     info.gridcode);
     }
-    const int entry = fq::TakeFreeGridEntry(*out, gridinfo, 1);
-    tr.scratch = matrix<float>(1, nrows, 1, ncols);
-    tr.previous = matrix<float>(1, nrows, 1, ncols);
-    for (float** g : {tr.scratch, tr.previous})
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) g[r][c] = geometry.Inside(r, c) ? 0.0f : nodata;
-    tr.scratch_index = entry;
+    const auto empty = [&](int r, int c) { return geometry.Inside(r, c) ? 0.0f : nodata; };
     const std::string label = fq::TracerFluxLabel(t, object_name);
-    RegisterGrid(entry, label, tr.scratch, nullptr, 1, label, 0);
+    tracer_owned_.next_entry = 1;
+    tr.scratch = tracer_owned_.Own(*this, label, label, 0, empty, std::string(), &tr.scratch_index);
+    // The layer above's start values: a working copy no other component sees.
+    tr.previous = matrix<float>(1, nrows, 1, ncols);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) tr.previous[r][c] = empty(r, c);
 }
 
 void gwflowclass::ReleaseTracers() {
     for (gw_tracer& tr : tracers_) {
-        for (gw_tracer_layer& tl : tr.layers) {
-            if (tl.grid_index > 0) UnregisterGrid(tl.grid_index);
-            FreeMatrix(tl.conc, 1, nrows, 1, ncols);
+        for (gw_tracer_layer& tl : tr.layers)
             if (tl.statistics) {
                 tl.statistics->Destroy();  // writes its pending lines
                 tl.statistics.reset();
             }
-        }
-        if (tr.scratch_index > 0) UnregisterGrid(tr.scratch_index);
-        FreeMatrix(tr.scratch, 1, nrows, 1, ncols);
         FreeMatrix(tr.previous, 1, nrows, 1, ncols);
     }
+    tracer_owned_.Release(*this);
     tracers_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/registered_grid_check.h"
 #include "framework/tracer_info.h"
 #include "lateral/gw_fixture.h"
 
@@ -35,6 +36,34 @@ std::string Read(const std::string& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// A previous run's concentrations are read per layer; a domain cell that
+// is no number is refused naming the file, a hole may hold anything.
+TEST(GroundwaterTracers, ReadThePreviousRunsLayersAndRefuseWhatIsNoNumber) {
+    gw_model m(2, 3, 100.0);
+    m.Hole(2, 3);
+    m.Aquifer(1, 100.0f, -1.0f, 10.0f, 1e-4f, 0.1f);
+    gw_section_text s;
+    s.layers = 1;
+    ASSERT_EQ(m.Build(s), 0) << m.os.str();
+    m.gw->readgrid = 1;  // the heads as built, only the tracers from files
+    const std::string header = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n";
+    m.dir.Write("chl1grou.asc", header + "1 2 3\n4 nan nan\n");
+    std::vector<tracer_info> t = Tracers(1);
+    int status = -1;
+    m.gw->SetupTracers(status, 1, t.data(), nullptr, 100);
+    EXPECT_EQ(status, fq::kGridValueRefused);
+    EXPECT_NE(m.os.str().find("chl1grou.asc"), std::string::npos) << m.os.str();
+    EXPECT_EQ(m.Find("concstor_tracer_1_layer_1_groundwater_flow"), nullptr);
+    m.gw->ReleaseTracers();
+    m.dir.Write("chl1grou.asc", header + "1 2 3\n4 5 nan\n");
+    m.gw->SetupTracers(status, 1, t.data(), nullptr, 100);
+    ASSERT_EQ(status, 0) << m.os.str();
+    float** g = m.Find("concstor_tracer_1_layer_1_groundwater_flow");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g[2][2], 5.0f);
+    EXPECT_EQ(g[1][3], 3.0f);
 }
 
 // Per tracer and layer a registered concentration grid that starts at
