@@ -4,11 +4,19 @@
 
 namespace fq {
 
-void owned_grids::Register(modelobject& m, int index, float** g, const std::string& label,
-                           const std::string& file_name, int write_code, int* entry) {
-    m.RegisterGrid(index, file_name, g, nullptr, 1, label, write_code);
+void owned_grids::Register(modelobject& m, int index, float** g, float*** stack, int levels,
+                           const std::string& label, const std::string& file_name, int write_code, int* entry) {
+    m.RegisterGrid(index, file_name, g, stack, levels, label, write_code);
     next_entry = index + 1;
+    last_entry = index;
     if (entry != nullptr) *entry = index;
+}
+
+int owned_grids::EntryOf(const modelobject& m, const std::string& label) const {
+    if (m.gridinfo == nullptr) return 0;
+    for (int k = 1; k < gridmaxanzahl; ++k)
+        if (m.gridinfo[k].label && *m.gridinfo[k].label == label && Owns(m.gridinfo[k].grid)) return k;
+    return 0;
 }
 
 bool owned_grids::Owns(const float* const* g) const {
@@ -20,7 +28,10 @@ void owned_grids::Release(modelobject& m) {
         for (int k = 1; k < gridmaxanzahl; ++k)
             if (m.gridinfo[k].label && Owns(m.gridinfo[k].grid)) m.UnregisterGrid(k);
     for (float** g : grids_) m.FreeMatrix(g, 1, m.nrows, 1, m.ncols);
+    for (const owned_stack& s : stacks_) m.FreeMatrix3D(s.levels, 1, m.nrows, 1, m.ncols, s.last_level);
     grids_.clear();
+    stacks_.clear();
+    last_entry = 0;
 }
 
 }  // namespace fq

@@ -27,7 +27,7 @@ public:
         grids_.push_back(g);
         for (int r = 1; r <= m.nrows; ++r)
             for (int c = 1; c <= m.ncols; ++c) g[r][c] = value(r, c);
-        Register(m, index, g, label, file_name, write_code, entry);
+        Register(m, index, g, nullptr, 1, label, file_name, write_code, entry);
         return g;
     }
 
@@ -36,9 +36,22 @@ public:
     template <class FullTable>
     float** Adopt(modelobject& m, float** g, const std::string& label, const std::string& file_name,
                   int write_code, const FullTable& full, int* entry = nullptr) {
-        const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        // Owned first: a full table does not leak it.
         grids_.push_back(g);
-        Register(m, index, g, label, file_name, write_code, entry);
+        const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        Register(m, index, g, nullptr, 1, label, file_name, write_code, entry);
+        return g;
+    }
+
+    // As Adopt for a stack of levels 0..levels and the one-level grid its
+    // entry shows beside it: Release frees both.
+    template <class FullTable>
+    float** AdoptStack(modelobject& m, float** g, float*** stack, int levels, const std::string& label,
+                       const std::string& file_name, int write_code, const FullTable& full, int* entry = nullptr) {
+        grids_.push_back(g);
+        stacks_.push_back({stack, levels});
+        const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        Register(m, index, g, stack, levels, label, file_name, write_code, entry);
         return g;
     }
 
@@ -70,14 +83,22 @@ public:
 
     bool Owns(const float* const* g) const;
     std::size_t size() const { return grids_.size(); }
+    // The entry of the owned grid registered under label; 0 without one.
+    int EntryOf(const modelobject& m, const std::string& label) const;
 
     int next_entry = 1;  // where the search for a free entry starts
+    int last_entry = 0;  // the entry registered last; 0 before the first
 
 private:
-    void Register(modelobject& m, int index, float** g, const std::string& label, const std::string& file_name,
-                  int write_code, int* entry);
+    struct owned_stack {
+        float*** levels;
+        int last_level;
+    };
+    void Register(modelobject& m, int index, float** g, float*** stack, int levels, const std::string& label,
+                  const std::string& file_name, int write_code, int* entry);
 
     std::vector<float**> grids_;
+    std::vector<owned_stack> stacks_;
 };
 
 }  // namespace fq

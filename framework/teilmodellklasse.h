@@ -23,7 +23,8 @@
 //   grid labels          fq::labels::k...             framework/grid_labels.h
 //   look-up by label     fq::RequiredGrid, fq::OptionalGrid
 //                                                      framework/submodel_grids.h
-//   grids of its own     fq::owned_grids (Own, Adopt, ReadAndAdopt, Release)
+//   grids of its own     fq::owned_grids (Own, Adopt, AdoptStack, ReadAndAdopt,
+//                        EntryOf, Release)
 //                                                      framework/owned_grids.h
 //   label of a layer     fq::Numbered                  framework/numbered_label.h
 //   domain test          fq::InDomain (> nodata), fq::IsDataCell (!= nodata)

@@ -216,9 +216,9 @@ void unsatzonmodellklasse::RegisterSharedGrids() {
     if (gridinfo == nullptr) return;
     // Filled by the coupling import at every exchange.
     gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
-    gw_table_extern_index = owned_.back().index;
+    gw_table_extern_index = owned_.last_entry;
     mean_theta_in_root_zone = OwnGrid(fq::labels::kMeanThetaInRootZone, fq::labels::kMeanThetaInRootZone, 0, 0.0f);
-    mean_theta_index = owned_.back().index;
+    mean_theta_index = owned_.last_entry;
 }
 
 std::optional<std::string> unsatzonmodellklasse::GetStorageFileName() {
@@ -285,12 +285,7 @@ void unsatzonmodellklasse::Release() {
             s->Destroy();
             s.reset();
         }
-    for (owned_grid& g : owned_) {
-        if (g.index > 0) UnregisterGrid(g.index);
-        FreeMatrix(g.grid, 1, nrows, 1, ncols);
-        if (g.stack != nullptr) FreeMatrix3D(g.stack, 1, nrows, 1, ncols, g.levels);
-    }
-    owned_.clear();
+    owned_.Release(*this);
     soil_constants_.clear();
     row_workers_.clear();
     gw_table_extern = balance = mean_theta_in_root_zone = nullptr;

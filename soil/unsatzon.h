@@ -50,6 +50,7 @@
 #include "framework/grid_domain.h"
 #include "framework/grid_view.h"
 #include "framework/model_context.h"
+#include "framework/owned_grids.h"
 #include "framework/riverflow_table.h"
 #include "framework/runoff_arrays.h"
 #include "framework/statistics_registry.h"
@@ -153,14 +154,6 @@ inline constexpr int kSoilStatistics = fq::kSoilStatisticLines + 1;
 struct soil_statistics {
     std::array<std::unique_ptr<zonalstatistic>, kSoilStatistics> series;
     std::array<std::vector<zone_record>, kSoilStatistics> zones;
-};
-
-// A grid or stack the soil model owns and has registered.
-struct owned_grid {
-    int index = 0;
-    float** grid = nullptr;
-    float*** stack = nullptr;
-    int levels = 0;
 };
 
 // Per vegetation layer 0..nveg (landuse, root_depth and coverage from 1;
@@ -424,7 +417,6 @@ private:
     // many threads.
     void CollectCellStatistics();
     void ReportSubbasinValue(int which, int i, double value);
-    int OwnedIndex(const std::string& label) const;
     std::vector<double> baseflow_sum_, baseflow_weight_;  // per subbasin, of the step
     // CollectCells' sums per block of rows: the travel-time entries, and
     // per subbasin the baseflow's sum and weight (collect_blocks_[0]) and
@@ -500,8 +492,7 @@ private:
     void FlushTracerStatistics();
     std::vector<soil_tracer_record> tracers_;  // 1..T
 
-    std::vector<owned_grid> owned_;
-    int next_entry_ = 1;
+    fq::owned_grids owned_;  // its grids and stacks
     const fq::full_table_message* full_table_ = nullptr;
     std::string flow_times_file_;
     runoff_rows QD_rows_, QDd_rows_, QI_rows_, QIi_rows_, QBb_rows_, Qg_rows_;

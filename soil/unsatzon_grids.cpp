@@ -31,7 +31,7 @@ const char* const kNoFlowTimes =
 
 void unsatzonmodellklasse::BuildGrids() {
     full_table_ = &fq::kNoMoreFreeGrids;
-    next_entry_ = fq::TakeFreeGridEntry(*out, gridinfo, 1, *full_table_);
+    owned_.next_entry = fq::TakeFreeGridEntry(*out, gridinfo, 1, *full_table_);
     LookUpGrids();
     CheckSoilTypes();
     CheckIrrigationCodes();
@@ -210,12 +210,12 @@ void unsatzonmodellklasse::CreateStatistics() {
 
 void unsatzonmodellklasse::Register(const std::string& label, const std::string& file_name, float** grid,
                                     float*** stack, int levels, int write_code) {
-    owned_.push_back({0, grid, stack, levels});
-    const int index = full_table_ != nullptr ? fq::TakeFreeGridEntry(*out, gridinfo, next_entry_, *full_table_)
-                                             : fq::TakeFreeGridEntry(*out, gridinfo, next_entry_);
-    RegisterGrid(index, file_name, grid, stack, levels, label, write_code);
-    owned_.back().index = index;
-    next_entry_ = index + 1;
+    const auto adopt = [&](const auto& full) {
+        if (stack != nullptr) owned_.AdoptStack(*this, grid, stack, levels, label, file_name, write_code, full);
+        else owned_.Adopt(*this, grid, label, file_name, write_code, full);
+    };
+    if (full_table_ != nullptr) adopt(*full_table_);
+    else adopt(std::string());
 }
 
 float** unsatzonmodellklasse::OwnGrid(const std::string& label, const std::string& file_name, int write_code,
@@ -367,7 +367,7 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
     stacks.q_down = OwnStack(fq::labels::kQDown, fq::kQDownStack, false);
     grids.sb_1 = OwnLineGrid(fq::labels::kSb1, fq::kSB_1_grid);
     mean_theta_in_root_zone = grids.mean_theta_in_root_zone = OwnLabelGrid(fq::labels::kMeanThetaInRootZone);
-    mean_theta_index = owned_.back().index;
+    mean_theta_index = owned_.last_entry;
     if (irrigation_table != nullptr) {
         grids.irrigation_amounts = OwnLineGrid(fq::labels::kIrrigationAmounts, fq::kIrrigationAmounts);
         grids.max_pumping = OwnLabelGrid(fq::labels::kMaxPumping);
@@ -375,9 +375,9 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
         grids.sb_high = OwnLabelGrid(fq::labels::kSbHigh);
     }
     gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
-    gw_table_extern_index = owned_.back().index;
+    gw_table_extern_index = owned_.last_entry;
     balance = OwnGrid(fq::labels::kBalance, fq::labels::kBalance, 0, 0.0f, true);
-    balance_index = owned_.back().index;
+    balance_index = owned_.last_entry;
     grids.tangens_beta = OwnLabelGrid(fq::labels::kTangensBeta);
     fq::ForEachDomainCell(Domain(), [&](int r, int c) {
         grids.tangens_beta[r][c] = static_cast<float>(grids.slope_angle[r][c] * pi / 180.0);

@@ -228,7 +228,7 @@ void unsatzonmodellklasse::ConcentrateRunoff() {
 
 void unsatzonmodellklasse::WriteStepGrids() {
     if (step_grid_indices_.empty()) {
-        for (const step_grid& g : kStepGrids) step_grid_indices_.push_back(OwnedIndex(g.label));
+        for (const step_grid& g : kStepGrids) step_grid_indices_.push_back(owned_.EntryOf(*this, g.label));
     }
     for (std::size_t k = 0; k < step_grid_indices_.size(); ++k) {
         const int index = step_grid_indices_[k];
@@ -236,10 +236,4 @@ void unsatzonmodellklasse::WriteStepGrids() {
         if (kStepGrids[k].stack) WriteStackGridByCode(index);
         else WriteGridsByCode(index);
     }
-}
-
-int unsatzonmodellklasse::OwnedIndex(const std::string& label) const {
-    for (const owned_grid& g : owned_)
-        if (g.index > 0 && gridinfo[g.index].label && *gridinfo[g.index].label == label) return g.index;
-    return 0;
 }

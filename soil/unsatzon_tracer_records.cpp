@@ -123,7 +123,7 @@ void unsatzonmodellklasse::StartTracerStack(soil_tracer_record& t, const tracer_
     }
     t.map = RegisterStack(label, t.grid_file, s, info.gridcode);
     t.stack = s;
-    t.stack_index = owned_.back().index;
+    t.stack_index = owned_.last_entry;
 }
 
 void unsatzonmodellklasse::LinkGroundwaterTracers() {

@@ -94,6 +94,31 @@ TEST_F(Component, AFullTablePrintsTheCallersTextAndOwnsNothing) {
     for (int i = 1; i < gridmaxanzahl; ++i) table[i].label.reset();
 }
 
+// A stack goes in with the one-level grid its entry shows; a full table
+// still leaves both owned, so that the release frees them.
+TEST_F(Component, OwnedStacksAreRegisteredFoundByLabelAndFreedOnRelease) {
+    fq::owned_grids owned;
+    int entry = 0;
+    float** g = owned.AdoptStack(mo, mo.matrix<float>(1, 2, 1, 3), mo.AllocMatrix3D(1, 2, 1, 3, 4), 4, "s", "s.stk", 2,
+                                 std::string(), &entry);
+    EXPECT_EQ(entry, 1);
+    EXPECT_EQ(owned.last_entry, 1);
+    EXPECT_EQ(table[1].grid, g);
+    EXPECT_NE(table[1].stack, nullptr);
+    EXPECT_EQ(owned.EntryOf(mo, "s"), 1);
+    EXPECT_EQ(owned.EntryOf(mo, "t"), 0);
+    for (int i = 2; i < gridmaxanzahl; ++i) table[i].label.emplace(1, 'x');
+    EXPECT_THROW(owned.AdoptStack(mo, mo.matrix<float>(1, 2, 1, 3), mo.AllocMatrix3D(1, 2, 1, 3, 4), 4, "u", "u.stk",
+                                  0, fq::kNoMoreFreeGrids),
+                 int);
+    EXPECT_EQ(owned.size(), 2u);
+    for (int i = 2; i < gridmaxanzahl; ++i) table[i].label.reset();
+    owned.Release(mo);
+    EXPECT_FALSE(table[1].label.has_value());
+    EXPECT_EQ(owned.size(), 0u);
+    EXPECT_EQ(owned.last_entry, 0);
+}
+
 TEST(DomainRules, DifferOnlyBelowNodata) {
     float row[4] = {0.0f, -9999.0f, -10000.0f, 3.0f};
     float* grid[2] = {nullptr, row};
