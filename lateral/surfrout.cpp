@@ -167,26 +167,30 @@ float** surfaceroutingclass::MakeGrid(const std::string& label, const std::strin
 void surfaceroutingclass::RegisterGrids() {
     static const char* const kLabels[3] = {fq::labels::kSurfaceRoutingVelocity, fq::labels::kSurfaceRoutingFluxes,
                                            fq::labels::kSurfaceRoutingWeights};
-    int next = 1;
+    // The grids of one level take the entries after the stacks.
+    owned_.next_entry = 1;
     for (int k = 0; k < 3; ++k) {
         surfrout_stack& s = stacks[static_cast<std::size_t>(k)];
-        const int i = fq::TakeFreeGridEntry(*out, gridinfo, next, kNoFreeGrid);
-        s.levels = AllocMatrix3D(1, nrows, 1, ncols, kStackLevels);
-        s.grid = matrix<float>(1, nrows, 1, ncols);
+        float*** levels = AllocMatrix3D(1, nrows, 1, ncols, kStackLevels);
+        float** grid = nullptr;
+        try {
+            grid = matrix<float>(1, nrows, 1, ncols);
+        } catch (...) {
+            FreeMatrix3D(levels, 1, nrows, 1, ncols, kStackLevels);
+            throw;
+        }
         // Every level starts at 0 in the domain, none left undefined.
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c) {
                 const float v = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
-                for (int l = 0; l <= kStackLevels; ++l) s.levels[r][c][l] = v;
-                s.grid[r][c] = v;
+                for (int l = 0; l <= kStackLevels; ++l) levels[r][c][l] = v;
+                grid[r][c] = v;
             }
-        s.index = i;
         if (k == kWeights) s.file_name.clear(), s.write_code = 0;
-        RegisterGrid(i, s.file_name, s.grid, s.levels, kStackLevels, kLabels[k], s.write_code);
-        next = i + 1;
+        s.levels = levels;
+        s.grid = owned_.AdoptStack(*this, grid, levels, kStackLevels, kLabels[k], s.file_name, s.write_code,
+                                   kNoFreeGrid, &s.index);
     }
-    // The grids of one level take the entries after the stacks.
-    owned_.next_entry = next;
     water_depth.grid = MakeGrid(fq::labels::kSurfaceRoutingTotalInput, "", 0, 0.0f, &water_depth.index);
     const bool curvature_given = FindGridIndex(fq::labels::kPlanCurvature) > 0;
     plan_curvature = UseOrMake(fq::labels::kPlanCurvature, 0.0f);
@@ -353,15 +357,12 @@ void surfaceroutingclass::ReleaseTracers() {
 }
 
 void surfaceroutingclass::ReleaseGrids() {
+    owned_.Release(*this);
     for (surfrout_stack& s : stacks) {
-        if (s.index > 0) UnregisterGrid(s.index);
-        if (s.levels != nullptr) FreeMatrix3D(s.levels, 1, nrows, 1, ncols, kStackLevels);
-        FreeMatrix(s.grid, 1, nrows, 1, ncols);
         s.levels = nullptr;
         s.grid = nullptr;
         s.index = 0;
     }
-    owned_.Release(*this);
     for (surfrout_grid* g : {&water_depth, &plan_curvature, &inflow, &outflow, &critical_shear}) *g = surfrout_grid{};
     tracer_grids.clear();
     tracer_inflow.clear();
