@@ -58,16 +58,18 @@ public:
     // As Adopt for a state grid of a previous run, read from file_name: the
     // entry is taken first, so that a full table is reported before the file
     // is read; then every cell where needed(r, c) holds must lie within
-    // bounds. A refused cell frees the grid and throws kGridValueRefused.
+    // bounds. A refused cell frees the grid and throws kGridValueRefused;
+    // its message names the values by shown_as, by the label without it.
     template <class Needed, class FullTable>
     float** ReadAndAdopt(modelobject& m, const std::string& label, const std::string& file_name, int write_code,
-                         Needed&& needed, const value_bounds& bounds, const FullTable& full, int* entry = nullptr) {
+                         Needed&& needed, const value_bounds& bounds, const FullTable& full, int* entry = nullptr,
+                         const std::string& shown_as = "") {
         TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
         float** g = nullptr;
         m.ReadGrid(file_name, &g, 1, true, true);
         value_place p;
         p.file = file_name;
-        p.name = label;
+        p.name = shown_as.empty() ? label : shown_as;
         try {
             CheckGridCells(*m.out, g, m.nrows, m.ncols, m.nodata, needed, bounds, p, kGridValueRefused);
         } catch (int) {

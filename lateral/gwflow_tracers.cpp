@@ -82,7 +82,8 @@ void gwflowclass::SetupTracer(int t) {
         tracer_owned_.next_entry = 1;
         if (readgrid == 1) {
             tl.conc = tracer_owned_.ReadAndAdopt(*this, label, tl.grid_file, info.gridcode, inside, fq::kAnyFinite,
-                                                 std::string(), &tl.grid_index);
+                                                 std::string(), &tl.grid_index,
+                                                 "tracer " + std::to_string(t) + " in layer " + layer);
         } else {
             // Every tracer starts as a concentration: the transport reads
             // the grid as one.

@@ -171,6 +171,8 @@ void surfaceroutingclass::RegisterGrids() {
     owned_.next_entry = 1;
     for (int k = 0; k < 3; ++k) {
         surfrout_stack& s = stacks[static_cast<std::size_t>(k)];
+        // A full table is reported before anything is made for it.
+        fq::TakeFreeGridEntry(*out, gridinfo, owned_.next_entry, kNoFreeGrid);
         float*** levels = AllocMatrix3D(1, nrows, 1, ncols, kStackLevels);
         float** grid = nullptr;
         try {

@@ -54,7 +54,7 @@ TEST(GroundwaterTracers, ReadThePreviousRunsLayersAndRefuseWhatIsNoNumber) {
     int status = -1;
     m.gw->SetupTracers(status, 1, t.data(), nullptr, 100);
     EXPECT_EQ(status, fq::kGridValueRefused);
-    EXPECT_NE(m.os.str().find("chl1grou.asc"), std::string::npos) << m.os.str();
+    EXPECT_NE(m.os.str().find("chl1grou.asc, row 2, column 2, tracer 1 in layer 1"), std::string::npos) << m.os.str();
     EXPECT_EQ(m.Find("concstor_tracer_1_layer_1_groundwater_flow"), nullptr);
     m.gw->ReleaseTracers();
     m.dir.Write("chl1grou.asc", header + "1 2 3\n4 5 nan\n");
