@@ -123,6 +123,22 @@ struct InterceptionTracers : Interception {
         ic->SetupTracers(status, count, tracers.data(), nullptr, 100);
         return status;
     }
+
+    // Two layers whose storages, and tracer 1's store of the first, a
+    // previous run left; the store of the second layer is the test's.
+    const std::string header = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
+    void BuildReadingStores() {
+        AddLayer();
+        for (const char* f : {"si.asc", "si_Layer_1.asc", "si_Layer_2.asc"})
+            dir.Write(f, header + "-9999 0 0\n0 0 0\n0 0 0\n");
+        tracers[1].gridext = "asc";
+        dir.Write("coninter.asc", header + "-9999 1 1\n1 1 1\n1 1 1\n");
+        fqtest::interception_section_text s;
+        s.storage = "si.asc";
+        s.readgrid = "1";
+        ASSERT_EQ(Build(s), 0) << os.str();
+        Grid("concflux_tracer_1_input", 1.0f);
+    }
 };
 
 TEST_F(InterceptionTracers, InflowComesFromSnowIrrigationOrInputInThisOrder) {
@@ -171,16 +187,7 @@ TEST_F(InterceptionTracers, EveryLayerBelowTheFirstKeepsAStoreOfItsOwn) {
 }
 
 TEST_F(InterceptionTracers, ReadsTheStoresOfEveryLayerWhenAsked) {
-    AddLayer();
-    const std::string header = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
-    for (const char* f : {"si.asc", "si_Layer_1.asc", "si_Layer_2.asc"}) dir.Write(f, header + "-9999 0 0\n0 0 0\n0 0 0\n");
-    tracers[1].gridext = "asc";
-    dir.Write("coninter.asc", header + "-9999 1 1\n1 1 1\n1 1 1\n");
-    fqtest::interception_section_text s;
-    s.storage = "si.asc";
-    s.readgrid = "1";
-    ASSERT_EQ(Build(s), 0) << os.str();
-    Grid("concflux_tracer_1_input", 1.0f);
+    BuildReadingStores();
     EXPECT_NE(Setup(1), 0);  // the lower layer's file is missing
     EXPECT_NE(os.str().find("coninter_Layer_2.asc"), std::string::npos) << os.str();
     ic->ReleaseTracers();
@@ -191,18 +198,9 @@ TEST_F(InterceptionTracers, ReadsTheStoresOfEveryLayerWhenAsked) {
 }
 
 TEST_F(InterceptionTracers, RefusesALowerLayersStoreThatIsNoNumber) {
-    AddLayer();
-    const std::string header = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n";
-    for (const char* f : {"si.asc", "si_Layer_1.asc", "si_Layer_2.asc"}) dir.Write(f, header + "-9999 0 0\n0 0 0\n0 0 0\n");
-    tracers[1].gridext = "asc";
-    dir.Write("coninter.asc", header + "-9999 1 1\n1 1 1\n1 1 1\n");
+    BuildReadingStores();
     // Outside the domain anything goes; inside, a nan would spread.
     dir.Write("coninter_Layer_2.asc", header + "nan 2 2\n2 nan 2\n2 2 2\n");
-    fqtest::interception_section_text s;
-    s.storage = "si.asc";
-    s.readgrid = "1";
-    ASSERT_EQ(Build(s), 0) << os.str();
-    Grid("concflux_tracer_1_input", 1.0f);
     EXPECT_EQ(Setup(1), fq::kGridValueRefused);
     EXPECT_NE(os.str().find("coninter_Layer_2.asc"), std::string::npos) << os.str();
     EXPECT_EQ(EntryOf("concstor_tracer_1_interception_model_layer_2"), 0);
