@@ -55,6 +55,29 @@ public:
         return g;
     }
 
+    // As Own for a new stack of levels 0..levels (in *stack) and its
+    // one-level grid, value(r, c) in every cell of both, registered as
+    // AdoptStack does. A full table is reported before anything is made.
+    template <class Value, class FullTable>
+    float** OwnStack(modelobject& m, const std::string& label, const std::string& file_name, int write_code,
+                     int levels, Value&& value, const FullTable& full, float**** stack, int* entry = nullptr) {
+        TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        float*** s = m.AllocMatrix3D(1, m.nrows, 1, m.ncols, levels);
+        stacks_.push_back({s, levels});
+        float** g = m.matrix<float>(1, m.nrows, 1, m.ncols);
+        grids_.push_back(g);
+        for (int r = 1; r <= m.nrows; ++r)
+            for (int c = 1; c <= m.ncols; ++c) {
+                const float v = value(r, c);
+                for (int l = 0; l <= levels; ++l) s[r][c][l] = v;
+                g[r][c] = v;
+            }
+        *stack = s;
+        const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
+        Register(m, index, g, s, levels, label, file_name, write_code, entry);
+        return g;
+    }
+
     // As Adopt for a state grid of a previous run, read from file_name: the
     // entry is taken first, so that a full table is reported before the file
     // is read; then every cell where needed(r, c) holds must lie within

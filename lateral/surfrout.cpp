@@ -171,27 +171,12 @@ void surfaceroutingclass::RegisterGrids() {
     owned_.next_entry = 1;
     for (int k = 0; k < 3; ++k) {
         surfrout_stack& s = stacks[static_cast<std::size_t>(k)];
-        // A full table is reported before anything is made for it.
-        fq::TakeFreeGridEntry(*out, gridinfo, owned_.next_entry, kNoFreeGrid);
-        float*** levels = AllocMatrix3D(1, nrows, 1, ncols, kStackLevels);
-        float** grid = nullptr;
-        try {
-            grid = matrix<float>(1, nrows, 1, ncols);
-        } catch (...) {
-            FreeMatrix3D(levels, 1, nrows, 1, ncols, kStackLevels);
-            throw;
-        }
-        // Every level starts at 0 in the domain, none left undefined.
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                const float v = fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata;
-                for (int l = 0; l <= kStackLevels; ++l) levels[r][c][l] = v;
-                grid[r][c] = v;
-            }
         if (k == kWeights) s.file_name.clear(), s.write_code = 0;
-        s.levels = levels;
-        s.grid = owned_.AdoptStack(*this, grid, levels, kStackLevels, kLabels[k], s.file_name, s.write_code,
-                                   kNoFreeGrid, &s.index);
+        // Every level starts at 0 in the domain, none left undefined.
+        s.grid = owned_.OwnStack(
+            *this, kLabels[k], s.file_name, s.write_code, kStackLevels,
+            [&](int r, int c) { return fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata; }, kNoFreeGrid,
+            &s.levels, &s.index);
     }
     water_depth.grid = MakeGrid(fq::labels::kSurfaceRoutingTotalInput, "", 0, 0.0f, &water_depth.index);
     const bool curvature_given = FindGridIndex(fq::labels::kPlanCurvature) > 0;
