@@ -20,6 +20,15 @@ void DropLastDay(const fqtest::ExampleCopy& example, const std::string& file) {
     example.dir.Write(file, text.substr(0, end + 1));
 }
 
+// The precipitation's search radius of the demo set to metres.
+bool SetPrecipitationRadius(const fqtest::ExampleCopy& example, const std::string& metres) {
+    const std::string lines = "precipitation.stat 4024 statistics file and code\n"
+                              "9999 nodata: values below -9999 are missing\n2 idw weight\n"
+                              "0.5 fraction of idw (method 3)\n";
+    return example.Replace("demo.cntrl", lines + "20000 maximum distance in m",
+                           lines + metres + " maximum distance in m");
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -52,13 +61,7 @@ TEST(RunEnd, DataEndingEarlyStillWriteTheRunsSumsMeansAndExtremes) {
 // per cell and step, and not silence.
 TEST(RunEnd, ARadiusWithoutStationsIsNotedOncePerVariable) {
     const fqtest::ExampleCopy example("demo", "demo.cntrl");
-    ASSERT_TRUE(example.Replace("demo.cntrl",
-                                "precipitation.stat 4024 statistics file and code\n"
-                                "9999 nodata: values below -9999 are missing\n2 idw weight\n"
-                                "0.5 fraction of idw (method 3)\n20000 maximum distance in m",
-                                "precipitation.stat 4024 statistics file and code\n"
-                                "9999 nodata: values below -9999 are missing\n2 idw weight\n"
-                                "0.5 fraction of idw (method 3)\n1 maximum distance in m"));
+    ASSERT_TRUE(SetPrecipitationRadius(example, "1"));
     const fqtest::ProgramResult r = example.Run();
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(Count(r.output, " no station within the specified search radius!\n"), 1u) << r.output;
@@ -78,13 +81,7 @@ TEST(RunEnd, TheCellsWithoutAStationAreNotedInTheirOrderOnAnyNumberOfThreads) {
             const fqtest::ExampleCopy example("demo", "demo.cntrl");
             ASSERT_TRUE(example.Replace("demo.cntrl", "0 report missing stations",
                                         std::string(flag) + " report missing stations"));
-            ASSERT_TRUE(example.Replace("demo.cntrl",
-                                        "precipitation.stat 4024 statistics file and code\n"
-                                        "9999 nodata: values below -9999 are missing\n2 idw weight\n"
-                                        "0.5 fraction of idw (method 3)\n20000 maximum distance in m",
-                                        "precipitation.stat 4024 statistics file and code\n"
-                                        "9999 nodata: values below -9999 are missing\n2 idw weight\n"
-                                        "0.5 fraction of idw (method 3)\n3500 maximum distance in m"));
+            ASSERT_TRUE(SetPrecipitationRadius(example, "3500"));
             const fqtest::ProgramResult r = fqtest::RunCommand("cd '" + example.dir.path().string() +
                                                                "' && OMP_NUM_THREADS=" + (i == 0 ? "1" : "8") +
                                                                " '" DARUDIZI_PATH "' demo.cntrl");
