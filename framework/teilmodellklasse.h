@@ -23,7 +23,7 @@
 //   grid labels          fq::labels::k...             framework/grid_labels.h
 //   look-up by label     fq::RequiredGrid, fq::OptionalGrid
 //                                                      framework/submodel_grids.h
-//   grids of its own     fq::owned_grids (Own, Adopt, AdoptStack, ReadAndAdopt,
+//   grids of its own     fq::owned_grids (Own, OwnStack, Adopt, AdoptStack, ReadAndAdopt,
 //                        EntryOf, Release)
 //                                                      framework/owned_grids.h
 //   label of a layer     fq::Numbered                  framework/numbered_label.h
