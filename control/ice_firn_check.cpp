@@ -11,8 +11,11 @@ bool GlacierZonesAreWhole(float** zones, float** ice, int nrows, int ncols, floa
                           int number_of_zones, int& bad_row, int& bad_col) {
     std::vector<char> glacier(static_cast<std::size_t>(number_of_zones) + 1, 0);
     const grid_domain domain = DomainOf({zones, nrows, ncols, nodata});
+    // A zone is a glacier zone for the snow model wherever a value lies
+    // above nodata: a 0 or a negative value, left unmarked here, would make
+    // the snow model route a zone without ice as a glacier.
     ForEachDomainCell(domain, [&](int r, int c) {
-        if (ice[r][c] > 0.0f) glacier[ZoneOf(code_index, zones, r, c)] = 1;
+        if (ice[r][c] > nodata) glacier[ZoneOf(code_index, zones, r, c)] = 1;
     });
     return AllDomainCells(domain, [&](int r, int c) {
         if (!glacier[ZoneOf(code_index, zones, r, c)]) return true;

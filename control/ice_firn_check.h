@@ -1,6 +1,7 @@
 #pragma once
-// Glaciers must be zones of their own: in every zone that holds ice or firn
-// (an ice_firn value above 0) every cell must be ice or firn (1 to 2).
+// Glaciers must be zones of their own: in every zone that holds an ice_firn
+// value above nodata every cell must be ice or firn (1 to 2). Cells outside
+// glaciers hold nodata.
 
 namespace fq {
 

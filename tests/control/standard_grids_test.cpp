@@ -136,9 +136,12 @@ TEST_F(StandardGrids, GlacierZonesHoldOnlyIceAndFirn) {
         std::vector<std::vector<float>> ice;
         int code;
     } cases[] = {
-        {"ice, firn and 1.5 in zone 1", {{kNo, 1, 1.5f}, {0, 0, kNo}}, 0},
-        {"ice only in zone 2", {{kNo, 0, 0}, {2, 1, kNo}}, 0},
+        {"ice, firn and 1.5 in zone 1", {{kNo, 1, 1.5f}, {kNo, kNo, kNo}}, 0},
+        {"ice only in zone 2", {{kNo, kNo, kNo}, {2, 1, kNo}}, 0},
         {"a 0 in the glacier zone", {{kNo, 1, 0}, {0, 0, kNo}}, 59},
+        // Any value above nodata makes its zone a glacier zone.
+        {"0 in a zone without ice", {{kNo, 0, 0}, {2, 1, kNo}}, 59},
+        {"-5 in a zone without ice", {{kNo, kNo, -5}, {kNo, kNo, kNo}}, 59},
         {"nodata in the glacier zone", {{kNo, 2, kNo}, {0, 0, kNo}}, 59},
         {"2.5 in the glacier zone", {{kNo, 1, 2.5f}, {0, 0, kNo}}, 59},
     };
