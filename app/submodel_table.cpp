@@ -42,6 +42,13 @@ int CreateExposure(app& a, const char* name, const model_context& zones) {
 
 void ConnectExposure(app& a) { a.exposure->SetState(1); }
 
+void WireExposure(app& a) {
+    // Its section goes behind the evapotranspiration's.
+    unsatzonmodellklasse& soil = *a.soil;
+    a.exposure->ReadStorageContent(soil.GetMethod() != 0 ? soil.GetStorageFileName() : std::nullopt,
+                                   soil.GetReadGridParameter() == 1);
+}
+
 void StepExposure(app& a, long h, long d, long m, long y) { a.exposure->Step(h, d, m, y); }
 
 // ---- evapotranspiration ----
@@ -240,7 +247,8 @@ void StepRouting(app& a, long h, long d, long m, long y) { a.routing->Step(h, d,
 //  - tracers: the order in which the submodels register their tracer grids
 //    and statistics.
 //  - wire: the routing first, which reads its part of the restart file,
-//    then the surface routing and evapotranspiration read theirs.
+//    then the surface routing, evapotranspiration and radiation correction
+//    read theirs.
 //  - menu_flush and end_flush: see the note above EndFlushOrder.
 //  - release: the routing creates the restart file, the soil model
 //    appends its section to it.
@@ -248,8 +256,8 @@ void StepRouting(app& a, long h, long d, long m, long y) { a.routing->Step(h, d,
 // clang-format off
 const fq::submodel_row kTable[] = {
     // name, fpe slot                              build trac wire menu end trrel rel date  on-after-tracers, built-after-tracers
-    {"radiation_correction", fq::kFpeExposure,      {  1,   0,   0,   0,   0,  0,   9,  1}, false, false, Get<&app::exposure>,
-     CreateExposure, ConnectExposure, nullptr, StepExposure, Destroy<&app::exposure>},
+    {"radiation_correction", fq::kFpeExposure,      {  1,   0,   7,   0,   0,  0,   9,  1}, false, false, Get<&app::exposure>,
+     CreateExposure, ConnectExposure, WireExposure, StepExposure, Destroy<&app::exposure>},
     {"evapotranspiration", fq::kFpeEvapotranspiration, {  2,   0,   3,   1,   1,  0,   8,  2}, false, false, Get<&app::evapotranspiration>,
      CreateEvapotranspiration, ConnectEvapotranspiration, WireEvapotranspiration, StepEvapotranspiration,
      Destroy<&app::evapotranspiration>},

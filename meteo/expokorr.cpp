@@ -246,6 +246,12 @@ void expokorrklasse::FinishStep() {
 float** expokorrklasse::GetRadiationCorrection() { return method == kFactorHandedOn ? exkorr_grid : nullptr; }
 
 void expokorrklasse::Release() {
+    int failed = 0;
+    try {
+        WriteStorageContent();
+    } catch (int code) {
+        failed = code;
+    }
     // The night grid is its own only for long steps; otherwise it is the
     // temperature and was never owned.
     owned_.Release(*this);
@@ -257,4 +263,5 @@ void expokorrklasse::Release() {
     temperature_index = -1;
     elevation_grid = aspect_grid = slope_grid = sunshine_grid = nullptr;
     teilmodellklasse::Release();
+    if (failed != 0) throw failed;
 }

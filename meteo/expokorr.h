@@ -7,6 +7,7 @@
 // in the last sub-interval ("Shadow"). On or off, for time steps over 720
 // minutes it provides "temperature_night", which starts every step as the
 // temperature.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     void Release() override;
     // "radiation_correction" when the module's method is 1; null otherwise.
     virtual float** GetRadiationCorrection();
+    // The storage content file (the soil model's, none without it): with
+    // restart, the steps since the last computation and what that step
+    // left are read from it; the release writes them there. Only a
+    // correction computed every n-th step (n > 1) holds anything.
+    void ReadStorageContent(const std::optional<std::string>& file_name, bool restart);
 
     float max_elevation = -1e10f;
     float split_fraction = 1.0f;
@@ -91,11 +97,15 @@ private:
     // The start of every grid of its own: 0 in domain cells, nodata in the others.
     float StartValue(int r, int c) const;
     void ComputeStep(long hour, long day, long month);
+    bool HoldsBetweenSteps() const;
+    long DomainCells() const;
+    void WriteStorageContent();
     void AccumulateSlopeRadiation();
     void FinishStep();
 
     fq::owned_grids owned_;
     std::string exkorr_file_, shape_file_, tkorr_file_;
+    std::string storage_file_name_;
     std::vector<int> ray_rows_, ray_cols_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;

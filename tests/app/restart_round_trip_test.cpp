@@ -141,10 +141,20 @@ void ExpectPiecesEqualTheLongRun(const output_files& whole, const std::vector<ou
     }
 }
 
-void ExpectRestartsEqual(bool hourly, const std::vector<int>& ends) {
+// edits: control lines replaced in both runs, for options the example
+// leaves off.
+using control_edits = std::vector<std::pair<std::string, std::string>>;
+
+void ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const control_edits& edits = {}) {
     cut_example whole(hourly);
-    const output_files one_run = whole.Run(0, 48);
     cut_example parts(hourly);
+    for (const auto& [from, to] : edits)
+        for (cut_example* e : {&whole, &parts}) {
+            const std::size_t at = e->control.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            e->control.replace(at, from.size(), to);
+        }
+    const output_files one_run = whole.Run(0, 48);
     std::vector<output_files> pieces;
     int from = 0;
     for (int to : ends) {
@@ -168,6 +178,13 @@ TEST(RestartRoundTrip, RestartAtNoonOfTheSecondDayEqualsTheLongRun) { ExpectRest
 TEST(RestartRoundTrip, ChainOfRestartsEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 24, 48}); }
 
 TEST(RestartRoundTrip, ChainFromTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 30, 36, 48}); }
+
+// A radiation correction computed every third step holds its last result
+// for two steps: restarts after steps 13 and 26 fall between computed
+// steps, one and two steps after the last.
+TEST(RestartRoundTrip, CorrectionComputedEveryThirdStepRestartsBetweenItsSteps) {
+    ExpectRestartsEqual(true, {13, 26, 48}, {{"\n1 compute every step", "\n3 compute every step"}});
+}
 
 // A daily generated basin of 40 x 40 cells of 500 m from 1 March 2000,
 // with every restart grid written at the end, run over days [from, to] of

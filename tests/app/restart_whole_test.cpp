@@ -346,6 +346,56 @@ TEST_F(RestartWhole, AnEndFileThatCannotBeWrittenFailsTheRunAndKeepsTheOldFile) 
     }
 }
 
+// A correction computed every third step holds what its last computed step
+// left: a section that does not fit the set-up is refused with 71 naming
+// the file and the line, a file without the section (of a run that held
+// nothing) is read with a note.
+TEST(RestartHeldCorrection, ASectionThatDoesNotFitIsRefusedAndAMissingOneNoted) {
+    const auto first = ShortDemo();
+    ASSERT_TRUE(first->Replace("demo.cntrl", "\n1 compute every step", "\n3 compute every step"));
+    ASSERT_TRUE(first->Replace("demo.cntrl", "2 end day", "1 end day"));
+    ASSERT_TRUE(first->Replace("demo.cntrl", "23 end hour", "12 end hour"));
+    const fqtest::ProgramResult ran = first->Run();
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    // 13 steps: the last computed was the 13th, one step ago.
+    const std::string good = first->dir.Read("storage.ftz");
+    const std::size_t section = good.find("[radiation_correction]\n1 3 (steps since");
+    ASSERT_NE(section, std::string::npos) << good.substr(0, 200);
+    // The line of the cells' count, and the first row of values after it.
+    const std::size_t count = good.find('\n', good.find('\n', section) + 1) + 1;
+    const std::size_t values = good.find('\n', count) + 1;
+    const std::size_t end = good.find("\n\n", values);
+    const struct {
+        const char* name;
+        std::string text;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"another interval", std::string(good).replace(section + 25, 1, "4"), 71,
+         "error reading the steps since the last correction, 1 to 3 of every 3, in file storage.ftz, line "},
+        {"a correction that is no number", std::string(good).replace(values, 1, "x"), 71,
+         "error reading the held correction of row "},
+        {"a value more", std::string(good).insert(end, " 1"), 71, "error reading more held values than domain cells"},
+        {"a line more", std::string(good).insert(end, "\n1"), 71,
+         "the section [radiation_correction] does not end in line "},
+        {"no section", good.substr(0, section) + good.substr(end + 2), 0,
+         "no section [radiation_correction] in storage.ftz; the first step computes the correction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto demo = ShortDemo();
+        for (const auto& [name, text] : Files(first->dir))
+            if (name != "demo.cntrl") demo->dir.Write(name, text);
+        RestartEverything(*demo);
+        ASSERT_TRUE(demo->Replace("demo.cntrl", "\n1 compute every step", "\n3 compute every step"));
+        ASSERT_TRUE(demo->Replace("demo.cntrl", "\n0 start hour", "\n13 start hour"));
+        demo->dir.Write("storage.ftz", c.text);
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
 // Data that end before the end date: the end files the run owes are those
 // of a run whose end date is the data's end. The soil's stacks (and its
 // substance's) were written as their first layer's grid, which no restart

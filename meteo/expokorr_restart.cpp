@@ -1,0 +1,129 @@
+// The radiation correction's part of the storage content file. Computed
+// only every n-th step, the correction, corrected temperature and shadow
+// of the last computed step stand until the next one: a restart between
+// two computed steps takes them and the steps counted since, so that it
+// goes on as the uninterrupted run would.
+#include <cstdio>
+#include <string>
+
+#include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
+#include "framework/grid_domain.h"
+#include "framework/restart_file_checks.h"
+#include "framework/section_files.h"
+#include "framework/value_checks.h"
+#include "meteo/expokorr.h"
+
+namespace {
+
+constexpr const char* kSection = "[radiation_correction]";
+
+}  // namespace
+
+bool expokorrklasse::HoldsBetweenSteps() const { return method != 0 && exkorr_grid != nullptr && step_interval > 1; }
+
+long expokorrklasse::DomainCells() const {
+    long cells = 0;
+    for (int r = 1; r <= nrows; ++r) {
+        int first, last;
+        if (!RowColumns(r, first, last)) continue;
+        for (int c = first; c <= last; ++c) cells += fq::IsDataCell(reference_grid, r, c, nodata) ? 1 : 0;
+    }
+    return cells;
+}
+
+void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_name, bool restart) {
+    storage_file_name_ = file_name.value_or(std::string());
+    if (!restart || !HoldsBetweenSteps() || storage_file_name_.empty()) return;
+    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
+    if (f == nullptr) return;  // the soil model reports a missing file
+    if (!fq::SeekSection(f, kSection)) {
+        std::fclose(f);
+        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
+             << "; the first step computes the correction\n";
+        return;
+    }
+    const auto fail = [&](const std::string& what) {
+        *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
+             << "\n";
+        std::fclose(f);
+        throw fq::kRestartFileRefused;
+    };
+    std::string rest;
+    int counted = 0, interval = 0;
+    if (std::fscanf(f, "%d %d", &counted, &interval) != 2 || interval != step_interval || counted < 1 ||
+        counted > interval)
+        fail("the steps since the last correction, 1 to " + std::to_string(step_interval) + " of every " +
+             std::to_string(step_interval) + ",");
+    fq::ReadRestOfLine(f, rest);
+    if (counted < interval) {
+        long cells = -1;
+        if (std::fscanf(f, "%ld", &cells) != 1 || cells != DomainCells()) fail("the number of domain cells");
+        fq::ReadRestOfLine(f, rest);
+        for (int r = 1; r <= nrows; ++r) {
+            int first, last;
+            if (!RowColumns(r, first, last)) continue;
+            for (int c = first; c <= last; ++c) {
+                if (!fq::IsDataCell(reference_grid, r, c, nodata)) continue;
+                float e = 0.0f, s = 0.0f, t = 0.0f;
+                const bool read = std::fscanf(f, "%f %f", &e, &s) == 2 &&
+                                  (tkorr_grid == nullptr || std::fscanf(f, "%f", &t) == 1);
+                // A factor, a shadow of 0 or 1, a temperature.
+                if (!read || !fq::InBounds(e, fq::kNonNegative) || !fq::InBounds(s, fq::kNonNegative) ||
+                    !fq::InBounds(t, fq::kAnyFinite))
+                    fail("the held correction of row " + std::to_string(r) + ", column " + std::to_string(c));
+                exkorr_grid[r][c] = e;
+                shape_grid[r][c] = s;
+                if (tkorr_grid != nullptr) tkorr_grid[r][c] = t;
+            }
+        }
+        fq::ReadRestOfLine(f, rest);
+        if (rest.find_first_not_of(" \t\r\n") != std::string::npos) fail("more held values than domain cells");
+    }
+    // A file of another set-up holds more than this one asks for.
+    try {
+        fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
+    } catch (int) {
+        std::fclose(f);
+        throw;
+    }
+    step_counter = counted;
+    std::fclose(f);
+}
+
+void expokorrklasse::WriteStorageContent() {
+    if (!HoldsBetweenSteps() || state == 0 || storage_file_name_.empty()) return;
+    // Behind the other submodels' sections.
+    fq::IgnoreCtrlC();
+    std::FILE* f = fq::BeginSection(storage_file_name_, false);
+    bool written = f != nullptr;
+    if (written) {
+        std::fprintf(f, "%s\n%d %d (steps since the last correction, every n-th step computed)\n", kSection,
+                     step_counter, step_interval);
+        // The next step computes anew: nothing it would take is held.
+        if (step_counter < step_interval) {
+            std::fprintf(f, "%ld (domain cells: correction, shadow%s)\n", DomainCells(),
+                         tkorr_grid != nullptr ? ", corrected temperature" : "");
+            for (int r = 1; r <= nrows; ++r) {
+                int first, last;
+                if (!RowColumns(r, first, last)) continue;
+                bool any = false;
+                for (int c = first; c <= last; ++c) {
+                    if (!fq::IsDataCell(reference_grid, r, c, nodata)) continue;
+                    std::fprintf(f, any ? " %.9g %.9g" : "%.9g %.9g", exkorr_grid[r][c], shape_grid[r][c]);
+                    if (tkorr_grid != nullptr) std::fprintf(f, " %.9g", tkorr_grid[r][c]);
+                    any = true;
+                }
+                if (any) std::fputc('\n', f);
+            }
+        }
+        std::fputc('\n', f);
+        written = fq::EndSection(storage_file_name_);
+    }
+    ArmCtrlCHandler();
+    if (!written) {
+        *out << "error writing storage content file " << storage_file_name_ << "\n";
+        throw fq::kResultFileFailed;
+    }
+}
