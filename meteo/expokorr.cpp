@@ -78,6 +78,15 @@ void expokorrklasse::ReadSection() {
              << control_file_path << " must be at least 1\n";
         throw fq::kControlFileError;
     }
+    // Each sub-interval follows the sun over every cell: billions of them
+    // would hold the first step for days.
+    const double per_second = 60.0 * static_cast<double>(time_step);
+    if (static_cast<double>(splittings) > per_second) {
+        *out << "the number of splittings " << splittings << " in [" << object_name << "] of "
+             << control_file_path << " must be at most " << per_second << ", one per second of the "
+             << time_step << " minutes of the step\n";
+        throw fq::kControlFileError;
+    }
 }
 
 void expokorrklasse::CreateCorrectionGrids() {

@@ -245,6 +245,8 @@ TEST_F(Exposure, SetUpErrors) {
     const Case cases[] = {
         {"no sub-interval", 17, "the number of splittings 0 in [radiation_correction] of "},
         {"negative sub-intervals", 17, "the number of splittings -3 in [radiation_correction] of "},
+        {"sub-intervals shorter than a second", 17,
+         "must be at most 3600, one per second of the 60 minutes of the step\n"},
         {"truncated section", 17, "error in control file, number of splittings for radiation_correction"},
         {"spread factor too large", 17, "spreizfaktor for Tkorr: 10000; expected a number in [0, 10]"},
         {"negative spread factor", 17, "spreizfaktor for Tkorr: -2; expected a number in [0, 10]"},
@@ -264,6 +266,7 @@ TEST_F(Exposure, SetUpErrors) {
         const std::string what = c.what;
         if (what == "no sub-interval") s.splittings = 0, text = s.Text();
         if (what == "negative sub-intervals") s.splittings = -3, text = s.Text();
+        if (what == "sub-intervals shorter than a second") s.splittings = 3601, text = s.Text();
         if (what == "spread factor too large") s.spread = 1e4f, text = s.Text();
         if (what == "negative spread factor") s.spread = -2.0f, text = s.Text();
         if (what == "truncated section") text.erase(text.find("1 sub-intervals\n"), 16);
