@@ -180,6 +180,19 @@ void verdunstungsmodellklasse::ReadCoefficients() {
     check(ab, ScanLine(f, ab, 2, rest), "a b", fq::kAnyFinite);
     s.a = ab[0];
     s.b = ab[1];
+    // tau = a + b cos(...) runs through a - |b| .. a + |b| over the year.
+    // The clear-sky radiation takes a power of it, nan at 0 and below, and
+    // a share above 1 is more sun than reaches the top of the air.
+    const fq::value_bounds transmissivity{0.0, 1.0, true, false};
+    const long ab_line = LineOfLastEntry(f, rest);
+    const double low = static_cast<double>(s.a) - std::fabs(static_cast<double>(s.b));
+    const double high = static_cast<double>(s.a) + std::fabs(static_cast<double>(s.b));
+    if (!fq::InBounds(low, transmissivity))
+        fq::CheckValue(*out, low, transmissivity, ControlPlace("the lowest transmissivity a - |b|", ab_line),
+                       fq::kCoefficientUnreadable);
+    if (!fq::InBounds(high, transmissivity))
+        fq::CheckValue(*out, high, transmissivity, ControlPlace("the highest transmissivity a + |b|", ab_line),
+                       fq::kCoefficientUnreadable);
     ReadValue(f, s.h, "height scale h of the temperature amplitude for ", rest);
     if (s.method == et_method::kPenmanMonteith && time_step > 720.0f && !(s.h > 0.0f)) {
         // The day's temperature change falls off with exp(-elevation / h).

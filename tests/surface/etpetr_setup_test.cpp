@@ -68,6 +68,13 @@ TEST(EtSetup, SectionChecksRefuseWithTheirCodeAndMessage) {
         {"day share nan", [](et_section_text& s) { s.share = "nan 0"; }, nullptr, 10, "Amplitude_Anteil_Tag: nan"},
         {"day share without dtj", [](et_section_text& s) { s.share = "0.5"; }, nullptr, 10,
          "Fehler beim Lesen der Aufteilungsrate der Temperaturamplitude auf Tag/Nacht"},
+        // tau = a + b cos(...) of the year must stay a share of the sun.
+        {"transmissivity down to 0", [](et_section_text& s) { s.ab = "0.05 0.05"; }, nullptr, 10,
+         "[evapotranspiration], the lowest transmissivity a - |b|: 0; expected a number in (0, 1]"},
+        {"transmissivity negative in winter", [](et_section_text& s) { s.ab = "0.75 -1"; }, nullptr, 10,
+         "the lowest transmissivity a - |b|: -0.25; expected"},
+        {"transmissivity above 1 in summer", [](et_section_text& s) { s.ab = "0.75 0.5"; }, nullptr, 10,
+         "the highest transmissivity a + |b|: 1.25; expected a number in (0, 1]"},
         {"Penman-Monteith with h 0", [](et_section_text& s) { s.method = "1", s.h = "0"; }, nullptr, 10,
          "height scale h of the temperature amplitude must be above 0 m, not 0"},
         {"no temperature", [](et_section_text&) {},
