@@ -81,8 +81,12 @@ void read_coordinates(modelobject& reader, general_settings& s) {
     std::string& rest = reader.line_buffer;
     reader.ReadValue(f, s.latitude, "geographic latitude", rest);
     reader.ReadValue(f, s.longitude, "geographic longitude", rest);
-    reader.ReadValue(f, s.reference_meridian, "reference meridian", rest);
-    reader.ReadValue(f, s.time_shift, "time shift of data time to lokal time", rest);
+    // A meridian is a longitude, and data time and local time lie less than
+    // a day apart: beyond, a float no longer holds the hour of the sun.
+    reader.ReadInRange(f, s.reference_meridian, "reference meridian", rest, fq::Between(-360.0, 360.0),
+                       "[coordinates]");
+    reader.ReadInRange(f, s.time_shift, "time shift of data time to lokal time", rest, fq::Between(-24.0, 24.0),
+                       "[coordinates]");
     if (!(s.latitude >= -90.0f && s.latitude <= 90.0f)) {
         *reader.out << "error in control file, geographic latitude must lie between -90 and 90 in [coordinates], not "
                     << s.latitude << "\n";

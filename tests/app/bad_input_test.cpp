@@ -45,6 +45,11 @@ TEST(BadInput, IsRefusedWithItsCodeAndAMessageNamingIt) {
         {"inf longitude", "minimal", {{"minimal.cntrl", "8.25 longitude", "-inf longitude"}}, 17,
          {"value refused in minimal.$$$, line 12, [coordinates], geographic longitude: -inf; expected a finite "
           "number"}},
+        {"reference meridian beyond a turn", "demo", {{"demo.cntrl", "15 reference meridian", "1000 reference meridian"}},
+         17, {"value refused in demo.$$$, line 13, [coordinates], reference meridian: 1000; expected a number in "
+              "[-360, 360]"}},
+        {"time shift of more than a day", "demo", {{"demo.cntrl", "1 time shift", "25 time shift"}}, 17,
+         {"[coordinates], time shift of data time to lokal time: 25; expected a number in [-24, 24]"}},
         {"inf min_to_int_end", "minimal", {{"minimal.cntrl", "60 min_to_int_end", "inf min_to_int_end"}}, 17,
          {"min_to_int_end in [output_interval] must be a finite number, not inf"}},
         {"nan scaling factor", "demo", {{"demo.cntrl", "1 scaling factor", "nan scaling factor"}}, 17,
