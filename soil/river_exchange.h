@@ -3,11 +3,13 @@
 // exfiltration while the groundwater table stands above the river bed,
 // re-infiltration from the reach while it stands at or below it.
 //
-// The reaches are shared by every cell of the parallel loop. A cell takes
-// its water from the reach's `river_infiltration` in one indivisible step
-// that both checks what the reach still carries and adds the cell's share,
-// so that no two cells take the same water; after the iteration it gives
-// back what its column did not keep.
+// The reaches are shared by the cells of a reach, which the soil model
+// steps one after another in row order, since the first to ask takes what
+// a low reach carries. A cell takes its water from the reach's
+// `river_infiltration` in one indivisible step that both checks what the
+// reach still carries and adds the cell's share, so that no two cells take
+// the same water; after the iteration it gives back what its column did
+// not keep.
 #include "soil/soil_column.h"
 
 namespace fq {

@@ -454,6 +454,11 @@ private:
     void FillCell(int r, int c, fq::soil_cell_lane& lane, std::ostream& messages);
     void StoreCell(int r, int c, fq::soil_cell_lane& lane, const fq::soil_cell_result& res);
     void ClearGlacierCell(int r, int c);
+    bool GlacierCell(int r, int c) const;
+    // A cell that may take water from its river reach, which the cells of
+    // the reach share (re-infiltration); stepped by StepReachCells.
+    bool SharesReach(int r, int c) const;
+    void StepReachCells(const fq::step_settings& set);
     // The cell's exchanges beyond its column (unsatzon_exchange.cpp).
     fq::siltingup_water SiltingUpWater() const;
     void PrepareExchanges();

@@ -125,6 +125,29 @@ void unsatzonmodellklasse::StepRows() {
         if (t >= row_workers_.size()) throw fq::kUnexpectedFailure;
         StepRow(r, set, *row_workers_[t], messages);
     });
+    StepReachCells(set);
+}
+
+bool unsatzonmodellklasse::GlacierCell(int r, int c) const {
+    // Compared as floats: an int cast of a large nodata value is undefined.
+    return grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata;
+}
+
+bool unsatzonmodellklasse::SharesReach(int r, int c) const {
+    return surface_water_interaction >= 2 && grids.river_links != nullptr && grids.river_links[r][c] > 0.0f &&
+           grids.river_depth[r][c] > 0.0f && grids.river_width[r][c] > 0.0f;
+}
+
+void unsatzonmodellklasse::StepReachCells(const fq::step_settings& set) {
+    if (surface_water_interaction < 2 || grids.river_links == nullptr) return;
+    // A reach gives its water to the cells that ask first: one after
+    // another in row order, each alone, so that who is first does not hang
+    // on the threads' timing or the lanes.
+    fq::soil_cell_lane& lane = row_workers_.front()->batch.Lane(0);
+    for (int r = 1; r <= nrows; ++r)
+        fq::ForEachDomainCellInRow(Domain(), r, [&](int, int c) {
+            if (!GlacierCell(r, c) && SharesReach(r, c)) StepCell(r, c, set, lane, *out);
+        });
 }
 
 void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_worker& w, std::ostream& messages) {
@@ -159,11 +182,11 @@ void unsatzonmodellklasse::StepRow(int r, const fq::step_settings& set, row_work
     fq::soil_type_groups& groups = w.groups;
     groups.Clear();
     fq::ForEachDomainCellInRow(Domain(), r, [&](int, int c) {
-        // Compared as floats: an int cast of a large nodata value is undefined.
-        if (grids.ice_firn != nullptr && grids.ice_firn[r][c] != nodata) {
+        if (GlacierCell(r, c)) {
             ClearGlacierCell(r, c);
             return;
         }
+        if (SharesReach(r, c)) return;  // stepped after the row loop
         const auto type = static_cast<std::size_t>(grids.soil_types[r][c]);
         if (in_lanes_[type] != 0) groups.Add(static_cast<int>(type), c, grids.groundwater_level[r][c]);
         else StepCell(r, c, set, w.batch.Lane(0), messages);
