@@ -3,13 +3,15 @@
 // pieces restarted from what the piece before left, with every submodel and
 // the chloride on: each piece's statistics, balance and series lines equal
 // the long run's as written. A state a restart drops, reads into the wrong
-// place or stores with fewer digits shows in the lines after it.
+// place or stores with fewer digits shows in the lines after it, and so
+// does a result that hangs on the threads' timing.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "bench/whole_step_basin.h"
@@ -60,14 +62,18 @@ void SetPeriod(std::string& control, int from, int to) {
     SetValue(control, "end day", 1 + (to - 1) / 24);
 }
 
+// Control lines replaced, the demo's line first.
+using control_edits = std::vector<std::pair<std::string, std::string>>;
+
 struct cut_example {
     fqtest::ExampleCopy copy{"demo", "demo.cntrl"};
     std::string control;
 
     // hourly: every statistics file a line per step, so that no interval
     // of a file is split by a restart inside a day.
-    explicit cut_example(bool hourly) {
+    cut_example(bool hourly, const control_edits& edits) {
         copy.dir.Write("precipitation.txt", WithRain(copy.dir.Read("precipitation.txt")));
+        for (const auto& [from, to] : edits) EXPECT_TRUE(copy.Replace("demo.cntrl", from, to)) << from;
         control = copy.dir.Read("demo.cntrl");
         if (hourly)
             for (const char* from : {" 2024 ", " 4024 ", "statcode = 2024"}) {
@@ -141,20 +147,10 @@ void ExpectPiecesEqualTheLongRun(const output_files& whole, const std::vector<ou
     }
 }
 
-// edits: control lines replaced in both runs, for options the example
-// leaves off.
-using control_edits = std::vector<std::pair<std::string, std::string>>;
-
-void ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const control_edits& edits = {}) {
-    cut_example whole(hourly);
-    cut_example parts(hourly);
-    for (const auto& [from, to] : edits)
-        for (cut_example* e : {&whole, &parts}) {
-            const std::size_t at = e->control.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            e->control.replace(at, from.size(), to);
-        }
+output_files ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const control_edits& edits = {}) {
+    cut_example whole(hourly, edits);
     const output_files one_run = whole.Run(0, 48);
+    cut_example parts(hourly, edits);
     std::vector<output_files> pieces;
     int from = 0;
     for (int to : ends) {
@@ -162,6 +158,7 @@ void ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const contro
         from = to;
     }
     ExpectPiecesEqualTheLongRun(one_run, pieces);
+    return one_run;
 }
 
 TEST(RestartRoundTrip, RestartAtMidnightEqualsTheLongRun) { ExpectRestartsEqual(false, {24, 48}); }
@@ -184,6 +181,26 @@ TEST(RestartRoundTrip, ChainFromTheSecondDayEqualsTheLongRun) { ExpectRestartsEq
 // steps, one and two steps after the last.
 TEST(RestartRoundTrip, CorrectionComputedEveryThirdStepRestartsBetweenItsSteps) {
     ExpectRestartsEqual(true, {13, 26, 48}, {{"\n1 compute every step", "\n3 compute every step"}});
+}
+
+// The rivers also lose water to the soil where the groundwater lies below
+// their bed, and a low reach gives what it carries to the cells that ask
+// first.
+TEST(RestartRoundTrip, RestartWithReinfiltrationFromTheRiversEqualsTheLongRun) {
+    const output_files one_run =
+        ExpectRestartsEqual(true, {24, 48},
+                            {{"1 surface water interaction", "2 surface water interaction"},
+                             {"gwin.stat 0 statistics", "gwin.stat 2001 statistics"}});
+    // The re-infiltration of some step reached a subbasin's mean.
+    const auto it = one_run.find("gwin.stat");
+    ASSERT_NE(it, one_run.end());
+    bool reinfiltrated = false;
+    for (const auto& [date, lines] : DatedLines(it->second))
+        for (const std::string& l : lines) {
+            std::istringstream values(l);
+            for (double v; values >> v;) reinfiltrated = reinfiltrated || v > 0.0;
+        }
+    EXPECT_TRUE(reinfiltrated);
 }
 
 // A daily generated basin of 40 x 40 cells of 500 m from 1 March 2000,
