@@ -59,11 +59,15 @@ struct Case {
     const char* name;
     bool daily;
     int end_hour, end_day, end_month;
+    // Rivers that also lose water to the soil: the cells of a low reach
+    // share what it carries.
+    bool reinfiltration = false;
 };
 
 TEST(GeneratedBasins, WriteTheSameFilesOnOneAndOnEightThreadsWithAndWithoutTheSoilLanes) {
     const Case cases[] = {{"hourly, 3 April 06:00 to 13:00", false, 13, 3, 4},
-                          {"daily, 1 to 4 March", true, 0, 4, 3}};
+                          {"daily, 1 to 4 March", true, 0, 4, 3},
+                          {"hourly with re-infiltration from the rivers, 3 April 06:00 to 10:00", false, 10, 3, 4, true}};
     const fs::path example = fs::path(FQ_SOURCE_DIR) / "examples/demo/demo.cntrl";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +80,13 @@ TEST(GeneratedBasins, WriteTheSameFilesOnOneAndOnEightThreadsWithAndWithoutTheSo
             if (c.daily) fqbench::whole_step_basin(dir, 300, example, start, fqbench::whole_step_basin::daily_steps{});
             else fqbench::whole_step_basin(dir, 300, example, start);
             ShortenRun(dir / "demo.cntrl", c.end_hour, c.end_day, c.end_month);
+            if (c.reinfiltration) {
+                std::string text = ReadAll(dir / "demo.cntrl");
+                const std::size_t at = text.find("\n1 surface water interaction");
+                ASSERT_NE(at, std::string::npos);
+                text[at + 1] = '2';
+                std::ofstream(dir / "demo.cntrl", std::ios::binary) << text;
+            }
         };
         make(one.path());
         make(eight.path());
