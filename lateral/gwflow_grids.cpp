@@ -65,9 +65,15 @@ void gwflowclass::LookUpGrids() {
 
 void gwflowclass::CheckAquiferGrids() {
     const auto inside = [&](long r, long c) { return geometry.Inside(static_cast<int>(r), static_cast<int>(c)); };
-    const auto check = [&](const std::string& label, auto needed) {
-        fq::CheckRegisteredGrid(*this, label, fq::GridValueBounds(label), needed);
+    const auto check = [&](const std::string& label, auto needed,
+                           const fq::value_bounds& b = fq::kAnyFinite) {
+        fq::CheckRegisteredGrid(*this, label, fq::GridHasValueRule(label) ? fq::GridValueBounds(label) : b, needed);
     };
+    // A fixed head [m] lies within 100 km of sea level and a fixed flux
+    // [m/s] below a metre per second: beyond, the heads the sweep solves
+    // for, and the discharges they feed, are no longer numbers. Nodata in
+    // them is a free cell, so the bounds are the aquifer's own.
+    const fq::value_bounds fixed_head = fq::Between(-1e5, 1e5), fixed_flux = fq::Between(-1.0, 1.0);
     for (int l = 1; l <= section.layers; ++l) {
         check(fq::Numbered(fq::labels::kAquiferThicknessPrefix, l), inside);
         check(fq::Numbered(fq::labels::kGwKxPrefix, l), inside);
@@ -77,10 +83,12 @@ void gwflowclass::CheckAquiferGrids() {
         // Nodata marks a free cell and a flux at or below nodata counts as
         // none; any other value is a head or a flux and must be one.
         const fq::gw_layer& g = layers[static_cast<std::size_t>(l)];
-        check(fq::Numbered(fq::labels::kGwBoundaryFixHPrefix, l),
-              [&](long r, long c) { return inside(r, c) && g.fixed_head[r][c] != nodata; });
-        check(fq::Numbered(fq::labels::kGwBoundaryFixQPrefix, l),
-              [&](long r, long c) { return inside(r, c) && g.fixed_flux[r][c] > nodata; });
+        check(
+            fq::Numbered(fq::labels::kGwBoundaryFixHPrefix, l),
+            [&](long r, long c) { return inside(r, c) && g.fixed_head[r][c] != nodata; }, fixed_head);
+        check(
+            fq::Numbered(fq::labels::kGwBoundaryFixQPrefix, l),
+            [&](long r, long c) { return inside(r, c) && g.fixed_flux[r][c] > nodata; }, fixed_flux);
     }
 }
 

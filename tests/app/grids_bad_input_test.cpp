@@ -45,7 +45,16 @@ struct GridCase {
     std::vector<std::string> messages;
 };
 
-// Row 2, column 44 is the basin's first cell.
+// Row 2, column 44 is the basin's first cell. The fixed fluxes hold
+// nodata everywhere: the text from the header's end to that cell.
+std::string Nodata(int cells) {
+    std::string s;
+    for (int i = 0; i < cells; ++i) s += "-9999 ";
+    return s;
+}
+const std::string kFluxRowTwo = "NODATA_value -9999\n" + Nodata(99) + "-9999\n" + Nodata(43) + "-9999";
+const std::string kFluxRowTwoRefused = "NODATA_value -9999\n" + Nodata(99) + "-9999\n" + Nodata(43) + "1e30";
+
 TEST(GridsBadInput, InputGridsWithAValueTheModelCannotUseAreRefusedNamingTheCell) {
     const GridCase cases[] = {
         {"aquifer conductivity nodata in the basin", {"aquifer_k.asc", "2e-06", "-9999"}, 22,
@@ -57,6 +66,11 @@ TEST(GridsBadInput, InputGridsWithAValueTheModelCannotUseAreRefusedNamingTheCell
          {"aquifer_storage.asc, row 2, column 44, gw_storage_coeff_1: 1.5; expected a number in [0, 1]"}},
         {"fixed head inf", {"aquifer_fixed_head.asc", "-9999.00", "inf"}, 22,
          {"aquifer_fixed_head.asc, row 2, column 44, gw_boundary_fix_h_1: inf"}},
+        {"fixed head of 1e30 m", {"aquifer_fixed_head.asc", "-9999.00", "1e30"}, 22,
+         {"aquifer_fixed_head.asc, row 2, column 44, gw_boundary_fix_h_1: 1e+30; expected a number in [-100000, "
+          "100000]"}},
+        {"fixed flux of 1e30 m/s", {"aquifer_fixed_flux.asc", kFluxRowTwo.c_str(), kFluxRowTwoRefused.c_str()}, 22,
+         {"aquifer_fixed_flux.asc, row 2, column 44, gw_boundary_fix_q_1: 1e+30; expected a number in [-1, 1]"}},
         // The water standing on the land, shared by silting-up and surface routing.
         {"surface storage nan", {"surfstor.asc", "-9999 0 ", "-9999 nan "}, 22,
          {"value refused in surfstor.asc, row 2, column 44, SurfStorSiltingUp: nan"}},
