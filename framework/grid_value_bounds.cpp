@@ -24,6 +24,9 @@ value_bounds GridValueBounds(const std::string& label) {
     // Water standing on the land [mm]: more than 100 m would run as no
     // number through the balances that follow.
     if (label == labels::kSurfStorSiltingUp) return Between(0.0, 1e5);
+    // A lake's code is its reservoir's; the submodels part on which cells
+    // are lakes for codes of 0 or less (water is lost), so none is taken.
+    if (label == labels::kLakeCodes) return kPositive;
     // Transmissivities and the layer tops are formed from these.
     for (const char* stem : {labels::kAquiferThicknessPrefix, labels::kGwKxPrefix, labels::kGwKyPrefix, labels::kGwKolmationPrefix})
         if (IsLayerOf(label, stem)) return kNonNegative;

@@ -94,6 +94,28 @@ TEST(GridsBadInput, InputGridsWithAValueTheModelCannotUseAreRefusedNamingTheCell
     }
 }
 
+// A lake code of 0 or less is a lake for some submodels and land for
+// others (the soil saturates a 0 cell that evaporates as land, and water is
+// lost); it is refused where the grid enters.
+TEST(GridsBadInput, ALakeCodeOfZeroOrLessIsRefusedNamingTheCell) {
+    for (const char* code : {"0", "-5"}) {
+        SCOPED_TRACE(code);
+        const auto demo = ShortDemo();
+        std::string lakes = demo->dir.Read("aquifer_fixed_flux.asc");
+        const auto at = lakes.find(kFluxRowTwo);
+        ASSERT_NE(at, std::string::npos);
+        lakes.replace(at, kFluxRowTwo.size(), "NODATA_value -9999\n" + Nodata(99) + "-9999\n" + Nodata(43) + code);
+        demo->dir.Write("lake_codes.asc", lakes);
+        ASSERT_TRUE(demo->Replace("demo.cntrl", "18 standard grids\n", "19 standard grids\nlake_codes.asc lake_codes 0\n"));
+        // Lakes off: the run would go on without the check.
+        ASSERT_TRUE(demo->Replace("demo.cntrl", "[output_interval]", "[lake_model]\n0 lake method\n[output_interval]"));
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, 22) << r.output;
+        const std::string m = std::string("value refused in lake_codes.asc, row 2, column 44, lake_codes: ") + code;
+        EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
+    }
+}
+
 // A hole in the basin is filled from its neighbours before the check when
 // the grid's fill code asks for it: the run goes on (defined behaviour).
 TEST(GridsBadInput, AHoleFilledByTheGridReaderPassesTheCheck) {
