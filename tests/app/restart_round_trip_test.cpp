@@ -2,9 +2,10 @@
 // irrigation of 2 April drawing on the reservoir, run in one piece and in
 // pieces restarted from what the piece before left, with every submodel and
 // the chloride on: each piece's statistics, balance and series lines equal
-// the long run's as written. A state a restart drops, reads into the wrong
-// place or stores with fewer digits shows in the lines after it, and so
-// does a result that hangs on the threads' timing.
+// the long run's as written, and the last piece's end grids equal the long
+// run's byte for byte. A state a restart drops, reads into the wrong place
+// or stores with fewer digits shows in the lines after it or in the end
+// grids, and so does a result that hangs on the threads' timing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -68,6 +69,8 @@ using control_edits = std::vector<std::pair<std::string, std::string>>;
 struct cut_example {
     fqtest::ExampleCopy copy{"demo", "demo.cntrl"};
     std::string control;
+    // The grids and stacks as the last run left them, by name.
+    output_files end_grids;
 
     // hourly: every statistics file a line per step, so that no interval
     // of a file is split by a restart inside a day.
@@ -101,12 +104,14 @@ struct cut_example {
         const fqtest::ProgramResult r = copy.Run();
         EXPECT_EQ(r.status, 0) << r.output;
         output_files files;
+        end_grids.clear();
         for (const auto& e : fs::directory_iterator(copy.dir.path())) {
             const std::string name = e.path().filename().string();
             const std::string ext = e.path().extension().string();
             if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
                 name == "routing_water.txt")
                 files[name] = copy.dir.Read(name);
+            if (ext == ".grd" || ext == ".stack") end_grids[name] = copy.dir.Read(name);
         }
         return files;
     }
@@ -147,6 +152,18 @@ void ExpectPiecesEqualTheLongRun(const output_files& whole, const std::vector<ou
     }
 }
 
+// A difference of one float step in a state leaves the rounded statistics
+// lines as they were: the end grids are compared by their bytes.
+void ExpectEndGridsEqual(const output_files& whole, const output_files& last_piece) {
+    ASSERT_GE(whole.size(), 20u);
+    for (const auto& [name, bytes] : whole) {
+        const auto it = last_piece.find(name);
+        ASSERT_NE(it, last_piece.end()) << name << ": the last piece left no such grid";
+        EXPECT_TRUE(it->second == bytes) << name << " differs from the long run's";
+    }
+    EXPECT_EQ(last_piece.size(), whole.size());
+}
+
 output_files ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const control_edits& edits = {}) {
     cut_example whole(hourly, edits);
     const output_files one_run = whole.Run(0, 48);
@@ -158,6 +175,7 @@ output_files ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, cons
         from = to;
     }
     ExpectPiecesEqualTheLongRun(one_run, pieces);
+    ExpectEndGridsEqual(whole.end_grids, parts.end_grids);
     return one_run;
 }
 
