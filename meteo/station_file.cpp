@@ -185,7 +185,9 @@ station_start SeekStationStart(std::ostream& out, const std::string& variable, c
                            [&](token_scanner& s, long line_no) {
                                ScanValues(out, record_place{path, line_no}, s, count, nodata, values.data());
                            });
-    r.all_values_equal = 0;
+    // As for every later record, so that a run's first step interpolates
+    // as the same step inside a longer run.
+    r.all_values_equal = AllValidValuesEqual(values, count, nodata) ? 1 : 0;
     return r;
 }
 

@@ -66,6 +66,11 @@ void SetPeriod(std::string& control, int from, int to) {
 // Control lines replaced, the demo's line first.
 using control_edits = std::vector<std::pair<std::string, std::string>>;
 
+// A line of an input file replaced.
+struct file_edit {
+    std::string file, from, to;
+};
+
 struct cut_example {
     fqtest::ExampleCopy copy{"demo", "demo.cntrl"};
     std::string control;
@@ -74,9 +79,10 @@ struct cut_example {
 
     // hourly: every statistics file a line per step, so that no interval
     // of a file is split by a restart inside a day.
-    cut_example(bool hourly, const control_edits& edits) {
+    cut_example(bool hourly, const control_edits& edits, const std::vector<file_edit>& data = {}) {
         copy.dir.Write("precipitation.txt", WithRain(copy.dir.Read("precipitation.txt")));
         for (const auto& [from, to] : edits) EXPECT_TRUE(copy.Replace("demo.cntrl", from, to)) << from;
+        for (const file_edit& e : data) EXPECT_TRUE(copy.Replace(e.file, e.from, e.to)) << e.file << ": " << e.from;
         control = copy.dir.Read("demo.cntrl");
         if (hourly)
             for (const char* from : {" 2024 ", " 4024 ", "statcode = 2024"}) {
@@ -164,10 +170,11 @@ void ExpectEndGridsEqual(const output_files& whole, const output_files& last_pie
     EXPECT_EQ(last_piece.size(), whole.size());
 }
 
-output_files ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const control_edits& edits = {}) {
-    cut_example whole(hourly, edits);
+output_files ExpectRestartsEqual(bool hourly, const std::vector<int>& ends, const control_edits& edits = {},
+                                 const std::vector<file_edit>& data = {}) {
+    cut_example whole(hourly, edits, data);
     const output_files one_run = whole.Run(0, 48);
-    cut_example parts(hourly, edits);
+    cut_example parts(hourly, edits, data);
     std::vector<output_files> pieces;
     int from = 0;
     for (int to : ends) {
@@ -189,6 +196,15 @@ TEST(RestartRoundTrip, RestartAtNoonOfTheFirstDayEqualsTheLongRun) { ExpectResta
 TEST(RestartRoundTrip, RestartAtMidnightHourlyEqualsTheLongRun) { ExpectRestartsEqual(true, {24, 48}); }
 
 TEST(RestartRoundTrip, RestartAtNoonOfTheSecondDayEqualsTheLongRun) { ExpectRestartsEqual(true, {36, 48}); }
+
+// Every station holds the same humidity in the first step after the
+// restart: that step takes the value without interpolating, as the same
+// step inside the long run does.
+TEST(RestartRoundTrip, RestartAtARecordOfEqualStationValuesEqualsTheLongRun) {
+    ExpectRestartsEqual(true, {12, 48}, {},
+                        {{"humidity.txt", "\n2000 4 1 12 70.3 73.4 75.8 87.2 91.1\n",
+                          "\n2000 4 1 12 95.0 95.0 95.0 95.0 95.0\n"}});
+}
 
 TEST(RestartRoundTrip, ChainOfRestartsEqualsTheLongRun) { ExpectRestartsEqual(true, {12, 24, 48}); }
 

@@ -169,6 +169,7 @@ TEST(StationFile, YearRulesAndEqualValues) {
                                                  "1990 3 1 1 -20000 -20000 20000\n");
     fq::station_file sf(path, 0, 3, kNodata);
     sf.Start(f.out, "v", calendar_date{0, 1, 1, 1900});
+    EXPECT_EQ(sf.all_values_equal(), 1);  // the start record as every later one
     int end = 0;
     const long far = fq::date_key(3000, 1, 1, 0);
     sf.NextRecord(f.out, far, end);
