@@ -117,6 +117,8 @@ void WireSnow(app& a) {
     // Glacier zones write into Qg by the soil model's subbasin of their code.
     a.snow->SetSubbasinCodeIndex(a.soil->zone_code_index, a.soil->largest_zone_code);
     a.snow->RestoreAlbedo();
+    unsatzonmodellklasse& soil = *a.soil;
+    a.snow->ReadGlacierReservoirs(soil.GetMethod() != 0 ? soil.GetStorageFileName() : std::nullopt);
     a.snow->SetState(1);
 }
 

@@ -6,6 +6,7 @@
 // and firn melt too, and each glacier zone's melt leaves through three
 // linear reservoirs into the soil model's runoff of its subbasin.
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,6 +148,9 @@ public:
     void RewriteSolidStorageAtEnd();
     // A restart's albedo of the last step, over what the land use set.
     void RestoreAlbedo();
+    // With the snow's readgrid 1 the glacier reservoirs of the soil model's
+    // storage content file; the release writes them there (71 when refused).
+    void ReadGlacierReservoirs(const std::optional<std::string>& file_name);
 
     virtual void SetRadiationCorrection(float** grid);
     // The grid "snowstorage_solid"; none while the module is off.
@@ -190,6 +194,8 @@ private:
     float** OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next);
     void KeepAlbedo(bool read, int& next);
     float** stored_albedo_ = nullptr;  // read for a restart, until RestoreAlbedo
+    void WriteGlacierReservoirs();
+    std::string storage_file_name_;
     void CreateStatistics();
     void CreateGlacierStatistics();
     void CreateSeries(snow_series& s, const snow_statistics_line& line, int precision, const std::string& entity);

@@ -170,7 +170,13 @@ void schneemodellklasse::FlushStatistics() {
 }
 
 void schneemodellklasse::Release() {
+    int failed = 0;
     if (method > 0) {
+        try {
+            WriteGlacierReservoirs();
+        } catch (int code) {
+            failed = code;
+        }
         for (snow_series* s : AllSeries()) {
             if (s->series) s->series->Destroy();
             s->series.reset();
@@ -190,4 +196,5 @@ void schneemodellklasse::Release() {
     Qg = nullptr;
     grids = snow_shared_grids{};
     teilmodellklasse::Release();
+    if (failed != 0) throw failed;
 }

@@ -217,6 +217,20 @@ TEST(RestartRoundTrip, CorrectionComputedEveryThirdStepRestartsBetweenItsSteps) 
     ExpectRestartsEqual(true, {13, 26, 48}, {{"\n1 compute every step", "\n3 compute every step"}});
 }
 
+// Glaciers over the whole basin (the zone grid as "ice_firn": the lower
+// valley ice, the upper firn): each zone's melt leaves through three linear
+// reservoirs, which a restart must carry rather than start from their
+// initial outflows.
+TEST(RestartRoundTrip, GlacierReservoirsCarriedOverARestart) {
+    ExpectRestartsEqual(true, {24, 48},
+                        {{"18 standard grids\n", "19 standard grids\nzones.asc ice_firn 0\n"},
+                         {"[interception_model]",
+                          "[ice_firn]\n1\n7 DDFice\n5 DDFfirn\n3 DDFsnow\n1 MF\n0.1\n0.3\n0.2\n0.4\n"
+                          "20 kice_els\n40 kfirn_els\n10 ksnow_els\n0.1 Qice_els\n0.05 Qfirn_els\n0.02 Qsnow_els\n"
+                          "firnmelt.grd\n0\nfirnmelt.stat 2001\nicemelt.grd\n0\nicemelt.stat 2001\n"
+                          "glacmelt.stat 2001\n[interception_model]"}});
+}
+
 // The rivers also lose water to the soil where the groundwater lies below
 // their bed, and a low reach gives what it carries to the cells that ask
 // first.

@@ -1,0 +1,87 @@
+// The snow model's part of the storage content file: per glacier zone the
+// three linear reservoirs through which its melt leaves. A restart would
+// start them from the section's initial outflows otherwise.
+#include <cstdio>
+#include <string>
+
+#include "framework/control_file_access.h"
+#include "framework/ctrlc_handling.h"
+#include "framework/error_codes.h"
+#include "framework/section_files.h"
+#include "framework/value_checks.h"
+#include "surface/snowmod.h"
+
+namespace {
+
+constexpr const char* kSection = "[glacier_reservoirs]";
+
+int GlacierZoneCount(const std::vector<char>& flags) {
+    int n = 0;
+    for (std::size_t z = 1; z < flags.size(); ++z) n += flags[z] != 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>& file_name) {
+    storage_file_name_ = file_name.value_or(std::string());
+    if (method == 0 || section.readgrid != 1 || storage_file_name_.empty() ||
+        GlacierZoneCount(glacier.zone_flags) == 0)
+        return;
+    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
+    if (f == nullptr) return;  // the soil model reports a missing file
+    if (!fq::SeekSection(f, kSection)) {
+        std::fclose(f);
+        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
+             << "; the glacier reservoirs start from their initial outflows\n";
+        return;
+    }
+    const auto fail = [&](const std::string& what) {
+        *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
+             << "\n";
+        std::fclose(f);
+        throw fq::kRestartFileRefused;
+    };
+    long count = -1;
+    if (std::fscanf(f, "%ld", &count) != 1 || count != GlacierZoneCount(glacier.zone_flags))
+        fail("the number of glacier zones");
+    std::string rest;
+    fq::ReadRestOfLine(f, rest);
+    for (long i = 0; i < count; ++i) {
+        long z = -1;
+        float ice = 0.0f, firn = 0.0f, snow = 0.0f;
+        if (std::fscanf(f, "%ld %f %f %f", &z, &ice, &firn, &snow) != 4 || z < 1 ||
+            z >= static_cast<long>(glacier.zone_flags.size()) || glacier.zone_flags[static_cast<std::size_t>(z)] == 0)
+            fail("the glacier reservoirs");
+        // Outflows are water.
+        for (float v : {ice, firn, snow})
+            if (!fq::InBounds(v, fq::kNonNegative)) fail("the glacier reservoirs of zone " + std::to_string(z));
+        glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
+        fq::ReadRestOfLine(f, rest);
+    }
+    std::fclose(f);
+}
+
+void schneemodellklasse::WriteGlacierReservoirs() {
+    const int count = GlacierZoneCount(glacier.zone_flags);
+    if (method == 0 || state == 0 || storage_file_name_.empty() || count == 0) return;
+    fq::IgnoreCtrlC();
+    std::FILE* f = fq::BeginSection(storage_file_name_, false);
+    bool written = f != nullptr;
+    if (written) {
+        std::fprintf(f, "%s\n%d (number of glacier zones)\n", kSection, count);
+        for (std::size_t z = 1; z < glacier.zone_flags.size(); ++z) {
+            if (glacier.zone_flags[z] == 0) continue;
+            const fq::glacier_reservoirs& q = glacier.outflow[z];
+            std::fprintf(f, "%d %.9g %.9g %.9g (zone: ice, firn and snow outflow in mm per step)\n",
+                         static_cast<int>(z), q.ice, q.firn, q.snow);
+        }
+        std::fputc('\n', f);
+        written = fq::EndSection(storage_file_name_);
+    }
+    ArmCtrlCHandler();
+    if (!written) {
+        *out << "error writing storage content file " << storage_file_name_ << "\n";
+        throw fq::kResultFileFailed;
+    }
+}
