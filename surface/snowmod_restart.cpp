@@ -7,6 +7,7 @@
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
 #include "framework/value_checks.h"
 #include "surface/snowmod.h"
@@ -58,6 +59,13 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
             if (!fq::InBounds(v, fq::kNonNegative)) fail("the glacier reservoirs of zone " + std::to_string(z));
         glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
         fq::ReadRestOfLine(f, rest);
+    }
+    // A file of another set-up holds more than this one asks for.
+    try {
+        fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
+    } catch (int) {
+        std::fclose(f);
+        throw;
     }
     std::fclose(f);
 }
