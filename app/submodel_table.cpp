@@ -227,6 +227,7 @@ void WireRouting(app& a) {
         a.surface_routing->SetQBb(soil.GetQBb());
         a.surface_routing->SetKelsqd(soil.GetKelsqd());
         a.surface_routing->SetKelsqi(soil.GetKelsqi());
+        a.surface_routing->SetGlacierOutflow(soil.GetQg(), soil.glacier_subbasins);
         soil.SetSurfaceRoutingActive(1);
         a.routing->SetInputDischarges(a.surface_routing->GetQg());
     }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
@@ -299,6 +300,11 @@ runoff_array surfaceroutingclass::GetQg() {
 
 void surfaceroutingclass::SetQBb(runoff_array qbb) {
     if (method != 0) QBb = qbb;
+}
+void surfaceroutingclass::SetGlacierOutflow(const_runoff_array soil_runoff, std::vector<char> glacier_subbasins) {
+    if (method == 0) return;
+    glacier_runoff_ = soil_runoff;
+    glacier_subbasins_ = std::move(glacier_subbasins);
 }
 void surfaceroutingclass::SetQI(runoff_array qi) {
     if (method != 0) QI = qi;

@@ -195,6 +195,11 @@ public:
     virtual void SetQD(runoff_array qd);
     virtual void SetKelsqd(recession_array k);
     virtual void SetKelsqi(recession_array k);
+    // The glacier subbasins (flags 0..N, empty without glaciers) and the
+    // soil model's runoff, whose entries of those subbasins hold the
+    // glaciers' outflow: it joins this model's runoff there, which the
+    // routing takes instead of the soil model's.
+    void SetGlacierOutflow(const_runoff_array soil_runoff, std::vector<char> glacier_subbasins);
     // The soil model's subbasins (records 1..count, codes in zonenwert)
     // index QBb, kelsqd and kelsqi: they must be the zones of the zone grid
     // in the same order, else error 17.
@@ -227,6 +232,8 @@ public:
     fq::owned_grids owned_;
 
     runoff_array QBb = nullptr;
+    const_runoff_array glacier_runoff_ = nullptr;
+    std::vector<char> glacier_subbasins_;
     recession_array kelsqd = nullptr;
     recession_array kelsqi = nullptr;
     runoff_array QD = nullptr, QDd = nullptr, QI = nullptr, QIi = nullptr, Qg = nullptr;

@@ -296,6 +296,10 @@ void surfaceroutingclass::ConcentrateRunoff() {
         const float qi = fq::LinearStorageStep(QI, QIi, z, tracer_count, fq::RecessionFactor(dt, kelsqi[z]));
         statistics[kQISR].series->AddCell(0, 0, z, qi);
         Qg[0][z] = QDd[0][z] + QIi[0][z] + QBb[0][z];
+        // A glacier's outflow stands in the soil model's runoff alone.
+        if (glacier_runoff_ != nullptr && static_cast<std::size_t>(z) < glacier_subbasins_.size() &&
+            glacier_subbasins_[static_cast<std::size_t>(z)] != 0)
+            Qg[0][z] += glacier_runoff_[0][z];
         statistics[kQBSR].series->AddCell(0, 0, z, QBb[0][z]);
         statistics[kQGSR].series->AddCell(0, 0, z, Qg[0][z]);
     }

@@ -1,5 +1,6 @@
 // The demo basin's surface routing, which takes the soil model's direct
-// runoff over the grid to its rivers: without river cells none arrives; and
+// runoff over the grid to its rivers: without river cells none arrives; a
+// glacier's outflow reaches the routing through it; and
 // a soil zone grid whose codes are not the surface routing's zones is
 // refused at wiring, and taken while the surface routing is off.
 #include <gtest/gtest.h>
@@ -78,6 +79,48 @@ TEST(SurfaceRoutingRun, SoilSubbasinsThatAreNotItsZonesAreRefused) {
         EXPECT_EQ(r.status, on ? 17 : 0) << r.output;
         EXPECT_EQ(r.output.find("both zone grids must hold the same codes") != std::string::npos, on) << r.output;
     }
+}
+
+// Glaciers over the whole basin (the zone grid as "ice_firn"): their
+// outflow stands in the soil model's runoff, and the surface routing's
+// runoff, which the routing takes, must hold it too.
+TEST(SurfaceRoutingRun, AGlaciersOutflowReachesTheRouting) {
+    const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "18 standard grids\n", "19 standard grids\nzones.asc ice_firn 0\n"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "[interception_model]",
+                             "[ice_firn]\n1\n7 DDFice\n5 DDFfirn\n3 DDFsnow\n1 MF\n0.1\n0.3\n0.2\n0.4\n"
+                             "20 kice_els\n40 kfirn_els\n10 ksnow_els\n0.1 Qice_els\n0.05 Qfirn_els\n0.02 Qsnow_els\n"
+                             "firnmelt.grd\n0\nfirnmelt.stat 2001\nicemelt.grd\n0\nicemelt.stat 2001\n"
+                             "glacmelt.stat 2001\n[interception_model]"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "qgsr.stat 2024", "qgsr.stat 2001"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "Qg.stat 2024", "Qg.stat 2001"));
+    ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "2 end day"));
+    const fqtest::ProgramResult r = demo.Run();
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Per step the two zones' values.
+    const auto zones = [&](const char* file) {
+        std::vector<std::vector<double>> steps;
+        std::istringstream lines(demo.dir.Read(file));
+        for (std::string l; std::getline(lines, l);) {
+            if (l.rfind("2000", 0) != 0) continue;
+            std::istringstream v(l);
+            double skip = 0.0, z1 = 0.0, z2 = 0.0;
+            v >> skip >> skip >> skip >> skip >> z1 >> z2;
+            steps.push_back({z1, z2});
+        }
+        return steps;
+    };
+    // The soil model's runoff of a glacier subbasin is the glacier's outflow.
+    const auto glacier = zones("Qg.stat"), routed = zones("qgsr.stat");
+    ASSERT_EQ(glacier.size(), 48u);
+    ASSERT_EQ(routed.size(), glacier.size());
+    double total = 0.0;
+    for (std::size_t t = 0; t < glacier.size(); ++t)
+        for (int z = 0; z < 2; ++z) {
+            total += glacier[t][z];
+            EXPECT_GE(routed[t][z], glacier[t][z] - 2e-6) << "step " << t + 1 << ", zone " << z + 1;
+        }
+    EXPECT_GT(total, 1.0);
 }
 
 }  // namespace
