@@ -7,11 +7,10 @@
 #include <string>
 
 #include "framework/control_file_access.h"
-#include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "framework/grid_domain.h"
 #include "framework/restart_file_checks.h"
-#include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/value_checks.h"
 #include "meteo/expokorr.h"
 
@@ -36,20 +35,11 @@ long expokorrklasse::DomainCells() const {
 void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_name, bool restart) {
     storage_file_name_ = file_name.value_or(std::string());
     if (!restart || !HoldsBetweenSteps() || storage_file_name_.empty()) return;
-    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
-    if (f == nullptr) return;  // the soil model reports a missing file
-    if (!fq::SeekSection(f, kSection)) {
-        std::fclose(f);
-        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
-             << "; the first step computes the correction\n";
-        return;
-    }
-    const auto fail = [&](const std::string& what) {
-        *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
-             << "\n";
-        std::fclose(f);
-        throw fq::kRestartFileRefused;
-    };
+    const fq::restart_file_reading file = fq::OpenStorageSection(storage_file_name_, kSection, object_name,
+                                                                 "the first step computes the correction", *out);
+    std::FILE* f = file.get();
+    if (f == nullptr) return;
+    const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
     std::string rest;
     int counted = 0, interval = 0;
     if (std::fscanf(f, "%d %d", &counted, &interval) != 2 || interval != step_interval || counted < 1 ||
@@ -82,23 +72,14 @@ void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_n
         if (rest.find_first_not_of(" \t\r\n") != std::string::npos) fail("more held values than domain cells");
     }
     // A file of another set-up holds more than this one asks for.
-    try {
-        fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
-    } catch (int) {
-        std::fclose(f);
-        throw;
-    }
+    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
     step_counter = counted;
-    std::fclose(f);
 }
 
 void expokorrklasse::WriteStorageContent() {
     if (!HoldsBetweenSteps() || state == 0 || storage_file_name_.empty()) return;
     // Behind the other submodels' sections.
-    fq::IgnoreCtrlC();
-    std::FILE* f = fq::BeginSection(storage_file_name_, false);
-    bool written = f != nullptr;
-    if (written) {
+    fq::AppendStorageSection(storage_file_name_, *out, [&](std::FILE* f) {
         std::fprintf(f, "%s\n%d %d (steps since the last correction, every n-th step computed)\n", kSection,
                      step_counter, step_interval);
         // The next step computes anew: nothing it would take is held.
@@ -118,12 +99,5 @@ void expokorrklasse::WriteStorageContent() {
                 if (any) std::fputc('\n', f);
             }
         }
-        std::fputc('\n', f);
-        written = fq::EndSection(storage_file_name_);
-    }
-    ArmCtrlCHandler();
-    if (!written) {
-        *out << "error writing storage content file " << storage_file_name_ << "\n";
-        throw fq::kResultFileFailed;
-    }
+    });
 }

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "framework/control_file_access.h"
-#include "framework/ctrlc_handling.h"
-#include "framework/error_codes.h"
-#include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/value_checks.h"
 #include "surface/etpetr.h"
 
@@ -21,20 +19,11 @@ constexpr const char* kSection = "[evapotranspiration_daylight]";
 void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, bool restart) {
     storage_file_name_ = file_name.value_or(std::string());
     if (!restart || method == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
-    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
-    if (f == nullptr) return;  // the soil model reports a missing file
-    if (!fq::SeekSection(f, kSection)) {
-        std::fclose(f);
-        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
-             << "; the night's sunshine starts from its default\n";
-        return;
-    }
-    const auto fail = [&](const std::string& what) {
-        *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
-             << "\n";
-        std::fclose(f);
-        throw fq::kRestartFileRefused;
-    };
+    const fq::restart_file_reading file = fq::OpenStorageSection(storage_file_name_, kSection, object_name,
+                                                                 "the night's sunshine starts from its default", *out);
+    std::FILE* f = file.get();
+    if (f == nullptr) return;
+    const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
     long zones = -1;
     if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1)
         fail("the number of zones of the daylight's sunshine");
@@ -51,28 +40,17 @@ void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::strin
             if (!fq::InBounds(v, fq::kAnyFinite)) fail("the daylight's sunshine of zone " + std::to_string(z));
         fq::ReadRestOfLine(f, rest);
     }
-    std::fclose(f);
 }
 
 void verdunstungsmodellklasse::WriteStorageContent() {
     if (method == 0 || state == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
     // Behind the other submodels' sections.
-    fq::IgnoreCtrlC();
-    std::FILE* f = fq::BeginSection(storage_file_name_, false);
-    bool written = f != nullptr;
-    if (written) {
+    fq::AppendStorageSection(storage_file_name_, *out, [&](std::FILE* f) {
         std::fprintf(f, "%s\n%d (number of zones)\n", kSection, static_cast<int>(day_records.size()) - 1);
         for (std::size_t z = 1; z < day_records.size(); ++z) {
             const et_day_record& d = day_records[z];
             std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zone %d: steps, weights of the sunshine, mean, day, weights)\n",
                          d.count, d.weighted_sum, d.mean, d.day_flag, d.weight_sum, static_cast<int>(z));
         }
-        std::fputc('\n', f);
-        written = fq::EndSection(storage_file_name_);
-    }
-    ArmCtrlCHandler();
-    if (!written) {
-        *out << "error writing storage content file " << storage_file_name_ << "\n";
-        throw fq::kResultFileFailed;
-    }
+    });
 }

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "framework/control_file_access.h"
-#include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "framework/restart_file_checks.h"
-#include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/value_checks.h"
 #include "surface/snowmod.h"
 
@@ -29,20 +28,11 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
     if (method == 0 || section.readgrid != 1 || storage_file_name_.empty() ||
         GlacierZoneCount(glacier.zone_flags) == 0)
         return;
-    std::FILE* f = std::fopen(storage_file_name_.c_str(), "r");
-    if (f == nullptr) return;  // the soil model reports a missing file
-    if (!fq::SeekSection(f, kSection)) {
-        std::fclose(f);
-        *out << "[" << object_name << "]: no section " << kSection << " in " << storage_file_name_
-             << "; the glacier reservoirs start from their initial outflows\n";
-        return;
-    }
-    const auto fail = [&](const std::string& what) {
-        *out << "error reading " << what << " in file " << storage_file_name_ << ", line " << fq::CurrentLine(f)
-             << "\n";
-        std::fclose(f);
-        throw fq::kRestartFileRefused;
-    };
+    const fq::restart_file_reading file = fq::OpenStorageSection(
+        storage_file_name_, kSection, object_name, "the glacier reservoirs start from their initial outflows", *out);
+    std::FILE* f = file.get();
+    if (f == nullptr) return;
+    const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
     long count = -1;
     if (std::fscanf(f, "%ld", &count) != 1 || count != GlacierZoneCount(glacier.zone_flags))
         fail("the number of glacier zones");
@@ -61,22 +51,13 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
         fq::ReadRestOfLine(f, rest);
     }
     // A file of another set-up holds more than this one asks for.
-    try {
-        fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
-    } catch (int) {
-        std::fclose(f);
-        throw;
-    }
-    std::fclose(f);
+    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
 }
 
 void schneemodellklasse::WriteGlacierReservoirs() {
     const int count = GlacierZoneCount(glacier.zone_flags);
     if (method == 0 || state == 0 || storage_file_name_.empty() || count == 0) return;
-    fq::IgnoreCtrlC();
-    std::FILE* f = fq::BeginSection(storage_file_name_, false);
-    bool written = f != nullptr;
-    if (written) {
+    fq::AppendStorageSection(storage_file_name_, *out, [&](std::FILE* f) {
         std::fprintf(f, "%s\n%d (number of glacier zones)\n", kSection, count);
         for (std::size_t z = 1; z < glacier.zone_flags.size(); ++z) {
             if (glacier.zone_flags[z] == 0) continue;
@@ -84,12 +65,5 @@ void schneemodellklasse::WriteGlacierReservoirs() {
             std::fprintf(f, "%d %.9g %.9g %.9g (zone: ice, firn and snow outflow in mm per step)\n",
                          static_cast<int>(z), q.ice, q.firn, q.snow);
         }
-        std::fputc('\n', f);
-        written = fq::EndSection(storage_file_name_);
-    }
-    ArmCtrlCHandler();
-    if (!written) {
-        *out << "error writing storage content file " << storage_file_name_ << "\n";
-        throw fq::kResultFileFailed;
-    }
+    });
 }
