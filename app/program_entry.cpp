@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/command_line.h"
 #include "app/modapuzr.h"
 #include "framework/error_codes.h"
 #include "app/signal_handlers.h"
@@ -45,6 +46,15 @@ int ExitStatusFor(int code) { return code >= 1 && code <= 255 ? code : 255; }
 
 int RunControlFiles(int argc, char** argv) {
     current_application.store(nullptr);
+    switch (fq::RequestOf(argc, argv)) {
+        case fq::command_line_request::help:
+            fq::PrintUsage(std::cout);
+            return 0;
+        case fq::command_line_request::version:
+            std::cout << "Fluvo-QOR " << PrintableVersionText(kVersionText) << "\n";
+            return 0;
+        case fq::command_line_request::run: break;
+    }
     print_banner();
     const int first = argc < 2 ? 0 : 1;
     const int last = argc < 2 ? 0 : argc - 1;

@@ -167,11 +167,22 @@ TEST(ReadmeFigures, TheCommandLineEndsAsTheReadmeSays) {
         EXPECT_NE(bare.output.find("Program aborted with exit code " + usage[1].str() + "\n"), std::string::npos);
         EXPECT_EQ(bare.status, std::stoi(usage[2]));
     }
-    const std::smatch help = Figures(readme, "`darudizi --help` looks for a control file called `--help` and ends "
-                                             "with (\\d+)\\)");
-    if (!help.empty()) {
-        EXPECT_EQ(fqtest::RunDarudizi(dir.path(), "--help").status, std::stoi(help[1]));
+    const std::smatch help = Figures(readme, "`darudizi --help`\\s+\\(or `-h`\\) prints the usage and the options and "
+                                             "exits with (\\d+), `darudizi\\s+--version` prints the version and exits "
+                                             "with (\\d+)");
+    ASSERT_FALSE(help.empty()) << "the README no longer says how --help and --version end";
+    for (const char* word : {"--help", "-h", "x.cntrl --help"}) {
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), word);
+        EXPECT_EQ(r.status, std::stoi(help[1])) << word;
+        EXPECT_NE(r.output.find("usage: darudizi <1.cntrl-file>"), std::string::npos) << word;
+        EXPECT_NE(r.output.find("--version"), std::string::npos) << word;
+        EXPECT_EQ(r.output.find("caught"), std::string::npos) << word;
     }
+    const fqtest::ProgramResult version = fqtest::RunDarudizi(dir.path(), "--version");
+    EXPECT_EQ(version.status, std::stoi(help[2]));
+    EXPECT_NE(version.output.find("Fluvo-QOR 0."), std::string::npos) << version.output;
+    // No run: nothing is written into the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
