@@ -165,6 +165,7 @@ void ModellApplication::CheckTimeSteps() {
     for (teilmodellklasse* m : SubmodelsIn(&fq::submodel_places::build)) steps.Check(*out, *m);
     // Each step takes one record of every meteorological input.
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->CheckRecordInterval(steps.step(), steps.section());
+    step_minutes = steps.step();
 }
 
 void ModellApplication::SetupSubmodelTracers() {
@@ -254,7 +255,9 @@ void ModellApplication::Step() {
         current_hour = current_day = current_month = current_year = -9999;
     }
     const long h = current_hour, d = current_day, m = current_month, y = current_year;
+    if (steps_done == 0) fq::ResetProgressClock();
     ++steps_done;
+    fq::AdvanceProgressClock(settings.output_interval, h, settings.min_to_int_end / 60.0f, step_minutes / 60.0);
     if (reader->IsCouplingOn()) ImportCouplingGrids();
     precicorr->CorrectPrecipitation();
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);

@@ -84,6 +84,7 @@ public:
     short end_of_data = 0;
     // Time steps run: one per Step().
     long steps_done = 0;
+    float step_minutes = 0.0f;  // the run's step, set when the sections' steps are checked
     // Who registered which grid during the set-up: (label, component) in
     // registration order; the docs' table of grid contracts is checked
     // against it. Grids a component registers only while stepping are not

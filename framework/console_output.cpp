@@ -12,9 +12,33 @@ void WriteLocked(std::ostream& os, const std::string& text) {
     }
 }
 
+namespace {
+
+// Set on the main thread between steps, read by the submodels in the step.
+double hours_since_line = 0.0;
+bool clock_due = false;
+
+bool HourRuleDue(int interval, long hour, float hour_shift) {
+    return (hour + static_cast<long>(hour_shift)) % interval == 0;
+}
+
+}  // namespace
+
 bool ProgressLineDue(int interval, long hour, float hour_shift) {
     if (interval <= 1) return true;
-    return (hour + static_cast<long>(hour_shift)) % interval == 0;
+    return clock_due || HourRuleDue(interval, hour, hour_shift);
+}
+
+void AdvanceProgressClock(int interval, long hour, float hour_shift, double step_hours) {
+    hours_since_line += step_hours;
+    const bool by_hour = interval <= 1 || HourRuleDue(interval, hour, hour_shift);
+    clock_due = !by_hour && hours_since_line >= static_cast<double>(interval);
+    if (by_hour || clock_due) hours_since_line = 0.0;
+}
+
+void ResetProgressClock() {
+    hours_since_line = 0.0;
+    clock_due = false;
 }
 
 std::string ProgressLine(const std::string& name, long hour, long day, long month, long year) {

@@ -12,8 +12,20 @@ void WriteLocked(std::ostream& os, const std::string& text);
 
 // Whether the progress line of a step stamped hour is due with a screen
 // output interval of interval hours and an hour shift of hour_shift (cut
-// toward zero). Intervals below 1 count as 1.
+// toward zero): when the shifted hour is a multiple of the interval, or when
+// the progress clock says the interval has passed without a line. Intervals
+// below 1 count as 1.
 bool ProgressLineDue(int interval, long hour, float hour_shift);
+
+// The time loop advances the progress clock once per step, before the
+// submodels step: step_hours of model time pass. The hour of a daily step
+// (24) is never a multiple of an interval of 48 hours or more, so such a
+// run would print no progress at all; the clock makes the line due once
+// the interval has passed since the last due line. Where the hour rule
+// fires at least once per interval (every hourly run), nothing changes.
+void AdvanceProgressClock(int interval, long hour, float hour_shift, double step_hours);
+// A new run starts the clock anew.
+void ResetProgressClock();
 
 // "<name right-aligned in 20> <day>.<month>.<year> <hour>. h (time of meteo data)\n"
 std::string ProgressLine(const std::string& name, long hour, long day, long month, long year);

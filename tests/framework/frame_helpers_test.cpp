@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/capture_status.h"
+#include "framework/console_output.h"
 #include "framework/control_file_session.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_view.h"
@@ -15,6 +16,39 @@
 #include "support/run_program.h"
 
 namespace {
+
+// The steps whose progress line is due over steps of step_hours, the first
+// stamped first_hour (the stamp wraps at 24 as the records' hours do).
+std::vector<int> DueSteps(int interval, double step_hours, long first_hour, int steps, long day_end = 23) {
+    fq::ResetProgressClock();
+    std::vector<int> due;
+    long hour = first_hour;
+    for (int k = 1; k <= steps; ++k) {
+        fq::AdvanceProgressClock(interval, hour, 0.0f, step_hours);
+        if (fq::ProgressLineDue(interval, hour, 0.0f)) due.push_back(k);
+        if (step_hours < 24.0) hour = hour + static_cast<long>(step_hours) > day_end ? 0 : hour + static_cast<long>(step_hours);
+    }
+    return due;
+}
+
+TEST(ProgressClock, DailyStepsPrintAtTheIntervalAskedAndHourlyStepsAsBefore) {
+    // Daily records stamped hour 24: the hour rule alone printed every day
+    // at 24 and never at 48, 240 or 720.
+    EXPECT_EQ(DueSteps(24, 24.0, 24, 4), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(DueSteps(48, 24.0, 24, 7), (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(DueSteps(240, 24.0, 24, 31), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(DueSteps(720, 24.0, 24, 61), (std::vector<int>{30, 60}));
+    // Hourly steps from hour 0: the hour rule as it always was, also for an
+    // interval longer than a day (every midnight) and one that does not
+    // divide the day.
+    EXPECT_EQ(DueSteps(24, 1.0, 0, 49), (std::vector<int>{1, 25, 49}));
+    EXPECT_EQ(DueSteps(48, 1.0, 0, 49), (std::vector<int>{1, 25, 49}));
+    EXPECT_EQ(DueSteps(7, 1.0, 0, 26), (std::vector<int>{1, 8, 15, 22, 25}));
+    EXPECT_EQ(DueSteps(1, 1.0, 5, 3), (std::vector<int>{1, 2, 3}));
+    // Steps that never meet a multiple of the interval get a line once it
+    // has passed: two-hour steps on odd hours with a 5-hour interval.
+    EXPECT_EQ(DueSteps(5, 2.0, 1, 8), (std::vector<int>{3, 6, 8}));
+}
 
 struct FreeGridEntry : ::testing::Test {
     gridinfo_entry* table = NewGridTable();
