@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <string>
 
 #include "support/example_copy.h"
+#include "support/interactive_program.h"
 
 namespace {
 
@@ -98,6 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
                          "#/ssto.grd"}),
     [](const testing::TestParamInfo<into_held_folder>& i) { return std::string(i.param.what); });
 
+// The same against a run that is going: its restart file stays its own.
+TEST(IntoAHeldFolderRunning, ARunWritingTheRestartFileOfARunThatIsGoingIsRefused) {
+    const fqtest::ExampleCopy going("demo", "demo.cntrl");
+    ASSERT_TRUE(going.Replace("demo.cntrl", "10 end day", "3 end day"));
+    going.dir.Write("storage.ftz", "the restart file of the run going there\n");
+    const fqtest::ExampleCopy run("demo", "demo.cntrl");
+    ASSERT_TRUE(run.Replace("demo.cntrl", "storage.ftz restart file",
+                            "../" + going.dir.path().filename().string() + "/storage.ftz restart file"));
+    fqtest::InteractiveProgram first;
+    ASSERT_TRUE(first.Start(going.dir.path(), DARUDIZI_PATH, {"demo.cntrl"},
+                            {"OMP_NUM_THREADS=2", "OMP_WAIT_POLICY=passive"}));
+    ASSERT_TRUE(first.ReadUntil("routing_model 1.4.2000 23. h", std::chrono::seconds(120))) << first.output();
+    ASSERT_TRUE(first.Signal(SIGSTOP));  // held still: what changes in its folder is the second run's
+    const auto before = Contents(going.dir.path());
+    const fqtest::ProgramResult r = run.Run();
+    EXPECT_EQ(r.status, 104) << r.output;
+    EXPECT_NE(r.output.find("another run holds the folder " + fs::canonical(going.dir.path()).string()),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(Contents(going.dir.path()) == before);
+    first.Kill();
+}
+
 // A control file in a folder another run holds: its compiled copy would be
 // written there.
 TEST(IntoAHeldFolderCompiled, AControlFileInAHeldFolderIsRefusedBeforeItIsCompiled) {
@@ -122,7 +148,8 @@ TEST(OutputFolders, OutputsLandWhereTheyAreNamedAndOneProcessKeepsItsFolders) {
     fs::create_directories(dir / "sub");
     {
         const fqtest::ExampleCopy demo("demo", "demo.cntrl");
-        for (const auto& e : fs::directory_iterator(demo.dir.path())) fs::copy_file(e.path(), dir / e.path().filename());
+        for (const auto& e : fs::directory_iterator(demo.dir.path()))
+            fs::copy_file(e.path(), dir / e.path().filename());
     }
     std::string control;
     {
