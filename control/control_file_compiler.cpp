@@ -2,6 +2,7 @@
 
 #include "framework/error_codes.h"
 #include "framework/file_extension.h"
+#include "framework/folder_locks.h"
 #include "framework/held_files.h"
 
 #include <cctype>
@@ -105,8 +106,34 @@ void replace_symbols(std::ostream& log, std::string& line, long line_number, con
     }
 }
 
+bool is_boundary(char c) { return c == '/' || is_space(c); }
+
+// Whether the path component ending at end (or starting at begin) is "." or
+// "..": a step within the folder tree, never a part of a name.
+bool dots_end_at(const std::string& s, std::size_t end) {
+    std::size_t b = end;
+    while (b > 0 && s[b - 1] == '.' && end - b < 3) --b;
+    const std::size_t n = end - b;
+    return (n == 1 || n == 2) && (b == 0 || is_boundary(s[b - 1]));
+}
+
+bool dots_begin_at(const std::string& s, std::size_t begin) {
+    std::size_t e = begin;
+    while (e < s.size() && s[e] == '.' && e - begin < 3) ++e;
+    const std::size_t n = e - begin;
+    return (n == 1 || n == 2) && (e == s.size() || is_boundary(s[e]));
+}
+
+// A "//" joins the text around it ($DIR//grid.asc), but next to a "." or
+// ".." it is a folder step: joining there would name another file (.//./x
+// would become ../x, outside the folder), so it stays one slash.
 void remove_double_slashes(std::string& line) {
-    for (std::size_t p; (p = line.find("//")) != std::string::npos;) line.erase(p, 2);
+    for (std::size_t p; (p = line.find("//")) != std::string::npos;) {
+        if (dots_end_at(line, p) || dots_begin_at(line, p + 2))
+            line.erase(p, 1);
+        else
+            line.erase(p, 2);
+    }
 }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -210,6 +237,8 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
 
     if (std::fseek(in.get(), 0, SEEK_SET) != 0) fail(log, "error rewinding ", control_path, fq::kControlFileNotOpened);
     std::clearerr(in.get());
+    // Beside the control file, which may lie in a folder another run holds.
+    fq::LockFolderOf(log, compiled_path, "the compiled control file");
     file_handle out(compiled_path, "w");
     if (out.get() == nullptr) fail(log, "error opening ", compiled_path, fq::kControlFileNotOpened);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/error_codes.h"
+#include "framework/folder_locks.h"
 
 namespace fq {
 namespace {
@@ -129,6 +130,15 @@ void Clear() {
     throw kControlFileError;
 }
 
+// Before the first file is written: every folder the run writes into is
+// held, so that a run that another run writes into is refused first.
+void LockOutputFolders(std::ostream& os) {
+    for (const held_creation& c : queue) LockFolderOf(os, c.path, "a file the run creates at its start");
+    for (const noted_file& o : outputs) LockFolderOf(os, o.path, o.what);
+    // A dated name keeps its folder whatever the date.
+    for (const dated_output& o : dated) LockFolderOf(os, o.name(1111, 11, 11, 111), o.what);
+}
+
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -170,6 +180,7 @@ void CreateHeldFiles(std::ostream& os) {
             });
         }
     }
+    LockOutputFolders(os);
     held = false;
     std::vector<held_creation> waiting;
     waiting.swap(queue);

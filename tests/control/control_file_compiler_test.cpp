@@ -48,6 +48,12 @@ TEST(ControlFileCompiler, CopiesWithSymbolsCommentsAndJoins) {
         {"last line with line end is written once", "a\nb\n", "a\nb\n"},
         {"symbol as a word and before //", "$set $DIR = /data\n$DIR//grid.asc words\nx $DIR\n",
          "/datagrid.asc words\nx /data\n"},
+        // Next to "." or ".." a "//" is a folder step: joining would name another file.
+        {"// beside . and .. stays a folder step",
+         ".//./x\n..//x\na//b\n./x\n../x\nd/.//y\nz//..\n.///x\n..//./x\nx..//y\n...//y\n",
+         "././x\n../x\nab\n./x\n../x\nd/./y\nz/..\n./x\n.././x\nx..y\n...y\n"},
+        {"symbols joined by //", "$set $S = out\n$set $D = .\n$set $P = ..\n$S//name $D//./f $P//g\n",
+         "outname ././f ../g\n"},
         {"the first of two definitions wins", "$set $A = 1\n$set $A = 2\n$A\n", "1\n"},
         {"values use earlier symbols", "$set $A = run\n$set $B = $A//x\n$B\n", "runx\n"},
         {"a definition without value is empty", "$set $E =\nx$E y\n", "x y\n"},
