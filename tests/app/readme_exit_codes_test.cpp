@@ -256,8 +256,9 @@ protected:
 };
 
 TEST_F(ReadmeExitCodes, TheScanSeesEveryKindOfOrigin) {
-    // A thrown literal-free named code, a shared named code, a constant of
-    // its own file, the exits of the Ctrl-C menu and the signals.
+    // Shared named codes thrown and handed on, a code named in its own
+    // file, the exits of the Ctrl-C menu and of the run, the signals and
+    // the codes beyond an exit status.
     const std::pair<int, const char*> seen[] = {{17, "kControlFileError"}, {46, "kMeteoVariableMissing"},
                                                 {56, "kTracerLineError"},  {98, "exit(98)"},
                                                 {1, "run_state = 1"},      {99, "run_state = 99"},
