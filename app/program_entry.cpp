@@ -7,6 +7,7 @@
 #include "app/modapuzr.h"
 #include "framework/error_codes.h"
 #include "app/signal_handlers.h"
+#include "app/thread_team.h"
 #include "app/working_folder_lock.h"
 
 int exit_code = 0;
@@ -56,6 +57,8 @@ int RunControlFiles(int argc, char** argv) {
         case fq::command_line_request::run: break;
     }
     print_banner();
+    // Before the first parallel region starts the team.
+    CapThreadTeam(std::cout);
     const int first = argc < 2 ? 0 : 1;
     const int last = argc < 2 ? 0 : argc - 1;
     // Before the first set-up: a termination asked for while a control file

@@ -109,7 +109,8 @@ inline constexpr int kStationFileNotClosed = 50;
 // The start date is not in a station, grid-list or regression file.
 inline constexpr int kStartDateNotInFile = 51;
 // The dates of a regression file disagree with the station file's, or a
-// value of it is not a number.
+// value of it is not a number; or a variable's records are not dated as the
+// first variable's.
 inline constexpr int kRegressionDatesDiffer = 52;
 // An interpolation method number outside 1 to 9.
 inline constexpr int kInterpolationMethodUnknown = 53;
@@ -166,9 +167,12 @@ inline constexpr int kMultilayerLayersDiffer = 111;
 // A date outside the calendar in a land-use series: a day (150), a month (154).
 inline constexpr int kSeriesDayOutside = 150;
 inline constexpr int kSeriesMonthOutside = 154;
-// A land-use fix point without an elevation inside the basin.
+// A land-use fix point without an elevation inside the basin, or whose
+// shift gives a Julian day outside -1 to 366.
 inline constexpr int kFixPointOutside = 152;
-// A land-use (or subbasin) grid holds a code that is no entry of its table.
+// A code grid of a submodel (land use, soil types, irrigation, river links,
+// zones) holds a code that is no entry of its table, or the soil table has
+// no soil type with layers.
 inline constexpr int kGridCodeNoEntry = 199;
 // A table file: a value refused (201), no data rows (202), a row too long
 // for its buffer (203).

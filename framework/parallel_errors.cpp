@@ -85,7 +85,11 @@ int ThreadsForCells(long cells) {
     team_cost& t = TeamCost();
     const long idle_grains = cells / kParallelGrainCells;
     if (idle_grains <= 1) return 1;
-    const int team = omp_get_max_threads();
+    // No team beyond the processors, at any level: a count the machine
+    // cannot give (a nested level of OMP_NUM_THREADS among them) would
+    // only fail to start its threads.
+    static const int processors = std::max(omp_get_num_procs(), 1);
+    const int team = std::min(omp_get_max_threads(), processors);
     const long grain = t.grain.load(std::memory_order_relaxed);
     // Teams start fast: the whole team. The runtime wakes every thread of
     // its pool for each team, and a thread beyond a smaller team than the

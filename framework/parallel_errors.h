@@ -40,13 +40,14 @@ private:
 inline constexpr long kParallelGrainCells = 16384;
 
 // Threads worth using for a loop over the given cells: 1 below two grains
-// of kParallelGrainCells, else the runtime's whole team while a team starts
-// and joins in microseconds. On a busy machine, where the loops measure
-// that a typical one waits milliseconds for its threads to get a core, the
-// grain grows by as much, and a loop takes one thread per grown grain, so
-// that it takes another thread only for work that pays for the wait. Now
-// and then a loop that the grown grain keeps on one thread runs on its
-// team, so that the grain finds its way back once the machine is idle.
+// of kParallelGrainCells, else the runtime's whole team (at most the
+// processors) while a team starts and joins in microseconds. On a busy
+// machine, where the loops measure that a typical one waits milliseconds
+// for its threads to get a core, the grain grows by as much, and a loop
+// takes one thread per grown grain, so that it takes another thread only
+// for work that pays for the wait. Now and then a loop that the grown grain
+// keeps on one thread runs on its team, so that the grain finds its way
+// back once the machine is idle.
 int ThreadsForCells(long cells);
 
 // What a parallel loop measured: its wall time and its threads' mean time

@@ -206,6 +206,25 @@ TEST(ParallelFor, ABusyMachineKeepsSmallLoopsOnOneThreadUntilTeamsStartFastAgain
     EXPECT_EQ(fq::ThreadsForCells(small), team);
 }
 
+// A team the processors cannot give (OMP_NUM_THREADS far above them, at
+// any nested level) would only fail to start its threads: a loop takes at
+// most the processors, on an idle machine and in a busy one's trials.
+TEST(ParallelFor, NoLoopTakesMoreThreadsThanTheProcessors) {
+    const int before = omp_get_max_threads();
+    const int processors = omp_get_num_procs();
+    const long g = fq::kParallelGrainCells;
+    omp_set_num_threads(4 * processors + 1);
+    fq::AdaptGrainToLoad(false);
+    EXPECT_EQ(fq::ThreadsForCells(100000 * g), processors);
+    fq::AdaptGrainToLoad(true);
+    for (int i = 0; i < 16; ++i) fq::NoteTeamCost(0.010 + 2.5e-3, 0.010);
+    int most = 0;
+    for (int i = 0; i < 32; ++i) most = std::max(most, fq::ThreadsForCells(2 * g));
+    EXPECT_EQ(most, processors);
+    fq::AdaptGrainToLoad(false);
+    omp_set_num_threads(before);
+}
+
 TEST(ParallelErrors, ACodeOfZeroIsStillAnError) {
     fq::parallel_errors errors;
     errors.Capture([] { throw 0; });
