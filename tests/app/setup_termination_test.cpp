@@ -46,6 +46,12 @@ std::string SignalledPhase(const std::string& output, int n) {
     return output.substr(from, output.find(")\n", from) - from);
 }
 
+// Runs the program on args, signalled at mark n (none for 0).
+fqtest::ProgramResult RunSignalledAt(const fqtest::ExampleCopy& demo, int n, const std::string& args) {
+    return fqtest::RunCommand("cd '" + demo.dir.path().string() + "' && FQ_TEST_SIGNAL_AT_PHASE=" +
+                              std::to_string(n) + " OMP_NUM_THREADS=2 '" DARUDIZI_PATH "' " + args);
+}
+
 TEST(SetUpTermination, ATerminationAtAnyPhaseOfTheSetUpChangesNoFile) {
     const fqtest::ExampleCopy demo("demo", "demo.cntrl");
     ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "2 end day"));
@@ -55,16 +61,15 @@ TEST(SetUpTermination, ATerminationAtAnyPhaseOfTheSetUpChangesNoFile) {
     ASSERT_GT(Lines(before.at("discharge.stat")), 3u + 48u);
     ASSERT_FALSE(before.at("modell.log").empty());
 
-    int set_up_phases = 0;
-    bool routing_warm_up = false, first_step = false;
+    int set_up_phases = 0, marks = 0, warm_up_mark = 0;
+    bool first_step = false;
     for (int n = 1;; ++n) {
-        const fqtest::ProgramResult r =
-            fqtest::RunCommand("cd '" + demo.dir.path().string() + "' && FQ_TEST_SIGNAL_AT_PHASE=" +
-                               std::to_string(n) + " OMP_NUM_THREADS=2 '" DARUDIZI_PATH "' demo.cntrl");
+        const fqtest::ProgramResult r = RunSignalledAt(demo, n, "demo.cntrl");
         const std::string phase = SignalledPhase(r.output, n);
         if (phase.empty()) {
             // Past the last mark: a whole run.
             EXPECT_EQ(r.status, 0) << r.output;
+            marks = n - 1;
             break;
         }
         SCOPED_TRACE("phase " + std::to_string(n) + ": " + phase);
@@ -81,7 +86,7 @@ TEST(SetUpTermination, ATerminationAtAnyPhaseOfTheSetUpChangesNoFile) {
             continue;
         }
         ++set_up_phases;
-        routing_warm_up = routing_warm_up || phase == "routing the initialization discharges";
+        if (phase == "routing the initialization discharges") warm_up_mark = n;
         EXPECT_NE(r.output.find("run terminated by signal 15 during the set-up of demo.cntrl: no file was changed"),
                   std::string::npos)
             << r.output;
@@ -96,8 +101,27 @@ TEST(SetUpTermination, ATerminationAtAnyPhaseOfTheSetUpChangesNoFile) {
     // Control file, meteorology, tracers, correction, ten submodels built,
     // their tracers, time steps, warm-up, seven wired, coupling, outputs.
     EXPECT_GE(set_up_phases, 25);
-    EXPECT_TRUE(routing_warm_up);
+    EXPECT_GT(warm_up_mark, 0);
     EXPECT_TRUE(first_step);
+    if (HasFailure()) return;
+
+    // The set-up of the next control file, after a run in the same process:
+    // the folder stays as that run left it; only the compiled control file
+    // of the next one is new.
+    Restore(demo.dir, before);
+    demo.dir.Write("next.cntrl", demo.dir.Read("demo.cntrl"));
+    ASSERT_EQ(RunSignalledAt(demo, 0, "demo.cntrl").status, 0);
+    folder_contents expected = Contents(demo.dir);
+    Restore(demo.dir, before);
+    demo.dir.Write("next.cntrl", demo.dir.Read("demo.cntrl"));
+    const fqtest::ProgramResult r = RunSignalledAt(demo, marks + warm_up_mark, "demo.cntrl next.cntrl");
+    EXPECT_EQ(r.status, 143) << r.output;
+    EXPECT_NE(r.output.find("run terminated by signal 15 during the set-up of next.cntrl: no file was changed"),
+              std::string::npos)
+        << r.output;
+    folder_contents after = Contents(demo.dir);
+    EXPECT_EQ(after.erase("next.$$$"), 1u);
+    EXPECT_TRUE(after == expected);
 }
 
 }  // namespace
