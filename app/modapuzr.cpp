@@ -27,6 +27,7 @@
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
 #include "framework/run_log.h"
+#include "framework/setup_phase_marks.h"
 #include "lateral/gwflow.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/meteoint.h"
@@ -65,8 +66,10 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     }
     control_file_path = argv[k];
     setup_lookups.emplace();
-    // A set-up that fails leaves the previous run's results as they are.
+    // A set-up that fails or is terminated leaves the previous run's results
+    // as they are, its log included.
     fq::HoldNewFiles();
+    fq::HoldRunLog();
     gridinfo = NewGridTable();
     if (gridinfo == nullptr) {
         *out << "kein Speicher mehr fuer memory-grids (1) \n";
@@ -81,6 +84,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     Check(status);
     for (bool done = false; !done;) reader->ReadNextStage(done);
     NoteGridContracts("control_file_reader");
+    fq::MarkSetUpPhase(*out, "control file read");
     settings = reader->GetSettings();
     compiled_control_file_path = settings.compiled_control_file_path;
     meteo_count = settings.meteo_count;
@@ -88,6 +92,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
 
     CreateMeteoVariables();
     NoteGridContracts("meteo_interpolation");
+    fq::MarkSetUpPhase(*out, "meteorological variables");
 
     tracers = new tracer_ini_class(status, *out, compiled_control_file_path, tracer_count, tracer_info_table);
     Check(status);
@@ -95,6 +100,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     // and the submodels size their tracer rows by it.
     tracer_count = std::max(tracer_count, 0);
     tracers->SetState(1);
+    fq::MarkSetUpPhase(*out, "tracer table");
 
     precicorr = new precicorrclass(status, *out, meteo.data(), settings.meteo_names, compiled_control_file_path,
                                    meteo_count, settings.number_of_regions, settings.landuse_table,
@@ -103,21 +109,27 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     precicorr->SetMaxElevation(reader->GetGridMaximum());
     precicorr->SetState(1);
     NoteGridContracts("precipitation_correction");
+    fq::MarkSetUpPhase(*out, "precipitation correction");
 
     BuildSubmodels();
     CheckTimeSteps();
+    fq::MarkSetUpPhase(*out, "time steps checked");
 
     Wire();
     setup_lookups.reset();
-    // Asked to end during the set-up: no file of an earlier run is created
-    // anew, and no step is run.
+    fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing, settings);
+    fq::MarkSetUpPhase(*out, "outputs noted");
+    // The last look: asked to end during the set-up, no file of an earlier
+    // run is created anew, and no step is run. A signal that comes after it
+    // finds the first step sure to start: it ends the run after that step.
     if (termination_signal != 0) {
         *out << "\nrun terminated by signal " << termination_signal << " during the set-up of " << control_file_path
              << ": no file was changed\n";
         throw TerminationStatus(termination_signal);
     }
-    fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing, settings);
     fq::CreateHeldFiles(*out);
+    fq::ReleaseRunLog(*out);
+    fq::MarkSetUpPhase(*out, "files of the run created");
 
     *out << "end of initialization reached...\n";
     init_flag = 1;
@@ -156,6 +168,7 @@ void ModellApplication::BuildSubmodels() {
         Check(status);
         if (row->connect != nullptr) row->connect(*this);
         NoteGridContracts(row->name);
+        fq::MarkSetUpPhase(*out, std::string(row->name) + " built");
     }
     if (!tracers_set_up) SetupSubmodelTracers();
 }
@@ -177,16 +190,19 @@ void ModellApplication::SetupSubmodelTracers() {
         if (row->on_after_tracers) m.SetState(1);
         NoteGridContracts(row->name);
     }
+    fq::MarkSetUpPhase(*out, "submodel tracers");
 }
 
 void ModellApplication::Wire() {
     for (const fq::submodel_row* row : fq::Walk(&fq::submodel_places::wire)) {
         row->wire(*this);
         NoteGridContracts(row->name);
+        fq::MarkSetUpPhase(*out, std::string(row->name) + " wired");
     }
     // Last: the coupling names grids and statistics of every component.
     reader->LinkCouplingGrids(registry, registry_capacity);
     NoteGridContracts("control_file_reader");
+    fq::MarkSetUpPhase(*out, "coupling grids linked");
 }
 
 void ModellApplication::NoteGridContracts(const std::string& component) {
@@ -224,10 +240,14 @@ int ModellApplication::run() {
                 return run_state;
             }
             // A termination asked for is never held up by the Ctrl-C menu,
-            // which waits for an answer on the console.
-            StopOnTermination();
-            if (run_state == 1) CtrlCMenu();
-            StopOnTermination();
+            // which waits for an answer on the console. The set-up made the
+            // first step sure to start once it created the run's files: a
+            // termination that came since ends the run after that step.
+            const bool first_step = steps_done == 0;
+            if (!first_step) StopOnTermination();
+            if (run_state == 1 && !(first_step && termination_signal != 0)) CtrlCMenu();
+            if (!first_step) StopOnTermination();
+            if (first_step) fq::MarkSetUpPhase(*out, "first step");
             Step();
         }
     } catch (int) {

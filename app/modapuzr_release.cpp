@@ -10,6 +10,7 @@
 #include "control/defltuzr.h"
 #include "control/tracer_ini_class.h"
 #include "framework/error_codes.h"
+#include "framework/run_log.h"
 #include "framework/held_files.h"
 #include "framework/section_files.h"
 #include "framework/ctrlc_handling.h"
@@ -174,6 +175,7 @@ void ModellApplication::ClearMemory() {
 
 void ModellApplication::Discard() {
     fq::DropHeldFiles();
+    fq::DropRunLog();
     // A component releases its output only once it was built and wired
     // (state 1): state 0 keeps the restart file, the control point files
     // and the soil model's end lines unwritten. Statistics series built so

@@ -11,6 +11,7 @@
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/run_log.h"
 #include "framework/grid_file_io.h"
 #include "framework/grid_file_reader.h"
 #include "framework/grid_hole_filling.h"
@@ -38,7 +39,8 @@ std::string reference_name(const modelobject& m) {
 }
 
 struct log_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    std::ostream* os;
+    void operator()(std::FILE* f) const { fq::CloseRunLog(f, *os); }
 };
 
 }  // namespace
@@ -157,7 +159,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
         return;
     }
     if (verbose) *out << "... " << path << " checking nodata values and replace\n";
-    std::unique_ptr<std::FILE, log_closer> log(std::fopen("modell.log", "a"));
+    std::unique_ptr<std::FILE, log_closer> log(fq::OpenRunLog(*out), log_closer{out});
     if (!log) {
         *out << "error opening log file modell.log\n";
         throw fq::kResultFileFailed;

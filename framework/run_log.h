@@ -21,4 +21,13 @@ void WarnRunLogLost(std::ostream& os);
 // stays the same from one run to the next.
 void AppendToRunLog(const std::string& text, std::ostream& os);
 
+// A set-up's notes wait in memory (OpenRunLog gives a stream into it), so
+// that a set-up that fails or is terminated leaves the log as it was.
+void HoldRunLog();
+// The set-up is sure: the waiting notes are appended, in their order, and
+// notes go to the file from now on.
+void ReleaseRunLog(std::ostream& os);
+// The set-up did not come to its first step: its notes are dropped.
+void DropRunLog();
+
 }  // namespace fq

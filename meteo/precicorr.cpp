@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 #include "framework/capture_status.h"
@@ -10,6 +9,7 @@
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
 #include "framework/grid_labels.h"
+#include "framework/run_log.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/meteoint.h"
 
@@ -66,13 +66,15 @@ void precicorrclass::Construct(const std::vector<std::string>& names, int count)
     precipitation_index = FindVariable(names, count, fq::labels::kPrecipitation);
     if (precipitation_index == 0) {
         do_it = 0;
-        std::ofstream log("modell.log", std::ios::app);
-        if (!log) {
+        std::FILE* log = fq::OpenRunLog(*out);
+        if (log == nullptr) {
             *out << "error opening log-file modell.log\n";
             throw fq::kResultFileFailed;
         }
-        log << "Es erfolgt keine Niederschlagskorrektur, da [Niederschlag] in " << control_file_path
-            << " nicht gefunden wurde!\n\n";
+        const std::string note =
+            "Es erfolgt keine Niederschlagskorrektur, da [Niederschlag] in " + control_file_path + " nicht gefunden wurde!\n\n";
+        std::fputs(note.c_str(), log);
+        fq::CloseRunLog(log, *out);
         return;
     }
     temperature_index = FindVariable(names, count, fq::labels::kTemperature);

@@ -5,6 +5,7 @@
 
 #include "routing/abfluss.h"
 #include "routing/internal_connections.h"
+#include "framework/setup_phase_marks.h"
 
 namespace fq {
 
@@ -51,6 +52,7 @@ void abflussmodellklasse::InitRouting() {
         CopyIntoSubintervals();
         for (auto& e : elements) e->RouteTimeStep(0, 0, 0, 0);
         *out << ".";
+        if (r == 0) fq::MarkSetUpPhase(*out, "routing the initialization discharges");
         // The inflow entries keep what the run left.
         for (int l = 0; l < rows; ++l)
             std::copy(kept.begin() + static_cast<long>(l) * (n + 1) + 1, kept.begin() + static_cast<long>(l + 1) * (n + 1),

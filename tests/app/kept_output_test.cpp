@@ -141,11 +141,8 @@ TEST_F(KeptOutput, AFailedSetUpLeavesThePreviousRunsFilesAsTheyWere) {
     for (const auto& [name, text] : before) {
         SCOPED_TRACE(name);
         ASSERT_EQ(after.count(name), 1u);
-        // The log keeps its notes and adds those of the failed attempt.
-        if (name == "modell.log")
-            EXPECT_EQ(after.at(name).compare(0, text.size(), text), 0);
-        else
-            EXPECT_TRUE(after.at(name) == text) << "changed by the failed set-up";
+        // The log too: the notes of the failed attempt are dropped.
+        EXPECT_TRUE(after.at(name) == text) << "changed by the failed set-up";
     }
     for (const auto& [name, text] : after) EXPECT_EQ(before.count(name), 1u) << name << " created";
 }
@@ -158,7 +155,7 @@ TEST(KeptOutputFresh, AFailedSetUpCreatesNoOutputFile) {
     std::set<std::string> expected = FileNames(fresh.dir.path());
     const fqtest::ProgramResult r = fresh.Run();
     ASSERT_EQ(r.status, 37) << r.output;
-    expected.insert({"demo.$$$", "modell.log"});
+    expected.insert("demo.$$$");
     EXPECT_EQ(FileNames(fresh.dir.path()), expected);
 }
 
@@ -185,7 +182,7 @@ TEST_P(SamePath, AnOutputNamedLikeAnInputIsRefused) {
     EXPECT_NE(r.output.find("the output file \""), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(std::string("is the input file \"") + c.input + "\""), std::string::npos) << r.output;
     EXPECT_TRUE(example.dir.Read(c.input) == input);
-    expected.insert({"demo.$$$", "modell.log"});
+    expected.insert("demo.$$$");
     EXPECT_EQ(FileNames(example.dir.path()), expected);
 }
 

@@ -74,7 +74,7 @@ TEST_P(OutputOverInput, IsRefusedBeforeAnyFileIsWritten) {
     std::set<std::string> created;
     for (const auto& [name, text] : after)
         if (before.count(name) == 0) created.insert(name);
-    EXPECT_EQ(created, (std::set<std::string>{"demo.$$$", "modell.log"}));
+    EXPECT_EQ(created, (std::set<std::string>{"demo.$$$"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
