@@ -8,6 +8,8 @@
 // grids, and so does a result that hangs on the threads' timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -217,6 +219,57 @@ TEST(RestartRoundTrip, ChainFromTheSecondDayEqualsTheLongRun) { ExpectRestartsEq
 // steps, one and two steps after the last.
 TEST(RestartRoundTrip, CorrectionComputedEveryThirdStepRestartsBetweenItsSteps) {
     ExpectRestartsEqual(true, {13, 26, 48}, {{"\n1 compute every step", "\n3 compute every step"}});
+}
+
+// The cells of a binary grid file, after its header.
+std::vector<float> GridCells(const std::string& bytes) {
+    std::vector<float> cells(bytes.size() < 48 ? 0 : (bytes.size() - 48) / 4);
+    if (!cells.empty()) std::memcpy(cells.data(), bytes.data() + 48, cells.size() * 4);
+    return cells;
+}
+
+// Computed every third step (steps 1, 4, ..., 46 of 48), the correction's
+// mean and maximum over the run are written at the run's end whether its
+// last step computes or not: by the long run, whose last step does not,
+// and by every piece of a chain cut after a computing step (13) and after
+// others (26, 48). The long run's maximum is the largest of the pieces'
+// maxima, its mean the pieces' means weighted by their computed steps.
+TEST(RestartRoundTrip, CorrectionSummariesWrittenWhateverTheLastStep) {
+    const control_edits every_third{{"\n1 compute every step", "\n3 compute every step"}};
+    const auto summaries = [](cut_example& run, int from, int to) {
+        for (const char* f : {"exkorr.mit", "exkorr.max"}) fs::remove(run.copy.dir.path() / f);
+        run.Run(from, to);
+        std::vector<std::vector<float>> grids;
+        for (const char* f : {"exkorr.mit", "exkorr.max"}) {
+            EXPECT_TRUE(fs::exists(run.copy.dir.path() / f)) << f << " after hours " << from << " to " << to;
+            grids.push_back(fs::exists(run.copy.dir.path() / f) ? GridCells(run.copy.dir.Read(f))
+                                                                 : std::vector<float>{});
+        }
+        return grids;
+    };
+    cut_example whole(true, every_third);
+    const auto all = summaries(whole, 0, 48);
+    cut_example parts(true, every_third);
+    const std::vector<std::pair<int, int>> cuts{{0, 13}, {13, 26}, {26, 48}};
+    const double computed[] = {5, 4, 7};
+    std::vector<std::vector<std::vector<float>>> pieces;
+    for (auto [from, to] : cuts) pieces.push_back(summaries(parts, from, to));
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_FALSE(all[0].empty());
+    int cells = 0;
+    for (std::size_t c = 0; c < all[0].size(); ++c) {
+        if (all[1][c] == -9999.0f) continue;
+        ++cells;
+        float largest = pieces[0][1][c];
+        double mean = 0.0;
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            largest = std::max(largest, pieces[p][1][c]);
+            mean += computed[p] * pieces[p][0][c] / 16.0;
+        }
+        ASSERT_EQ(all[1][c], largest) << "cell " << c;
+        ASSERT_NEAR(all[0][c], mean, 1e-5 * std::fabs(mean) + 1e-6) << "cell " << c;
+    }
+    EXPECT_GT(cells, 1000);
 }
 
 // Glaciers over the whole basin (the zone grid as "ice_firn": the lower
