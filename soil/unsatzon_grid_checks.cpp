@@ -133,10 +133,10 @@ void unsatzonmodellklasse::CheckStoredState() const {
             // bound of the soil is tighter: the roots take a layer below
             // its residual content in a dry spell (the uptake floors a
             // layer only once it would fall below 0), the balancing of the
-            // fluxes keeps a layer already below it where it is, and its
-            // ten passes and the re-infiltration from the rivers (sized by
-            // the sub-step's mean contents) may leave a layer above its
-            // saturated content after heavy rain.
+            // fluxes keeps a layer already below it where it is, and it
+            // may leave a layer above its saturated content (a dry top
+            // layer that gains less than its residual content hands the
+            // gain on to a saturated layer below it).
             constexpr double low = 0.0, high = 1.0;
             const float v = stacks.theta[r][c][k];
             if (std::isfinite(v) && v >= low - kRounding && v <= high + kRounding) continue;
