@@ -74,7 +74,8 @@ TEST(RestartOlderForm, TheInflowOfAFileOfTheOlderFormKeepsNoOtherChannelsStorage
         std::size_t inflow_subchannels;
     } cases[] = {
         {"the inflow's channel as the demo has it", "", "", 2},
-        {"the inflow's channel as the upper valley's", "kh = 1, kv = 5, Bm = 4, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.004, L = 3000, AE = 12",
+        {"the inflow's channel as the upper valley's",
+         "kh = 1, kv = 5, Bm = 4, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.004, L = 3000, AE = 12",
          "kh = 2, kv = 10, Bm = 6, Bv = 40, Tm = 1.2, Mm = 30, Mv = 15, I = 0.0035, L = 5500, AE = 40.02", 3},
     };
     for (const auto& c : cases) {
@@ -89,7 +90,8 @@ TEST(RestartOlderForm, TheInflowOfAFileOfTheOlderFormKeepsNoOtherChannelsStorage
         const std::string older = OlderForm(demo.dir.Read("storage.ftz"));
         const std::size_t inflow = older.find("(tracer/flow index and external inflow)");
         std::size_t pairs = 0;
-        for (std::size_t at = older.find(".qvzuq[", inflow); at != std::string::npos; at = older.find(".qvzuq[", at + 1))
+        for (std::size_t at = older.find(".qvzuq[", inflow); at != std::string::npos;
+             at = older.find(".qvzuq[", at + 1))
             ++pairs;
         // The upper valley's three sub-channels, against the inflow's own.
         ASSERT_EQ(pairs, 3u);

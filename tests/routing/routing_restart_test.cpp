@@ -18,7 +18,8 @@ struct Restart : fqtest::two_subbasins {
     // that its sub-channels differ from those of OL 1.
     static constexpr const char* kOlChannel =
         "kh = 2, kv = 6, Bm = 20, Bv = 50, Tm = 3, Mm = 35, Mv = 15, I = 0.0004, L = 20000, AE = 40";
-    std::string inflow_channel = "kh = 1, kv = 3, Bm = 5, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.001, L = 5000, AE = 10";
+    std::string inflow_channel =
+        "kh = 1, kv = 3, Bm = 5, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.001, L = 5000, AE = 10";
     std::string Descriptions() {
         return std::string("TG 2 (AE = 100, AE2 = 1.0)\n OL 1 (") + kOlChannel + ")\n ZL 1 (mode = constant 2.5, " +
                inflow_channel + ")\n";
