@@ -232,7 +232,8 @@ int ModellApplication::run() {
     try {
         for (;;) {
             if (end_of_data != 0) {
-                // Data that end before the end date leave the run's end files unwritten.
+                // Data that end before the end date, or a component that did
+                // not step at it, leave end files unwritten.
                 if (steps_done > 0 && meteo_count > 0) {
                     reader->WriteOwedEndOfRunGrids(current_hour, current_day, current_month, current_year);
                     NoteDataEndedEarly();

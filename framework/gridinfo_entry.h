@@ -33,6 +33,11 @@ struct gridinfo_entry {
     // so that no run leaves a restart grid between the two.
     bool end_state_later = false;
     double step_count = 1.0;
+    // A step wrote by write code, and one at the end date what the end of
+    // the run owes; a component that computes only every n-th step may
+    // not step then.
+    bool stepped = false;
+    bool end_files_written = false;
     int V = 0;  // thousands: vegetation-period sum (1) or mean (2)
     double** veg_sum_grid = nullptr;  // owned by the table
     std::string veg_file_name;

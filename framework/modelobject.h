@@ -78,11 +78,12 @@ public:
     // One output step of a registered grid by its write code.
     virtual void WriteStackGridByCode(int index);
     virtual void WriteGridsByCode(int index);
-    // A run whose data end before its end date still owes what a step at the
-    // end date writes: the grids of write code 3, the minima and maxima and
-    // the run's sums and means. Written for every registered grid as of the
-    // last step's date, unless that date reached the end date (then its step
-    // wrote them).
+    // What a step at the end date writes, the grids of write code 3, the
+    // minima and maxima and the run's sums and means, owed at the end of
+    // every run by each registered grid that no step at the end date
+    // wrote: the run's data ended early, or its component computes only
+    // every n-th step and the last was not one. Written as of the last
+    // step's date.
     void WriteOwedEndOfRunGrids(long hour, long day, long month, long year);
     // The files of entry e due at moments m; without step_grids only those
     // a run's end owes.

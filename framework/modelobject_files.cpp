@@ -293,6 +293,7 @@ void modelobject::UpdateGridsByCode(int index, bool stack_replaces_grid) {
     const fq::output_moments m = fq::MomentsOf(current_hour, current_day, current_month, current_year,
                                                GetHourShift(), days_per_month, end_date_key);
     e.step_count += 1.0;
+    e.stepped = true;
     // A one-layer stack (last layer 0) has no layer 1 to copy.
     if (e.stack != nullptr && e.stack_copy_off == 0 && e.last_layer >= 1 && (e.S != 0 || e.min_flag || e.max_flag))
         fq::CopyStackLayer(d, e.grid, e.stack, 1);
@@ -338,6 +339,7 @@ void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, 
                       : e.file_name,
                   e.grid);
     }
+    if (m.end_of_run) e.end_files_written = true;
     if (m.end_of_run && e.extremes_started != 0) {
         if (e.min_flag) WriteGrid(fq::SuffixedName(e.min_file_name, ".min"), e.min_grid);
         if (e.max_flag) WriteGrid(fq::SuffixedName(e.max_file_name, ".max"), e.max_grid);
@@ -353,7 +355,9 @@ void modelobject::WriteDueFiles(gridinfo_entry& e, const fq::output_moments& m, 
 }
 
 void modelobject::WriteOwedEndOfRunGrids(long hour, long day, long month, long year) {
-    if (gridinfo == nullptr || fq::date_key(year, month, day, hour) >= end_date_key) return;
+    if (gridinfo == nullptr) return;
+    // A run that reached its end date owes nothing of a grid no step wrote.
+    const bool reached_end = fq::date_key(year, month, day, hour) >= end_date_key;
     current_hour = hour;
     current_day = day;
     current_month = month;
@@ -362,7 +366,9 @@ void modelobject::WriteOwedEndOfRunGrids(long hour, long day, long month, long y
     m.end_of_run = true;
     for (int i = 1; i < gridmaxanzahl; ++i) {
         gridinfo_entry& e = gridinfo[i];
-        if (e.grid == nullptr || (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag)) continue;
+        if (e.grid == nullptr || e.end_files_written || (reached_end && !e.stepped) ||
+            (e.G == 0 && e.S == 0 && !e.min_flag && !e.max_flag))
+            continue;
         // A stack written at the end of a run is what a restart reads
         // under the grid's name: the grid would take its place.
         const bool stack_owed = e.stack_by_code && e.G == 3;

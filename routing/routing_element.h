@@ -130,7 +130,12 @@ public:
     int SlowestWholeHours() const;
     // The element's part of the storage content file.
     virtual void WriteStorageContent(std::FILE* f);
-    virtual void ReadStorageContent(std::FILE* f, const std::string& file_name);
+    // A section without [routing_channel_ends] behind it is of an older
+    // form, whose inflows may hold another channel's storages.
+    virtual void ReadStorageContent(std::FILE* f, const std::string& file_name, bool older_form);
+    // Inflow n's storages in a section of an older form; position counts
+    // the lines read as the messages give them.
+    void ReadOlderInflowStorages(std::FILE* f, const std::string& file_name, int& position, int n);
     // The last waiting position of every sub-channel, which the routing
     // section does not hold.
     void WriteChannelEnds(std::FILE* f);

@@ -2,8 +2,12 @@
 // buffers, the storages of every sub-channel, the river exchange records
 // and the reservoir count, written at the end of a run and read back at
 // the start of the next.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
@@ -66,7 +70,79 @@ struct storage_reader {
         while ((c = std::fgetc(f)) != EOF && c != '\n') {
         }
     }
+    // The next line that holds anything, from where f stands; empty at the
+    // file's end.
+    std::string NextLine() {
+        int c;
+        while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
+        }
+        std::string s;
+        for (; c != EOF && c != '\n'; c = std::fgetc(f)) s += static_cast<char>(c);
+        return s;
+    }
 };
+
+// The storages of one sub-channel as a line pair holds them.
+struct stored_subchannel {
+    std::vector<float> qout;
+    float qvzuq = 0.0f;
+};
+
+// The numbers in front of a line's text, as "%f" reads them.
+std::vector<float> LeadingNumbers(const std::string& line) {
+    std::vector<float> v;
+    const char* p = line.c_str();
+    for (char* end = nullptr;; p = end) {
+        const float x = std::strtof(p, &end);
+        if (end == p) break;
+        v.push_back(x);
+    }
+    return v;
+}
+
+// Every sub-channel line pair from where f stands, up to the first line of
+// something else, which stays unread.
+std::vector<stored_subchannel> StoredSubchannels(storage_reader& r, int nsub) {
+    std::vector<stored_subchannel> pairs;
+    for (;;) {
+        const long at = std::ftell(r.f);
+        const std::string outflows = r.NextLine();
+        if (outflows.find(".Qaus[") == std::string::npos) {
+            std::fseek(r.f, at, SEEK_SET);
+            return pairs;
+        }
+        r.position += 2;
+        stored_subchannel s;
+        s.qout = LeadingNumbers(outflows);
+        if (static_cast<int>(s.qout.size()) != nsub) r.Fail("sub-channel outflows", r.position - 1);
+        const std::string inflow = r.NextLine();
+        const std::vector<float> q = LeadingNumbers(inflow);
+        if (inflow.find(".qvzuq[") == std::string::npos || q.size() != 1) r.Fail("sub-channel inflow", r.position);
+        s.qvzuq = q[0];
+        for (float x : s.qout) r.Checked(x, fq::kAnyFinite, "sub-channel outflow");
+        r.Checked(s.qvzuq, fq::kAnyFinite, "sub-channel inflow");
+        pairs.push_back(std::move(s));
+    }
+}
+
+bool Holds(const fq::wq_table& w, const std::vector<stored_subchannel>& pairs, int nsub) {
+    if (static_cast<int>(pairs.size()) != w.n_subchannels) return false;
+    for (int P = 1; P <= w.n_subchannels; ++P) {
+        const stored_subchannel& s = pairs[static_cast<std::size_t>(P - 1)];
+        if (s.qvzuq != w.qvzuq[static_cast<std::size_t>(P)]) return false;
+        for (int i = 1; i <= nsub; ++i)
+            if (s.qout[static_cast<std::size_t>(i - 1)] != w.Qout(P, i)) return false;
+    }
+    return true;
+}
+
+void Take(fq::wq_table& w, const std::vector<stored_subchannel>& pairs, int nsub) {
+    for (int P = 1; P <= w.n_subchannels; ++P) {
+        const stored_subchannel& s = pairs[static_cast<std::size_t>(P - 1)];
+        for (int i = 1; i <= nsub; ++i) w.Qout(P, i) = s.qout[static_cast<std::size_t>(i - 1)];
+        w.qvzuq[static_cast<std::size_t>(P)] = s.qvzuq;
+    }
+}
 
 void WriteBuffer(std::FILE* f, const std::vector<float>& row) {
     for (std::size_t p = 1; p < row.size(); ++p) {
@@ -130,7 +206,55 @@ void routingclass::WriteStorageContent(std::FILE* f) {
     std::fputs("\n\n", f);
 }
 
-void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
+// An inflow's storages in a section without [routing_channel_ends]. This
+// program's earlier files hold those of the inflow's own channel k; the
+// older form those of the element's n-th channel in channel order, which
+// for an OL or SUMTRIB channel repeat what its own lines held, and none of
+// the inflow channels' own. The count of sub-channels, and the values
+// where both counts fit, tell the two apart; what fits neither, or both
+// alike, is refused rather than read into the wrong channel.
+void routingclass::ReadOlderInflowStorages(std::FILE* f, const std::string& name, int& position, int n) {
+    storage_reader r{f, name, *out, position};
+    const int k = n_ol + n_sumtrib + n;
+    const int nsub = n_subintervals;
+    const long line = r.Line() + 1;
+    const std::vector<stored_subchannel> pairs = StoredSubchannels(r, nsub);
+    fq::wq_table& own = channels[static_cast<std::size_t>(k)].table;
+    fq::wq_table& nth = channels[static_cast<std::size_t>(n)].table;
+    const int count = static_cast<int>(pairs.size());
+    const bool nth_read = n <= n_ol + n_sumtrib;
+    const bool fits_own = count == own.n_subchannels;
+    const bool fits_nth = n != k && count == nth.n_subchannels && (!nth_read || Holds(nth, pairs, nsub));
+    if (n == k || (fits_own && !fits_nth)) {
+        if (fits_own) {
+            Take(own, pairs, nsub);
+            position = r.position;
+            return;
+        }
+    } else if (fits_nth && (nth_read || !fits_own)) {
+        // Another inflow's channel is kept nowhere else in this form.
+        if (!nth_read) Take(nth, pairs, nsub);
+        r.out << "note: " << r.name << " holds the older form of the routing section, which keeps no storages of "
+              << "an inflow's channel: inflow " << n << " of subbasin " << tg_code
+              << " keeps those of the initialisation runs\n";
+        position = r.position;
+        return;
+    }
+    r.out << "error reading the storages of inflow " << n << " of subbasin " << tg_code << " in file " << r.name
+          << ", line " << line << ": a routing section without " << kChannelEnds << " gives it " << count
+          << " sub-channels, ";
+    if (fits_own && fits_nth)
+        r.out << "as many as its own channel (this program's earlier files) and the element's channel " << n
+              << " (the older form) have, so that the form cannot be told";
+    else
+        r.out << "neither the " << own.n_subchannels << " of its own channel (this program's earlier files) nor the "
+              << (n == k ? own.n_subchannels : nth.n_subchannels) << " of the element's channel " << n
+              << " with the same values (the older form)";
+    r.out << "; restart from a file this version wrote, or start with readgrid 0\n";
+    throw fq::kRestartFileRefused;
+}
+
+void routingclass::ReadStorageContent(std::FILE* f, const std::string& name, bool older_form) {
     storage_reader r{f, name, *out};
     if (r.Int("subbasin code", 1) != tg_code) r.Fail("subbasin code", 1);
     r.SkipLine();
@@ -178,7 +302,11 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
     for (int n = 1; n <= n_zl; ++n) {
         const int k = n_ol + n_sumtrib + n;
         read_rows(channels[static_cast<std::size_t>(k)].buffers[0], SourceIndex(k), false);
-        read_storages(k);
+        if (older_form) {
+            ReadOlderInflowStorages(f, name, r.position, n);
+        } else {
+            read_storages(k);
+        }
     }
     if (r.Int("reservoir code", r.position + 1) != n_sp) r.Fail("reservoir code", r.position + 1);
     r.SkipLine();
@@ -254,7 +382,11 @@ void abflussmodellklasse::ReadStorageContent(const std::optional<std::string>& f
     }
     try {
         fq::CheckRestartFileWhole(f, *file_name, *out, fq::kRestartFileRefused);
-        for (auto& e : elements) e->ReadStorageContent(f, *file_name);
+        const long section = std::ftell(f);
+        const bool older_form = !fq::SeekSection(f, kChannelEnds);
+        std::clearerr(f);
+        std::fseek(f, section, SEEK_SET);
+        for (auto& e : elements) e->ReadStorageContent(f, *file_name, older_form);
         fq::CheckSectionEnd(f, *file_name, "[routing_model]", *out, fq::kRestartFileRefused);
         // A file of an earlier version has no channel ends: the channels
         // keep those of the initialisation runs.

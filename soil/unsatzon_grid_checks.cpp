@@ -129,14 +129,15 @@ void unsatzonmodellklasse::CheckStoredState() const {
                                     fq::kGridValueRefused);
                 }
             }
-            // Level 0 holds no layer; a layer lies between its residual
-            // and saturated contents, except the top one, which
-            // evaporation may dry below its residual content.
-            double low = 0.0, high = 1.0;
-            if (k > 0 && static_cast<std::size_t>(k) < s.theta_sat.size()) {
-                high = s.theta_sat[static_cast<std::size_t>(k)];
-                if (k > 1) low = s.theta_res[static_cast<std::size_t>(k)];
-            }
+            // A water content is a share of its layer's volume, and no
+            // bound of the soil is tighter: the roots take a layer below
+            // its residual content in a dry spell (the uptake floors a
+            // layer only once it would fall below 0), the balancing of the
+            // fluxes keeps a layer already below it where it is, and it
+            // may leave a layer above its saturated content (a dry top
+            // layer that gains less than its residual content hands the
+            // gain on to a saturated layer below it).
+            constexpr double low = 0.0, high = 1.0;
             const float v = stacks.theta[r][c][k];
             if (std::isfinite(v) && v >= low - kRounding && v <= high + kRounding) continue;
             fq::RefuseValue(os, Text(v), fq::DescribeBounds(fq::Between(low, high)),

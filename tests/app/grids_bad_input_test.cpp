@@ -199,8 +199,11 @@ TEST_F(RestartSet, AnUnchangedRestartRunsAndABadValueIsRefusedNamingWhere) {
         {"qb.grd", -1, kInf, {"qb.grd, row 2, column 44, baseflow: inf"}},
         {"gwhead.grd", -1, kNan, {"gwhead.grd, row 2, column 44, gw_head_1: nan"}},
         {"theta.stack", 3, kNan, {"theta.stack, row 2, column 44, layer 3, theta: nan; expected a number in ["}},
-        {"theta.stack", 5, 0.9f, {"theta.stack, row 2, column 44, layer 5, theta: 0.9"}},
-        {"theta.stack", 5, 0.0f, {"theta.stack, row 2, column 44, layer 5, theta: 0;"}},
+        {"theta.stack", 5, 1.01f, {"theta.stack, row 2, column 44, layer 5, theta: 1.01"}},
+        // Water is a share of the layer's volume: dry roots leave a layer
+        // at 0 at the lowest.
+        {"theta.stack", 5, -0.001f,
+         {"theta.stack, row 2, column 44, layer 5, theta: -0.001; expected a number in [0, 1]"}},
         {"hhyd.stack", 2, -kInf, {"hhyd.stack, row 2, column 44, layer 2, hydraulic_heads: -inf"}},
         {"hgeo.stack", 0, -9999.0f, {"hgeo.stack, row 2, column 44, geodetic_heads (level 0): -9999 (nodata)"}},
         // The bottom of layer 3 where the soil table puts no layer's bottom.

@@ -8,8 +8,12 @@
 // grids, and so does a result that hangs on the threads' timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -217,6 +221,57 @@ TEST(RestartRoundTrip, CorrectionComputedEveryThirdStepRestartsBetweenItsSteps) 
     ExpectRestartsEqual(true, {13, 26, 48}, {{"\n1 compute every step", "\n3 compute every step"}});
 }
 
+// The cells of a binary grid file, after its header.
+std::vector<float> GridCells(const std::string& bytes) {
+    std::vector<float> cells(bytes.size() < 48 ? 0 : (bytes.size() - 48) / 4);
+    if (!cells.empty()) std::memcpy(cells.data(), bytes.data() + 48, cells.size() * 4);
+    return cells;
+}
+
+// Computed every third step (steps 1, 4, ..., 46 of 48), the correction's
+// mean and maximum over the run are written at the run's end whether its
+// last step computes or not: by the long run, whose last step does not,
+// and by every piece of a chain cut after a computing step (13) and after
+// others (26, 48). The long run's maximum is the largest of the pieces'
+// maxima, its mean the pieces' means weighted by their computed steps.
+TEST(RestartRoundTrip, CorrectionSummariesWrittenWhateverTheLastStep) {
+    const control_edits every_third{{"\n1 compute every step", "\n3 compute every step"}};
+    const auto summaries = [](cut_example& run, int from, int to) {
+        for (const char* f : {"exkorr.mit", "exkorr.max"}) fs::remove(run.copy.dir.path() / f);
+        run.Run(from, to);
+        std::vector<std::vector<float>> grids;
+        for (const char* f : {"exkorr.mit", "exkorr.max"}) {
+            EXPECT_TRUE(fs::exists(run.copy.dir.path() / f)) << f << " after hours " << from << " to " << to;
+            grids.push_back(fs::exists(run.copy.dir.path() / f) ? GridCells(run.copy.dir.Read(f))
+                                                                 : std::vector<float>{});
+        }
+        return grids;
+    };
+    cut_example whole(true, every_third);
+    const auto all = summaries(whole, 0, 48);
+    cut_example parts(true, every_third);
+    const std::vector<std::pair<int, int>> cuts{{0, 13}, {13, 26}, {26, 48}};
+    const double computed[] = {5, 4, 7};
+    std::vector<std::vector<std::vector<float>>> pieces;
+    for (auto [from, to] : cuts) pieces.push_back(summaries(parts, from, to));
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_FALSE(all[0].empty());
+    int cells = 0;
+    for (std::size_t c = 0; c < all[0].size(); ++c) {
+        if (all[1][c] == -9999.0f) continue;
+        ++cells;
+        float largest = pieces[0][1][c];
+        double mean = 0.0;
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            largest = std::max(largest, pieces[p][1][c]);
+            mean += computed[p] * pieces[p][0][c] / 16.0;
+        }
+        ASSERT_EQ(all[1][c], largest) << "cell " << c;
+        ASSERT_NEAR(all[0][c], mean, 1e-5 * std::fabs(mean) + 1e-6) << "cell " << c;
+    }
+    EXPECT_GT(cells, 1000);
+}
+
 // Glaciers over the whole basin (the zone grid as "ice_firn": the lower
 // valley ice, the upper firn): each zone's melt leaves through three linear
 // reservoirs, which a restart must carry rather than start from their
@@ -323,6 +378,173 @@ TEST(RestartRoundTrip, DailyBasinWithItsReservoirRestartedAndChainedEqualsTheLon
         }
         ExpectPiecesEqualTheLongRun(one_run, pieces);
     }
+}
+
+
+// Day d of 2000 (1 = 1 January) as day and month.
+std::pair<int, int> DayAndMonth(int d) {
+    static constexpr int kLength[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int m = 0;
+    while (d > kLength[m]) d -= kLength[m++];
+    return {d, m + 1};
+}
+
+// A daily generated basin of 16 x 16 cells of 500 m over the year 2000
+// with a cold winter, snow, the fields' irrigation and the chloride, sand
+// in place of the sandy loam of the upper slopes beside the loam and clay
+// below, and no rain from 1 June to 31 August: the roots dry the sand's
+// layers below their residual content. Every restart grid is written at
+// the end of a run.
+struct sandy_year_basin {
+    fqtest::ScratchDir dir;
+    output_files end_grids;
+
+    sandy_year_basin() {
+        fqbench::whole_step_basin::daily_steps weather;
+        weather.month = 1;
+        weather.days = 366;
+        weather.cold_winter = true;
+        fqbench::whole_step_basin(dir.path(), 16, fs::path(FQ_SOURCE_DIR) / "examples/demo/demo.cntrl", {1, 0},
+                                  weather);
+        std::string control = dir.Read("demo.cntrl");
+        for (const char* grid : {"rain.grd", "snowfall.grd", "snowdays.grd", "snowage.grd", "ssnow.grd", "sliq.grd",
+                                 "ssto.grd", "si.grd", "sdisp.grd", "rainpause.grd", "ekin.grd", "tsbb.grd",
+                                 "theta.stack", "hhyd.stack", "hgeo.stack", "gwdist.grd", "thetagw.grd",
+                                 "gwlevel.grd", "qb.grd", "gwhead.grd"}) {
+            const std::size_t at = control.find(std::string("\n") + grid + " ");
+            const std::size_t code = at == std::string::npos ? at : control.find('\n', at + 1) + 1;
+            EXPECT_TRUE(code != std::string::npos && control.compare(code, 2, "0 ") == 0) << grid;
+            if (code != std::string::npos) control[code] = '3';
+        }
+        // Sand (Carsel and Parrish 1988).
+        for (const auto& [from, to] : {std::pair{"1.228e-5", "8.25e-5"}, std::pair{"0.41 0.41 0.41", "0.43 0.43 0.43"},
+                                       std::pair{"0.065 0.065 0.065", "0.045 0.045 0.045"},
+                                       std::pair{"alpha = 7.5 7.5 7.5", "alpha = 14.5 14.5 14.5"},
+                                       std::pair{"Par_n = 1.89 1.89 1.89", "Par_n = 2.68 2.68 2.68"}}) {
+            const std::size_t at = control.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) control.replace(at, std::string(from).size(), to);
+        }
+        dir.Write("demo.cntrl", control);
+        std::istringstream in(dir.Read("precipitation.txt"));
+        std::ostringstream out;
+        static const std::regex summer(R"(^2000 ([678]) (\d+) 0 )");
+        for (std::string l; std::getline(in, l);) {
+            std::smatch m;
+            if (std::regex_search(l, m, summer)) l = m[0].str() + "0 0 0 0 0";
+            out << l << "\n";
+        }
+        dir.Write("precipitation.txt", out.str());
+    }
+
+    // Runs days [from, to] of 2000; from > 1 restarts from what the run
+    // before left.
+    output_files Run(int from, int to) {
+        std::string control = dir.Read("demo.cntrl");
+        const std::regex period(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(control, m, period));
+        const auto [d0, m0] = DayAndMonth(from);
+        const auto [d1, m1] = DayAndMonth(to);
+        control = m.prefix().str() + "[model_time]\n0\n" + std::to_string(d0) + "\n" + std::to_string(m0) +
+                  "\n2000\n0\n" + std::to_string(d1) + "\n" + std::to_string(m1) + "\n" + m.suffix().str();
+        const char* off = from > 1 ? "\n0 readgrid" : "\n1 readgrid";
+        for (std::size_t at = control.find(off); at != std::string::npos; at = control.find(off, at))
+            control[at + 1] = from > 1 ? '1' : '0';
+        dir.Write("demo.cntrl", control);
+        const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
+        EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+        output_files files;
+        end_grids.clear();
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            const std::string ext = e.path().extension().string();
+            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
+                name == "routing_water.txt")
+                files[name] = dir.Read(name);
+            if (ext == ".grd" || ext == ".stack") end_grids[name] = dir.Read(name);
+        }
+        return files;
+    }
+
+    // The sand's layers 2 to 9 below their residual content in the
+    // theta.stack the last run left.
+    int LayersBelowResidual() const {
+        const std::string bytes = dir.Read("theta.stack");
+        float header[12];
+        std::memcpy(header, bytes.data(), sizeof header);
+        const long ncols = static_cast<long>(header[0]), levels = static_cast<long>(header[11]) + 1;
+        std::istringstream types(dir.Read("soil_types.asc"));
+        for (int l = 0; l < 6; ++l) types.ignore(1 << 20, '\n');
+        int below = 0;
+        long cell = 0;
+        for (double type; types >> type; ++cell)
+            for (long k = 2; type == 3.0 && k < levels; ++k) {
+                float v;
+                std::memcpy(&v, bytes.data() + 48 + (cell * levels + k) * 4, 4);
+                below += v < 0.045f ? 1 : 0;
+            }
+        EXPECT_EQ(cell, ncols * ncols);
+        return below;
+    }
+};
+
+// Pieces ending on the given days of 2000, each continuing the one before,
+// against one run over [1, last day]: every statistics line and the end
+// grids.
+void ExpectSandyYearChainEqualsTheLongRun(const std::vector<int>& ends) {
+    sandy_year_basin whole;
+    const output_files one_run = whole.Run(1, ends.back());
+    sandy_year_basin parts;
+    std::vector<output_files> pieces;
+    int from = 1;
+    for (int to : ends) {
+        SCOPED_TRACE("days " + std::to_string(from) + " to " + std::to_string(to));
+        pieces.push_back(parts.Run(from, to));
+        from = to + 1;
+        if (::testing::Test::HasFailure()) return;
+    }
+    ExpectPiecesEqualTheLongRun(one_run, pieces);
+    ExpectEndGridsEqual(whole.end_grids, parts.end_grids);
+}
+
+// The dry summer takes the sand's deeper layers below their residual
+// content; restarts on summer days from such a state go on as the long
+// run does.
+TEST(RestartRoundTrip, SandBelowItsResidualContentInSummerRestartsExactly) {
+    sandy_year_basin whole;
+    const output_files one_run = whole.Run(1, 236);
+    sandy_year_basin parts;
+    std::vector<output_files> pieces{parts.Run(1, 200)};
+    EXPECT_GT(parts.LayersBelowResidual(), 0);
+    for (auto [from, to] : {std::pair{201, 214}, std::pair{215, 229}, std::pair{230, 236}}) {
+        pieces.push_back(parts.Run(from, to));
+        EXPECT_GT(parts.LayersBelowResidual(), 0) << "day " << to;
+    }
+    ExpectPiecesEqualTheLongRun(one_run, pieces);
+    ExpectEndGridsEqual(whole.end_grids, parts.end_grids);
+}
+
+// Restart sets written at the end of random days (seeded) of the year,
+// each read back by the next piece, which continues it for 1 to 6 days:
+// half a year a case, the second half from one piece over the first.
+std::vector<int> RandomEnds(unsigned seed, int first, int last) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> days(1, 6);
+    std::vector<int> ends;
+    for (int d = first + days(random) - 1; d < last; d += days(random)) ends.push_back(d);
+    ends.push_back(last);
+    return ends;
+}
+
+TEST(RestartRoundTrip, SandyYearRestartedOnRandomDaysOfTheFirstHalfEqualsTheLongRun) {
+    ExpectSandyYearChainEqualsTheLongRun(RandomEnds(77, 1, 182));
+}
+
+TEST(RestartRoundTrip, SandyYearRestartedOnRandomDaysOfTheSecondHalfEqualsTheLongRun) {
+    std::vector<int> ends{182};
+    for (int d : RandomEnds(78, 183, 366)) ends.push_back(d);
+    ExpectSandyYearChainEqualsTheLongRun(ends);
 }
 
 }  // namespace

@@ -227,15 +227,35 @@ TEST(ChannelRouting, ClassChangesKeepTheWaitingWater) {
 // Concentrations of waiting water that joins the input mix by mass.
 TEST(ChannelRouting, JoinedWaterMixesItsConcentrationByMass) {
     Channel c(Table({3, 1}, 1, 1), 1, 0.0f, 0.0f, 1);
-    const float in[][2] = {{0.3f, 10.0f}, {0.4f, 20.0f}, {0.0f, 0.0f}, {5.0f, 1.0f}};
+    const float in[][2] = {{0.3f, 10.0f}, {0.4f, 20.0f}, {0.2f, 40.0f}, {5.0f, 1.0f}};
     for (const auto& x : in) {
         c.flow[1] = x[0];
         c.flow[3] = x[1];
         fq::RouteCascade(c.step);
     }
-    // The 5 of step 4 lands on 0.4 (position 3) and gathers 0 (4) on its way.
-    EXPECT_NEAR(c.buffer[0][2], 5.4f, 1e-6);
-    EXPECT_NEAR(c.buffer[1][2], (5.0 * 1.0 + 0.4 * 20.0) / 5.4, 1e-5);
+    // The 5 of step 4 lands on 0.4 (position 3) and gathers the 0.2 waiting
+    // beyond its lag (4) on its way, each with its substance.
+    EXPECT_NEAR(c.buffer[0][2], 5.6f, 1e-6);
+    EXPECT_NEAR(c.buffer[1][2], (5.0 * 1.0 + 0.4 * 20.0 + 0.2 * 40.0) / 5.6, 1e-5);
+}
+
+// The flood share of a step is that of the class of the largest water
+// leaving the lag, the last sub-interval's too: without lag, 0.5 mm/h in
+// the first half of the step and 4 mm/h, over the banks, in the second.
+TEST(ChannelRouting, WaterOverTheBanksInTheLastSubintervalSetsTheFloodShare) {
+    for (int subchannels : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << subchannels << " sub-channels");
+        std::vector<std::vector<float>> out;
+        for (float share : {0.0f, 0.5f}) {
+            fq::wq_table w = Table({0, 0}, subchannels, 2);
+            w.flood_share[2] = share;
+            Channel c(std::move(w), 2, 0.5f, 0.8f);
+            out.push_back(c.Push({0.5f, 4.0f}));
+            for (int P = 1; P <= subchannels; ++P)
+                EXPECT_EQ(c.table.qvzuq[static_cast<std::size_t>(P)], share) << "sub-channel " << P;
+        }
+        EXPECT_NE(out[0], out[1]);
+    }
 }
 
 TEST(ChannelRouting, RadioactiveTracerDecaysOnceOverItsLag) {

@@ -16,11 +16,13 @@ namespace {
 struct Restart : fqtest::two_subbasins {
     // OL 1 and a constant inflow with a channel of its own geometry, so
     // that its sub-channels differ from those of OL 1.
+    static constexpr const char* kOlChannel =
+        "kh = 2, kv = 6, Bm = 20, Bv = 50, Tm = 3, Mm = 35, Mv = 15, I = 0.0004, L = 20000, AE = 40";
+    std::string inflow_channel =
+        "kh = 1, kv = 3, Bm = 5, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.001, L = 5000, AE = 10";
     std::string Descriptions() {
-        return std::string("TG 2 (AE = 100, AE2 = 1.0)\n OL 1 ") +
-               "(kh = 2, kv = 6, Bm = 20, Bv = 50, Tm = 3, Mm = 35, Mv = 15, I = 0.0004, L = 20000, AE = 40)\n"
-               " ZL 1 (mode = constant 2.5, kh = 1, kv = 3, Bm = 5, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = 0.001, "
-               "L = 5000, AE = 10)\n";
+        return std::string("TG 2 (AE = 100, AE2 = 1.0)\n OL 1 (") + kOlChannel + ")\n ZL 1 (mode = constant 2.5, " +
+               inflow_channel + ")\n";
     }
     void SetUp() override {
         two_subbasins::SetUp();
@@ -178,6 +180,93 @@ TEST_F(Restart, TheInflowKeepsTheStoragesOfItsOwnChannel) {
     abflussmodellklasse& back = Fresh(tracers);
     back.ReadStorageContent(Path("restart.ftz"), 1);
     EXPECT_FLOAT_EQ(back.elements[0]->channels[2].table.qvzuq[1], 0.375f);
+}
+
+// The storages of channel k, every sub-channel's outflows and inflow.
+std::vector<float> Storages(abflussmodellklasse& r, int k) {
+    const fq::wq_table& w = r.elements[0]->channels[static_cast<std::size_t>(k)].table;
+    std::vector<float> v;
+    for (int P = 1; P <= w.n_subchannels; ++P) {
+        for (int i = 1; i <= r.elements[0]->n_subintervals; ++i) v.push_back(w.Qout(P, i));
+        v.push_back(w.qvzuq[static_cast<std::size_t>(P)]);
+    }
+    return v;
+}
+
+// The older form of the section has no [routing_channel_ends] and gives an
+// inflow the storages of the element's channel of the inflow's number (OL
+// 1's here) in place of its own channel's, which it keeps nowhere; this
+// program's earlier files had the inflow's own, without the channel ends.
+// Each is read without giving the inflow another channel's storages, the
+// two channels with as many sub-channels or not; lines that fit neither
+// are refused with 71, saying what was found and what to do.
+TEST_F(Restart, AnOlderFormNeverGivesTheInflowAnotherChannelsStorages) {
+    for (bool same_channels : {false, true}) {
+        SCOPED_TRACE(same_channels ? "as many sub-channels" : "other sub-channel counts");
+        if (same_channels) inflow_channel = kOlChannel;
+        tracer_info tracers[2];
+        std::vector<float> ol, inflow, inflow_start;
+        {
+            abflussmodellklasse& r = Fresh(tracers);
+            inflow_start = Storages(r, 2);
+            Run(r, 1, 5);
+            // The constant inflow's storages stay as they start: marked.
+            fq::wq_table& w = r.elements[0]->channels[2].table;
+            for (int P = 1; P <= w.n_subchannels; ++P) {
+                for (int i = 1; i <= r.elements[0]->n_subintervals; ++i) w.Qout(P, i) = 0.125f * P + 0.5f * i;
+                w.qvzuq[static_cast<std::size_t>(P)] = 0.25f;
+            }
+            ol = Storages(r, 1);
+            inflow = Storages(r, 2);
+            ASSERT_EQ(ol.size() == inflow.size(), same_channels);
+            ASSERT_NE(inflow, inflow_start);
+            r.SetState(1);
+            r.Release();
+            routing.reset();
+        }
+        const std::string text = StorageText();
+        const std::string earlier = text.substr(0, text.find("[routing_channel_ends]"));
+        // The runs of storage lines: OL 1's, then the inflow's.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t at = 0, end; at < earlier.size(); at = end + 1) {
+            end = earlier.find('\n', at);
+            if (earlier.compare(at, end - at, "") == 0) continue;
+            const bool storage = earlier.substr(at, end - at).find("(wqtab[local tributary 1].") != std::string::npos;
+            if (storage && !runs.empty() && runs.back().second == at) runs.back().second = end + 1;
+            else if (storage) runs.emplace_back(at, end + 1);
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        const std::string ol_lines = earlier.substr(runs[0].first, runs[0].second - runs[0].first);
+        std::string older = earlier;
+        older.replace(runs[1].first, runs[1].second - runs[1].first, ol_lines);
+        const struct {
+            const char* form;
+            const std::string& text;
+            const std::vector<float>& inflow;
+        } forms[] = {{"earlier", earlier, inflow}, {"older", older, inflow_start}};
+        for (const auto& f : forms) {
+            SCOPED_TRACE(f.form);
+            dir.Write("restart.ftz", f.text);
+            os.str("");
+            abflussmodellklasse& back = Fresh(tracers);
+            back.ReadStorageContent(Path("restart.ftz"), 1);
+            EXPECT_EQ(Storages(back, 1), ol);
+            EXPECT_EQ(Storages(back, 2), f.inflow);
+            EXPECT_EQ(os.str().find("holds the older form") != std::string::npos, &f.inflow == &inflow_start)
+                << os.str();
+            back.Release();
+            routing.reset();
+        }
+        // One sub-channel short of both.
+        std::string short_one = older;
+        const std::size_t second = short_one.find(".qvzuq[", runs[1].first);
+        short_one.erase(runs[1].first, short_one.find('\n', second) + 1 - runs[1].first);
+        EXPECT_EQ(ReadBack(short_one), 71);
+        EXPECT_NE(os.str().find("error reading the storages of inflow 1 of subbasin 2 in file " + Path("restart.ftz")),
+                  std::string::npos)
+            << os.str();
+        EXPECT_NE(os.str().find("restart from a file this version wrote, or start with readgrid 0"), std::string::npos);
+    }
 }
 
 TEST_F(Restart, EveryShortOrMalformedFileIs71) {
