@@ -107,7 +107,7 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
     const std::string going = ".fqtmp-" + std::to_string(::getppid()) + "-";
     struct leftover {
         std::string name;
-        int kind;  // 0 plain file, 1 link to the input, 2 dangling link, 3 folder, 4 named pipe
+        int kind;  // 0 plain file, 1 link to the input, 2 dangling link, 3 folder, 4 named pipe, 5 another's file
         bool removed;
     };
     const std::vector<leftover> cases = {
@@ -116,6 +116,7 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
         {"state.grd" + ended + "cccccc", 2, false},
         {"state.grd" + ended + "dddddd", 3, false},
         {"state.grd" + ended + "eeeeee", 4, false},
+        {"state.grd" + ended + "hhhhhh", 5, false},
         {"state.grd" + going + "ffffff", 0, false},  // a run still going
         {"state.grd.part", 1, false},                // not of our form
         {"state.grd" + ended + "gggg", 0, false},    // not of our form
@@ -128,6 +129,11 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
             case 2: fs::create_symlink(dir / "nothing", p); break;
             case 3: fs::create_directory(p); break;
             case 4: ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); break;
+            case 5:
+                dir.Write(c.name, "another's");
+                // Only a run as root can give a file away.
+                if (::chown(p.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) fs::remove(p);
+                break;
         }
     }
     // Written through whole files: nothing left is opened.
@@ -147,13 +153,14 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
     for (const leftover& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path p = dir / c.name;
+        if (c.kind == 5 && !fs::exists(p)) continue;
         EXPECT_EQ(!fs::exists(fs::symlink_status(p)), c.removed);
         // Named when it has our form but is left all the same.
         const bool named = !c.removed && c.kind != 0 && c.name.find(ended) != std::string::npos &&
                            fq::whole_file::IsTemporaryName(c.name);
         EXPECT_EQ(all.find(p.string()) != std::string::npos, named) << all;
     }
-    EXPECT_EQ(notes.size(), 4u) << all;
+    EXPECT_EQ(notes.size(), fs::exists(dir / ("state.grd" + ended + "hhhhhh")) ? 5u : 4u) << all;
     EXPECT_EQ(dir.Read("dem.asc"), "input");
 }
 
