@@ -121,6 +121,7 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
         {"state.grd.part", 1, false},                // not of our form
         {"state.grd" + ended + "gggg", 0, false},    // not of our form
     };
+    bool given_away = false;
     for (const leftover& c : cases) {
         const fs::path p = dir / c.name;
         switch (c.kind) {
@@ -132,7 +133,8 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
             case 5:
                 dir.Write(c.name, "another's");
                 // Only a run as root can give a file away.
-                if (::chown(p.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) fs::remove(p);
+                given_away = ::chown(p.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+                if (!given_away) fs::remove(p);
                 break;
         }
     }
@@ -153,14 +155,14 @@ TEST(WholeFile, LeftoversAreNeverWrittenAndOnlyPlainFilesOfEndedRunsRemoved) {
     for (const leftover& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path p = dir / c.name;
-        if (c.kind == 5 && !fs::exists(p)) continue;
+        if (c.kind == 5 && !given_away) continue;
         EXPECT_EQ(!fs::exists(fs::symlink_status(p)), c.removed);
         // Named when it has our form but is left all the same.
         const bool named = !c.removed && c.kind != 0 && c.name.find(ended) != std::string::npos &&
                            fq::whole_file::IsTemporaryName(c.name);
         EXPECT_EQ(all.find(p.string()) != std::string::npos, named) << all;
     }
-    EXPECT_EQ(notes.size(), fs::exists(dir / ("state.grd" + ended + "hhhhhh")) ? 5u : 4u) << all;
+    EXPECT_EQ(notes.size(), given_away ? 5u : 4u) << all;
     EXPECT_EQ(dir.Read("dem.asc"), "input");
 }
 
