@@ -4,10 +4,15 @@
 #include "framework/file_extension.h"
 #include "framework/folder_locks.h"
 #include "framework/held_files.h"
+#include "framework/output_open_failure.h"
+#include "framework/run_log.h"
+#include "framework/whole_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace fq {
@@ -199,6 +204,23 @@ symbol_table read_definitions(std::ostream& log, std::FILE* f, const std::string
     return symbols;
 }
 
+// A file the line names first (a grid, table or series) must not be the
+// compiled control file, which is written before the inputs are checked, nor
+// the run's log, to which the set-up appends.
+void refuse_own_file(std::ostream& log, const std::string& line, long n, const std::string& control_path,
+                     const std::string& compiled_path) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first)) return;
+    const char* own = fq::SameFile(first, compiled_path)    ? "the compiled control file, which the run writes"
+                      : fq::SameFile(first, fq::kRunLogName) ? "the run's log, to which the run appends"
+                                                             : nullptr;
+    if (own == nullptr) return;
+    log << "error in control file " << control_path << ", line " << n << ": the file \"" << first << "\" is " << own
+        << "; writing it would destroy the input: give the input another name\n";
+    throw fq::kControlFileError;
+}
+
 }  // namespace
 
 std::string CompiledControlFileName(const std::string& path) { return fq::ReplaceExtension(path, ".$$$"); }
@@ -237,25 +259,38 @@ void CompileSymbols(std::ostream& log, const std::string& control_path, std::str
 
     if (std::fseek(in.get(), 0, SEEK_SET) != 0) fail(log, "error rewinding ", control_path, fq::kControlFileNotOpened);
     std::clearerr(in.get());
-    // Beside the control file, which may lie in a folder another run holds.
-    fq::LockFolderOf(log, compiled_path, "the compiled control file");
-    file_handle out(compiled_path, "w");
-    if (out.get() == nullptr) fail(log, "error opening ", compiled_path, fq::kControlFileNotOpened);
 
-    // Pass 2: the copy, without the definitions.
-    std::string raw, line;
+    // Pass 2: the copy, without the definitions; no file it names may be one
+    // the run writes before it knows its inputs.
+    std::string compiled, raw, line;
     long n = 0;
     while (read_line(in.get(), raw)) {
         ++n;
         line = " " + raw;
         SubstituteSymbols(log, line, n, symbols);
         if ((line.size() > 1 && line[1] == '$') || IsDefinitionLine(line)) continue;
-        std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
+        refuse_own_file(log, line, n, control_path, compiled_path);
+        compiled.append(line, 1);
     }
     if (std::ferror(in.get())) fail(log, "error reading ", control_path, fq::kControlFileNotOpened);
-
     if (!in.close()) fail(log, "error closing ", control_path, fq::kCloseFailed);
-    if (!out.close()) fail(log, "error closing ", compiled_path, fq::kCloseFailed);
+
+    // Written whole and under a name of its own, never through a link.
+    fq::NoteCompiledControlFile(compiled_path);
+    // Beside the control file, which may lie in a folder another run holds.
+    fq::LockFolderOf(log, compiled_path, "the compiled control file");
+    fq::whole_file out;
+    if (!out.Open(compiled_path)) {
+        const int error = errno;
+        log << "error opening " << compiled_path << "\n" << fq::OutputOpenFailure(compiled_path, error);
+        throw fq::kControlFileNotOpened;
+    }
+    std::fwrite(compiled.data(), 1, compiled.size(), out.get());
+    if (out.Commit() != fq::whole_file::status::ok) {
+        const int error = errno;
+        log << "error closing " << compiled_path << " (" << std::strerror(error) << "); the old file stays\n";
+        throw fq::kCloseFailed;
+    }
 }
 
 }  // namespace fq

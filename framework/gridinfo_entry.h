@@ -32,6 +32,10 @@ struct gridinfo_entry {
     // its mass): the owner's own end-of-run write of the grid is left out,
     // so that no run leaves a restart grid between the two.
     bool end_state_later = false;
+    // What a restart read from the file this grid's end write rewrites, when
+    // that is not the grid itself (which other files may fill, and which
+    // they must not be rewritten by); null: the grid.
+    const void* restart_state = nullptr;
     double step_count = 1.0;
     // A step wrote by write code, and one at the end date what the end of
     // the run owes; a component that computes only every n-th step may

@@ -11,6 +11,8 @@
 
 #include "framework/error_codes.h"
 #include "framework/folder_locks.h"
+#include "framework/run_log.h"
+#include "framework/whole_file.h"
 
 namespace fq {
 namespace {
@@ -42,6 +44,7 @@ struct dated_output {
 };
 std::vector<dated_output> dated;
 long period[6] = {};  // start year, month, day, end year, month, day
+std::string compiled_control_file;  // written before any check, read by the set-up
 
 std::filesystem::path Normal(const std::string& name) {
     std::error_code ec;
@@ -120,6 +123,7 @@ void Clear() {
     inputs.clear();
     outputs.clear();
     dated.clear();
+    compiled_control_file.clear();
     last_read = static_cast<std::size_t>(-1);
 }
 
@@ -139,7 +143,63 @@ void LockOutputFolders(std::ostream& os) {
     for (const dated_output& o : dated) LockFolderOf(os, o.name(1111, 11, 11, 111), o.what);
 }
 
+// The files that are the run's own: its log and compiled control file are
+// no input (the readers of the compiled file aside), no input has the name
+// of a temporary file, and no file the run replaces is one nobody may write.
+void CheckOwnFiles(std::ostream& os, const std::vector<file_identity>& read) {
+    const noted_file log{kRunLogName, "the run's log, appended to", nullptr};
+    const noted_file compiled{compiled_control_file, "the compiled control file, written at the start", nullptr};
+    const file_identity log_id = IdentityOf(log.path);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const noted_file& in = inputs[i];
+        if (Same(log_id, read[i])) Refuse(os, log.path, log.what, in);
+        if (!compiled.path.empty() && in.what != "the compiled control file" && SameFile(compiled.path, in.path))
+            Refuse(os, compiled.path, compiled.what, in);
+        if (whole_file::IsTemporaryName(FileNamePart(in.path))) {
+            os << "the input file \"" << in.path << "\" (" << in.what
+               << ") has the name of a temporary file of the run, which a later run removes; rename it\n";
+            throw kControlFileError;
+        }
+    }
+    std::vector<std::string> replaced;
+    for (const held_creation& c : queue) replaced.push_back(c.path);
+    for (const noted_file& o : outputs) replaced.push_back(o.path);
+    for (const std::string& path : replaced)
+        if (whole_file::IsReadOnly(path)) {
+            os << "the output file \"" << path
+               << "\" is read-only: the run would replace it; make it writable, remove it or choose another name\n";
+            throw kResultFileFailed;
+        }
+}
+
+// A kill leaves whole files' temporary files in the folders written to:
+// those of the log, the compiled control file and the planned outputs.
+void SweepOwnFolders(std::ostream& os) {
+    std::vector<std::filesystem::path> folders = {Normal(kRunLogName).parent_path()};
+    if (!compiled_control_file.empty()) folders.push_back(Normal(compiled_control_file).parent_path());
+    for (const noted_file& o : outputs) folders.push_back(Normal(o.path).parent_path());
+    for (const dated_output& o : dated) folders.push_back(Normal(o.name(2000, 1, 1, 0)).parent_path());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    std::vector<std::string> notes;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    for (const std::filesystem::path& f : folders) {
+        // Named as the user would: relative to the working folder within it.
+        const std::filesystem::path within = ec ? std::filesystem::path() : f.lexically_relative(here);
+        const bool inside = !within.empty() && *within.begin() != "..";
+        whole_file::SweepLeftovers(inside ? within.string() : f.string(), notes);
+    }
+    std::string text;
+    for (const std::string& n : notes) text += n + "\n";
+    if (text.empty()) return;
+    os << text;
+    AppendToRunLog(text, os);
+}
+
 }  // namespace
+
+void NoteCompiledControlFile(const std::string& path) { compiled_control_file = path; }
 
 bool SameFile(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && Same(IdentityOf(a), IdentityOf(b));
@@ -180,7 +240,10 @@ void CreateHeldFiles(std::ostream& os) {
             });
         }
     }
+    CheckOwnFiles(os, read);
+    // Held before the sweep: no other run writes into a folder swept.
     LockOutputFolders(os);
+    SweepOwnFolders(os);
     held = false;
     std::vector<held_creation> waiting;
     waiting.swap(queue);

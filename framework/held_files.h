@@ -43,6 +43,11 @@ using dated_name = std::function<std::string(long, long, long, long)>;
 void NoteDatedOutputFile(dated_name name, const std::string& what);
 // The first and last day of the run (dated outputs take their dates from it).
 void NoteRunPeriod(long start_year, long start_month, long start_day, long end_year, long end_month, long end_day);
+// The compiled control file, which the run writes at its start: no input
+// may be it. The check refuses as well an input named like a temporary file
+// (whole_file), and a file the run replaces that nobody may write (61); then
+// it removes the temporary files killed runs left in the folders written to.
+void NoteCompiledControlFile(const std::string& path);
 // Whether creations wait at the moment.
 bool FilesHeld();
 // Whether two names lead to the same file (the same path once made

@@ -2,7 +2,9 @@
 // accumulator and the log; its files are in modelobject_files.cpp.
 #include "framework/modelobject.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <mutex>
@@ -11,7 +13,6 @@
 #include "framework/error_codes.h"
 #include "framework/grid_lookup_record.h"
 #include "framework/run_log.h"
-#include "framework/whole_file.h"
 
 namespace {
 std::mutex log_mutex;  // WriteLog may be called from parallel loops
@@ -117,6 +118,7 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, float** 
     e.step_count = 0.0;
     e.extremes_started = 0;
     e.stack_by_code = false;
+    e.restart_state = nullptr;
     if (e.S != 0) {
         e.sum_grid = matrix<double>(1, nrows, 1, ncols);
         e.sum_file_name = file_name;
@@ -152,6 +154,7 @@ void modelobject::UnregisterGrid(int index) {
     e.stack_copy_off = 0;
     e.extremes_started = 0;
     e.stack_by_code = false;
+    e.restart_state = nullptr;
     if (e.S != 0) {
         FreeDoubleMatrix(e.sum_grid, 1, nrows, 1, ncols);
         e.sum_grid = nullptr;
@@ -185,8 +188,10 @@ void modelobject::WriteError(const std::string& path, int code) {
 }
 
 void modelobject::RenameError(const std::string& path) {
-    *out << "error closing " << path << ": its whole temporary file " << fq::whole_file::TemporaryName(path)
-         << " could not be renamed over it; the old file stays\n";
+    // The file is named, not its temporary file, which is gone by now.
+    const int error = errno;
+    *out << "error closing " << path << ": the whole new file could not be renamed over it (" << std::strerror(error)
+         << "); the old file stays\n";
     throw fq::kGridFileNotClosedAfterWrite;
 }
 

@@ -46,7 +46,9 @@ void NoteGridTableOutputs(const gridinfo_entry* table) {
         const gridinfo_entry& e = table[i];
         if (!e.label || e.grid == nullptr) continue;
         // An undated stack replaces the grid's file: what was read is the stack.
-        const void* state = e.stack != nullptr ? static_cast<const void*>(e.stack) : static_cast<const void*>(e.grid);
+        const void* state = e.restart_state != nullptr ? e.restart_state
+                            : e.stack != nullptr       ? static_cast<const void*>(e.stack)
+                                                       : static_cast<const void*>(e.grid);
         if (Undated(e.G)) {
             const char* kind = e.stack != nullptr ? "the stack" : "the grid";
             NoteOutputFile(e.file_name, What(e, kind), e.G == 3 ? state : nullptr);

@@ -1,5 +1,7 @@
 #include "framework/section_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -35,7 +37,7 @@ const char* Cause(whole_file::status s) {
     switch (s) {
         case whole_file::status::write_failed: return "a write failed (check disk space)";
         case whole_file::status::close_failed: return "it could not be closed (check disk space)";
-        case whole_file::status::rename_failed: return "its temporary file could not be renamed over it";
+        case whole_file::status::rename_failed: return "the whole new file could not be renamed over it";
         case whole_file::status::ok: break;
     }
     return "";
@@ -80,7 +82,9 @@ bool CommitSectionFiles(std::ostream& os) {
         if (g.failed) continue;  // reported by the section's writer
         const whole_file::status s = g.file->Commit();
         if (s == whole_file::status::ok) continue;
-        os << "error writing " << path << ": " << Cause(s) << "; the file stays as it was\n";
+        const int error = errno;
+        os << "error writing " << path << ": " << Cause(s) << " (" << std::strerror(error)
+           << "); the file stays as it was\n";
         ok = false;
     }
     files.clear();

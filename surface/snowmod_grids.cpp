@@ -89,8 +89,10 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
         } else {
             float** g = nullptr;
             ReadGrid(file.string(), &g, 1, true, true);
-            // The start state of the albedo grid, which rewrites the file at the end.
-            fq::NoteInputReadInto(file.string(), grids.albedo);
+            // The start state of the albedo grid, which rewrites the file at
+            // the end; the grid itself is shared with the land use's albedo,
+            // whose input the end write must not rewrite.
+            fq::NoteInputReadInto(file.string(), &stored_albedo_);
             fq::value_place p;
             p.file = file.string();
             p.name = fq::labels::kSnowAlbedo;
@@ -111,6 +113,7 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
     if (code == 0) return;
     const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
     RegisterGrid(index, file.string(), grids.albedo, nullptr, 1, fq::labels::kSnowAlbedo, code);
+    gridinfo[index].restart_state = &stored_albedo_;
     own.indices.push_back(index);
     next = index + 1;
 }

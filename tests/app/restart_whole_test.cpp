@@ -4,11 +4,14 @@
 // every file as it was.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -235,6 +238,37 @@ TEST_F(RestartWhole, ARestartGridOrStackThatEndsEarlyIsRefusedWith22) {
     }
 }
 
+// Watches a folder for the temporary file of a name, which the run creates
+// as it begins to write that file.
+class creation_watch {
+public:
+    explicit creation_watch(const fs::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE);
+    }
+    ~creation_watch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    creation_watch(const creation_watch&) = delete;
+    creation_watch& operator=(const creation_watch&) = delete;
+
+    // Whether name's temporary file was created within the next 100 ms.
+    bool Seen(const std::string& name) const {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) return false;
+        alignas(inotify_event) char buffer[8192];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        for (ssize_t at = 0; n > 0 && at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && std::string(e->name).starts_with(name + ".fqtmp-")) return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+};
+
 // Starts darudizi in a folder; its output goes nowhere.
 pid_t Start(const fs::path& dir, const std::string& control) {
     const pid_t pid = ::fork();
@@ -290,7 +324,7 @@ TEST_F(RestartWhole, ARunKilledWhileWritingItsEndFilesLeavesEveryRestartFileOldO
         SCOPED_TRACE(k.writing.empty() ? "killed after " + std::to_string(k.seconds) + " s"
                                        : "killed while writing " + k.writing);
         const auto demo = Restart();
-        const fs::path part = demo->dir / (k.writing + ".part");
+        const creation_watch watch(demo->dir.path());
         const pid_t pid = Start(demo->dir.path(), "demo.cntrl");
         ASSERT_GT(pid, 0);
         if (k.writing.empty()) {
@@ -298,7 +332,7 @@ TEST_F(RestartWhole, ARunKilledWhileWritingItsEndFilesLeavesEveryRestartFileOldO
         } else {
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             bool seen = false;
-            while (!(seen = fs::exists(part)) && std::chrono::steady_clock::now() < give_up &&
+            while (!(seen = watch.Seen(k.writing)) && std::chrono::steady_clock::now() < give_up &&
                    ::waitpid(pid, nullptr, WNOHANG) == 0) {
             }
             if (seen) {
@@ -322,9 +356,9 @@ TEST_F(RestartWhole, ARunKilledWhileWritingItsEndFilesLeavesEveryRestartFileOldO
     RecordProperty("killed_while_writing", caught_writing);
 }
 
-// A full disk while an end file is written (its temporary file made
-// /dev/full): the run fails with the file named, and the file of the run
-// before stays as it was.
+// A full disk while an end file is written (/dev/full standing in for its
+// temporary file): the run fails with the file named, and the file of the
+// run before stays as it was.
 TEST_F(RestartWhole, AnEndFileThatCannotBeWrittenFailsTheRunAndKeepsTheOldFile) {
     const struct {
         const char* file;
@@ -338,8 +372,9 @@ TEST_F(RestartWhole, AnEndFileThatCannotBeWrittenFailsTheRunAndKeepsTheOldFile) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto demo = Restart();
-        fs::create_symlink("/dev/full", demo->dir / (std::string(c.file) + ".part"));
+        ::setenv("FQ_WHOLE_FILE_STAND_IN", (std::string(c.file) + "=/dev/full").c_str(), 1);
         const fqtest::ProgramResult r = demo->Run();
+        ::unsetenv("FQ_WHOLE_FILE_STAND_IN");
         EXPECT_EQ(r.status, c.code) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(demo->dir.Read(c.file), first_->dir.Read(c.file));

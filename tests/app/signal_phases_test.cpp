@@ -111,12 +111,15 @@ TEST(SignalPhases, ATerminationWhileTheEndFilesAreWrittenLetsTheRunFinish) {
         const fqtest::ExampleCopy demo("demo", "demo.cntrl");
         ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "1 end day"));
         demo.dir.Write("next.cntrl", demo.dir.Read("demo.cntrl"));
-        // The restart file, written section by section as the submodels go.
-        const held_end_file held(demo.dir / "storage.ftz.part");
+        // The restart file, written section by section as the submodels go,
+        // into a pipe standing in for its temporary file.
+        const held_end_file held(demo.dir / "storage.ftz.pipe");
         std::vector<std::string> args = {"demo.cntrl"};
         if (next_file) args.push_back("next.cntrl");
+        std::vector<std::string> environment = kEnvironment;
+        environment.push_back("FQ_WHOLE_FILE_STAND_IN=storage.ftz=" + held.path.string());
         fqtest::InteractiveProgram program;
-        ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, args, kEnvironment));
+        ASSERT_TRUE(program.Start(demo.dir.path(), DARUDIZI_PATH, args, environment));
         ASSERT_TRUE(program.ReadUntil("reached end of simulation", seconds(120))) << program.output();
         ASSERT_TRUE(program.Signal(SIGTERM));
         EXPECT_NE(held.Drain(seconds(120)).find("[SurfaceRoutingModel]"), std::string::npos) << program.output();
