@@ -11,6 +11,7 @@
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/run_log.h"
 #include "framework/grid_file_io.h"
 #include "framework/grid_file_reader.h"
 #include "framework/grid_hole_filling.h"
@@ -164,7 +165,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
     }
     fq::FillGridHoles(*grid, reference_grid(*this), nrows, ncols, grid_header[fq::kHeaderNodata], nodata, path,
                       log.get(), *out);
-    log.reset();
+    fq::CloseRunLog(log.release(), *out);
     guard.armed = false;
     ResetCtrlCHandler();
 }

@@ -3,15 +3,19 @@
 #include <atomic>
 #include <ostream>
 
+#include "framework/error_codes.h"
+
 namespace fq {
 namespace {
-std::atomic<bool> warned{false};
+std::atomic<bool> lost{false};
 }  // namespace
 
 void WarnRunLogLost(std::ostream& os) {
-    if (warned.exchange(true)) return;
+    if (lost.exchange(true)) return;
     os << "warning: the log file " << kRunLogName
-       << " cannot be opened or written (check disk space and user rights); its notes are lost, the run goes on\n";
+       << " cannot be opened or written (check disk space and user rights); its notes are lost, the run goes on "
+          "and ends with "
+       << kResultFileFailed << "\n";
 }
 
 std::FILE* OpenRunLog(std::ostream& os) {
@@ -32,5 +36,13 @@ void AppendToRunLog(const std::string& text, std::ostream& os) {
     std::fputs(text.c_str(), f);
     CloseRunLog(f, os);
 }
+
+void ReportRunLogLoss(std::ostream& os) {
+    if (!lost.exchange(false)) return;
+    os << "error writing the log file " << kRunLogName << ": notes of this run are lost (check disk space and user rights)\n";
+    throw kResultFileFailed;
+}
+
+void ForgetRunLogLoss() { lost.store(false); }
 
 }  // namespace fq

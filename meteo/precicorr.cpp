@@ -9,6 +9,7 @@
 #include "framework/console_output.h"
 #include "framework/control_file_session.h"
 #include "framework/error_codes.h"
+#include "framework/run_log.h"
 #include "framework/grid_labels.h"
 #include "meteo/meteo_methods.h"
 #include "meteo/meteoint.h"
@@ -73,6 +74,8 @@ void precicorrclass::Construct(const std::vector<std::string>& names, int count)
         }
         log << "Es erfolgt keine Niederschlagskorrektur, da [Niederschlag] in " << control_file_path
             << " nicht gefunden wurde!\n\n";
+        log.close();
+        if (!log) fq::WarnRunLogLost(*out);
         return;
     }
     temperature_index = FindVariable(names, count, fq::labels::kTemperature);

@@ -197,10 +197,11 @@ void AL_class::FlushToDisk(int flag) {
         for (int l = 0; l <= T; ++l) std::fprintf(f, "\t%lg", static_cast<double>(row[4 + l]));
         std::fputc('\n', f);
     }
+    const bool written = std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     rows_used_ = 0;
     ArmCtrlCHandler();
-    if (!closed) {
+    if (!closed || !written) {
         *setup_.log << "error writing reservoir file " << entry_.output_file << "\n";
         throw fq::kResultFileFailed;
     }

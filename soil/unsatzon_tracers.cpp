@@ -123,13 +123,7 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
     if (ft == nullptr) {
         for (int t = 0; t <= tracer_count; ++t)
             for (int i = 1; i <= N; ++i) zoneFZT_QD.Entries(t, i)[1].rel = zoneFZT_QI.Entries(t, i)[1].rel = 1.0;
-        std::FILE* f = std::fopen("modell.log", "a");
-        if (f == nullptr) {
-            *out << "logdatei laesst sich nicht oeffnen\n";
-            return;
-        }
-        std::fputs("Fliesszeitverteilung wird nicht berechnet (kein FZT-Grid eingelesen)\n", f);
-        std::fclose(f);
+        fq::AppendToRunLog("Fliesszeitverteilung wird nicht berechnet (kein FZT-Grid eingelesen)\n", *out);
         return;
     }
 
