@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -183,5 +188,77 @@ TEST_P(FullDisk, AWriteThatFailsEndsTheRunWithTheCodeOfItsKindNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfOutput, FullDisk, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<disk_case>& i) { return std::string(i.param.what); });
+
+// The program run in dir, its files unable to grow beyond bytes (as on a
+// disk that is full there), its output read through a pipe.
+fqtest::ProgramResult RunWithFileSizeLimit(const fs::path& dir, rlim_t bytes) {
+    fqtest::ProgramResult r;
+    int out[2];
+    if (::pipe(out) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        const rlimit limit{bytes, bytes};
+        // Ignored, the signal leaves the write failing with EFBIG.
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+        ::execl(DARUDIZI_PATH, "darudizi", "demo.cntrl", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::array<char, 4096> buf{};
+    for (ssize_t n; (n = ::read(out[0], buf.data(), buf.size())) > 0;) r.output.append(buf.data(), static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The demo of four days, with the radiation correction's section (computed
+// every third step) and without the tracers and the soil stacks, so that
+// no file it writes is larger than the storage file up to its last
+// sections.
+void FourDays(const fqtest::ExampleCopy& demo) {
+    const std::pair<const char*, const char*> edits[] = {
+        {"10 end day", "4 end day"},
+        {"1 tracers: chloride", "0 tracers: chloride"},
+        {"1 compute every step", "3 compute every step"},
+        {"at the end for a restart\n3 its write code\nhhyd.stack hydraulic heads, at the end\n3 its write code\n"
+         "hgeo.stack geodetic heads, at the end\n3",
+         "at the end for a restart\n0 its write code\nhhyd.stack hydraulic heads, at the end\n0 its write code\n"
+         "hgeo.stack geodetic heads, at the end\n0"},
+    };
+    for (const auto& [from, to] : edits) ASSERT_TRUE(demo.Replace("demo.cntrl", from, to)) << from;
+}
+
+// A write that fails in one of the sections written behind the others in
+// storage.ftz (the evapotranspiration's daylight, the radiation correction,
+// the land-use parameters) fails the run with 61 naming the file, and the
+// old file stays. The disk fills in the middle of the section: the limit
+// is set from where a run without it put the section.
+TEST(FullDiskInASection, ASectionBehindTheOthersThatCannotBeWrittenFailsTheRunWith61AndKeepsTheOldFile) {
+    const fqtest::ExampleCopy whole("demo", "demo.cntrl");
+    FourDays(whole);
+    const fqtest::ProgramResult w = whole.Run();
+    ASSERT_EQ(w.status, 0) << w.output;
+    const std::string written = whole.dir.Read("storage.ftz");
+    for (const char* section : {"[evapotranspiration_daylight]", "[radiation_correction]", "[landuse_parameters]"}) {
+        SCOPED_TRACE(section);
+        const std::size_t begin = written.find(std::string("\n") + section + "\n");
+        ASSERT_NE(begin, std::string::npos);
+        const std::size_t next = written.find("\n[", begin + 1);
+        const std::size_t end = next == std::string::npos ? written.size() : next;
+        const fqtest::ExampleCopy demo("demo", "demo.cntrl");
+        FourDays(demo);
+        demo.dir.Write("storage.ftz", "the run before\n");
+        const fqtest::ProgramResult r = RunWithFileSizeLimit(demo.dir.path(), (begin + end) / 2);
+        EXPECT_EQ(r.status, 61) << r.output;
+        EXPECT_NE(r.output.find("error writing storage content file storage.ftz\n"), std::string::npos) << r.output;
+        EXPECT_EQ(demo.dir.Read("storage.ftz"), "the run before\n");
+    }
+}
 
 }  // namespace
