@@ -65,14 +65,16 @@ void AL_class::CreateOutputFile() {
     fq::CreateWhenSetUp(this, entry_.output_file, [os = setup_.log, file = entry_.output_file, number = entry_.number, head] {
         fq::IgnoreCtrlC();
         std::FILE* f = std::fopen(file.c_str(), "w");
-        bool ok = f != nullptr;
+        const bool opened = f != nullptr;
+        bool ok = opened;
         if (ok) {
             ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
             ok = std::fclose(f) == 0 && ok;
         }
         ArmCtrlCHandler();
         if (!ok) {
-            *os << "error opening " << file << " for abstraction " << number << "\n";
+            *os << (opened ? "error writing " : "error opening ") << file << " for abstraction " << number
+                << (opened ? " (check disk space)\n" : "\n");
             throw fq::kRoutingFileNotOpened;
         }
     });

@@ -127,12 +127,12 @@ const disk_case kCases[] = {
      "error writing file full/storage.ftz", nullptr},
     // The routing's files.
     {"ReservoirFile", {{"file = reservoir_outlet.txt", "file = full/reservoir_outlet.txt"}}, nullptr, nullptr, false,
-     false, 37, "error opening full/reservoir_outlet.txt for reservoir 1", nullptr},
+     false, 37, "error writing full/reservoir_outlet.txt for reservoir 1 (check disk space)", nullptr},
     {"ReservoirRows",
      {{"file = reservoir_outlet.txt", "file = full/reservoir_outlet.txt"}, {"1 end day", "2 end day"}}, nullptr,
      nullptr, true, false, 61, "error writing reservoir file full/reservoir_outlet.txt", nullptr},
     {"AbstractionFile", {{"extern water_supply.txt", "extern full/water_supply.txt"}}, nullptr, nullptr, false, false,
-     37, "error opening full/water_supply.txt for abstraction 1", nullptr},
+     37, "error writing full/water_supply.txt for abstraction 1 (check disk space)", nullptr},
     {"RoutingWaterBalance", {{"routing_water.txt 1", "full/routing_water.txt 1"}}, nullptr, nullptr, false, false, 61,
      "the balance file \"full/routing_water.txt\" of the routing's water could not be written completely", nullptr},
     // Control-point files.
