@@ -302,7 +302,8 @@ void defaultini::Release() {
     if (state != 0 && restart_file_ &&
         !fq::AppendLanduseDate(*restart_file_, {landuse.values_day, landuse.values_month, landuse.values_year,
                                                 landuse.moving_average_days})) {
-        *out << "error writing storage content file " << *restart_file_ << "\n";
+        *out << "error writing storage content file " << *restart_file_ << ": section " << fq::kLanduseSection
+             << " not written\n";
         section_error = fq::kResultFileFailed;
     }
     fq::CloseControlFileQuietly(*this);

@@ -256,7 +256,11 @@ TEST(FullDiskInASection, ASectionBehindTheOthersThatCannotBeWrittenFailsTheRunWi
         demo.dir.Write("storage.ftz", "the run before\n");
         const fqtest::ProgramResult r = RunWithFileSizeLimit(demo.dir.path(), (begin + end) / 2);
         EXPECT_EQ(r.status, 61) << r.output;
-        EXPECT_NE(r.output.find("error writing storage content file storage.ftz\n"), std::string::npos) << r.output;
+        // Named by the section's own writer.
+        EXPECT_NE(r.output.find(std::string("error writing storage content file storage.ftz: section ") + section +
+                                " not written\n"),
+                  std::string::npos)
+            << r.output;
         EXPECT_EQ(demo.dir.Read("storage.ftz"), "the run before\n");
     }
 }

@@ -44,9 +44,9 @@ private:
 };
 
 // What one section's writer gives: 0 when it returned, else the code thrown.
-int Append(const std::string& file, std::ostringstream& out, const std::string& text) {
+int Append(const std::string& file, const char* section, std::ostringstream& out, const std::string& text) {
     try {
-        fq::AppendStorageSection(file, out, [&](std::FILE* f) { std::fputs(text.c_str(), f); });
+        fq::AppendStorageSection(file, section, out, [&](std::FILE* f) { std::fputs(text.c_str(), f); });
     } catch (int code) {
         return code;
     }
@@ -57,7 +57,7 @@ TEST(StorageSection, ASectionBehindTheOthersThatCannotBeWrittenIsNamedFailsWith6
     const fqtest::ScratchDir dir;
     const std::string file = (dir / "storage.ftz").string();
     const std::string first = "[routing_model]\n" + std::string(1000, '1') + "\n\n";
-    const std::string daylight = "[evapotranspiration_daylight]\n" + std::string(200, '2') + "\n";
+    const std::string daylight = std::string(200, '2') + "\n";
     for (const bool fits : {true, false}) {
         SCOPED_TRACE(fits ? "room for every section" : "the file full behind the first section");
         dir.Write("storage.ftz", "old\n");
@@ -71,9 +71,9 @@ TEST(StorageSection, ASectionBehindTheOthersThatCannotBeWrittenIsNamedFailsWith6
         {
             const file_size_limit limit(fits ? 1 << 20 : first.size() + 10);
             ASSERT_TRUE(limit.ok());
-            daylight_code = Append(file, out, daylight);
+            daylight_code = Append(file, "[evapotranspiration_daylight]", out, daylight);
             // The next submodel's section goes into the same failed file.
-            radiation_code = Append(file, out, "[radiation_correction]\n3\n");
+            radiation_code = Append(file, "[radiation_correction]", out, "3\n");
         }
         std::ostringstream commit;
         const bool committed = fq::CommitSectionFiles(commit);
@@ -81,13 +81,17 @@ TEST(StorageSection, ASectionBehindTheOthersThatCannotBeWrittenIsNamedFailsWith6
             EXPECT_EQ(daylight_code, 0) << out.str();
             EXPECT_EQ(radiation_code, 0) << out.str();
             EXPECT_TRUE(committed) << commit.str();
-            EXPECT_EQ(dir.Read("storage.ftz"), first + daylight + "\n[radiation_correction]\n3\n\n");
+            EXPECT_EQ(dir.Read("storage.ftz"),
+                      first + "[evapotranspiration_daylight]\n" + daylight + "\n[radiation_correction]\n3\n\n");
             continue;
         }
         EXPECT_EQ(daylight_code, fq::kResultFileFailed);
         EXPECT_EQ(radiation_code, fq::kResultFileFailed);
-        EXPECT_NE(out.str().find("error writing storage content file " + file + "\n"), std::string::npos)
-            << out.str();
+        for (const char* section : {"[evapotranspiration_daylight]", "[radiation_correction]"})
+            EXPECT_NE(out.str().find("error writing storage content file " + file + ": section " + section +
+                                     " not written\n"),
+                      std::string::npos)
+                << out.str();
         EXPECT_EQ(dir.Read("storage.ftz"), "old\n");
     }
 }
