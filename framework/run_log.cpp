@@ -39,7 +39,8 @@ void AppendToRunLog(const std::string& text, std::ostream& os) {
 
 void ReportRunLogLoss(std::ostream& os) {
     if (!lost.exchange(false)) return;
-    os << "error writing the log file " << kRunLogName << ": notes of this run are lost (check disk space and user rights)\n";
+    os << "error writing the log file " << kRunLogName
+       << ": notes of this run are lost (check disk space and user rights)\n";
     throw kResultFileFailed;
 }
 

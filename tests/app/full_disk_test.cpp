@@ -3,7 +3,9 @@
 // it, and never as a normal run. The output under test is put on a small
 // file system of its own (a tmpfs, filled up or with one page free) through
 // its path in the control file, or, for a file of a fixed name in the
-// working folder, by binding that name onto a file there.
+// working folder, by binding that name onto a file there. A section of
+// storage.ftz is failed to the byte by a limit on the size of the files
+// the program may write, which needs no root.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -86,8 +88,6 @@ struct disk_case {
 };
 
 void PrintTo(const disk_case& c, std::ostream* os) { *os << c.what; }
-
-using edit = std::pair<std::string, std::string>;
 
 const char kCell[] = "0 0 control cell: row and column (none)\ncp_qbottom.txt";
 const char kGwCell[] = "0 0 control row and column (none)\ngw_point.txt";
@@ -209,7 +209,8 @@ fqtest::ProgramResult RunWithFileSizeLimit(const fs::path& dir, rlim_t bytes) {
     }
     ::close(out[1]);
     std::array<char, 4096> buf{};
-    for (ssize_t n; (n = ::read(out[0], buf.data(), buf.size())) > 0;) r.output.append(buf.data(), static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buf.data(), buf.size())) > 0;)
+        r.output.append(buf.data(), static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

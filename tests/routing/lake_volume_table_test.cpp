@@ -82,7 +82,8 @@ TEST(LakeVolumeTable, FileAndItsWriteFailure) {
     EXPECT_NE(os.str().find("error opening W_V_Table_123.dat for writing the waterlevel-volume-relation to disk."),
               std::string::npos);
     EXPECT_EQ(full_code, 225);
-    EXPECT_NE(os.str().find("error writing W_V_Table_124.dat: the waterlevel-volume-relation could not be written completely"),
+    EXPECT_NE(os.str().find("error writing W_V_Table_124.dat: the waterlevel-volume-relation could not be written "
+                            "completely"),
               std::string::npos);
 }
 
