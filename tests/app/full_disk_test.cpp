@@ -140,6 +140,12 @@ const disk_case kCases[] = {
      "full/cp_qbottom.txt\n-> check disk space or user rights", nullptr},
     {"GroundwaterControlPoint", {{kGwCell, "50 50 control row and column\nfull/gw_point.txt"}}, nullptr, nullptr,
      false, false, 61, "error writing file for gw-fluxes (single point) full/gw_point.txt", nullptr},
+    // Their rows, written during the run.
+    {"SoilControlCellRows", {{kCell, "50 50 control cell\nfull/cp_qbottom.txt"}, {"1 end day", "3 end day"}}, nullptr,
+     nullptr, true, false, 61, "error writing file full/cp_qbottom.txt\n", nullptr},
+    {"GroundwaterControlPointRows",
+     {{kGwCell, "50 50 control row and column\nfull/gw_point.txt"}, {"1 end day", "3 end day"}}, nullptr, nullptr,
+     true, false, 61, "error writing file full/gw_point.txt\n", nullptr},
     // The external coupling's outputs.
     {"CouplingGrid", {{kCoupled, "1 Coupling mode"}, {"temperature_mean_out.grd", "full/temperature_mean_out.grd"}},
      nullptr, nullptr, false, true, 18, "write error full/temperature_mean_out.grd ! (18)", nullptr},
@@ -180,8 +186,8 @@ TEST_P(FullDisk, AWriteThatFailsEndsTheRunWithTheCodeOfItsKindNamingTheFile) {
     EXPECT_EQ(r.status, c.code) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     if (c.on_disk != nullptr) {
-        std::string file;
-        for (const auto& [from, to] : c.edits) file = to.substr(0, to.find(' '));
+        // The file the first edit put on the disk.
+        const std::string file = c.edits.front().second.substr(0, c.edits.front().second.find(' '));
         EXPECT_NE(demo.dir.Read(file).find(c.on_disk), std::string::npos);
     }
 }
