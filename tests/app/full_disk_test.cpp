@@ -140,6 +140,10 @@ const disk_case kCases[] = {
      "full/cp_qbottom.txt\n-> check disk space or user rights", nullptr},
     {"GroundwaterControlPoint", {{kGwCell, "50 50 control row and column\nfull/gw_point.txt"}}, nullptr, nullptr,
      false, false, 61, "error writing file for gw-fluxes (single point) full/gw_point.txt", nullptr},
+    {"TracerControlCell",
+     {{"0 0 control cell: row and column (none)", "50 50 control cell"},
+      {"statcode = 2024 gridcode = 3 path = ./", "statcode = 0 gridcode = 0 path = full/"}},
+     nullptr, nullptr, false, false, 61, "error writing tracer concentration file full/chlpoint.sta", nullptr},
     // Their rows, written during the run.
     {"SoilControlCellRows", {{kCell, "50 50 control cell\nfull/cp_qbottom.txt"}, {"1 end day", "3 end day"}}, nullptr,
      nullptr, true, false, 61, "error writing file full/cp_qbottom.txt\n", nullptr},
