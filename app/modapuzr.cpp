@@ -65,6 +65,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
         throw fq::kNoControlFile;
     }
     control_file_path = argv[k];
+    fq::ForgetRunLogLoss();
     setup_lookups.emplace();
     // A set-up that fails or is terminated leaves the previous run's results
     // as they are, its log included.

@@ -12,6 +12,7 @@
 #include "framework/error_codes.h"
 #include "framework/run_log.h"
 #include "framework/held_files.h"
+#include "framework/run_log.h"
 #include "framework/section_files.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/teilmodellklasse.h"
@@ -163,6 +164,8 @@ void ModellApplication::ClearMemory() {
     errors.Run([&] {
         if (!fq::CommitSectionFiles(*out)) throw fq::kResultFileFailed;
     });
+    // Every other file is written: a log that lost notes fails the run now.
+    errors.Run([&] { fq::ReportRunLogLoss(*out); });
     *out << "o.k.\n" << std::endl;
     *out << "deleting modules...";
     DeleteComponents();

@@ -296,10 +296,16 @@ void defaultini::StartLanduseForRestart() {
 
 void defaultini::Release() {
     // After the submodels' sections, at the end of a run that went well.
+    // A section not written keeps the old file: the run must not end as a
+    // normal one, but the rest is released first.
+    int section_error = 0;
     if (state != 0 && restart_file_ &&
         !fq::AppendLanduseDate(*restart_file_, {landuse.values_day, landuse.values_month, landuse.values_year,
-                                                landuse.moving_average_days}))
-        *out << "error writing storage content file " << *restart_file_ << "\n";
+                                                landuse.moving_average_days})) {
+        *out << "error writing storage content file " << *restart_file_ << ": section " << fq::kLanduseSection
+             << " not written\n";
+        section_error = fq::kResultFileFailed;
+    }
     fq::CloseControlFileQuietly(*this);
     coupling.Release(*this);
     fq::DeleteMultilayerLanduseTable(multilayer_table);
@@ -332,5 +338,6 @@ void defaultini::Release() {
     zone_table_store_ = {};
     ClearRegions();
     modelobject::Release();
+    if (section_error != 0) throw section_error;
     if (end_write_error != 0) throw end_write_error;
 }

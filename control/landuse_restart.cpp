@@ -10,7 +10,7 @@ namespace fq {
 
 namespace {
 
-constexpr const char* kSection = "[landuse_parameters]";
+constexpr const char* kSection = kLanduseSection;
 
 }  // namespace
 

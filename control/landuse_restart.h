@@ -14,6 +14,8 @@ struct landuse_date {
     int moving_average_days = 0;  // days in the dynamic phenology's moving average of the temperature
 };
 
+inline constexpr const char* kLanduseSection = "[landuse_parameters]";
+
 // Appends the section to the file; false when it cannot be written.
 bool AppendLanduseDate(const std::string& file, const landuse_date& d);
 

@@ -166,7 +166,7 @@ void modelobject::ReadGrid(const std::string& path, float*** grid, int fill, boo
     }
     fq::FillGridHoles(*grid, reference_grid(*this), nrows, ncols, grid_header[fq::kHeaderNodata], nodata, path,
                       log.get(), *out);
-    log.reset();
+    fq::CloseRunLog(log.release(), *out);
     guard.armed = false;
     ResetCtrlCHandler();
 }

@@ -8,9 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include "framework/error_codes.h"
+
 namespace fq {
 namespace {
-std::atomic<bool> warned{false};
+std::atomic<bool> lost{false};
 
 // A note written while the log is held: a stream into memory.
 struct held_stream {
@@ -27,9 +29,11 @@ std::list<held_stream> open_streams;  // stable addresses for open_memstream
 }  // namespace
 
 void WarnRunLogLost(std::ostream& os) {
-    if (warned.exchange(true)) return;
+    if (lost.exchange(true)) return;
     os << "warning: the log file " << kRunLogName
-       << " cannot be opened or written (check disk space and user rights); its notes are lost, the run goes on\n";
+       << " cannot be opened or written (check disk space and user rights); its notes are lost, the run goes on "
+          "and ends with "
+       << kResultFileFailed << "\n";
 }
 
 std::FILE* OpenRunLog(std::ostream& os) {
@@ -103,5 +107,14 @@ void DropRunLog() {
     // A stream still open is freed when its writer closes it.
     for (held_stream& s : open_streams) s.dropped = true;
 }
+
+void ReportRunLogLoss(std::ostream& os) {
+    if (!lost.exchange(false)) return;
+    os << "error writing the log file " << kRunLogName
+       << ": notes of this run are lost (check disk space and user rights)\n";
+    throw kResultFileFailed;
+}
+
+void ForgetRunLogLoss() { lost.store(false); }
 
 }  // namespace fq

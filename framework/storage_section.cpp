@@ -23,18 +23,20 @@ void RefuseStorageValue(std::FILE* f, const std::string& file, const std::string
     throw kRestartFileRefused;
 }
 
-void AppendStorageSection(const std::string& file, std::ostream& out, const std::function<void(std::FILE*)>& body) {
+void AppendStorageSection(const std::string& file, const char* section, std::ostream& out,
+                          const std::function<void(std::FILE*)>& body) {
     IgnoreCtrlC();
     std::FILE* f = BeginSection(file, false);
     bool written = f != nullptr;
     if (written) {
+        std::fprintf(f, "%s\n", section);
         body(f);
         std::fputc('\n', f);
         written = EndSection(file);
     }
     ArmCtrlCHandler();
     if (!written) {
-        out << "error writing storage content file " << file << "\n";
+        out << "error writing storage content file " << file << ": section " << section << " not written\n";
         throw kResultFileFailed;
     }
 }

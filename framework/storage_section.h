@@ -21,10 +21,11 @@ restart_file_reading OpenStorageSection(const std::string& file, const char* sec
 // line f stands at, and throws kRestartFileRefused.
 [[noreturn]] void RefuseStorageValue(std::FILE* f, const std::string& file, const std::string& what,
                                      std::ostream& out);
-// Writes a section behind the ones written so far: body writes it, the
-// empty line that ends every section follows. Ctrl-C is ignored meanwhile.
-// A file that cannot be written is named on out and kResultFileFailed
-// thrown.
-void AppendStorageSection(const std::string& file, std::ostream& out, const std::function<void(std::FILE*)>& body);
+// Writes a section behind the ones written so far: its name line, what
+// body writes, and the empty line that ends every section. Ctrl-C is
+// ignored meanwhile. A file that cannot be written is named on out with
+// the section, and kResultFileFailed thrown.
+void AppendStorageSection(const std::string& file, const char* section, std::ostream& out,
+                          const std::function<void(std::FILE*)>& body);
 
 }  // namespace fq

@@ -247,12 +247,14 @@ void gwflowclass::CreateControlPointFile() {
                                header = fq::GwControlPointHeader(section.control_row, section.control_col, L)] {
         std::FILE* f = std::fopen(file.c_str(), "w");
         if (f == nullptr) {
-            *os << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
+            *os << "error opening file for gw-fluxes (single point) " << file
+                << "\n-> check disk space or user rights\n";
             throw kControlPointFileNotCreated;
         }
         const bool written = std::fwrite(header.data(), 1, header.size(), f) == header.size();
         if (std::fclose(f) != 0 || !written) {
-            *os << "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n";
+            *os << "error writing file for gw-fluxes (single point) " << file
+                << "\n-> check disk space or user rights\n";
             throw kControlPointFileNotCreated;
         }
     });

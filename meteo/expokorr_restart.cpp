@@ -79,9 +79,9 @@ void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_n
 void expokorrklasse::WriteStorageContent() {
     if (!HoldsBetweenSteps() || state == 0 || storage_file_name_.empty()) return;
     // Behind the other submodels' sections.
-    fq::AppendStorageSection(storage_file_name_, *out, [&](std::FILE* f) {
-        std::fprintf(f, "%s\n%d %d (steps since the last correction, every n-th step computed)\n", kSection,
-                     step_counter, step_interval);
+    fq::AppendStorageSection(storage_file_name_, kSection, *out, [&](std::FILE* f) {
+        std::fprintf(f, "%d %d (steps since the last correction, every n-th step computed)\n", step_counter,
+                     step_interval);
         // The next step computes anew: nothing it would take is held.
         if (step_counter < step_interval) {
             std::fprintf(f, "%ld (domain cells: correction, shadow%s)\n", DomainCells(),

@@ -65,14 +65,16 @@ void AL_class::CreateOutputFile() {
     fq::CreateWhenSetUp(this, entry_.output_file, [os = setup_.log, file = entry_.output_file, number = entry_.number, head] {
         fq::IgnoreCtrlC();
         std::FILE* f = std::fopen(file.c_str(), "w");
-        bool ok = f != nullptr;
+        const bool opened = f != nullptr;
+        bool ok = opened;
         if (ok) {
             ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
             ok = std::fclose(f) == 0 && ok;
         }
         ArmCtrlCHandler();
         if (!ok) {
-            *os << "error opening " << file << " for abstraction " << number << "\n";
+            *os << (opened ? "error writing " : "error opening ") << file << " for abstraction " << number
+                << (opened ? " (check disk space)\n" : "\n");
             throw fq::kRoutingFileNotOpened;
         }
     });
@@ -197,10 +199,11 @@ void AL_class::FlushToDisk(int flag) {
         for (int l = 0; l <= T; ++l) std::fprintf(f, "\t%lg", static_cast<double>(row[4 + l]));
         std::fputc('\n', f);
     }
+    const bool written = std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     rows_used_ = 0;
     ArmCtrlCHandler();
-    if (!closed) {
+    if (!closed || !written) {
         *setup_.log << "error writing reservoir file " << entry_.output_file << "\n";
         throw fq::kResultFileFailed;
     }

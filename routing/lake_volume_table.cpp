@@ -112,14 +112,19 @@ void WriteLakeTable(int code, const lake_volume_table& t, std::ostream& os) {
     CreateWhenSetUp(nullptr, name, [&os, name, text] {
         IgnoreCtrlC();
         std::FILE* f = std::fopen(name.c_str(), "w");
-        bool ok = f != nullptr;
+        const bool opened = f != nullptr;
+        bool ok = opened;
         if (ok) {
             ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
             ok = std::fclose(f) == 0 && ok;
         }
         ArmCtrlCHandler();
         if (!ok) {
-            os << "error opening " << name << " for writing the waterlevel-volume-relation to disk.\n";
+            if (opened)
+                os << "error writing " << name
+                   << ": the waterlevel-volume-relation could not be written completely (check disk space)\n";
+            else
+                os << "error opening " << name << " for writing the waterlevel-volume-relation to disk.\n";
             throw fq::kLakeTableNotWritten;
         }
     });

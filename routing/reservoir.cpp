@@ -100,7 +100,8 @@ void SP_class::CreateOutputFile() {
         }
         ArmCtrlCHandler();
         if (!ok) {
-            *os << "error opening " << file << " for reservoir " << code << "\n";
+            *os << (f == nullptr ? "error opening " : "error writing ") << file << " for reservoir " << code
+                << (f == nullptr ? "\n" : " (check disk space)\n");
             if (f == nullptr) *os << fq::OutputOpenFailure(file, error);
             throw fq::kRoutingFileNotOpened;
         }

@@ -156,12 +156,15 @@ void routingclass::WriteWQTables() {
                 ArmCtrlCHandler();
                 *os << "error opening file " << file << " (check user rights or disk space)\n"
                     << fq::OutputOpenFailure(file, error);
-                return;
+                throw fq::kResultFileFailed;
             }
             const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
             const bool closed = std::fclose(f) == 0;
             ArmCtrlCHandler();
-            if (!written || !closed) *os << "error writing file " << file << " (check user rights or disk space)\n";
+            if (!written || !closed) {
+                *os << "error writing file " << file << " (check user rights or disk space)\n";
+                throw fq::kResultFileFailed;
+            }
         });
     }
 }

@@ -42,7 +42,7 @@ void CreateControlPointFile(std::ostream& os, const std::string& name, const con
                             int col, int n) {
     std::FILE* f = std::fopen(name.c_str(), "wt");
     if (f == nullptr) {
-        os << form.error << "-> check disk space or user rights\n";
+        os << form.error << name << "\n-> check disk space or user rights\n";
         throw fq::kResultFileFailed;
     }
     std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", form.stem, row, col);
@@ -55,8 +55,9 @@ void CreateControlPointFile(std::ostream& os, const std::string& name, const con
         for (int k = form.first; k <= n; ++k) std::fprintf(f, "[%d]\t", k);
         std::fputs("\n", f);
     }
-    if (std::fclose(f) != 0) {
-        os << form.error << "-> check disk space or user rights\n";
+    const bool written = std::ferror(f) == 0;
+    if (std::fclose(f) != 0 || !written) {
+        os << form.error << name << "\n-> check disk space or user rights\n";
         throw fq::kResultFileFailed;
     }
 }

@@ -55,8 +55,9 @@ void unsatzonmodellklasse::SetupSoilTracer(int j) {
             std::fprintf(f, "YY\tMM\tDD\tHH\t%s[%d][%d]", title.c_str(), row, col);
             for (int k = 1; k <= n_layers; ++k) std::fprintf(f, "[%d]\t", k);
             std::fputs("\n", f);
-            if (std::fclose(f) != 0) {
-                *os << "error opening tracer concentration file " << file << "\n";
+            const bool written = std::ferror(f) == 0;
+            if (std::fclose(f) != 0 || !written) {
+                *os << "error writing tracer concentration file " << file << "\n";
                 throw fq::kResultFileFailed;
             }
         });

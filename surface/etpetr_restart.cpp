@@ -45,8 +45,8 @@ void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::strin
 void verdunstungsmodellklasse::WriteStorageContent() {
     if (method == 0 || state == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
     // Behind the other submodels' sections.
-    fq::AppendStorageSection(storage_file_name_, *out, [&](std::FILE* f) {
-        std::fprintf(f, "%s\n%d (number of zones)\n", kSection, static_cast<int>(day_records.size()) - 1);
+    fq::AppendStorageSection(storage_file_name_, kSection, *out, [&](std::FILE* f) {
+        std::fprintf(f, "%d (number of zones)\n", static_cast<int>(day_records.size()) - 1);
         for (std::size_t z = 1; z < day_records.size(); ++z) {
             const et_day_record& d = day_records[z];
             std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zone %d: steps, weights of the sunshine, mean, day, weights)\n",

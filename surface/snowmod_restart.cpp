@@ -57,8 +57,8 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
 void schneemodellklasse::WriteGlacierReservoirs() {
     const int count = GlacierZoneCount(glacier.zone_flags);
     if (method == 0 || state == 0 || storage_file_name_.empty() || count == 0) return;
-    fq::AppendStorageSection(storage_file_name_, *out, [&](std::FILE* f) {
-        std::fprintf(f, "%s\n%d (number of glacier zones)\n", kSection, count);
+    fq::AppendStorageSection(storage_file_name_, kSection, *out, [&](std::FILE* f) {
+        std::fprintf(f, "%d (number of glacier zones)\n", count);
         for (std::size_t z = 1; z < glacier.zone_flags.size(); ++z) {
             if (glacier.zone_flags[z] == 0) continue;
             const fq::glacier_reservoirs& q = glacier.outflow[z];

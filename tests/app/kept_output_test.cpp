@@ -201,13 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<same_path_case>& i) { return std::string(i.param.what); });
 
 // A log that cannot be opened (here a folder of that name) costs its notes
-// and one warning, not the run.
-TEST(RunLog, ALogThatCannotBeWrittenGivesOneWarningAndTheRunGoesOn) {
+// and one warning, not the rest of the run; the run then ends with 61.
+TEST(RunLog, ALogThatCannotBeWrittenGivesOneWarningTheRunGoesOnAndEndsWith61) {
     const fqtest::ExampleCopy example("demo", "demo.cntrl");
     ASSERT_TRUE(example.Replace("demo.cntrl", "10 end day", "1 end day"));
     fs::create_directory(example.dir / "modell.log");
     const fqtest::ProgramResult r = example.Run();
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 61) << r.output;
+    EXPECT_NE(r.output.find("error writing the log file modell.log"), std::string::npos) << r.output;
     const std::string warning = "warning: the log file modell.log cannot be opened or written";
     const std::size_t first = r.output.find(warning);
     ASSERT_NE(first, std::string::npos) << r.output;

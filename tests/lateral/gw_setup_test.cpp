@@ -39,7 +39,8 @@ TEST(GroundwaterSetup, ErrorsNameTheirCause) {
         {"lake initialization method 3", "0 0", "1", lake_on + "3 initialization method\n", true, 211,
          "Allowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN).\n"},
         {"control point file not created", "1 2", "0", "", false, 61,
-         "error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n"},
+         "error opening file for gw-fluxes (single point) no_such_folder/gw_point.txt\n"
+         "-> check disk space or user rights\n"},
     };
     for (const SetupError& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -63,17 +63,27 @@ TEST(LakeVolumeTable, FileAndItsWriteFailure) {
     std::ostringstream os;
     fq::WriteLakeTable(7, FourCells(), os);
     std::filesystem::create_directory("W_V_Table_123.dat");
-    int code = 0;
-    try {
-        fq::WriteLakeTable(123, FourCells(), os);
-    } catch (int e) {
-        code = e;
-    }
+    const auto code_of = [&](int lake) {
+        try {
+            fq::WriteLakeTable(lake, FourCells(), os);
+        } catch (int e) {
+            return e;
+        }
+        return 0;
+    };
+    const int code = code_of(123);
+    // A full disk.
+    std::filesystem::create_symlink("/dev/full", "W_V_Table_124.dat");
+    const int full_code = code_of(124);
     std::filesystem::current_path(here);
     const std::string text = dir.Read("W_V_Table_07.dat");
     EXPECT_EQ(text.substr(0, 68), "waterlevel-volume-table lake 7\nLevel[m a.s.l.]\tVolume[m^3]\n103\t900\n1");
     EXPECT_EQ(code, 225);
     EXPECT_NE(os.str().find("error opening W_V_Table_123.dat for writing the waterlevel-volume-relation to disk."),
+              std::string::npos);
+    EXPECT_EQ(full_code, 225);
+    EXPECT_NE(os.str().find("error writing W_V_Table_124.dat: the waterlevel-volume-relation could not be written "
+                            "completely"),
               std::string::npos);
 }
 
