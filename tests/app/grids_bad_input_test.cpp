@@ -380,7 +380,9 @@ TEST_F(FullRestartSet, ASurfaceRoutingValueThatIsNoNumberOrNegativeWaterIsRefuse
         {"negative travel-time zone", "(zone 1 and maxzeit)\n", false, "-1",
          "storage.ftz, line @, [SurfaceRoutingModel], travel-time zone of zone 1: -1; expected a finite number >= 0"},
         {"negative linear storage", " (QDd and QIi)", true, "-2",
-         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: -2; expected a finite number >= 0"},
+         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: -2; expected a number in [0, 1e+10]"},
+        {"linear storage of 1e30", " (QDd and QIi)", true, "1e30",
+         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: 1.00000002e+30; expected a number in [0, 1e+10]"},
         {"water on the land nan", nullptr, false, "nan", "line @, [SurfaceRoutingModel], water held on the land"},
     };
     for (const TextCase& c : cases) {

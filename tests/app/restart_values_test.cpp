@@ -1,0 +1,208 @@
+// Values of the routing's sections of storage.ftz, the glacier reservoirs'
+// and the surface routing's that no run can leave, and sections longer
+// than the set-up asks for, are refused before the first step with 71,
+// naming the file and the line. The surface routing takes a glacier's
+// outflow in the glacier subbasins only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "support/example_copy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo cut to its first two days.
+std::unique_ptr<fqtest::ExampleCopy> ShortDemo() {
+    auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
+    EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "2 end day"));
+    return demo;
+}
+
+// Glaciers where the grid given holds data: ice (1) in zone 1.
+void AddGlaciers(const fqtest::ExampleCopy& demo, const char* grid) {
+    EXPECT_TRUE(demo.Replace("demo.cntrl", "18 standard grids\n", std::string("19 standard grids\n") + grid + " ice_firn 0\n"));
+    EXPECT_TRUE(demo.Replace("demo.cntrl", "[interception_model]",
+                             "[ice_firn]\n1\n7 DDFice\n5 DDFfirn\n3 DDFsnow\n1 MF\n0.1\n0.3\n0.2\n0.4\n"
+                             "20 kice_els\n40 kfirn_els\n10 ksnow_els\n0.1 Qice_els\n0.05 Qfirn_els\n0.02 Qsnow_els\n"
+                             "firnmelt.grd\n0\nfirnmelt.stat 2001\nicemelt.grd\n0\nicemelt.stat 2001\n"
+                             "glacmelt.stat 2001\n[interception_model]"));
+}
+
+// Runs first, then a copy of it restarting every submodel from its files
+// with storage.ftz replaced by text.
+fqtest::ProgramResult RestartWith(const fqtest::ExampleCopy& first, const std::string& text, bool glaciers) {
+    const auto demo = ShortDemo();
+    if (glaciers) AddGlaciers(*demo, "zones.asc");
+    for (const auto& e : fs::directory_iterator(first.dir.path()))
+        if (e.is_regular_file() && e.path().filename() != "demo.cntrl")
+            demo->dir.Write(e.path().filename().string(), first.dir.Read(e.path().filename().string()));
+    std::string control = demo->dir.Read("demo.cntrl");
+    for (auto at = control.find("\n0 readgrid"); at != std::string::npos; at = control.find("\n0 readgrid", at))
+        control[at + 1] = '1';
+    demo->dir.Write("demo.cntrl", control);
+    demo->dir.Write("storage.ftz", text);
+    return demo->Run();
+}
+
+// text with the first from after marker (from its start when empty)
+// replaced by to; the test fails when either is missing.
+std::string Edit(const std::string& text, const std::string& from, const std::string& to,
+                 const std::string& marker = "") {
+    const std::size_t after = marker.empty() ? 0 : text.find(marker);
+    EXPECT_NE(after, std::string::npos) << marker;
+    const std::size_t at = text.find(from, after == std::string::npos ? 0 : after);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) return text;
+    return std::string(text).replace(at, from.size(), to);
+}
+
+struct refused {
+    const char* name;
+    std::string text;
+    const char* message;
+};
+
+void ExpectRefused(const fqtest::ExampleCopy& first, const std::vector<refused>& cases, bool glaciers) {
+    for (const refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fqtest::ProgramResult r = RestartWith(first, c.text, glaciers);
+        EXPECT_EQ(r.status, 71) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("storage.ftz"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("line "), std::string::npos) << r.output;
+    }
+}
+
+TEST(RestartValues, RoutingSectionsRefuseWhatNoRunLeavesAndAValueOrLineMore) {
+    const auto first = ShortDemo();
+    ASSERT_EQ(first->Run().status, 0);
+    const std::string good = first->dir.Read("storage.ftz");
+    // The unchanged file restarts.
+    ASSERT_EQ(RestartWith(*first, good, false).status, 0);
+    // The first delay buffer row of channel 1 (7 positions: its buffer
+    // holds positions 0 to 7).
+    const std::string row = "(tracer/flow index and tributary subbasin)\n";
+    const std::string supply = "[routing_irrigation_supply]";
+    const std::vector<refused> cases = {
+        // Water of 1e30 either way; a little below 0 is what the rivers'
+        // losses leave.
+        {"a delay buffer value of 1e30", Edit(good, "0.000916177407 ", "1e30 ", row),
+         "value refused in storage.ftz, line 8, [routing_model], delay buffer value (position 2): 1.00000002e+30; expected a number in [-1e+10, 1e+10]"},
+        {"a delay buffer value of -1e30", Edit(good, "0.000916177407 ", "-1e30 ", row), "delay buffer value (position 2): -1.00000002e+30"},
+        {"a stored concentration of nan", Edit(good, "\n2 2 ", "\nnan 2 ", row), "line 10, [routing_model], delay buffer value (position 3): nan"},
+        {"a stored concentration below 0", Edit(good, "\n2 2 ", "\n-2 2 ", row), "delay buffer value (position 3): -2; expected a finite number >= 0"},
+        {"a sub-channel outflow of -1e30", Edit(good, "0.000906656438  (wqtab", "-1e30  (wqtab"),
+         "line 11, [routing_model], sub-channel outflow (position 5): -1.00000002e+30; expected a number in [-1e+10, 1e+10]"},
+        {"a flood share of 2", Edit(good, "0 (wqtab[local tributary 1].qvzuq[subchannel 1])", "2 (wqtab"),
+         "line 12, [routing_model], sub-channel flood share (position 5): 2; expected a number in [0, 1]"},
+        {"a reservoir concentration below 0", Edit(good, " 0.56103750069997627  (reservoir 1)", " -500  (reservoir 1)"),
+         "reservoir 1 tracer 1 (position"},
+        {"a waiting position at the buffer's size", Edit(good, "1 3 2 4 6 (channel 1", "1 3 2 4 8 (channel 1"),
+         "error reading last waiting position in file storage.ftz (position 2), line 34"},
+        {"river water of -1e30", Edit(good, "0.0216236152 0.000942394719 (maxirrig[0])", "-1e30 0.000942394719 (maxirrig[0])"),
+         "line 39, [routing_irrigation_supply], irrigation supply of water (position 2): -1.00000002e+30; expected a number in [-1e+10, 1e+10]"},
+        {"river water of 1e30", Edit(good, "0.0216236152 0.000942394719 (maxirrig[0])", "1e30 0 (maxirrig[0])"),
+         "irrigation supply of water (position 2): 1.00000002e+30"},
+        {"a concentration below 0", Edit(good, "2 2 (maxirrig[1])", "-500 2 (maxirrig[1])"),
+         "line 40, [routing_irrigation_supply], irrigation supply of a substance (position 3): -500"},
+        {"a reservoir supply below 0", Edit(good, "0.786147714 0 (maxirrig_from", "-50 0 (maxirrig_from"),
+         "line 41, [routing_irrigation_supply], irrigation supply of water (position 4): -50; expected a number in [0, 1e+10]"},
+        {"three values for two subbasins", Edit(good, "0.0216236152 0.000942394719 (maxirrig[0])", "0.0216236152 0.000942394719 1 (maxirrig[0])"),
+         "error reading irrigation supply (more values than the set-up's subbasins) in file storage.ftz (position 2), line 39"},
+        {"a line more", Edit(good, "(maxirrig_from_reservoirs[1])\n", "(maxirrig_from_reservoirs[1])\n0 0\n"),
+         "the section [routing_irrigation_supply] does not end in line 43"},
+        {"a fraction for the subbasins", Edit(good, "2 1 (subbasins and rows)", "2.5 1 (subbasins and rows)", supply),
+         "error reading rows of the irrigation supply in file storage.ftz (position 1), line 38"},
+    };
+    std::vector<refused> all = cases;
+    // The linear storages of the surface routing's first zone.
+    const std::size_t storages = good.find(" (QDd and QIi)");
+    ASSERT_NE(storages, std::string::npos);
+    const std::size_t line = good.rfind('\n', storages) + 1;
+    all.push_back({"surface routing storage of 1e30", std::string(good).replace(line, storages - line, "1e30 0"),
+                   "[SurfaceRoutingModel], QDd of zone 1: 1.00000002e+30; expected a number in [0, 1e+10]"});
+    ExpectRefused(*first, all, false);
+}
+
+// A section of fewer glacier zones than the set-up has, each of them read,
+// is another set-up's.
+TEST(RestartValues, GlacierReservoirsOfFewerZonesAreRefused) {
+    const auto first = ShortDemo();
+    AddGlaciers(*first, "zones.asc");
+    ASSERT_EQ(first->Run().status, 0);
+    const std::string good = first->dir.Read("storage.ftz");
+    const std::size_t section = good.find("[glacier_reservoirs]\n2 (number of glacier zones)\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t zone2 = good.find("\n2 ", section + 40) + 1;
+    const std::size_t end = good.find('\n', zone2) + 1;
+    std::string one = good.substr(0, zone2) + good.substr(end);
+    one.replace(section + 21, 1, "1");
+    ExpectRefused(*first,
+                  {{"one zone of two", one, "error reading the number of glacier zones in file storage.ftz, line "},
+                   {"a zone's ice outflow below 0", Edit(good, "\n1 ", "\n1 -1 ", "[glacier_reservoirs]"),
+                    "error reading the glacier reservoirs"}},
+                  true);
+}
+
+// Per step the two zones' values of a statistics file written every step.
+std::vector<std::vector<double>> ZoneSteps(const fqtest::ExampleCopy& demo, const char* file) {
+    std::vector<std::vector<double>> steps;
+    std::istringstream lines(demo.dir.Read(file));
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("2000", 0) != 0) continue;
+        std::istringstream v(l);
+        double skip = 0.0, z1 = 0.0, z2 = 0.0;
+        v >> skip >> skip >> skip >> skip >> z1 >> z2;
+        steps.push_back({z1, z2});
+    }
+    return steps;
+}
+
+// Glaciers in zone 1 only: zone 2's runoff of the surface routing is the
+// one of the basin without glaciers, the soil model's runoff there not
+// added to it.
+TEST(RestartValues, TheSurfaceRoutingAddsTheGlaciersOutflowInGlacierSubbasinsOnly) {
+    const auto plain = ShortDemo();
+    const auto glacier = ShortDemo();
+    // The zone grid with zone 2's cells as nodata.
+    std::istringstream zones(glacier->dir.Read("zones.asc"));
+    std::string text;
+    int n = 0;
+    for (std::string l; std::getline(zones, l); ++n) {
+        if (n >= 6) {
+            std::istringstream v(l);
+            std::string out;
+            for (std::string t; v >> t;) out += (t == "2" ? "-9999" : t) + " ";
+            l = out;
+        }
+        text += l + "\n";
+    }
+    ASSERT_NE(text, glacier->dir.Read("zones.asc"));
+    glacier->dir.Write("glacier1.asc", text);
+    AddGlaciers(*glacier, "glacier1.asc");
+    for (const fqtest::ExampleCopy* d : {plain.get(), glacier.get()}) {
+        ASSERT_TRUE(d->Replace("demo.cntrl", "qgsr.stat 2024", "qgsr.stat 2001"));
+        ASSERT_TRUE(d->Replace("demo.cntrl", "Qg.stat 2024", "Qg.stat 2001"));
+        const fqtest::ProgramResult r = d->Run();
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    const auto without = ZoneSteps(*plain, "qgsr.stat"), with = ZoneSteps(*glacier, "qgsr.stat");
+    const auto soil = ZoneSteps(*glacier, "Qg.stat");
+    ASSERT_EQ(with.size(), 48u);
+    ASSERT_EQ(without.size(), with.size());
+    double soil_zone2 = 0.0;
+    for (std::size_t t = 0; t < with.size(); ++t) {
+        EXPECT_EQ(with[t][1], without[t][1]) << "step " << t + 1;
+        soil_zone2 += soil[t][1];
+    }
+    // The fault would show: the soil model's runoff of zone 2 is not 0.
+    EXPECT_GT(soil_zone2, 0.0);
+}
+
+}  // namespace
