@@ -164,14 +164,13 @@ std::vector<std::vector<double>> ZoneSteps(const fqtest::ExampleCopy& demo, cons
     return steps;
 }
 
-// Glaciers in zone 1 only: zone 2's runoff of the surface routing is the
-// one of the basin without glaciers, the soil model's runoff there not
-// added to it.
+// Glaciers in zone 1 only: the surface routing's runoff of zone 2 is its
+// own direct runoff, interflow and baseflow, that of zone 1 these and the
+// glacier's outflow (the soil model's runoff there).
 TEST(RestartValues, TheSurfaceRoutingAddsTheGlaciersOutflowInGlacierSubbasinsOnly) {
-    const auto plain = ShortDemo();
-    const auto glacier = ShortDemo();
+    const auto demo = ShortDemo();
     // The zone grid with zone 2's cells as nodata.
-    std::istringstream zones(glacier->dir.Read("zones.asc"));
+    std::istringstream zones(demo->dir.Read("zones.asc"));
     std::string text;
     int n = 0;
     for (std::string l; std::getline(zones, l); ++n) {
@@ -183,26 +182,30 @@ TEST(RestartValues, TheSurfaceRoutingAddsTheGlaciersOutflowInGlacierSubbasinsOnl
         }
         text += l + "\n";
     }
-    ASSERT_NE(text, glacier->dir.Read("zones.asc"));
-    glacier->dir.Write("glacier1.asc", text);
-    AddGlaciers(*glacier, "glacier1.asc");
-    for (const fqtest::ExampleCopy* d : {plain.get(), glacier.get()}) {
-        ASSERT_TRUE(d->Replace("demo.cntrl", "qgsr.stat 2024", "qgsr.stat 2001"));
-        ASSERT_TRUE(d->Replace("demo.cntrl", "Qg.stat 2024", "Qg.stat 2001"));
-        const fqtest::ProgramResult r = d->Run();
-        ASSERT_EQ(r.status, 0) << r.output;
-    }
-    const auto without = ZoneSteps(*plain, "qgsr.stat"), with = ZoneSteps(*glacier, "qgsr.stat");
-    const auto soil = ZoneSteps(*glacier, "Qg.stat");
-    ASSERT_EQ(with.size(), 48u);
-    ASSERT_EQ(without.size(), with.size());
+    ASSERT_NE(text, demo->dir.Read("zones.asc"));
+    demo->dir.Write("glacier1.asc", text);
+    AddGlaciers(*demo, "glacier1.asc");
+    for (const char* file : {"qgsr.stat", "Qg.stat", "qdsr.stat", "qisr.stat"})
+        ASSERT_TRUE(demo->Replace("demo.cntrl", std::string(file) + " 2024", std::string(file) + " 2001"));
+    ASSERT_TRUE(demo->Replace("demo.cntrl", "qbsr.stat 0", "qbsr.stat 2001"));
+    const fqtest::ProgramResult r = demo->Run();
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto routed = ZoneSteps(*demo, "qgsr.stat"), soil = ZoneSteps(*demo, "Qg.stat");
+    const auto direct = ZoneSteps(*demo, "qdsr.stat"), inter = ZoneSteps(*demo, "qisr.stat");
+    const auto base = ZoneSteps(*demo, "qbsr.stat");
+    ASSERT_EQ(routed.size(), 48u);
+    for (const auto* s : {&soil, &direct, &inter, &base}) ASSERT_EQ(s->size(), routed.size());
     double soil_zone2 = 0.0;
-    for (std::size_t t = 0; t < with.size(); ++t) {
-        EXPECT_EQ(with[t][1], without[t][1]) << "step " << t + 1;
+    for (std::size_t t = 0; t < routed.size(); ++t) {
+        SCOPED_TRACE("step " + std::to_string(t + 1));
+        const double own1 = direct[t][0] + inter[t][0] + base[t][0], own2 = direct[t][1] + inter[t][1] + base[t][1];
+        // Six decimals each, and the statistics' own rounding.
+        EXPECT_NEAR(routed[t][0], own1 + soil[t][0], 1e-5);
+        EXPECT_NEAR(routed[t][1], own2, 1e-5);
         soil_zone2 += soil[t][1];
     }
-    // The fault would show: the soil model's runoff of zone 2 is not 0.
-    EXPECT_GT(soil_zone2, 0.0);
+    // Added in zone 2 too, the soil model's runoff there would show.
+    EXPECT_GT(soil_zone2, 48 * 1e-4);
 }
 
 }  // namespace
