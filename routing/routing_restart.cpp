@@ -151,9 +151,10 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
             if (r.Int("tributary index", r.position) != index) r.Fail("tributary index", r.position);
             r.SkipLine();
             std::vector<float>& row = b[static_cast<std::size_t>(l)];
-            // Water waiting, or its substance's concentration: never below 0.
+            // Water waiting; a substance's concentration mixed from water
+            // of both signs may be any number.
             for (std::size_t p = 1; p < row.size(); ++p)
-                row[p] = r.Float("delay buffer value", l == 0 ? kWater : fq::kNonNegative);
+                row[p] = r.Float("delay buffer value", l == 0 ? kWater : fq::kAnyFinite);
             // An inflow's rows run on into the next row's header.
             if (channel_rows) r.LineEnds("delay buffer values (more than the set-up's positions)", r.position);
         }
@@ -198,10 +199,11 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name) {
     for (int m = 1; m <= n_sp; ++m) {
         std::vector<double>& content = reservoirs[static_cast<std::size_t>(m)].content;
         const std::string which = "reservoir " + std::to_string(m);
-        // A volume cannot be negative; the tracer rows hold concentrations.
+        // A volume cannot be negative, nor hold more than any lake on
+        // earth (10^14 m3); the tracer rows hold concentrations.
         for (std::size_t t = 0; t < content.size(); ++t)
-            content[t] = t == 0 ? r.Double(which + " volume", fq::kNonNegative)
-                                : r.Double(which + " tracer " + std::to_string(t), fq::kNonNegative);
+            content[t] = t == 0 ? r.Double(which + " volume", fq::Between(0.0, 1e14))
+                                : r.Double(which + " tracer " + std::to_string(t));
         r.LineEnds("reservoir state (more values than the set-up's tracers)", r.position + 1);
         r.SkipLine();
     }
@@ -354,8 +356,8 @@ void abflussmodellklasse::ReadIrrigationSupply(std::FILE* f, const std::string& 
         for (int l = 0; l <= routing_tracer_count; ++l) {
             ++r.position;
             // Per subbasin the river's water in mm, the reservoir's offer in
-            // mm, and their concentrations, none below 0.
-            const fq::value_bounds b = l > 0 ? fq::kNonNegative : rows == maxirrig ? kWater : kOffer;
+            // mm (never below 0), and their concentrations.
+            const fq::value_bounds b = l > 0 ? fq::kAnyFinite : rows == maxirrig ? kWater : kOffer;
             for (int i = 1; i <= n; ++i)
                 rows[l][i] = r.Float(l == 0 ? "irrigation supply of water" : "irrigation supply of a substance", b);
             r.LineEnds("irrigation supply (more values than the set-up's subbasins)", r.position);
