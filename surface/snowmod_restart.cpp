@@ -44,9 +44,10 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
         if (std::fscanf(f, "%ld %f %f %f", &z, &ice, &firn, &snow) != 4 || z < 1 ||
             z >= static_cast<long>(glacier.zone_flags.size()) || glacier.zone_flags[static_cast<std::size_t>(z)] == 0)
             fail("the glacier reservoirs");
-        // Outflows are water.
+        // Outflows are water in mm per step: never below 0, and far below
+        // 10^7 mm (10 km) from any melt.
         for (float v : {ice, firn, snow})
-            if (!fq::InBounds(v, fq::kNonNegative)) fail("the glacier reservoirs of zone " + std::to_string(z));
+            if (!fq::InBounds(v, fq::Between(0.0, 1e7))) fail("the glacier reservoirs of zone " + std::to_string(z));
         glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
         fq::ReadRestOfLine(f, rest);
     }

@@ -147,7 +147,9 @@ TEST(RestartValues, GlacierReservoirsOfFewerZonesAreRefused) {
     ExpectRefused(*first,
                   {{"one zone of two", one, "error reading the number of glacier zones in file storage.ftz, line "},
                    {"a zone's ice outflow below 0", Edit(good, "\n1 ", "\n1 -1 ", "[glacier_reservoirs]"),
-                    "error reading the glacier reservoirs"}},
+                    "error reading the glacier reservoirs of zone 1 in file storage.ftz, line "},
+                   {"a zone's ice outflow of 1e30", Edit(good, "\n1 ", "\n1 1e30 ", "[glacier_reservoirs]"),
+                    "error reading the glacier reservoirs of zone 1 in file storage.ftz, line "}},
                   true);
 }
 

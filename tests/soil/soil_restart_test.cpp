@@ -216,17 +216,27 @@ TEST_F(SoilRestart, StoragesComeBackToTheBitAndNegativeZoneWaterIsRefused) {
     ASSERT_EQ(ReadCode(), 0) << os.str();
     EXPECT_EQ(std::memcmp(&soil->QIi[0][1], &q, sizeof q), 0) << soil->QIi[0][1];
     EXPECT_EQ(std::memcmp(&soil->QDd[0][2], &q, sizeof q), 0) << soil->QDd[0][2];
-    for (const char* zone : {"(zoneFZT_QD.n", "(zoneFZT_QI.n"}) {
-        SCOPED_TRACE(zone);
-        std::string text = good;
-        const std::size_t line = text.rfind('\n', text.find(zone)) + 1;
-        const std::size_t sx = text.find(' ', line) + 1;
-        text.replace(sx, text.find(' ', sx) - sx, "-1");
-        dir.Write("storage.ftz", text);
-        EXPECT_EQ(ReadCode(), 71);
-        EXPECT_NE(os.str().find("value refused in storage.ftz, line "), std::string::npos) << os.str();
-        EXPECT_NE(os.str().find(": -1; expected a finite number >= 0"), std::string::npos) << os.str();
-    }
+    for (const char* zone : {"(zoneFZT_QD.n", "(zoneFZT_QI.n"})
+        for (const auto& [value, expected] : {std::pair{"-1", ": -1; expected a finite number >= 0"},
+                                              std::pair{"1e30", ": 1e+30; expected a number in [0, 1e+10]"}}) {
+            SCOPED_TRACE(std::string(zone) + " " + value);
+            std::string text = good;
+            const std::size_t line = text.rfind('\n', text.find(zone)) + 1;
+            const std::size_t sx = text.find(' ', line) + 1;
+            text.replace(sx, text.find(' ', sx) - sx, value);
+            dir.Write("storage.ftz", text);
+            EXPECT_EQ(ReadCode(), 71);
+            EXPECT_NE(os.str().find("value refused in storage.ftz, line "), std::string::npos) << os.str();
+            EXPECT_NE(os.str().find(expected), std::string::npos) << os.str();
+        }
+    // A linear storage of 1e30 mm.
+    std::string text = good;
+    const std::size_t qdd = text.find(" (QDd[0][1])");
+    text.replace(text.rfind('\n', qdd) + 1, qdd - text.rfind('\n', qdd) - 1, "1e30");
+    dir.Write("storage.ftz", text);
+    EXPECT_EQ(ReadCode(), 71);
+    EXPECT_NE(os.str().find("[unsatzon_model], QDd: 1e+30; expected a number in [0, 1e+10]"), std::string::npos)
+        << os.str();
 }
 
 }  // namespace
