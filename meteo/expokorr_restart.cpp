@@ -48,13 +48,14 @@ void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_n
     std::string rest;
     int counted = 0, interval = 0;
     if (std::fscanf(f, "%d %d", &counted, &interval) != 2 || interval != step_interval || counted < 1 ||
-        counted > interval)
+        counted > interval || !fq::NoMoreValuesInLine(f))
         fail("the steps since the last correction, 1 to " + std::to_string(step_interval) + " of every " +
              std::to_string(step_interval) + ",");
     fq::ReadRestOfLine(f, rest);
     if (counted < interval) {
         long cells = -1;
-        if (std::fscanf(f, "%ld", &cells) != 1 || cells != DomainCells()) fail("the number of domain cells");
+        if (std::fscanf(f, "%ld", &cells) != 1 || cells != DomainCells() || !fq::NoMoreValuesInLine(f))
+            fail("the number of domain cells");
         fq::ReadRestOfLine(f, rest);
         for (int r = 1; r <= nrows; ++r) {
             int first, last;

@@ -37,7 +37,8 @@ void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::strin
     if (f == nullptr) return;
     const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
     long zones = -1;
-    if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1)
+    if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1 ||
+        !fq::NoMoreValuesInLine(f))
         fail("the number of zones of the daylight's sunshine");
     std::string rest;
     fq::ReadRestOfLine(f, rest);

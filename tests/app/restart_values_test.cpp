@@ -148,6 +148,12 @@ TEST(RestartValues, GlacierReservoirsOfFewerZonesAreRefused) {
                   {{"one zone of two", one, "error reading the number of glacier zones in file storage.ftz, line "},
                    {"a zone's ice outflow below 0", Edit(good, "\n1 ", "\n1 -1 ", "[glacier_reservoirs]"),
                     "error reading the glacier reservoirs of zone 1 in file storage.ftz, line "},
+                   {"a fraction for the count", Edit(good, "2 (number of glacier zones)", "2.5 (number of glacier zones)"),
+                    "error reading the number of glacier zones in file storage.ftz, line "},
+                   {"a value more", Edit(good, " (zone: ice", " 1 (zone: ice", "[glacier_reservoirs]"),
+                    "error reading the glacier reservoirs of zone 1 (a value more) in file storage.ftz, line "},
+                   {"a line more", Edit(good, "\n\n", "\n1 (a line more)\n\n", "[glacier_reservoirs]"),
+                    "error in storage file storage.ftz: the section [glacier_reservoirs] does not end in line "},
                    {"a zone's ice outflow of 1e30", Edit(good, "\n1 ", "\n1 1e30 ", "[glacier_reservoirs]"),
                     "error reading the glacier reservoirs of zone 1 in file storage.ftz, line "}},
                   true);

@@ -383,6 +383,8 @@ TEST(RestartHeldCorrection, ASectionThatDoesNotFitIsRefusedAndAMissingOneNoted) 
          "[radiation_correction], row 2, column 44, corrected temperature: 1.00000002e+30; expected a number in [-273.15, 1000]"},
         {"a corrected temperature of -500", temperature("-500"), 71,
          "corrected temperature: -500; expected a number in [-273.15, 1000]"},
+        {"a fraction for the cells", std::string(good).insert(good.find(' ', count), ".5"), 71,
+         "error reading the number of domain cells in file storage.ftz, line "},
         {"a correction that is no number", std::string(good).replace(values, 1, "x"), 71,
          "error reading the held correction of row "},
         {"a value more", std::string(good).insert(end, " 1"), 71, "error reading more held values than domain cells"},

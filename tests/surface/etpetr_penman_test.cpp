@@ -180,6 +180,8 @@ TEST_F(PenmanFixture, ADayRecordNoRunCanLeaveIsRefusedNamingTheLine) {
         {section("4 1 0.5 1 (zone 1)"), "error reading the daylight's sunshine of zone 1 in file "},
         {section("4 1 0.5 1 2 (zone 1)", "1 (a line more)\n\n"), "the section [evapotranspiration_daylight] does not end in line "},
         {section("4 1 0.5 1 2 (zone 1)", ""), "the section [evapotranspiration_daylight] does not end in line "},
+        {"[evapotranspiration_daylight]\n" + std::to_string(n - 1) + ".5 (number of zones)\n",
+         "error reading the number of zones of the daylight's sunshine in file "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
