@@ -4,7 +4,9 @@
 
 #include "framework/control_file_access.h"
 #include "framework/error_codes.h"
+#include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
+#include "framework/value_checks.h"
 
 namespace fq {
 
@@ -26,27 +28,39 @@ bool AppendLanduseDate(const std::string& file, const landuse_date& d) {
 }
 
 std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostream& out) {
-    std::FILE* f = std::fopen(file.c_str(), "r");
+    const restart_file_reading reading(std::fopen(file.c_str(), "r"));
+    std::FILE* f = reading.get();
     if (f == nullptr) return std::nullopt;
-    if (!SeekSection(f, kSection)) {
-        std::fclose(f);
-        return std::nullopt;
-    }
+    if (!SeekSection(f, kSection)) return std::nullopt;
+    const auto refuse = [&] {
+        out << "error reading the date of the land-use parameters in file " << file << ", line " << CurrentLine(f)
+            << "\n";
+        throw kRestartFileRefused;
+    };
     landuse_date d;
-    bool read = std::fscanf(f, "%d %d %d", &d.day, &d.month, &d.year) == 3;
-    long line = CurrentLine(f);
-    if (read) {
-        for (int ch = std::fgetc(f); ch != EOF && ch != '\n'; ch = std::fgetc(f)) {
-        }
-        read = std::fscanf(f, "%d", &d.moving_average_days) == 1 && d.moving_average_days >= 0 &&
-               d.moving_average_days <= 7;
-        line = CurrentLine(f);
-    }
-    std::fclose(f);
-    if (!read || d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) {
-        out << "error reading the date of the land-use parameters in file " << file << ", line " << line << "\n";
-        throw fq::kRestartFileRefused;
-    }
+    long day = 0, month = 0, year = 0;
+    if (std::fscanf(f, "%ld %ld %ld", &day, &month, &year) != 3 || !NoMoreValuesInLine(f)) refuse();
+    value_place p;
+    p.file = file;
+    p.line = CurrentLine(f);
+    p.section = kSection;
+    p.name = "date of the land-use parameters";
+    CheckDate(out, year, month, day, -1, p, kRestartFileRefused);
+    d.day = static_cast<int>(day), d.month = static_cast<int>(month), d.year = static_cast<int>(year);
+    // The calendar's years, as the control file's dates give them. The
+    // season is not compared with the start date: a warm-up may repeat a
+    // period of data and start the next run from its end.
+    p.name = "year of the land-use parameters";
+    CheckCount(out, year, 1, 9999, p, kRestartFileRefused);
+    SkipRestOfLine(f);
+    long days = -1;
+    if (std::fscanf(f, "%ld", &days) != 1 || !NoMoreValuesInLine(f)) refuse();
+    p.line = CurrentLine(f);
+    p.name = "days in the moving average of the temperature";
+    d.moving_average_days = static_cast<int>(CheckCount(out, days, 0, 7, p, kRestartFileRefused));
+    SkipRestOfLine(f);
+    // A file of another set-up holds more than this one asks for.
+    CheckSectionEnd(f, file, kSection, out, kRestartFileRefused);
     return d;
 }
 

@@ -20,8 +20,9 @@ inline constexpr const char* kLanduseSection = "[landuse_parameters]";
 bool AppendLanduseDate(const std::string& file, const landuse_date& d);
 
 // The stored date; none without the file or the section (a file of an
-// earlier version). A section whose date does not read is 71, with the
-// file and line.
+// earlier version). A section whose date does not read or is none of the
+// calendar (years 1 to 9999), whose days are not 0 to 7, or that holds more
+// than its two lines is 71, with the file and line.
 std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostream& out);
 
 }  // namespace fq

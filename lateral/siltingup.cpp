@@ -139,11 +139,13 @@ void siltingupclass::RegisterGrids() {
     owned_.next_entry = 1;
     for (int g = 0; g < kSiltingUpGrids; ++g) {
         siltingup_output& o = grids[static_cast<std::size_t>(g)];
-        // The state of a previous run (energy cannot be negative); the
-        // runoff always starts empty.
+        // The state of a previous run (the disposition, a power of the
+        // days since tillage times a positive factor, the days since the
+        // last rain, counted up from 0, and the energy cannot be negative);
+        // the runoff always starts empty.
         if (readgrid == 1 && g != kQDSU)
             o.grid = owned_.ReadAndAdopt(*this, kLabels[g], o.file_name, o.write_code, in_domain,
-                                         g == kEKIN ? fq::kNonNegative : fq::kAnyFinite, kNoFreeGrid, &o.index);
+                                         g == kTSBB ? fq::kAnyFinite : fq::kNonNegative, kNoFreeGrid, &o.index);
         else
             o.grid = owned_.Own(
                 *this, kLabels[g], o.file_name, o.write_code,

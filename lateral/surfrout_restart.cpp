@@ -19,6 +19,11 @@ namespace {
 
 constexpr const char* kSection = "[SurfaceRoutingModel]";
 
+// Runoff waiting in mm (summed over a zone's cells in the travel-time
+// zones): a step's runoff from the soil and the land, never below 0, over
+// the cells of a basin stays far below 10^10 mm.
+constexpr fq::value_bounds kHeldWater = fq::Between(0.0, 1e10);
+
 }  // namespace
 
 std::string surfaceroutingclass::StorageSection() const {
@@ -162,6 +167,8 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
     for (int t = 0; t <= tracer_count; ++t) {
         read_int("actual tracers(0=runoff)", t);
         fq::SkipRestOfLine(f);
+        // The runoff row holds water, the tracer rows what it carries.
+        const fq::value_bounds held = t == 0 ? kHeldWater : fq::kNonNegative;
         for (int i = 1; i <= N; ++i) {
             const int last = zoneFZT_QD.Intervals(i);
             read_int("actual zone", i);
@@ -175,8 +182,8 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
                     if (read != 5)
                         StorageMismatch(f, "number of fields of a travel-time zone", 5, read < 0 ? 0 : read);
                     // Its weight and what it holds cannot be negative.
-                    for (double v : {e[m].n, e[m].sx})
-                        CheckStoredValue(f, v, fq::kNonNegative, "travel-time zone of zone " + std::to_string(i));
+                    CheckStoredValue(f, e[m].n, fq::kNonNegative, "travel-time zone of zone " + std::to_string(i));
+                    CheckStoredValue(f, e[m].sx, held, "travel-time zone of zone " + std::to_string(i));
                     for (double v : {e[m].zonenwert, e[m].rel, e[m].RelCellSum})
                         CheckStoredValue(f, v, fq::kAnyFinite, "travel-time zone of zone " + std::to_string(i));
                     LineEnds(f, "travel-time zone of zone " + std::to_string(i));
@@ -185,8 +192,8 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
             }
             if (std::fscanf(f, "%f %f", &QDd[t][i], &QIi[t][i]) != 2)
                 StorageMismatch(f, "number of linear storages", 2, 0);
-            CheckStoredValue(f, QDd[t][i], fq::kNonNegative, "QDd of zone " + std::to_string(i));
-            CheckStoredValue(f, QIi[t][i], fq::kNonNegative, "QIi of zone " + std::to_string(i));
+            CheckStoredValue(f, QDd[t][i], held, "QDd of zone " + std::to_string(i));
+            CheckStoredValue(f, QIi[t][i], held, "QIi of zone " + std::to_string(i));
             LineEnds(f, "QDd and QIi of zone " + std::to_string(i));
             fq::SkipRestOfLine(f);
         }

@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kSection = "[radiation_correction]";
 
+// The temperature shifted by the exposure (at most 10 x ln 5 K, see
+// ExposureTemperature): no temperature the model is given lies below
+// absolute zero or near 1000 degrees C.
+constexpr fq::value_bounds kHeldTemperature = fq::Between(-273.15, 1000.0);
+
 }  // namespace
 
 bool expokorrklasse::HoldsBetweenSteps() const { return method != 0 && exkorr_grid != nullptr && step_interval > 1; }
@@ -43,13 +48,14 @@ void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_n
     std::string rest;
     int counted = 0, interval = 0;
     if (std::fscanf(f, "%d %d", &counted, &interval) != 2 || interval != step_interval || counted < 1 ||
-        counted > interval)
+        counted > interval || !fq::NoMoreValuesInLine(f))
         fail("the steps since the last correction, 1 to " + std::to_string(step_interval) + " of every " +
              std::to_string(step_interval) + ",");
     fq::ReadRestOfLine(f, rest);
     if (counted < interval) {
         long cells = -1;
-        if (std::fscanf(f, "%ld", &cells) != 1 || cells != DomainCells()) fail("the number of domain cells");
+        if (std::fscanf(f, "%ld", &cells) != 1 || cells != DomainCells() || !fq::NoMoreValuesInLine(f))
+            fail("the number of domain cells");
         fq::ReadRestOfLine(f, rest);
         for (int r = 1; r <= nrows; ++r) {
             int first, last;
@@ -63,6 +69,15 @@ void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_n
                 if (!read || !fq::InBounds(e, fq::kNonNegative) || !fq::InBounds(s, fq::kNonNegative) ||
                     !fq::InBounds(t, fq::kAnyFinite))
                     fail("the held correction of row " + std::to_string(r) + ", column " + std::to_string(c));
+                if (tkorr_grid != nullptr && !fq::InBounds(t, kHeldTemperature)) {
+                    fq::value_place p;
+                    p.file = storage_file_name_;
+                    p.line = fq::CurrentLine(f);
+                    p.section = kSection;
+                    p.name = "corrected temperature";
+                    p.row = r, p.col = c;
+                    fq::CheckValue(*out, t, kHeldTemperature, p, fq::kRestartFileRefused);
+                }
                 exkorr_grid[r][c] = e;
                 shape_grid[r][c] = s;
                 if (tkorr_grid != nullptr) tkorr_grid[r][c] = t;

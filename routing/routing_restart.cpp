@@ -27,6 +27,7 @@ struct storage_reader {
     const std::string& name;
     std::ostream& out;
     int position = 1;
+    const char* section = "[routing_model]";
 
     long Line() { return fq::CurrentLine(f); }
     [[noreturn]] void Fail(const char* what, int at) {
@@ -46,14 +47,14 @@ struct storage_reader {
         fq::value_place p;
         p.file = name;
         p.line = Line();
-        p.section = "[routing_model]";
+        p.section = section;
         p.name = what + " (position " + std::to_string(position) + ")";
         return fq::CheckValue(out, v, b, p, fq::kRestartFileRefused);
     }
-    float Float(const char* what) {
+    float Float(const char* what, const fq::value_bounds& b = fq::kAnyFinite) {
         float v = 0.0f;
         if (std::fscanf(f, "%f", &v) != 1) Fail("a stored value", position);
-        return static_cast<float>(Checked(v, fq::kAnyFinite, what));
+        return static_cast<float>(Checked(v, b, what));
     }
     double Double(const std::string& what, const fq::value_bounds& b = fq::kAnyFinite) {
         double v = 0.0;
@@ -150,6 +151,15 @@ void WriteBuffer(std::FILE* f, const std::vector<float>& row) {
         if (p % 10 == 0) std::fputc('\n', f);
     }
 }
+
+// Water in mm per step over a subbasin. What the rivers lose to the soil
+// and what irrigation draws from them is taken out of the flows without a
+// floor, so a channel's water may fall below 0 (the rivers' reinfiltration
+// leaves such a state); gathered from a whole basin onto its smallest
+// subbasin, neither way reaches 10^10 mm (10^7 m).
+constexpr fq::value_bounds kWater = fq::Between(-1e10, 1e10);
+// What a reservoir offers: its volume, never below 0, in mm.
+constexpr fq::value_bounds kOffer = fq::Between(0.0, 1e10);
 
 constexpr const char* kChannelEnds = "[routing_channel_ends]";
 constexpr const char* kIrrigationSupply = "[routing_irrigation_supply]";
@@ -265,7 +275,10 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name, boo
             if (r.Int("tributary index", r.position) != index) r.Fail("tributary index", r.position);
             r.SkipLine();
             std::vector<float>& row = b[static_cast<std::size_t>(l)];
-            for (std::size_t p = 1; p < row.size(); ++p) row[p] = r.Float("delay buffer value");
+            // Water waiting; a substance's concentration mixed from water
+            // of both signs may be any number.
+            for (std::size_t p = 1; p < row.size(); ++p)
+                row[p] = r.Float("delay buffer value", l == 0 ? kWater : fq::kAnyFinite);
             // An inflow's rows run on into the next row's header.
             if (channel_rows) r.LineEnds("delay buffer values (more than the set-up's positions)", r.position);
         }
@@ -274,10 +287,11 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name, boo
         fq::wq_table& w = channels[static_cast<std::size_t>(k)].table;
         for (int P = 1; P <= w.n_subchannels; ++P) {
             r.position += 2;
-            for (int i = 1; i <= n_subintervals; ++i) w.Qout(P, i) = r.Float("sub-channel outflow");
+            for (int i = 1; i <= n_subintervals; ++i) w.Qout(P, i) = r.Float("sub-channel outflow", kWater);
             r.LineEnds("sub-channel outflows (more than the set-up's sub-intervals)", r.position - 1);
             r.SkipLine();
-            w.qvzuq[static_cast<std::size_t>(P)] = r.Float("sub-channel inflow");
+            // The flood share of a discharge class: over the banks of all.
+            w.qvzuq[static_cast<std::size_t>(P)] = r.Float("sub-channel flood share", fq::kFraction);
             r.LineEnds("sub-channel inflow (more than one value)", r.position);
             r.SkipLine();
         }
@@ -313,9 +327,10 @@ void routingclass::ReadStorageContent(std::FILE* f, const std::string& name, boo
     for (int m = 1; m <= n_sp; ++m) {
         std::vector<double>& content = reservoirs[static_cast<std::size_t>(m)].content;
         const std::string which = "reservoir " + std::to_string(m);
-        // A volume cannot be negative; the tracer rows hold concentrations.
+        // A volume cannot be negative, nor hold more than any lake on
+        // earth (10^14 m3); the tracer rows hold concentrations.
         for (std::size_t t = 0; t < content.size(); ++t)
-            content[t] = t == 0 ? r.Double(which + " volume", fq::kNonNegative)
+            content[t] = t == 0 ? r.Double(which + " volume", fq::Between(0.0, 1e14))
                                 : r.Double(which + " tracer " + std::to_string(t));
         r.LineEnds("reservoir state (more values than the set-up's tracers)", r.position + 1);
         r.SkipLine();
@@ -463,6 +478,7 @@ void abflussmodellklasse::ReadIrrigationSupply(std::FILE* f, const std::string& 
         return;
     }
     storage_reader r{f, name, *out};
+    r.section = kIrrigationSupply;
     const int n = number_of_zones;
     if (r.Int("number of subbasins of the irrigation supply", 1) != n)
         r.Fail("number of subbasins of the irrigation supply", 1);
@@ -471,7 +487,14 @@ void abflussmodellklasse::ReadIrrigationSupply(std::FILE* f, const std::string& 
     for (float** rows : {maxirrig, maxirrig_from_reservoirs})
         for (int l = 0; l <= routing_tracer_count; ++l) {
             ++r.position;
-            for (int i = 1; i <= n; ++i) rows[l][i] = r.Float("irrigation supply");
+            // Per subbasin the river's water in mm, the reservoir's offer in
+            // mm (never below 0), and their concentrations.
+            const fq::value_bounds b = l > 0 ? fq::kAnyFinite : rows == maxirrig ? kWater : kOffer;
+            for (int i = 1; i <= n; ++i)
+                rows[l][i] = r.Float(l == 0 ? "irrigation supply of water" : "irrigation supply of a substance", b);
+            r.LineEnds("irrigation supply (more values than the set-up's subbasins)", r.position);
             r.SkipLine();
         }
+    // A file of another set-up holds more than this one asks for.
+    fq::CheckSectionEnd(f, name, kIrrigationSupply, *out, fq::kRestartFileRefused);
 }

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The runoff waiting in mm (summed over a subbasin's cells in the
+// travel-time zones): a step's runoff, never below 0, over the cells of a
+// basin stays far below 10^10 mm.
+constexpr fq::value_bounds kHeldWater = fq::Between(0.0, 1e10);
 
 }  // namespace
 
@@ -188,6 +192,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
                     // Its weight and the water it holds cannot be negative.
                     for (double v : {e->n, e->sx})
                         if (!fq::InBounds(v, fq::kNonNegative)) RefuseStoredValue(f, v, zone, fq::kNonNegative);
+                    if (t == 0 && !fq::InBounds(e->sx, kHeldWater)) RefuseStoredValue(f, e->sx, zone, kHeldWater);
                     line_ends(zone);
                     fq::SkipRestOfLine(f);
                 }
@@ -197,6 +202,7 @@ void unsatzonmodellklasse::ReadStorageSection(std::FILE* f) {
                     StorageMismatchError(f, label, "a number", Unreadable(f, storage_file_name));
                 // A linear storage holds no less than nothing.
                 if (!fq::InBounds(a[t][i], fq::kNonNegative)) RefuseStoredValue(f, a[t][i], label, fq::kNonNegative);
+                if (t == 0 && !fq::InBounds(a[t][i], kHeldWater)) RefuseStoredValue(f, a[t][i], label, kHeldWater);
                 line_ends(label);
                 fq::SkipRestOfLine(f);
             }

@@ -5,6 +5,7 @@
 // soil model has run. Of the four methods (1 Penman-Monteith, 2 Hamon,
 // 3 Wendling, 4 Haude) Penman-Monteith works per vegetation layer and, with
 // steps above 720 minutes, splits the temperature into a day and a night part.
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -172,6 +173,10 @@ public:
     // end appends it to (71 for a section that does not read).
     void ReadStorageContent(const std::optional<std::string>& file_name, bool restart);
     void WriteStorageContent();
+    // The largest relative area of a domain cell (1 without the grid).
+    double HeaviestCellWeight() const;
+    // Refuses (71) a zone's day record no run can leave, at f's line.
+    void CheckDayRecord(std::FILE* f, const et_day_record& d, double heaviest, const std::string& zone) const;
     void SetupTracers(int& status, int count, tracer_info* table, statistics_registry* registry,
                       int capacity) override;
     void ReleaseTracers() override;

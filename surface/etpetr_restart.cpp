@@ -2,10 +2,15 @@
 // relative sunshine of the day's daylit steps, which the night's potential
 // interception evaporation takes. A restart in the night or inside a day
 // would start it from its default otherwise.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "framework/control_file_access.h"
+#include "framework/error_codes.h"
+#include "framework/grid_domain.h"
 #include "framework/storage_section.h"
 #include "framework/value_checks.h"
 #include "surface/etpetr.h"
@@ -13,6 +18,13 @@
 namespace {
 
 constexpr const char* kSection = "[evapotranspiration_daylight]";
+
+std::string Text(double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+}
 
 }  // namespace
 
@@ -25,20 +37,61 @@ void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::strin
     if (f == nullptr) return;
     const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
     long zones = -1;
-    if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1)
+    if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1 ||
+        !fq::NoMoreValuesInLine(f))
         fail("the number of zones of the daylight's sunshine");
     std::string rest;
     fq::ReadRestOfLine(f, rest);
+    const double heaviest = HeaviestCellWeight();
     for (std::size_t z = 1; z < day_records.size(); ++z) {
-        et_day_record& d = day_records[z];
+        et_day_record d;
+        const std::string zone = "the daylight's sunshine of zone " + std::to_string(z);
         if (std::fscanf(f, "%lf %lf %lf %lf %lf", &d.count, &d.weighted_sum, &d.mean, &d.day_flag, &d.weight_sum) != 5)
-            fail("the daylight's sunshine of zone " + std::to_string(z));
-        // Steps and weights are counted up from 0.
-        for (double v : {d.count, d.weight_sum})
-            if (!fq::InBounds(v, fq::kNonNegative)) fail("the daylight's sunshine of zone " + std::to_string(z));
-        for (double v : {d.weighted_sum, d.mean, d.day_flag})
-            if (!fq::InBounds(v, fq::kAnyFinite)) fail("the daylight's sunshine of zone " + std::to_string(z));
+            fail(zone);
+        CheckDayRecord(f, d, heaviest, zone);
+        if (!fq::NoMoreValuesInLine(f)) fail(zone + " (more values than the five of a zone)");
+        day_records[z] = d;
         fq::ReadRestOfLine(f, rest);
+    }
+    // A file of another set-up holds more than this one asks for.
+    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
+}
+
+double verdunstungsmodellklasse::HeaviestCellWeight() const {
+    if (cell_weights == nullptr) return 1.0;
+    double heaviest = 0.0;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (fq::InDomain(reference_grid, r, c, nodata) && cell_weights[r][c] != nodata)
+                heaviest = std::max(heaviest, static_cast<double>(cell_weights[r][c]));
+    return heaviest;
+}
+
+// What the day's steps can leave: a count of whole steps, weights summed
+// from the cells' relative areas (each step adds at most the heaviest cell
+// per cell counted), relative sunshine of 0 to 1 weighted by them, the mean
+// a relative sunshine, and the day flag 0 (night) or 1 (day).
+void verdunstungsmodellklasse::CheckDayRecord(std::FILE* f, const et_day_record& d, double heaviest,
+                                              const std::string& zone) const {
+    fq::value_place p;
+    p.file = storage_file_name_;
+    p.line = fq::CurrentLine(f);
+    p.section = kSection;
+    const auto check = [&](double v, const fq::value_bounds& b, const char* name) {
+        p.name = zone.substr(4) + ", " + name;
+        fq::CheckValue(*out, v, b, p, fq::kRestartFileRefused);
+    };
+    check(d.count, fq::kNonNegative, "steps");
+    if (d.count != std::floor(d.count)) {
+        p.name = zone.substr(4) + ", steps";
+        fq::RefuseValue(*out, Text(d.count), "a whole number >= 0", p, fq::kRestartFileRefused);
+    }
+    check(d.weight_sum, fq::Between(0.0, d.count * heaviest * (1.0 + 1e-9)), "weights");
+    check(d.weighted_sum, fq::Between(0.0, d.weight_sum * (1.0 + 1e-12)), "weights of the sunshine");
+    check(d.mean, fq::kFraction, "mean");
+    if (d.day_flag != 0.0 && d.day_flag != 1.0) {
+        p.name = zone.substr(4) + ", day";
+        fq::RefuseValue(*out, Text(d.day_flag), "0 (night) or 1 (day)", p, fq::kRestartFileRefused);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "control/landuse_class.h"
 #include "control/landuse_parameter_grids.h"
 #include "control/multilayer_landuse_class.h"
+#include "framework/grid_value_bounds.h"
 #include "framework/numbered_label.h"
 #include "framework/capture_status.h"
 #include "framework/console_output.h"
@@ -109,13 +110,14 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
 void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string& label, const std::string& file,
                                         int write_code, bool read) {
     if (read) {
-        // The water held on the leaves of a previous run.
+        // The water held on the leaves of a previous run: no more than
+        // the water on the land may be (100 m).
         g.grid = owned_.ReadAndAdopt(
             *this, label, file, write_code,
             [&](long r, long c) {
                 return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
             },
-            fq::kNonNegative, fq::kNoFreeGridGerman, &g.index);
+            fq::GridValueBounds(fq::labels::kSurfStorSiltingUp), fq::kNoFreeGridGerman, &g.index);
     } else {
         g.grid = owned_.Own(
             *this, label, file, write_code,

@@ -15,18 +15,21 @@ float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_li
     int index = 0;
     float** g = nullptr;
     if (read) {
-        // The storages of a previous run hold water, and the snow age is
-        // days since the last snowfall (a negative one lifts the albedo
-        // above 1); the other state grids (days, rates) any finite number.
-        const bool non_negative = label == fq::labels::kSnowStorageSolid || label == fq::labels::kSnowStorageLiquid ||
-                                  label == fq::labels::kSnowStorageTotal || label == fq::labels::kSnowAge;
+        // The storages of a previous run hold water: what fell on the cell,
+        // far below 10^7 mm (10 km) in any record; the snow age is days
+        // since the last snowfall (a negative one lifts the albedo above 1);
+        // the other state grids (days, rates) any finite number.
+        const bool water = label == fq::labels::kSnowStorageSolid || label == fq::labels::kSnowStorageLiquid ||
+                           label == fq::labels::kSnowStorageTotal;
+        const bool non_negative = label == fq::labels::kSnowAge;
         g = owned_.ReadAndAdopt(
             *this, label, line.file, line.write_code,
             [&](long r, long c) {
                 return c >= row_extents[r].first && c <= row_extents[r].last &&
                        fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
             },
-            non_negative ? fq::kNonNegative : fq::kAnyFinite, fq::kNoFreeGridGerman, &index);
+            water ? fq::Between(0.0, 1e7) : non_negative ? fq::kNonNegative : fq::kAnyFinite, fq::kNoFreeGridGerman,
+            &index);
     } else {
         g = owned_.Own(
             *this, label, line.file, line.write_code,
@@ -88,7 +91,9 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
                  << "; the restart starts from the albedo of its grid\n";
         } else {
             float** g = nullptr;
-            ReadGrid(file.string(), &g, 1, true, true);
+            // Not filled from its neighbours: nodata in the basin is no
+            // albedo any run leaves.
+            ReadGrid(file.string(), &g, 0, true, true);
             // The start state of the albedo grid, which rewrites the file at
             // the end; the grid itself is shared with the land use's albedo,
             // whose input the end write must not rewrite.

@@ -34,7 +34,8 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
     if (f == nullptr) return;
     const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
     long count = -1;
-    if (std::fscanf(f, "%ld", &count) != 1 || count != GlacierZoneCount(glacier.zone_flags))
+    if (std::fscanf(f, "%ld", &count) != 1 || count != GlacierZoneCount(glacier.zone_flags) ||
+        !fq::NoMoreValuesInLine(f))
         fail("the number of glacier zones");
     std::string rest;
     fq::ReadRestOfLine(f, rest);
@@ -44,9 +45,11 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
         if (std::fscanf(f, "%ld %f %f %f", &z, &ice, &firn, &snow) != 4 || z < 1 ||
             z >= static_cast<long>(glacier.zone_flags.size()) || glacier.zone_flags[static_cast<std::size_t>(z)] == 0)
             fail("the glacier reservoirs");
-        // Outflows are water.
+        // Outflows are water in mm per step: never below 0, and far below
+        // 10^7 mm (10 km) from any melt.
         for (float v : {ice, firn, snow})
-            if (!fq::InBounds(v, fq::kNonNegative)) fail("the glacier reservoirs of zone " + std::to_string(z));
+            if (!fq::InBounds(v, fq::Between(0.0, 1e7))) fail("the glacier reservoirs of zone " + std::to_string(z));
+        if (!fq::NoMoreValuesInLine(f)) fail("the glacier reservoirs of zone " + std::to_string(z) + " (a value more)");
         glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
         fq::ReadRestOfLine(f, rest);
     }

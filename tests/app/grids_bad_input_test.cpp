@@ -253,7 +253,7 @@ TEST_F(RestartSet, AStorageFileValueThatIsNoNumberOrOutOfRangeIsRefusedWith71Nam
     };
     const TextCase cases[] = {
         {"reservoir content nan", " (reservoir 1)", true, "nan",
-         {"value refused in storage.ftz, line @, [routing_model], reservoir 1 volume (position", ": nan; expected a finite number >= 0"}},
+         {"value refused in storage.ftz, line @, [routing_model], reservoir 1 volume (position", ": nan; expected a number in [0, 1e+14]"}},
         {"negative reservoir content", " (reservoir 1)", true, "-5", {"line @, [routing_model], reservoir 1 volume", ": -5;"}},
         {"delay buffer inf", "0 2 (tracer/flow index and tributary subbasin)\n", false, "inf",
          {"storage.ftz, line @, [routing_model], delay buffer value", ": inf;"}},
@@ -330,6 +330,18 @@ TEST_F(FullRestartSet, GridsOfTheSubstanceAndTheSnowAgeAreChecked) {
         {"chlSilti.grd", kNan, "chlSilti.grd, row 2, column 44, concstor_tracer_1_SiltingUpModel: nan"},
         {"chlSurfa.grd", -kInf, "chlSurfa.grd, row 2, column 44, concstor_tracer_1_SurfaceRoutingModel: -inf"},
         {"snowage.grd", -5.0f, "snowage.grd, row 2, column 44, snow_age: -5; expected a finite number >= 0"},
+        {"snowalbedo.grd", -9999.0f, "snowalbedo.grd, row 2, column 44, snow_albedo: -9999 (nodata)"},
+        {"snowalbedo.grd", 1.5f, "snowalbedo.grd, row 2, column 44, snow_albedo: 1.5; expected a number in [0, 1]"},
+        // Snow of 10 km of water, none below 0.
+        {"ssnow.grd", 1e30f, "ssnow.grd, row 2, column 44, snowstorage_solid: 1e+30; expected a number in [0, 10000000]"},
+        {"sliq.grd", 1e30f, "sliq.grd, row 2, column 44, snowstorage_liquid: 1e+30; expected a number in [0, 10000000]"},
+        {"ssto.grd", -1.0f, "ssto.grd, row 2, column 44, snow_storage_total: -1; expected a number in [0, 10000000]"},
+        // Water on the leaves as on the land.
+        {"si.grd", -1.0f, "si.grd, row 2, column 44, "},
+        {"si.grd", 1e30f, "si.grd, row 2, column 44, "},
+        {"sdisp.grd", -1.0f, "sdisp.grd, row 2, column 44, SiltingUpDisposition: -1; expected a finite number >= 0"},
+        {"rainpause.grd", -1.0f, "rainpause.grd, row 2, column 44, RainPause: -1; expected a finite number >= 0"},
+
         // The rates asked of the soil columns [m/s]: none beyond 36 m an hour.
         {"gwhead.held", -10.0f,
          "gwhead.held, row 2, column 44, rate asked of the soil column: -10; expected a number in [-0.01, 0.01]"},
@@ -383,7 +395,9 @@ TEST_F(FullRestartSet, ASurfaceRoutingValueThatIsNoNumberOrNegativeWaterIsRefuse
         {"negative travel-time zone", "(zone 1 and maxzeit)\n", false, "-1",
          "storage.ftz, line @, [SurfaceRoutingModel], travel-time zone of zone 1: -1; expected a finite number >= 0"},
         {"negative linear storage", " (QDd and QIi)", true, "-2",
-         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: -2; expected a finite number >= 0"},
+         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: -2; expected a number in [0, 1e+10]"},
+        {"linear storage of 1e30", " (QDd and QIi)", true, "1e30",
+         "storage.ftz, line @, [SurfaceRoutingModel], QIi of zone 1: 1.00000002e+30; expected a number in [0, 1e+10]"},
         {"water on the land nan", nullptr, false, "nan", "line @, [SurfaceRoutingModel], water held on the land"},
     };
     for (const TextCase& c : cases) {

@@ -400,6 +400,10 @@ TEST(RestartHeldCorrection, ASectionThatDoesNotFitIsRefusedAndAMissingOneNoted) 
     const std::size_t count = good.find('\n', good.find('\n', section) + 1) + 1;
     const std::size_t values = good.find('\n', count) + 1;
     const std::size_t end = good.find("\n\n", values);
+    // The first cell's corrected temperature, its third value.
+    const std::size_t t0 = good.find(' ', good.find(' ', values) + 1) + 1;
+    const std::size_t t1 = good.find_first_of(" \n", t0);
+    const auto temperature = [&](const char* t) { return std::string(good).replace(t0, t1 - t0, t); };
     const struct {
         const char* name;
         std::string text;
@@ -408,6 +412,14 @@ TEST(RestartHeldCorrection, ASectionThatDoesNotFitIsRefusedAndAMissingOneNoted) 
     } cases[] = {
         {"another interval", std::string(good).replace(section + 25, 1, "4"), 71,
          "error reading the steps since the last correction, 1 to 3 of every 3, in file storage.ftz, line "},
+        {"no step counted", std::string(good).replace(section + 23, 1, "0"), 71,
+         "error reading the steps since the last correction, 1 to 3 of every 3, in file storage.ftz, line "},
+        {"a corrected temperature of 1e30", temperature("1e30"), 71,
+         "[radiation_correction], row 2, column 44, corrected temperature: 1.00000002e+30; expected a number in [-273.15, 1000]"},
+        {"a corrected temperature of -500", temperature("-500"), 71,
+         "corrected temperature: -500; expected a number in [-273.15, 1000]"},
+        {"a fraction for the cells", std::string(good).insert(good.find(' ', count), ".5"), 71,
+         "error reading the number of domain cells in file storage.ftz, line "},
         {"a correction that is no number", std::string(good).replace(values, 1, "x"), 71,
          "error reading the held correction of row "},
         {"a value more", std::string(good).insert(end, " 1"), 71, "error reading more held values than domain cells"},

@@ -201,4 +201,42 @@ TEST_F(SoilRestart, TheSoilSectionStartsTheFileUnlessTheRoutingCreatedIt) {
     EXPECT_FALSE(std::filesystem::exists(dir / "storage.ftz"));
 }
 
+// The linear storages come back to the bit (a float needs 9 digits), and
+// water below 0 in a travel-time zone, which no step leaves, is 71 with
+// the line.
+TEST_F(SoilRestart, StoragesComeBackToTheBitAndNegativeZoneWaterIsRefused) {
+    ASSERT_EQ(Start(Section()), 0) << os.str();
+    const float q = 0.100000024f;  // 0.10000002 with 8 digits reads back as another float
+    soil->QIi[0][1] = q;
+    soil->QDd[0][2] = q;
+    soil->Release();
+    soil.reset();
+    const std::string good = dir.Read("storage.ftz");
+    ASSERT_EQ(Start(Section()), 0) << os.str();
+    ASSERT_EQ(ReadCode(), 0) << os.str();
+    EXPECT_EQ(std::memcmp(&soil->QIi[0][1], &q, sizeof q), 0) << soil->QIi[0][1];
+    EXPECT_EQ(std::memcmp(&soil->QDd[0][2], &q, sizeof q), 0) << soil->QDd[0][2];
+    for (const char* zone : {"(zoneFZT_QD.n", "(zoneFZT_QI.n"})
+        for (const auto& [value, expected] : {std::pair{"-1", ": -1; expected a finite number >= 0"},
+                                              std::pair{"1e30", ": 1e+30; expected a number in [0, 1e+10]"}}) {
+            SCOPED_TRACE(std::string(zone) + " " + value);
+            std::string text = good;
+            const std::size_t line = text.rfind('\n', text.find(zone)) + 1;
+            const std::size_t sx = text.find(' ', line) + 1;
+            text.replace(sx, text.find(' ', sx) - sx, value);
+            dir.Write("storage.ftz", text);
+            EXPECT_EQ(ReadCode(), 71);
+            EXPECT_NE(os.str().find("value refused in storage.ftz, line "), std::string::npos) << os.str();
+            EXPECT_NE(os.str().find(expected), std::string::npos) << os.str();
+        }
+    // A linear storage of 1e30 mm.
+    std::string text = good;
+    const std::size_t qdd = text.find(" (QDd[0][1])");
+    text.replace(text.rfind('\n', qdd) + 1, qdd - text.rfind('\n', qdd) - 1, "1e30");
+    dir.Write("storage.ftz", text);
+    EXPECT_EQ(ReadCode(), 71);
+    EXPECT_NE(os.str().find("[unsatzon_model], QDd: 1e+30; expected a number in [0, 1e+10]"), std::string::npos)
+        << os.str();
+}
+
 }  // namespace

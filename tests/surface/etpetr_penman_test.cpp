@@ -109,7 +109,7 @@ TEST_F(PenmanFixture, TheDaylightsSunshineComesBackFromTheStorageFileToTheBit) {
     et->ReadStorageContent(file, false);  // the name, for the end of the run
     for (std::size_t z = 1; z < n; ++z) {
         const double k = static_cast<double>(z);
-        et->day_records[z] = {3.0 + k, k / 3.0, 0.1 + 1e-9 * k, 1.0, 2.0 / 7.0};
+        et->day_records[z] = {3.0 + k, 2.0 / 7.0 / (k + 2.0), 0.1 + 1e-9 * k, 1.0, 2.0 / 7.0};
     }
     const std::vector<et_day_record> kept = et->day_records;
     et->SetState(1);
@@ -136,6 +136,68 @@ TEST_F(PenmanFixture, TheDaylightsSunshineComesBackFromTheStorageFileToTheBit) {
     EXPECT_EQ(code, 71);
     EXPECT_NE(os.str().find("in file " + file), std::string::npos) << os.str();
     et->SetState(0);
+}
+
+// Each value a day record cannot hold, and a record or a line more, are 71
+// naming the file, the line and the value.
+TEST_F(PenmanFixture, ADayRecordNoRunCanLeaveIsRefusedNamingTheLine) {
+    Layer(1);
+    et_section_text s;
+    s.method = "1";
+    s.time_step = "60";
+    ASSERT_EQ(Build(s), 0) << os.str();
+    const std::size_t n = et->day_records.size();
+    ASSERT_GE(n, 2u);
+    const std::string file = (dir.path() / "storage.ftz").string();
+    // Zone 1 in line 3; the other zones as written.
+    std::string others;
+    for (std::size_t z = 2; z < n; ++z) others += "4 1 0.5 1 2 (zone)\n";
+    const auto section = [&](const std::string& zone1, const std::string& tail = "\n") {
+        return "[evapotranspiration_daylight]\n" + std::to_string(n - 1) + " (number of zones)\n" + zone1 + "\n" +
+               others + tail;
+    };
+    dir.Write("storage.ftz", section("4 1.5 0.75 0 2 (zone 1)"));
+    et->ReadStorageContent(file, true);
+    EXPECT_EQ(et->day_records[1].weight_sum, 2.0);
+    EXPECT_EQ(et->day_records[1].mean, 0.75);
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {section("4 1 1e30 1 2 (zone 1)"), "line 3, [evapotranspiration_daylight], daylight's sunshine of zone 1, mean: 1e+30; expected a number in [0, 1]"},
+        {section("4 1 -5 1 2 (zone 1)"), "zone 1, mean: -5; expected a number in [0, 1]"},
+        {section("4 1 3 1 2 (zone 1)"), "zone 1, mean: 3; expected"},
+        {section("4 1 nan 1 2 (zone 1)"), "zone 1, mean: nan; expected"},
+        {section("4 1 0.5 7 2 (zone 1)"), "line 3, [evapotranspiration_daylight], daylight's sunshine of zone 1, day: 7; expected 0 (night) or 1 (day)"},
+        {section("4 1 0.5 0.5 2 (zone 1)"), "zone 1, day: 0.5; expected 0 (night) or 1 (day)"},
+        {section("4 1 0.5 1 1e300 (zone 1)"), "zone 1, weights: 1e+300; expected a number in [0, "},
+        {section("4 1e300 0.5 1 2 (zone 1)"), "zone 1, weights of the sunshine: 1e+300; expected a number in [0, "},
+        {section("4 -1 0.5 1 2 (zone 1)"), "zone 1, weights of the sunshine: -1; expected"},
+        {section("4 0 0.5 1 -2 (zone 1)"), "zone 1, weights: -2; expected"},
+        {section("-4 0 0.5 1 0 (zone 1)"), "zone 1, steps: -4; expected a finite number >= 0"},
+        {section("4.5 1 0.5 1 2 (zone 1)"), "zone 1, steps: 4.5; expected a whole number >= 0"},
+        {section("4 1 0.5 1 2 0 (zone 1)"), "error reading the daylight's sunshine of zone 1 (more values than the five of a zone) in file "},
+        {section("4 1 0.5 1 (zone 1)"), "error reading the daylight's sunshine of zone 1 in file "},
+        {section("4 1 0.5 1 2 (zone 1)", "1 (a line more)\n\n"), "the section [evapotranspiration_daylight] does not end in line "},
+        {section("4 1 0.5 1 2 (zone 1)", ""), "the section [evapotranspiration_daylight] does not end in line "},
+        {"[evapotranspiration_daylight]\n" + std::to_string(n - 1) + ".5 (number of zones)\n",
+         "error reading the number of zones of the daylight's sunshine in file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.Write("storage.ftz", c.text);
+        os.str("");
+        int code = 0;
+        try {
+            et->ReadStorageContent(file, true);
+        } catch (int e) {
+            code = e;
+        }
+        EXPECT_EQ(code, 71);
+        EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+        EXPECT_NE(os.str().find(file), std::string::npos) << os.str();
+        EXPECT_NE(os.str().find("line "), std::string::npos) << os.str();
+    }
 }
 
 }  // namespace
