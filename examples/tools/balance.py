@@ -426,6 +426,9 @@ def main():
     except Refusal as e:
         print("balance.py: " + str(e), file=sys.stderr)
         return 1
+    except OSError as e:
+        print("balance.py: %s: %s" % (e.filename, e.strerror), file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":
