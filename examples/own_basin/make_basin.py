@@ -210,8 +210,8 @@ def read_gauges(args, h, dem):
             sys.exit("make_basin.py: --gauge %s: give x,y or x,y,number" % text)
         i = int(math.floor(h["nrows"] - (y - h["yllcorner"]) / h["cellsize"]))
         j = int(math.floor((x - h["xllcorner"]) / h["cellsize"]))
-        if not (0 <= i < h["nrows"] and 0 <= j < h["ncols"]) or dem[i, j] == NODATA:
-            sys.exit("make_basin.py: --gauge %s lies outside the elevation model's cells with values" % text)
+        if not (0 <= i < h["nrows"] and 0 <= j < h["ncols"]):
+            sys.exit("make_basin.py: --gauge %s lies outside the elevation model" % text)
         if number in gauges or number < 1:
             sys.exit("make_basin.py: --gauge %s: gauge number %d is taken or not above 0" % (text, number))
         gauges[number] = (i, j)
@@ -225,11 +225,14 @@ def snap(gauges, accumulation, mask, h):
     snapped = {}
     for number in sorted(gauges):
         i0, j0 = gauges[number]
-        best = (i0, j0)
+        best = (i0, j0) if mask[i0, j0] else None
         for i in range(max(0, i0 - SNAP_CELLS), min(nrows, i0 + SNAP_CELLS + 1)):
             for j in range(max(0, j0 - SNAP_CELLS), min(ncols, j0 + SNAP_CELLS + 1)):
-                if mask[i, j] and accumulation[i, j] > accumulation[best]:
+                if mask[i, j] and (best is None or accumulation[i, j] > accumulation[best]):
                     best = (i, j)
+        if best is None:
+            sys.exit("make_basin.py: gauge %d at row %d, column %d has no cell of the elevation model within %d "
+                     "cells" % (number, i0 + 1, j0 + 1, SNAP_CELLS))
         x = h["xllcorner"] + (best[1] + 0.5) * h["cellsize"]
         y = h["yllcorner"] + (h["nrows"] - best[0] - 0.5) * h["cellsize"]
         moved = "" if best == (i0, j0) else " (moved from row %d, column %d)" % (i0 + 1, j0 + 1)
@@ -303,8 +306,11 @@ def routing_block(gauges, following, length, catchment_km2, filled):
         for u in inner:
             drop = filled[gauges[u]] - filled[gauges[g]]
             slope = max(drop / length[u], 0.0005)
-            lines.append(" OL %d (kh = 2, kv = 10, Bm = 4, Bv = 20, Tm = 1, Mm = 30, Mv = 15, I = %.4f, L = %.0f, "
-                         "AE = %.2f)" % (u, slope, length[u], catchment_km2[u]))
+            # The channel widens with its catchment (a judgement: about 4 m
+            # at 10 km2, 40 m at 1,500 km2).
+            width = max(4.0, round(1.5 * catchment_km2[u] ** 0.45))
+            lines.append(" OL %d (kh = 2, kv = 10, Bm = %.0f, Bv = %.0f, Tm = 1, Mm = 30, Mv = 15, I = %.4f, L = %.0f, "
+                         "AE = %.2f)" % (u, width, 5.0 * width, slope, length[u], catchment_km2[u]))
     return lines
 
 
@@ -366,7 +372,7 @@ def read_classes(path):
             kind, yours, ours = words[0], float(words[1]), int(words[2])
         except (ValueError, IndexError):
             kind = None
-        if kind not in classes or len(words) != 3:
+        if kind not in classes:
             sys.exit("make_basin.py: %s, line %d: give 'landcover your_code table_code' or 'soil your_code "
                      "table_code'" % (path, number))
         classes[kind][yours] = ours
