@@ -102,12 +102,12 @@ def weather(days, altitudes):
         season = math.cos(2.0 * math.pi * (doy - 200) / 365.0)  # 1 in mid-July
         anomaly = 0.7 * anomaly + rng.gauss(0.0, 2.0)
         # Wet days likelier in winter, rare in summer.
-        p_wet = (0.55 if wet else 0.28) - 0.2 * season
+        p_wet = (0.5 if wet else 0.22) - 0.18 * season
         wet = rng.random() < p_wet
-        amount = rng.expovariate(1.0 / (7.0 - 2.0 * season)) if wet else 0.0
+        amount = rng.expovariate(1.0 / (5.5 - 2.0 * season)) if wet else 0.0
         t_day, p_day = [], []
         for z in altitudes:
-            t = 9.0 + 10.5 * season + anomaly - 0.0055 * (z - 400.0)
+            t = 10.0 + 10.5 * season + anomaly - 0.0055 * (z - 400.0)
             t_day.append(t - (1.5 if wet else 0.0))
             local = amount * (1.0 + 0.0006 * (z - 400.0)) * (0.85 + 0.3 * rng.random()) if wet else 0.0
             p_day.append(local)
