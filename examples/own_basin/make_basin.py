@@ -431,6 +431,10 @@ def main():
     os.chdir(folder)
     gauged = bool(args.gauges or args.gauge)
     classes = read_classes(args.classes or "classes.txt") if args.landcover or args.soils else None
+    for table, use in (("landuse_table_common.txt", args.landcover), ("soil_table_usda.txt", args.soils)):
+        if use and not os.path.exists(os.path.join(args.tables, table)):
+            sys.exit("make_basin.py: no ready table %s in %s: give --tables with the path of examples/tables"
+                     % (table, args.tables))
 
     # 1. The elevation model in the model's ASCII grid format. Any format GDAL
     #    reads is converted; the synthetic valley is written first.
