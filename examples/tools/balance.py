@@ -205,6 +205,8 @@ def soil_section(lines, dt, surface_routing):
     ki = [float(x) for x in lines[3].split()[:n]]
     at = 10  # behind the six parameter rows, the tracer count and row 0's number
     water = {}
+    # Per subbasin: its head line, the QD and QI entries of each interval
+    # in turn, then QDd and QIi.
     for i in range(n):
         last = int(lines[at].split()[1])
         qd_entries = [lines[at + 1 + 2 * m] for m in range(last)]
@@ -251,8 +253,8 @@ def surface_section(lines, dt, codes, kd, ki):
 
 
 def zone_shares(path):
-    """Subbasin code -> its share of the basin, from a zone statistics file
-    or discharge.stat's sibling: the third header line of a soil statistic."""
+    """Subbasin code -> its share of the basin: the third header line of a
+    zone statistics file."""
     head, _ = read_table(path)
     codes = [int(c.strip('"')) for c in head[0].split()[4:] if c.strip('"').lstrip("-").isdigit()]
     shares = [float(x) for x in head[2].split()[4:4 + len(codes)]]
@@ -290,7 +292,8 @@ def soil_statistic(cf):
     """A soil statistics file that is on: its header gives the subbasins'
     shares."""
     for name, code in stat_lines(cf["unsatzon_model"]):
-        if code > 1000 and code % 1000 and code // 1000 in (2, 4, 5, 6) and os.path.exists(name):
+        # Codes 2nnn and 4nnn hold every subbasin.
+        if code > 1000 and code % 1000 and code // 1000 in (2, 4) and os.path.exists(name):
             return name
     raise Refusal("no statistics of the soil model per subbasin (such as QD.stat 2024): the balance needs one")
 
