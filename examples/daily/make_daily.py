@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""The daily example: a generated basin of 170 x 170 cells of 500 m (about
-5,400 km2 within its mask), its gauges, land cover and soils in codes of
-one's own, and two years of generated daily weather at eight stations;
+"""The daily example: a generated elevation model of 170 x 170 cells of
+500 m whose basin holds 20,774 cells (5,194 km2), its gauges, land cover
+and soils in codes of one's own, and two years of generated daily weather
+at eight stations;
 then the own-basin recipe (../own_basin/make_basin.py) makes the zones,
 travel times and slope from them and writes the subbasins, the routing
 descriptions and the ready tables into daily.cntrl.
 
-    /usr/bin/python3 make_daily.py [folder] [--years N]
+    /usr/bin/python3 make_daily.py [folder]
 
 Writes, besides the recipe's grids:
 - dem_source.asc, gauges.asc, landcover.asc, soils.asc (the inputs a user
@@ -181,11 +182,7 @@ def bucket_model(temperature, precipitation):
 
 def main():
     args = sys.argv[1:]
-    years = 2
-    if "--years" in args:
-        k = args.index("--years")
-        years = int(args[k + 1])
-        del args[k:k + 2]
+    years = 2  # 1990 and 1991, the period of daily.cntrl
     here = os.path.dirname(os.path.abspath(__file__))
     folder = os.path.abspath(args[0] if args else here)
     os.makedirs(folder, exist_ok=True)
@@ -223,6 +220,7 @@ def main():
     write_station_file("precipitation.txt", "precipitation in mm per day", stations, precipitation, "%.1f")
     q = bucket_model(temperature, precipitation)
     with open("observed_discharge.txt", "w") as f:
+        # Gauge 2: the same series, 10 % more from its wetter upper valley.
         f.write("generated observed discharge in mm per day over the catchments of gauges 1 and 2\n")
         f.write("YY MM DD HH gauge_1 gauge_2\n")
         # Ten days beyond the end for the shifted goodness of fit.
