@@ -67,7 +67,9 @@ TEST(DailyExample, RunsTwoYearsToItsGaugesAndItsBalanceCloses) {
     EXPECT_TRUE(dir.Read("daily.cntrl") == fqtest::ReadFile(kDaily / "daily.cntrl"))
         << "examples/daily/daily.cntrl differs from what make_daily.py writes into it";
 
-    const fqtest::ProgramResult run = fqtest::RunDarudizi(dir.path(), "daily.cntrl");
+    // Four threads: the two years are the longest run of the suite.
+    const fqtest::ProgramResult run =
+        fqtest::RunCommand("cd '" + dir.path().string() + "' && OMP_NUM_THREADS=4 '" DARUDIZI_PATH "' daily.cntrl");
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
     // A progress line a month although no day's stamp is a multiple of 720 h.
     EXPECT_GE(fqtest::CountMatches(run.output, R"(unsatzon_model [0-9]+\.[0-9]+\.199[01] 24\. h)"), 24)
