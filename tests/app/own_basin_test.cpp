@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/balance_script.h"
 #include "support/run_program.h"
 
 namespace {
 
 const std::filesystem::path kExample = std::filesystem::path(FQ_SOURCE_DIR) / "examples" / "own_basin";
 const std::string kRecipe = "/usr/bin/python3 make_basin.py";
+const std::filesystem::path kTables = std::filesystem::path(FQ_SOURCE_DIR) / "examples" / "tables";
 const std::string kRun = "darudizi own_basin.cntrl";
 
 struct Table {
@@ -204,6 +206,116 @@ TEST(OwnBasin, TheRecipeTakesAnElevationModelOfOnesOwn) {
     for (std::size_t i = 0; i < zones.size(); ++i)
         if (zones[i] != -9999.0 && !(slope[i] >= 0.0 && slope[i] < 90.0)) ++without;
     EXPECT_EQ(without, 0);
+}
+
+// A gauge grid of one's own: the outlet's gauge 1 on the valley's last
+// cell, gauge 2 a cell beside the channel, which the recipe moves onto it.
+// The subbasins follow the gauges, the recipe writes their routing into the
+// control file, the run ends with 0 and the balance script closes it, also
+// for a run from the first one's restart set.
+TEST(OwnBasin, TheRecipeTakesTheGaugesOfAGaugeGrid) {
+    if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    fqtest::ScratchDir dir;
+    for (const char* f : {"make_basin.py", "own_basin.cntrl"})
+        std::filesystem::copy_file(kExample / f, dir / f);
+    std::string gauges = "ncols 80\nnrows 60\nxllcorner 3500000\nyllcorner 5200000\ncellsize 100\nNODATA_value -9999\n";
+    for (int r = 1; r <= 60; ++r)
+        for (int c = 1; c <= 80; ++c)
+            gauges += std::string(r == 60 && c == 38 ? "1" : r == 27 && c == 43 ? "2" : "0") + (c == 80 ? "\n" : " ");
+    dir.Write("gauges.asc", gauges);
+    const fqtest::ProgramResult recipe =
+        fqtest::RunCommand("cd '" + dir.path().string() + "' && " + kRecipe + " --gauges gauges.asc");
+    ASSERT_EQ(recipe.status, 0) << recipe.output;
+    EXPECT_NE(recipe.output.find("gauge 2 at row 29, column 43, x 3504250.0, y 5203150.0 (moved from row 27, column 43)"),
+              std::string::npos)
+        << recipe.output;
+
+    // Each cell takes the first gauge on its flow path: the gauge cells
+    // themselves, and the cells of the old valley that drain elsewhere lie
+    // outside the basin now.
+    const std::vector<double> zones = GridValues(dir.Read("zones.asc"));
+    ASSERT_EQ(zones.size(), 4800u);
+    EXPECT_EQ(zones[(60 - 1) * 80 + 38 - 1], 1.0);
+    EXPECT_EQ(zones[(29 - 1) * 80 + 43 - 1], 2.0);
+    const double km2 = 0.01;
+    double upper = 0.0, basin = 0.0;
+    for (double z : zones) {
+        ASSERT_TRUE(z == -9999.0 || z == 1.0 || z == 2.0) << z;
+        if (z != -9999.0) basin += km2;
+        if (z == 2.0) upper += km2;
+    }
+    EXPECT_LT(basin, 35.36);  // the basin of the lowest edge cell
+    // The printed areas are the control file's: the upper subbasin's TG,
+    // the outlet's with the whole basin, and the channel from gauge 2.
+    const std::string control = dir.Read("own_basin.cntrl");
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "subbasin 2: %.2f km2 of its own, %.2f km2 at its gauge", upper, upper);
+    EXPECT_NE(recipe.output.find(expected), std::string::npos) << recipe.output;
+    std::snprintf(expected, sizeof expected, "TG 2 (AE = %.2f, AE2 = 1.0) gauge 2, to gauge 1\nTG 1 (AE = %.2f,", upper,
+                  basin);
+    EXPECT_NE(control.find(expected), std::string::npos) << expected;
+    std::snprintf(expected, sizeof expected, "L = 3390, AE = %.2f)\nend of the routing descriptions", upper);
+    EXPECT_NE(control.find(expected), std::string::npos) << expected;
+    EXPECT_NE(control.find("[output_list]\n2 number of zones in the statistics\n1 subbasin of gauge 1\n2 subbasin"),
+              std::string::npos);
+    EXPECT_NE(control.find("\n1 2 subbasin codes, one column each\n3 3 kelsqd"), std::string::npos);
+
+    const fqtest::ProgramResult run = fqtest::RunDarudizi(dir.path(), "own_basin.cntrl");
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    EXPECT_EQ(run.output.find("area in contr.file"), std::string::npos) << "AE differs from the zone grid's area";
+    const fqtest::BalanceResult first = fqtest::RunBalance(dir, "own_basin.cntrl");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_LT(std::abs(first.residual), 0.01) << first.output;
+    // The soil model's travel-time zones and linear storages hold water at
+    // the end: the balance takes them from storage.ftz.
+    EXPECT_LT(first.term("change of runoff concentration"), -1.0) << first.output;
+
+    // The same four days again from the end state.
+    dir.Write("again.cntrl", fqtest::Restarting(control));
+    ASSERT_EQ(fqtest::RunCommand("cd '" + dir.path().string() + "' && /usr/bin/python3 '" + fqtest::BalanceScript() +
+                                 "' state own_basin.cntrl > start.json")
+                  .status,
+              0);
+    ASSERT_EQ(fqtest::RunDarudizi(dir.path(), "again.cntrl").status, 0);
+    const fqtest::BalanceResult second = fqtest::RunBalance(dir, "again.cntrl", "start.json");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_LT(std::abs(second.residual), 0.01) << second.output;
+    EXPECT_LT(second.term("change of runoff concentration"), -1.0) << second.output;
+}
+
+// Gauges that do not share an outlet, a gauge number twice, codes the
+// classes table lacks: the recipe names the fault and ends with 1.
+TEST(OwnBasin, TheRecipeRefusesGaugesAndClassesItCannotUse) {
+    if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    struct refusal {
+        const char* args;
+        const char* classes;
+        const char* message;
+    };
+    const refusal cases[] = {
+        // Two cells at the valley's edge that drain out of it apart.
+        {"--gauge 3500050,5202950 --gauge 3507950,5202950", "",
+         "make_basin.py: the gauges 1 2 drain to different outlets"},
+        {"--gauge 3503750,5200050,1 --gauge 3504250,5203150,1", "", "--gauge 3504250,5203150,1: gauge number 1 is taken"},
+        {"--gauge 3503750,5200050 --landcover cover.asc --classes classes.txt", "landcover 1 3\n",
+         "classes.txt: no 'landcover' line for the codes 2 of cover.asc"},
+        {"--gauge 3503750,5200050 --soils cover.asc --classes classes.txt", "soil 1\n",
+         "classes.txt, line 1: give 'landcover your_code table_code' or 'soil your_code table_code'"},
+    };
+    fqtest::ScratchDir dir;
+    for (const char* f : {"make_basin.py", "own_basin.cntrl"})
+        std::filesystem::copy_file(kExample / f, dir / f);
+    // The zone grid of the valley stands for a land-cover grid of codes 1 and 2.
+    ASSERT_EQ(fqtest::RunCommand("cd '" + dir.path().string() + "' && " + kRecipe).status, 0);
+    std::filesystem::copy_file(dir / "zones.asc", dir / "cover.asc");
+    for (const refusal& c : cases) {
+        dir.Write("classes.txt", c.classes);
+        const fqtest::ProgramResult r = fqtest::RunCommand("cd '" + dir.path().string() + "' && " + kRecipe + " " +
+                                                           c.args + " --tables '" + kTables.string() + "'");
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Traceback"), std::string::npos) << r.output;
+    }
 }
 
 }  // namespace
