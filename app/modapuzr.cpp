@@ -26,6 +26,8 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
+#include "framework/restart_set.h"
+#include "framework/restart_set_check.h"
 #include "framework/run_log.h"
 #include "lateral/gwflow.h"
 #include "meteo/meteo_methods.h"
@@ -67,6 +69,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     setup_lookups.emplace();
     // A set-up that fails leaves the previous run's results as they are.
     fq::HoldNewFiles();
+    fq::ForgetRestartSet();
     gridinfo = NewGridTable();
     if (gridinfo == nullptr) {
         *out << "kein Speicher mehr fuer memory-grids (1) \n";
@@ -117,6 +120,8 @@ void ModellApplication::construct(int argc, char** argv, int k) {
         throw TerminationStatus(termination_signal);
     }
     fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing, settings);
+    // Every start state is read: the restart files must belong together.
+    fq::CheckRestartSet(*out);
     fq::CreateHeldFiles(*out);
 
     *out << "end of initialization reached...\n";
@@ -217,6 +222,8 @@ int ModellApplication::run() {
             if (end_of_data != 0) {
                 // Data that end before the end date leave the run's end files unwritten.
                 if (steps_done > 0 && meteo_count > 0) {
+                    if (fq::date_key(current_year, current_month, current_day, current_hour) < reader->end_date_key)
+                        fq::BeginEndWriting();
                     reader->WriteOwedEndOfRunGrids(current_hour, current_day, current_month, current_year);
                     NoteDataEndedEarly();
                 }
@@ -255,6 +262,8 @@ void ModellApplication::Step() {
     }
     const long h = current_hour, d = current_day, m = current_month, y = current_year;
     ++steps_done;
+    // The last step writes the end grids: the restart set begins.
+    if (fq::date_key(y, m, d, h) >= reader->end_date_key) fq::BeginEndWriting();
     if (reader->IsCouplingOn()) ImportCouplingGrids();
     precicorr->CorrectPrecipitation();
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace fq {
 
@@ -43,6 +44,9 @@ using dated_name = std::function<std::string(long, long, long, long)>;
 void NoteDatedOutputFile(dated_name name, const std::string& what);
 // The first and last day of the run (dated outputs take their dates from it).
 void NoteRunPeriod(long start_year, long start_month, long start_day, long end_year, long end_month, long end_day);
+// The files read so far as start states (NoteInputReadInto), in the order
+// they were read.
+std::vector<std::string> StartStatesRead();
 // Whether creations wait at the moment.
 bool FilesHeld();
 // Whether two names lead to the same file (the same path once made

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "framework/end_write_hook.h"
+
 namespace fq {
 
 whole_file::~whole_file() { Discard(); }
@@ -24,7 +26,9 @@ whole_file::status whole_file::Commit() {
     const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     status s = !written ? status::write_failed : !closed ? status::close_failed : status::ok;
+    EndWriteEvent();
     if (s == status::ok && std::rename(temporary_.c_str(), path_.c_str()) != 0) s = status::rename_failed;
+    EndWriteEvent();
     if (s != status::ok) std::remove(temporary_.c_str());
     return s;
 }
