@@ -2,15 +2,17 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace fq {
 namespace {
 
-// The end writing runs on the main thread.
-bool armed = false;
-long events = 0;
+// Grids of the last step are written from both parallel sections of the
+// step.
+std::atomic<bool> armed{false};
+std::atomic<long> events{0};
 
 // The event to be killed at; -1 without the variable.
 long KillAt() {
@@ -27,7 +29,7 @@ long KillAt() {
 }  // namespace
 
 void ArmEndWriteEvents(bool on) {
-    if (armed && !on && KillAt() >= 0) std::fprintf(stderr, "end write events: %ld\n", events);
+    if (armed && !on && KillAt() >= 0) std::fprintf(stderr, "end write events: %ld\n", events.load());
     armed = on;
     events = 0;
 }

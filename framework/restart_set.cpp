@@ -1,8 +1,10 @@
 #include "framework/restart_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "framework/content_hash.h"
 #include "framework/end_write_hook.h"
@@ -10,8 +12,11 @@
 namespace fq {
 namespace {
 
-// The end writing runs on the main thread.
-bool recording = false;
+// The last step writes grids from both parallel sections of the step (the
+// evapotranspiration's and the groundwater's): the notes are locked. The
+// beginning and the end of the end writing are on the main thread.
+std::atomic<bool> recording{false};
+std::mutex lock;
 std::vector<end_file> noted;
 
 end_file& Entry(const std::string& path) {
@@ -28,7 +33,10 @@ struct file_closer {
 }  // namespace
 
 void BeginEndWriting() {
-    noted.clear();
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        noted.clear();
+    }
     recording = true;
     ArmEndWriteEvents(true);
 }
@@ -38,20 +46,33 @@ bool EndWritingBegun() { return recording; }
 std::vector<end_file> EndRestartSet() {
     recording = false;
     std::vector<end_file> files;
-    files.swap(noted);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        files.swap(noted);
+    }
+    // By name: the order in which two sections wrote their grids is the
+    // threads' and must not change the file.
+    std::sort(files.begin(), files.end(), [](const end_file& a, const end_file& b) { return a.name < b.name; });
     return files;
 }
 
 void NoteEndFileOpened(const std::string& path) {
     if (!recording) return;
-    end_file& e = Entry(path);
-    e.written = false;
+    const std::lock_guard<std::mutex> held(lock);
+    Entry(path).written = false;
 }
 
-void NoteEndFileWritten(const std::string& path) {
+void NoteEndFileWritten(const std::string& path) noexcept {
     if (!recording) return;
-    end_file& e = Entry(path);
-    e.written = HashFile(path, e.hash, e.bytes);
+    end_file e{path};
+    // Read back in a parallel section perhaps: nothing may leave it. A file
+    // that cannot be read back stands as not written.
+    try {
+        e.written = HashFile(path, e.hash, e.bytes);
+        const std::lock_guard<std::mutex> held(lock);
+        Entry(path) = e;
+    } catch (...) {
+    }
 }
 
 void WriteRestartSetHead(std::FILE* f) {

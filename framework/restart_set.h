@@ -45,12 +45,12 @@ struct end_file {
 void BeginEndWriting();
 // Whether the end writing has begun.
 bool EndWritingBegun();
-// The end writing is over: the files noted, in the order they were begun.
+// The end writing is over: the files noted, by name.
 std::vector<end_file> EndRestartSet();
 // An end file is begun (before its temporary file is made).
 void NoteEndFileOpened(const std::string& path);
 // An end file took its name: its bytes are read back and hashed.
-void NoteEndFileWritten(const std::string& path);
+void NoteEndFileWritten(const std::string& path) noexcept;
 
 // The head section, at the start of a storage content file begun anew.
 void WriteRestartSetHead(std::FILE* f);
