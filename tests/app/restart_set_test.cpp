@@ -219,4 +219,46 @@ TEST_F(KilledEndWriting, ARunKilledAnywhereInItsEndWritingLeavesAnOldOrNewSetOrA
     RecordProperty("killed_as_new", as_new);
 }
 
+// A chain of restarts: the restart from the new set takes files that all
+// belong to it. One of them put back from the old set is refused naming
+// it; read by no submodel (the snow starting without its grids), it is not
+// compared; with the two sections deleted from storage.ftz, the files are
+// taken as they are, with a note.
+TEST_F(KilledEndWriting, AStartStateFromAnotherSetIsRefusedUnlessNotReadOrTheListIsDeleted) {
+    ASSERT_NE(old_set_->at("snowage.grd"), from_old_->at("snowage.grd"));
+    const std::string storage = from_old_->at("storage.ftz");
+    const std::string head = storage.substr(0, storage.find("\n\n") + 2);
+    const std::string without_set =
+        storage.substr(head.size(), storage.rfind("\n[restart_set_files]\n") + 1 - head.size());
+    const struct {
+        const char* name;
+        bool snow_reads;
+        std::string storage;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"put back from the old set", true, storage, 71, "\n  snowage.grd (40048 bytes, content hash "},
+        {"not read", false, storage, 0, ""},
+        {"the list deleted", true, without_set, 0,
+         "note: no section [restart_set] in storage.ftz (a file of an earlier version): the restart files are taken "
+         "without checking that they belong together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto demo = RestartFrom(*from_old_);
+        demo->dir.Write("snowage.grd", old_set_->at("snowage.grd"));
+        demo->dir.Write("storage.ftz", c.storage);
+        if (!c.snow_reads) {
+            ASSERT_TRUE(demo->Replace("demo.cntrl", "1 readgrid: start without snow", "0 readgrid"));
+        }
+        const fqtest::ProgramResult r = demo->Run();
+        EXPECT_EQ(r.status, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.code != 0) {
+            EXPECT_EQ(r.output.find("sliq.grd ("), std::string::npos) << "a file of the set named";
+            EXPECT_EQ(demo->dir.Read("snowage.grd"), old_set_->at("snowage.grd"));
+        }
+    }
+}
+
 }  // namespace
