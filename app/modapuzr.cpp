@@ -26,6 +26,8 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
+#include "framework/restart_set.h"
+#include "framework/restart_set_check.h"
 #include "framework/run_log.h"
 #include "framework/setup_phase_marks.h"
 #include "lateral/gwflow.h"
@@ -71,6 +73,7 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     // as they are, its log included.
     fq::HoldNewFiles();
     fq::HoldRunLog();
+    fq::ForgetRestartSet();
     gridinfo = NewGridTable();
     if (gridinfo == nullptr) {
         *out << "kein Speicher mehr fuer memory-grids (1) \n";
@@ -119,6 +122,8 @@ void ModellApplication::construct(int argc, char** argv, int k) {
     Wire();
     setup_lookups.reset();
     fq::NoteLaterFiles(gridinfo, *reader, *soil, *routing, settings);
+    // Every start state is read: the restart files must belong together.
+    fq::CheckRestartSet(*out);
     fq::MarkSetUpPhase(*out, "outputs noted");
     // The last look: asked to end during the set-up, no file of an earlier
     // run is created anew, and no step is run. A signal that comes after it
@@ -236,6 +241,8 @@ int ModellApplication::run() {
                 // Data that end before the end date, or a component that did
                 // not step at it, leave end files unwritten.
                 if (steps_done > 0 && meteo_count > 0) {
+                    if (fq::date_key(current_year, current_month, current_day, current_hour) < reader->end_date_key)
+                        fq::BeginEndWriting();
                     reader->WriteOwedEndOfRunGrids(current_hour, current_day, current_month, current_year);
                     NoteDataEndedEarly();
                 }
@@ -280,6 +287,8 @@ void ModellApplication::Step() {
     if (steps_done == 0) fq::ResetProgressClock();
     ++steps_done;
     fq::AdvanceProgressClock(settings.output_interval, h, settings.min_to_int_end / 60.0f, step_minutes / 60.0);
+    // The last step writes the end grids: the restart set begins.
+    if (fq::date_key(y, m, d, h) >= reader->end_date_key) fq::BeginEndWriting();
     if (reader->IsCouplingOn()) ImportCouplingGrids();
     precicorr->CorrectPrecipitation();
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);

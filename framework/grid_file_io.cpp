@@ -4,7 +4,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/end_write_hook.h"
 #include "framework/parallel_errors.h"
+#include "framework/restart_set.h"
 #include "framework/whole_file.h"
 
 namespace fq {
@@ -16,6 +18,7 @@ constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
 // A grid takes its name only once written whole (restart grids above all);
 // a file that fails on the way is removed and the old one stays.
 bool open_for_writing(whole_file& f, const std::string& path) {
+    NoteEndFileOpened(path);
     if (!f.Open(path)) return false;
     std::setvbuf(f.get(), nullptr, _IOFBF, kWriteBuffer);
     return true;
@@ -25,7 +28,9 @@ bool write_floats(std::FILE* f, const float* v, std::size_t n) { return std::fwr
 
 grid_write_status finish_file(whole_file& f) {
     switch (f.Commit()) {
-        case whole_file::status::ok: return grid_write_status::ok;
+        case whole_file::status::ok:
+            NoteEndFileWritten(f.Path());
+            return grid_write_status::ok;
         case whole_file::status::write_failed: return grid_write_status::write_failed;
         case whole_file::status::close_failed: return grid_write_status::close_failed;
         case whole_file::status::rename_failed: return grid_write_status::rename_failed;
@@ -91,6 +96,7 @@ grid_write_status write_grid(const std::string& path, const grid_geometry& g, co
             out = converted.data();
         }
         if (!write_floats(f.get(), out, static_cast<std::size_t>(g.ncols))) return grid_write_status::write_failed;
+        if (r == g.nrows / 2) EndWriteEvent();
     }
     float stats[6];
     finish(sums, stats);
@@ -138,6 +144,7 @@ grid_write_status WriteStackGridFile(const std::string& path, const grid_geometr
             for (std::size_t k = 0; k < per_cell; ++k) v[k] = cell[k];
         }
         if (!write_floats(f.get(), row.data(), row.size())) return grid_write_status::write_failed;
+        if (r == g.nrows / 2) EndWriteEvent();
     }
     return finish_file(f);
 }

@@ -307,6 +307,13 @@ void NoteRunPeriod(long start_year, long start_month, long start_day, long end_y
     std::copy(p, p + 6, period);
 }
 
+std::vector<std::string> StartStatesRead() {
+    std::vector<std::string> read;
+    for (const noted_file& in : inputs)
+        if (in.state != nullptr) read.push_back(in.path);
+    return read;
+}
+
 bool FilesHeld() { return held; }
 
 }  // namespace fq

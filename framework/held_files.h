@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace fq {
 
@@ -48,6 +49,9 @@ void NoteRunPeriod(long start_year, long start_month, long start_day, long end_y
 // (whole_file), and a file the run replaces that nobody may write (61); then
 // it removes the temporary files killed runs left in the folders written to.
 void NoteCompiledControlFile(const std::string& path);
+// The files read so far as start states (NoteInputReadInto), in the order
+// they were read.
+std::vector<std::string> StartStatesRead();
 // Whether creations wait at the moment.
 bool FilesHeld();
 // Whether two names lead to the same file (the same path once made

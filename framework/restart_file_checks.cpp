@@ -5,6 +5,7 @@
 
 #include "framework/control_file_access.h"
 #include "framework/error_codes.h"
+#include "framework/restart_set_check.h"
 
 namespace fq {
 namespace {
@@ -22,6 +23,7 @@ std::string SectionOf(const std::string& line) {
 }  // namespace
 
 void CheckRestartFileWhole(std::FILE* f, const std::string& name, std::ostream& out, int code) {
+    if (code != 0) NoteRestartSetRead(name);
     const long here = std::ftell(f);
     std::rewind(f);
     std::map<std::string, long> sections;

@@ -1,11 +1,15 @@
 #include "framework/section_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <vector>
 
+#include "framework/end_write_hook.h"
+#include "framework/restart_set.h"
 #include "framework/whole_file.h"
 
 namespace fq {
@@ -14,6 +18,44 @@ namespace {
 struct gathered {
     std::unique_ptr<whole_file> file;
     bool failed = false;
+    // Begun anew at the end of a run: it opens with the restart set's head
+    // and ends with its list. Each section is then written to memory first
+    // (section), so that the sections it holds are known without reading
+    // the temporary file back.
+    bool set = false;
+    std::FILE* section = nullptr;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::vector<std::string> sections;
+
+    gathered() = default;
+    gathered(const gathered&) = delete;
+    gathered& operator=(const gathered&) = delete;
+    ~gathered() { DropSection(); }
+
+    void DropSection() {
+        if (section != nullptr) std::fclose(section);
+        std::free(text);
+        section = nullptr;
+        text = nullptr;
+        size = 0;
+    }
+    // The section written to memory goes to the file; false when it
+    // cannot be written.
+    bool TakeSection() {
+        if (section == nullptr) return true;
+        bool ok = std::fflush(section) == 0;
+        if (ok) {
+            SectionsIn(text, size, sections);
+            ok = std::fwrite(text, 1, size, file->get()) == size;
+        }
+        DropSection();
+        return ok;
+    }
+    std::FILE* OpenSection() {
+        if (section == nullptr) section = open_memstream(&text, &size);
+        return section;
+    }
 };
 
 // The end of a run releases its submodels on the main thread, one after
@@ -43,26 +85,55 @@ const char* Cause(whole_file::status s) {
     return "";
 }
 
+std::FILE* Writer(gathered& g) {
+    if (g.failed) return nullptr;
+    return g.set ? g.OpenSection() : g.file->get();
+}
+
+void Fail(gathered& g) {
+    g.DropSection();
+    g.file->Discard();
+    g.failed = true;
+}
+
+// The list of the restart set behind the sections; false when the last
+// section or the list cannot be written.
+bool EndWithList(gathered& g, const std::vector<end_file>& set) {
+    if (!g.TakeSection()) return false;
+    WriteRestartSetList(g.file->get(), g.sections, set);
+    EndWriteEvent();
+    return true;
+}
+
 }  // namespace
 
 std::FILE* BeginSection(const std::string& path, bool anew) {
+    if (held) EndWriteEvent();
     auto at = files.find(path);
-    if (at != files.end() && !anew) return at->second.failed ? nullptr : at->second.file->get();
+    if (at != files.end() && !anew) return Writer(at->second);
+    files.erase(path);
     gathered& g = files[path];
     g.file = std::make_unique<whole_file>();
     g.failed = !g.file->Open(path) || (!anew && !CopyInto(path, g.file->get()));
     if (g.failed) g.file->Discard();
-    return g.failed ? nullptr : g.file->get();
+    g.set = held && anew && !g.failed;
+    if (g.set) {
+        WriteRestartSetHead(g.file->get());
+        g.sections.push_back(kRestartSetHead);
+    }
+    std::FILE* f = Writer(g);
+    if (f == nullptr && !g.failed) Fail(g);
+    return f;
 }
 
 bool EndSection(const std::string& path) {
     auto at = files.find(path);
     if (at == files.end() || at->second.failed) return false;
-    whole_file& f = *at->second.file;
+    gathered& g = at->second;
+    whole_file& f = *g.file;
     // A full disk shows here already, so that the section's writer names it.
-    if (std::fflush(f.get()) != 0 || std::ferror(f.get()) != 0) {
-        f.Discard();
-        at->second.failed = true;
+    if (!g.TakeSection() || std::fflush(f.get()) != 0 || std::ferror(f.get()) != 0) {
+        Fail(g);
         return false;
     }
     if (held) return true;
@@ -72,14 +143,27 @@ bool EndSection(const std::string& path) {
 }
 
 void HoldSectionFiles() {
-    DropSectionFiles();
+    files.clear();
     held = true;
+    // Begun at the last step, unless the run ended without one.
+    if (!EndWritingBegun()) BeginEndWriting();
 }
 
 bool CommitSectionFiles(std::ostream& os) {
+    // What the submodels wrote is final: the list goes behind the
+    // sections, and the file that holds it is renamed last of all.
+    const std::vector<end_file> set = EndRestartSet();
     bool ok = true;
     for (auto& [path, g] : files) {
         if (g.failed) continue;  // reported by the section's writer
+        if (g.set && !EndWithList(g, set)) {
+            os << "error writing " << path << ": " << Cause(whole_file::status::write_failed)
+               << "; the file stays as it was\n";
+            Fail(g);
+            ok = false;
+            continue;
+        }
+        EndWriteEvent();
         const whole_file::status s = g.file->Commit();
         if (s == whole_file::status::ok) continue;
         const int error = errno;
@@ -89,12 +173,15 @@ bool CommitSectionFiles(std::ostream& os) {
     }
     files.clear();
     held = false;
+    ArmEndWriteEvents(false);
     return ok;
 }
 
 void DropSectionFiles() {
     files.clear();
     held = false;
+    EndRestartSet();
+    ArmEndWriteEvents(false);
 }
 
 }  // namespace fq

@@ -5,6 +5,7 @@
 #include "framework/control_file_access.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
+#include "framework/restart_set_check.h"
 #include "framework/section_files.h"
 
 namespace fq {
@@ -12,6 +13,7 @@ namespace fq {
 restart_file_reading OpenStorageSection(const std::string& file, const char* section, const std::string& object,
                                         const char* without_it, std::ostream& out) {
     std::FILE* f = std::fopen(file.c_str(), "r");
+    if (f != nullptr) NoteRestartSetRead(file);
     if (f == nullptr || SeekSection(f, section)) return restart_file_reading(f);
     std::fclose(f);
     out << "[" << object << "]: no section " << section << " in " << file << "; " << without_it << "\n";

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/end_write_hook.h"
+
 namespace fq {
 namespace {
 
@@ -140,10 +142,12 @@ whole_file::status whole_file::Commit() {
     if (stand_in_) {
         stand_in_ = false;
     } else {
+        EndWriteEvent();
         if (s == status::ok && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
             s = status::rename_failed;
             error = errno;
         }
+        EndWriteEvent();
         if (s != status::ok) ::unlink(temporary_.c_str());
     }
     errno = error;

@@ -258,9 +258,13 @@ TEST(DemoExample, RunsAndWritesEveryVariableByItsCodes) {
     EXPECT_NEAR(HeaderStatistics(dir / "qd.sum").mean - to_rivers, 5.310, 2e-3);
     EXPECT_NEAR(daily_sum("etr.stat"), 5.930, 2e-3);
 
-    // The restart file: the routing's section, then the soil's.
+    // The restart file: the restart set's head, the routing's section,
+    // then the soil's.
     const std::string storage = dir.Read("storage.ftz");
-    EXPECT_EQ(storage.rfind("[routing_model]\n2 (routing subbasin with tributaries\n0 (number of reservoirs)\n", 0),
+    EXPECT_EQ(storage.rfind("[restart_set]\nthe files written with this file and its sections are listed in its last "
+                            "section [restart_set_files]\n\n[routing_model]\n2 (routing subbasin with tributaries\n0 "
+                            "(number of reservoirs)\n",
+                            0),
               0u);
     // The reservoir's volume with the chloride it holds.
     EXPECT_NE(storage.find("1 (number of reservoirs)\n108361.539569136 1.9724105306563156  (reservoir 1)\n"), std::string::npos) << storage;

@@ -91,6 +91,18 @@ protected:
 
 fqtest::ExampleCopy* RestartWhole::first_ = nullptr;
 
+// A storage file as an earlier version wrote it: without the restart
+// set's head and its list (when text still holds it).
+std::string WithoutRestartSet(const std::string& text) {
+    std::string t = text;
+    const std::size_t list = t.rfind("\n[restart_set_files]\n");
+    if (list != std::string::npos) t.erase(list + 1);
+    EXPECT_EQ(t.rfind("[restart_set]\n", 0), 0u);
+    const std::size_t head_end = t.find("\n\n");
+    if (head_end != std::string::npos) t.erase(0, head_end + 2);
+    return t;
+}
+
 // Where text holds marker, plus shift; fails the test when it does not.
 std::size_t At(const std::string& text, const std::string& marker, long shift = 0, std::size_t from = 0) {
     const std::size_t at = text.find(marker, from);
@@ -210,10 +222,11 @@ TEST_F(RestartWhole, ASectionGivenTwiceOrHoldingMoreThanTheSetUpIsRefusedAndAWho
     // A file of an earlier version: no surface routing section at all
     // (defined behaviour: a note, the zones start empty).
     const auto demo = Restart();
-    demo->dir.Write("storage.ftz", good.substr(0, surface));
+    demo->dir.Write("storage.ftz", WithoutRestartSet(good.substr(0, surface)));
     const fqtest::ProgramResult r = demo->Run();
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("no section [SurfaceRoutingModel] in storage.ftz"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("note: no section [restart_set] in storage.ftz"), std::string::npos) << r.output;
 }
 
 TEST_F(RestartWhole, ARestartGridOrStackThatEndsEarlyIsRefusedWith22) {
@@ -425,7 +438,7 @@ TEST(RestartHeldCorrection, ASectionThatDoesNotFitIsRefusedAndAMissingOneNoted) 
         {"a value more", std::string(good).insert(end, " 1"), 71, "error reading more held values than domain cells"},
         {"a line more", std::string(good).insert(end, "\n1"), 71,
          "the section [radiation_correction] does not end in line "},
-        {"no section", good.substr(0, section) + good.substr(end + 2), 0,
+        {"no section", WithoutRestartSet(good.substr(0, section) + good.substr(end + 2)), 0,
          "no section [radiation_correction] in storage.ftz; the first step computes the correction"},
     };
     for (const auto& c : cases) {

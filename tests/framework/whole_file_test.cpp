@@ -243,7 +243,13 @@ TEST(SectionFiles, HeldSectionsReplaceTheOldFileTogetherOrNotAtAll) {
             EXPECT_TRUE(fq::EndSection(path));
         }
         EXPECT_TRUE(fq::CommitSectionFiles(os)) << os.str();
-        EXPECT_EQ(dir.Read("storage.ftz"), disk_full ? "[old]\n\n" : "[a]\n\n[b]\n\n");
+        // Begun anew at the end of a run, it opens with the restart set's
+        // head and ends with its list (no end file noted here).
+        const std::string whole =
+            "[restart_set]\nthe files written with this file and its sections are listed in its last section "
+            "[restart_set_files]\n\n[a]\n\n[b]\n\n[restart_set_files]\n3 sections before this one: [restart_set] [a] "
+            "[b]\n0 files written with this file (bytes, content hash, name):\n\n";
+        EXPECT_EQ(dir.Read("storage.ftz"), disk_full ? "[old]\n\n" : whole);
         EXPECT_TRUE(Temporaries(dir.path()).empty());
     }
     // Not held, a section is committed at once, behind the old content.
