@@ -81,8 +81,15 @@ TEST(StorageSection, ASectionBehindTheOthersThatCannotBeWrittenIsNamedFailsWith6
             EXPECT_EQ(daylight_code, 0) << out.str();
             EXPECT_EQ(radiation_code, 0) << out.str();
             EXPECT_TRUE(committed) << commit.str();
+            // Begun anew, the file opens with the restart set's head and ends
+            // with its list.
             EXPECT_EQ(dir.Read("storage.ftz"),
-                      first + "[evapotranspiration_daylight]\n" + daylight + "\n[radiation_correction]\n3\n\n");
+                      "[restart_set]\nthe files written with this file and its sections are listed in its last "
+                      "section [restart_set_files]\n\n" +
+                          first + "[evapotranspiration_daylight]\n" + daylight +
+                          "\n[radiation_correction]\n3\n\n[restart_set_files]\n4 sections before this one: "
+                          "[restart_set] [routing_model] [evapotranspiration_daylight] [radiation_correction]\n0 "
+                          "files written with this file (bytes, content hash, name):\n\n");
             continue;
         }
         EXPECT_EQ(daylight_code, fq::kResultFileFailed);
