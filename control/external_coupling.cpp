@@ -146,7 +146,9 @@ void external_coupling::Read(modelobject& host) {
         throw fq::kCoefficientUnreadable;
     }
     settings.interval = static_cast<char>(letter);
-    host.ReadValue(f, settings.external_time_step, "the external model's timestep in minutes ", rest);
+    // At most a month, as the model's own steps.
+    host.ReadCountInRange(f, settings.external_time_step, "the external model's timestep in minutes ", rest, 1,
+                          44640, kSection);
 
     layout_note_.clear();
     try {
