@@ -291,7 +291,12 @@ void ModellApplication::Step() {
     if (fq::date_key(y, m, d, h) >= reader->end_date_key) fq::BeginEndWriting();
     if (reader->IsCouplingOn()) ImportCouplingGrids();
     precicorr->CorrectPrecipitation();
-    for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);
+    try {
+        for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);
+    } catch (int code) {
+        if (code == fq::kRegressionDatesDiffer) NoteFirstVariableEnded();
+        throw;
+    }
     const int landuse_step = evapotranspiration->GetMethod() != 0 ? evapotranspiration->GetTimeStep() : 1440;
     reader->UpdateLanduseGrids(h, d, m, y, landuse_step);
     for (int i = 1; i <= meteo_count; ++i) meteo[i]->WriteResultGrid();
@@ -346,6 +351,21 @@ void ModellApplication::RunParallelSections() {
         errors.Capture(groundwater_section);
     }
     errors.Rethrow();
+}
+
+void ModellApplication::NoteFirstVariableEnded() {
+    // The first variable's date is every variable's step: when its records
+    // ended first, the variable blamed above is the one whose records go on.
+    if (meteo_count < 1 || !meteo[1]->IsEndOfData()) return;
+    meteointerpol& first = *meteo[1];
+    long h = 0, d = 0, m = 0, y = 0;
+    first.GetDate(h, d, m, y);
+    std::string files;
+    for (const std::string& f : first.station_file_names)
+        if (!f.empty()) files += (files.empty() ? "" : ", ") + f;
+    *out << "the records of " << first.name << (files.empty() ? "" : " in " + files) << " ended with " << d << "."
+         << m << "." << y << " " << h << " h, before the end date and before the records of the other variables: "
+         << "give " << (files.empty() ? "its file" : files) << " records up to the end date\n";
 }
 
 void ModellApplication::CheckEndOfData() {

@@ -56,6 +56,9 @@ public:
     // Polls for the external model's semaphore file every wait interval and
     // answers a Ctrl-C with its own menu; true once the file exists.
     virtual bool WaitForFile(const std::string& path, long ticks);
+    // After a date mismatch of a variable: names the first variable's file
+    // when it is the one that ended.
+    void NoteFirstVariableEnded();
     // Tells the external model that the grids of an exchange are written.
     void WriteSemaphoreFile(const std::string& target, const std::string& content);
 

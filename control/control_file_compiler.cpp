@@ -23,10 +23,34 @@ const char* const kDashes = "\n-------------------------------------------------
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // One physical line of any length, its line end included when it has one.
+// As most editors do: a lone CR (old Mac files) ends a line too and becomes
+// a line feed, and a UTF-8 byte-order mark before the first line is
+// dropped; otherwise every reader would take the whole file as one line, or
+// the mark as part of its first word.
 bool read_line(std::FILE* f, std::string& line) {
     line.clear();
     int c;
+    if (std::ftell(f) == 0) {
+        const int b0 = std::getc(f);
+        if (b0 == 0xEF) {
+            const int b1 = std::getc(f);
+            const int b2 = b1 == 0xBB ? std::getc(f) : EOF;
+            if (b1 != 0xBB || b2 != 0xBF) std::fseek(f, 0, SEEK_SET);
+        } else if (b0 != EOF) {
+            std::ungetc(b0, f);
+        }
+    }
     while ((c = std::getc(f)) != EOF) {
+        if (c == '\r') {
+            const int next = std::getc(f);
+            if (next != '\n') {
+                if (next != EOF) std::ungetc(next, f);
+                line += '\n';
+                break;
+            }
+            line += '\r';
+            c = next;
+        }
         line += static_cast<char>(c);
         if (c == '\n') break;
     }

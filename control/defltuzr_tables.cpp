@@ -2,6 +2,8 @@
 // table positions and the soil parameter grids derived from them.
 #include "control/defltuzr.h"
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "framework/grid_labels.h"
 #include "framework/grid_view.h"
 #include "framework/submodel_grids.h"
+#include "framework/value_checks.h"
 
 // ---- parameter tables ----
 
@@ -71,6 +74,29 @@ const std::string kRule(71, '-');
 
 // Checks the codes of the grid of entry index against codes[1..n], then
 // replaces them by their positions.
+// A code is a whole number: 1.5 would be taken as entry 1 without a word.
+void refuse_fractional_codes(defaultini& d, const gridinfo_entry& e, fq::checked_cells which,
+                             const code_grid_texts& t, int error) {
+    float** grid = e.grid;
+    float** zones = d.zone_grid;
+    for (int r = 1; r <= d.nrows; ++r)
+        for (int c = 1; c <= d.ncols; ++c) {
+            const float v = grid[r][c];
+            if (v == std::trunc(v) || (zones != nullptr && !(zones[r][c] > d.nodata))) continue;
+            if (which == fq::checked_cells::domain_above_zero && !(v > 0.0f)) continue;
+            fq::value_place p;
+            p.file = e.file_name;
+            p.name = e.label.value_or("");
+            p.row = r;
+            p.col = c;
+            std::ostringstream text;
+            text.precision(7);
+            text << v;
+            fq::RefuseValue(*d.out, text.str(), std::string("a whole number, the code of a table entry (") + t.kind + ")", p,
+                            error);
+        }
+}
+
 float** renumber_code_grid(defaultini& d, int index, const std::vector<int>& codes, fq::checked_cells which,
                            const code_grid_texts& t, int error) {
     gridinfo_entry& e = d.gridinfo[index];
@@ -84,6 +110,7 @@ float** renumber_code_grid(defaultini& d, int index, const std::vector<int>& cod
             << e.label.value_or("") << t.missing << kRule << "\n\n";
         throw error;
     }
+    refuse_fractional_codes(d, e, which, t, error);
     out << t.replacing << e.file_name << "\n";
     for (std::size_t k = 1; k < codes.size(); ++k)
         if (codes[k] != static_cast<int>(k)) out << codes[k] << " replaced by " << k << " ...\n";

@@ -82,11 +82,14 @@ float** zone_grid(const modelobject& host) { return host.gridinfo != nullptr ? h
 // spread through the grid it fills, and a value outside the grid's range
 // (an albedo of -9999) through everything computed from it: the same rule
 // as at the set-up. The file is left for inspection. Nodata stays accepted
-// in a grid without a range of its own: without filling the grid keeps it.
+// in a grid without a range of its own (without filling the grid keeps it)
+// and in the external groundwater table.
 void RefuseCellsOutOfRange(modelobject& host, const coupling_read_grid& g) {
     float** zones = zone_grid(host);
     const fq::value_bounds b = fq::GridValueBounds(g.internal_name);
-    const bool nodata_kept = !fq::GridHasValueRule(g.internal_name);
+    // For the external groundwater table nodata is a cell without one.
+    const bool nodata_kept =
+        !fq::GridHasValueRule(g.internal_name) || g.internal_name == fq::labels::kGwTableExtern;
     // Without a zone grid every cell counts.
     fq::ForEachDomainCell(fq::DataCellsOf({zones, host.nrows, host.ncols, host.nodata}), [&](int r, int c) {
         const float v = g.linked_grid[r][c];
@@ -146,7 +149,9 @@ void external_coupling::Read(modelobject& host) {
         throw fq::kCoefficientUnreadable;
     }
     settings.interval = static_cast<char>(letter);
-    host.ReadValue(f, settings.external_time_step, "the external model's timestep in minutes ", rest);
+    // At most a month, as the model's own steps.
+    host.ReadCountInRange(f, settings.external_time_step, "the external model's timestep in minutes ", rest, 1,
+                          44640, kSection);
 
     layout_note_.clear();
     try {

@@ -1,6 +1,7 @@
 #include "control/model_time.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "framework/date_key.h"
 #include "framework/error_codes.h"
@@ -29,6 +30,25 @@ void CorrectModelTime(model_time& t) {
     t.start_day = std::clamp(t.start_day, 1L, static_cast<long>(MonthLength(t.start_month, t.start_year)));
 }
 
+namespace {
+
+// A day beyond its month (31 for every month's end) is taken as the month's
+// last day, as the dates have always been corrected; a date that does not
+// exist is said, so that 29.2.1900 is not taken for a leap day.
+void note_date(std::ostream& out, const std::string& path, const char* which, long d0, long m0, long d, long m,
+               long y) {
+    if (d0 == d && m0 == m) return;
+    out << "note: [model_time] in " << path << ": the " << which << " date " << d0 << "." << m0 << "." << y
+        << " does not exist; taken as " << d << "." << m << "." << y << "\n";
+}
+
+}  // namespace
+
+void NoteCorrectedDates(std::ostream& out, const std::string& path, const model_time& read, const model_time& t) {
+    note_date(out, path, "start", read.start_day, read.start_month, t.start_day, t.start_month, t.start_year);
+    note_date(out, path, "end", read.end_day, read.end_month, t.end_day, t.end_month, t.end_year);
+}
+
 void ReadModelTimeSection(modelobject& reader, model_time& t) {
     reader.FindSection("[model_time]", true);
     std::FILE* f = reader.control_file;
@@ -41,7 +61,9 @@ void ReadModelTimeSection(modelobject& reader, model_time& t) {
     reader.ReadValue(f, t.end_day, "and day in ", rest);
     reader.ReadValue(f, t.end_month, "end month in ", rest);
     reader.ReadValue(f, t.end_year, "end year in ", rest);
+    const model_time read = t;
     CorrectModelTime(t);
+    NoteCorrectedDates(*reader.out, reader.control_file_path, read, t);
     // A run that ends before it starts makes no step and would write empty
     // sums as if it had succeeded.
     if (date_key(t.end_year, t.end_month, t.end_day, t.end_hour) <

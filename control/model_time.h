@@ -1,5 +1,7 @@
 #pragma once
 // Start and end of a run as read from [model_time], and their correction.
+#include <iosfwd>
+#include <string>
 
 class modelobject;
 
@@ -19,6 +21,10 @@ int MonthLength(long month, long year);
 // Years up to 999 get 1900 added; months are clamped to 1..12 and days to
 // 1..the length of their month in their own year. Hours are left alone.
 void CorrectModelTime(model_time& t);
+
+// A note for each date that the correction changed (29.2.1900 becomes
+// 28.2.1900), naming the control file.
+void NoteCorrectedDates(std::ostream& out, const std::string& path, const model_time& read, const model_time& t);
 
 // Reads the eight values of [model_time] from the reader's open control file
 // and corrects them.

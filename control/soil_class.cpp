@@ -248,8 +248,14 @@ void soil_class::CheckLayerParameters(std::ostream& out, bool m_derived) const {
             what = "alpha must be > 0";
             value = alpha[l];
         } else if (!(theta_sat[l] > theta_res[l])) {
-            what = "theta_sat must be greater than theta_res";
-            value = theta_sat[l];
+            // Both values, so that the refusal says which one to mend.
+            std::ostringstream expected;
+            expected << "a number below theta_sat, " << theta_sat[l] << " (theta_sat must be greater than theta_res)";
+            std::ostringstream v;
+            v << theta_res[l];
+            fq::value_place at{"", 0, TableEntry(), "theta_res"};
+            at.layer = l;
+            fq::RefuseValue(out, v.str(), expected.str(), at, fq::kParameterTableError);
         } else if (!(thickness[l] > 0.0)) {
             what = "thickness must be > 0";
             value = thickness[l];

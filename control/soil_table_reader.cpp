@@ -45,12 +45,26 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
 
     std::string line, text;
     for (int i = 1; i <= count; ++i) {
+        const long first_line = CurrentLine(reader.control_file);
+        // The entry's own message names the soil type; this names where it stands.
+        auto where = [&] {
+            const long last_line = modelobject::LineOfLastEntry(reader.control_file, line);
+            out << "soil type " << i << " of " << count << " of [soil_table] stands in " << reader.control_file_path
+                << (last_line > first_line ? ", lines " + std::to_string(first_line) + " to " + std::to_string(last_line)
+                                           : ", line " + std::to_string(first_line))
+                << "\n";
+        };
         if (!next_line(reader.control_file, line)) {
             out << "soil table: the control file ends before soil type " << i << " of " << count << "\n";
             throw fq::kParameterTableError;
         }
         if (!starts_block(line)) {
-            table[i].ParseOldLine(out, line, model_variant);
+            try {
+                table[i].ParseOldLine(out, line, model_variant);
+            } catch (int) {
+                where();
+                throw;
+            }
         } else {
             text = line;
             while (text.find('}') == std::string::npos) {
@@ -63,7 +77,12 @@ soil_class* ReadSoilTable(modelobject& reader, int model_variant) {
                 }
                 text += line;
             }
-            table[i].ParseBlock(out, text, "MultipleHorizons");
+            try {
+                table[i].ParseBlock(out, text, "MultipleHorizons");
+            } catch (int) {
+                where();
+                throw;
+            }
         }
         if (i >= 2 && table[i].layer_count != table[i - 1].layer_count) {
             out << "the numbers of soil layers has to be equal for all soil types\n(here: soil type "

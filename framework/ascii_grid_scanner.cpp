@@ -49,7 +49,9 @@ bool ascii_grid_scanner::Refill() {
 bool ascii_grid_scanner::NextWordImpl(std::string_view& word) {
     for (;;) {
         while (pos_ < end_ && is_space(buffer_[pos_])) {
-            if (buffer_[pos_] == '\n') ++line_;
+            // A lone CR ends a line too (old Mac files).
+            if (buffer_[pos_] == '\n' || (buffer_[pos_] == '\r' && pos_ + 1 < end_ && buffer_[pos_ + 1] != '\n'))
+                ++line_;
             ++pos_;
         }
         if (pos_ < end_) break;

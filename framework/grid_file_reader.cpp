@@ -33,10 +33,14 @@ void grid_file_reader::OpenWithRetries(std::ostream& out, int retries, std::chro
 }
 
 void grid_file_reader::DetectFormat() {
-    char first[4] = {};
+    char first[16] = {};
     const std::size_t n = std::fread(first, 1, sizeof first, file_);
-    ascii_ = fq::IsAsciiGrid(first, n);
+    // A text grid saved with a UTF-8 byte-order mark, as some editors do:
+    // the mark is passed over.
+    const std::size_t mark = n >= 3 && first[0] == '\xEF' && first[1] == '\xBB' && first[2] == '\xBF' ? 3 : 0;
+    ascii_ = fq::IsAsciiGrid(first + mark, n - mark);
     std::rewind(file_);
+    if (ascii_ && mark > 0) std::fseek(file_, static_cast<long>(mark), SEEK_SET);
 }
 
 bool grid_file_reader::ReadHeader(float header[fq::kGridHeaderValues]) {

@@ -57,7 +57,12 @@ std::string last_chars(const std::string& s, std::size_t n) { return s.size() > 
 }  // namespace
 
 bool IsAsciiGrid(const char* b, std::size_t n) {
-    return n >= 4 && equal_nocase(std::string_view(b, 4), "ncol");
+    if (n >= 4 && equal_nocase(std::string_view(b, 4), "ncol")) return true;
+    // The header keys may stand in any order: a text grid begins with any
+    // of them (a binary header begins with the float ncols, no letters).
+    std::size_t end = 0;
+    while (end < n && !std::isspace(static_cast<unsigned char>(b[end]))) ++end;
+    return end < n && find_keyword(std::string_view(b, end)) != nullptr;
 }
 
 bool ReadAsciiGridHeader(ascii_grid_scanner& in, float header[kGridHeaderValues], std::string& problem) {
@@ -128,10 +133,12 @@ std::string GridPlaceProblem(const float h[kGridHeaderValues]) {
 std::string GridSideProblem(const float h[kGridHeaderValues], float max_side) {
     for (int slot : {kHeaderNcols, kHeaderNrows}) {
         const float v = h[slot];
-        if (v >= 1.0f && v <= max_side) continue;
+        if (v >= 1.0f && v <= max_side && v == std::floor(v)) continue;
         std::ostringstream s;
         if (std::isnan(v) || std::isinf(v))
             s << kSlotNames[slot] << " is " << v << ", not a number of cells";
+        else if (v >= 1.0f && v <= max_side)
+            s << kSlotNames[slot] << " is " << v << ", not a whole number of cells";
         else if (v > max_side)
             s << kSlotNames[slot] << " is " << v << ", more than " << static_cast<long long>(max_side) << " cells";
         else

@@ -24,6 +24,13 @@ value_bounds GridValueBounds(const std::string& label) {
     // Water standing on the land [mm]: more than 100 m would run as no
     // number through the balances that follow.
     if (label == labels::kSurfStorSiltingUp) return Between(0.0, 1e5);
+    // A shear stress [N/m2] the surface flow must reach to erode: below 0
+    // every flow would.
+    if (label == labels::kCriticalShearStress) return kNonNegative;
+    // An external groundwater table is an elevation [m a.s.l.] on land:
+    // between the shore of the Dead Sea (-430 m) and the highest summit, with
+    // room for a table below a deep column.
+    if (label == labels::kGwTableExtern) return Between(-1000.0, 9000.0);
     // A lake's code is its reservoir's; the submodels part on which cells
     // are lakes for codes of 0 or less (water is lost), so none is taken.
     if (label == labels::kLakeCodes) return kPositive;

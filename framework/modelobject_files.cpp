@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -405,9 +407,42 @@ const char* format_of() {
     else return "%s";
 }
 
+// A number where a whole one is due: the integer scan takes "1e12" as 1 and
+// "1.5" as 1, and cannot take "nan" or "99999999999" at all. The whole word
+// starting at start decides: a word that is a number but not a whole number
+// in T's range, in digits, is refused; any other word is left to the scan.
+template <class T>
+void take_whole_word(modelobject& mo, std::FILE* f, long start, int n, const std::string& description,
+                     std::string& rest) {
+    if (start < 0 || n == EOF) return;
+    const long after = std::ftell(f);
+    std::clearerr(f);
+    std::fseek(f, start, SEEK_SET);
+    std::string word;
+    char* end = nullptr;
+    const double v = fq::ScanWord(f, word) == 1 ? std::strtod(word.c_str(), &end) : 0.0;
+    if (end == nullptr || end != word.c_str() + word.size() || word.empty()) {
+        std::clearerr(f);
+        if (after >= 0) std::fseek(f, after, SEEK_SET);
+        return;
+    }
+    const bool digits = word.find_first_not_of("+-0123456789") == std::string::npos;
+    if (n == 1 && digits) return;
+    const bool whole = std::isfinite(v) && v == std::floor(v) && digits;
+    std::ostringstream expected;
+    expected << "a whole number";
+    if (whole) expected << " in [" << std::numeric_limits<T>::min() << ", " << std::numeric_limits<T>::max() << "]";
+    fq::ReadRestOfLine(f, rest);
+    const fq::value_place at =
+        mo.ControlPlace(description, modelobject::LineOfLastEntry(f, rest), fq::SectionBefore(f));
+    fq::RefuseValue(*mo.out, word, expected.str(), at, fq::kControlFileError);
+}
+
 template <class T>
 int read_value(modelobject& mo, std::FILE* f, T& target, const std::string& description, std::string& rest) {
+    const long start = f != nullptr ? std::ftell(f) : -1;
     const int n = f != nullptr ? scan_value(f, target) : EOF;
+    if constexpr (std::is_integral_v<T>) take_whole_word<T>(mo, f, start, n, description, rest);
     if (n != 1) {
         fq::WriteReadDump(std::cout, n, format_of<T>(), rest, &target, f, mo.control_file_path);
         mo.ControlFileError(description, mo.object_name);

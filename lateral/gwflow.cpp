@@ -105,7 +105,9 @@ void gwflowclass::ReadPondFlag() {
     // to the first layer's heads.
     std::FILE* f = control_file;
     const long at = std::ftell(f);
-    const int ch = std::fgetc(f);
+    // Blanks or a tab before the flag are no other text: the flag is read.
+    int ch = std::fgetc(f);
+    while (ch == ' ' || ch == '\t') ch = std::fgetc(f);
     if (ch == '1') {
         fq::ReadRestOfLine(f, line_buffer);
         section.pond_flag = 1;

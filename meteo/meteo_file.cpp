@@ -26,6 +26,12 @@ bool meteo_file::Seek(std::int64_t position) { return fseeko(f_, static_cast<off
 
 std::int64_t meteo_file::Tell() const { return static_cast<std::int64_t>(ftello(f_)); }
 
+bool meteo_file::LoneCrAtEnd() {
+    const int next = std::getc(f_);
+    if (next != EOF) std::ungetc(next, f_);
+    return next != '\n';
+}
+
 bool meteo_file::ReadLine(std::string& line) {
     line.clear();
     char chunk[8192];
@@ -33,6 +39,15 @@ bool meteo_file::ReadLine(std::string& line) {
     while (std::fgets(chunk, sizeof chunk, f_)) {
         any = true;
         std::string_view piece(chunk);
+        // A lone CR ends a line too (old Mac files): the line stops there and
+        // the file stands after the CR, for Tell() and the next line.
+        const std::size_t cr = piece.find('\r');
+        if (cr != std::string_view::npos && (cr + 1 < piece.size() ? piece[cr + 1] != '\n' : LoneCrAtEnd())) {
+            line.append(piece.substr(0, cr));
+            const std::size_t after = piece.size() - cr - 1;
+            if (after > 0) fseeko(f_, -static_cast<off_t>(after), SEEK_CUR);
+            return true;
+        }
         if (!piece.empty() && piece.back() == '\n') {
             piece.remove_suffix(1);
             line.append(piece);

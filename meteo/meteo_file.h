@@ -29,6 +29,8 @@ public:
     bool ReadLine(std::string& line);
 
 private:
+    // Whether the next character is no line feed (it stays unread).
+    bool LoneCrAtEnd();
     std::FILE* f_ = nullptr;
 };
 

@@ -225,6 +225,9 @@ private:
     void ReadStationFileLines();
     void ReadScenarioPart();
     void ReadScenarioGridNames();
+    // A month's name that is the next section's header or no file is
+    // refused at the set-up, naming the control-file line.
+    void CheckScenarioGridName(int month, long line) const;
     void ReadScenarioPoints();
     // Set-up steps of the constructor, in its order.
     // The zone, elevation, cell weight and coordinate grids; code 74

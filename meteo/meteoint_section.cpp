@@ -3,6 +3,7 @@
 #include "meteo/meteoint.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -110,7 +111,9 @@ void meteointerpol::ReadStationFileLines() {
 }
 
 void meteointerpol::ReadScenarioPart() {
-    ReadValue(control_file, SzenMeth, "SzenMeth in ", line_buffer);
+    // 1 and 6 add, 5 and 6 take monthly grids, the others multiply: any
+    // other number would be taken as a factor without a word.
+    ReadCountInRange(control_file, SzenMeth, "SzenMeth in ", line_buffer, 0, 6);
     if (fq::UsesScenarioGrids(SzenMeth)) {
         ReadScenarioGridNames();
         return;
@@ -129,6 +132,7 @@ void meteointerpol::ReadScenarioPart() {
 void meteointerpol::ReadScenarioGridNames() {
     std::FILE* f = control_file;
     scenario_grid_names.assign(13, "");
+    long lines[13] = {};
     for (int m = 1; m <= 12; ++m) {
         if (fq::ScanWord(f, scenario_grid_names[m]) != 1) {
             *out << "error in the control file: scenariogrid for month " << m << " in " << name
@@ -139,7 +143,24 @@ void meteointerpol::ReadScenarioGridNames() {
             throw fq::kControlFileError;
         }
         fq::ReadRestOfLine(f, line_buffer);
+        lines[m] = modelobject::LineOfLastEntry(f, line_buffer);
     }
+    for (int m = 1; m <= 12; ++m) CheckScenarioGridName(m, lines[m]);
+}
+
+void meteointerpol::CheckScenarioGridName(int month, long line) const {
+    // The list is read month by month when the run reaches it: a list that
+    // runs into the next section, or a grid that is not there, would stop
+    // the run months later.
+    const std::string& file = scenario_grid_names[static_cast<std::size_t>(month)];
+    const bool header = file.size() > 2 && file.front() == '[' && file.back() == ']';
+    if (!header && std::filesystem::is_regular_file(file)) return;
+    *out << "error in the control file: scenariogrid for month " << month << " in " << name << " not found!\n"
+         << control_file_path << ", line " << line << ": \"" << file << "\" "
+         << (header ? "is the header of the next section: the list holds fewer than 12 names"
+                    : "is no file that can be read")
+         << "\n";
+    throw header ? fq::kControlFileError : fq::kGridFileNotOpened;
 }
 
 void meteointerpol::ReadScenarioPoints() {

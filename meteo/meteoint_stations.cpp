@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/error_codes.h"
+#include "framework/grid_header.h"
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
 #include "framework/owned_grids.h"
@@ -82,6 +83,22 @@ void meteointerpol::CheckStationHeader(int f) const {
             at.name = std::string(kWhat[k]) + " of station " + std::to_string(s);
             fq::RefuseValue(*out, std::to_string(static_cast<long>(nodata)) + " (nodata)",
                             "a known altitude or coordinate", at, fq::kStationFileNotOpened);
+        }
+    }
+    // Coordinates lie where a grid can (corners within kLargestCorner of 0);
+    // altitudes [m a.s.l.] between the lowest land (the shore of the Dead
+    // Sea, -430 m) and the highest summit (8849 m).
+    const fq::value_bounds bounds[3] = {fq::Between(-1000.0, 9000.0), fq::Between(-fq::kLargestCorner, fq::kLargestCorner),
+                                        fq::Between(-fq::kLargestCorner, fq::kLargestCorner)};
+    for (int s = 1; s <= h.count; ++s) {
+        const double parts[3] = {h.z[s], h.x[s], h.y[s]};
+        for (int k = 0; k < 3; ++k) {
+            if (fq::InBounds(parts[k], bounds[k])) continue;
+            fq::value_place at;
+            at.file = station_file_names[i];
+            at.line = k + 2;
+            at.name = std::string(kWhat[k]) + " of station " + std::to_string(s);
+            fq::CheckValue(*out, parts[k], bounds[k], at, fq::kStationFileNotOpened);
         }
     }
 }

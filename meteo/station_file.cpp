@@ -54,6 +54,22 @@ void ScanValues(std::ostream& out, const record_place& at, token_scanner& s, int
     throw fq::kStationFileNotOpened;
 }
 
+// Line 5 holds the station names: a record date there (month 1..12, day
+// 1..31) means one of the five header lines is missing, and the file's
+// first record would be skipped as a header (reported as a missing start
+// date).
+void RefuseRecordAsHeader(std::ostream& out, const std::string& path, const std::string& line) {
+    token_scanner s(line);
+    calendar_date d;
+    if (ScanRecordDate(s, d) != record_line::record || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)
+        return;
+    out << "\nerror reading station description from " << path
+        << ": line 5 is a record (" << d.year << " " << d.month << " " << d.day << " " << d.hour
+        << "), not the station names; a header line is missing: a station file begins with five header lines "
+           "(a text, the altitudes, the x and the y coordinates, the names)\n";
+    throw fq::kStationFileNotOpened;
+}
+
 void CloseOrThrow(std::ostream& out, meteo_file& f, const std::string& path) {
     if (!f.Close()) {
         out << "error closing " << path << "\n";
@@ -171,6 +187,7 @@ station_header ReadStationDescription(std::ostream& out, const std::string& vari
             CheckValue(out, (*dest[k])[static_cast<std::size_t>(i)], kAnyFinite, at, kStationFileNotOpened);
         }
     }
+    if (f.ReadLine(line)) RefuseRecordAsHeader(out, path, line);
     CloseOrThrow(out, f, path);
     return h;
 }

@@ -40,14 +40,13 @@ void unsatzonmodellklasse::CheckInputGrids() {
     // The profile hangs from the surface.
     CheckGrid(elevation, fq::kAnyFinite, in_domain);
     CheckGrid(grids.slope_angle, fq::Between(0.0, 90.0), in_domain);
-    // Travel times of 0 s and below, nodata among them, arrive in the first
-    // interval; nan or inf would be no interval at all. Each step of the
-    // longest time is a travel-time zone of every subbasin: beyond 10^7 s
-    // (116 days) over the land they would fill the memory, and no surface
-    // flow is that slow.
-    if (grids.flow_times != nullptr)
-        CheckGrid(grids.flow_times, fq::value_bounds{-fq::kNoBound, 1e7, false, false},
-                  [&](long r, long c) { return in_domain(r, c) && grids.flow_times[r][c] != nodata; });
+    // A travel time of 0 s arrives in the first interval; a negative one or
+    // nodata is no travel time, and taking it as the first interval would
+    // shift the subbasin's shares without a word. Each step of the longest
+    // time is a travel-time zone of every subbasin: beyond 10^7 s (116 days)
+    // over the land they would fill the memory, and no surface flow is that
+    // slow.
+    if (grids.flow_times != nullptr) CheckGrid(grids.flow_times, fq::Between(0.0, 1e7), in_domain);
     if (grids.drainage_depth != nullptr) {
         // A depth of 0.01 m or less is a cell without drains; the spacing
         // of the drains divides their flow.

@@ -56,6 +56,9 @@ TEST_P(OutputOverInput, IsRefusedBeforeAnyFileIsWritten) {
         ASSERT_TRUE(example.Replace("demo.cntrl", "2 Coupling mode", "1 Coupling mode"));
     }
     const std::string to = std::string(c.to) == "scenario" ? ScenarioMonths("ssto.grd") : c.to;
+    // The set-up looks for every month's grid: May's is there, from an
+    // earlier run.
+    if (std::string(c.to) == "scenario") fs::copy_file(example.dir / "zones.asc", example.dir / "ssto.grd");
     ASSERT_TRUE(example.Replace("demo.cntrl", c.from, Spelt(to, example.dir.path())));
     const std::map<std::string, std::string> before = Contents(example.dir);
 

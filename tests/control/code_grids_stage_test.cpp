@@ -46,9 +46,9 @@ const std::string kLanduseValues =
     " 2 5 5 2 0.02 0.1 0.1 0.02 0.5 0.9 0.9 0.5 0.2 0.4 0.4 0.2 1.5 40\n";
 
 TEST_F(CodeGrids, SoilCodesBecomePositions) {
-    // Table codes 20, 10; 20.6 is code 20 and becomes 1 as well; cells
-    // outside the domain are replaced only when they match.
-    Basin("soil_types", {{20, 10, 20}, {20.6f, 10, 55}},
+    // Table codes 20, 10; cells outside the domain are replaced only when
+    // they match.
+    Basin("soil_types", {{20, 10, 20}, {20, 10, 55}},
           Tables(kNoIrrigation, kNoLanduse, "[soil_table]\n2\n20 a" + kSoilValues + "10 b" + kSoilValues));
     ASSERT_EQ(RunUntil(15), 0) << os.str();
     os.str("");
@@ -58,6 +58,17 @@ TEST_F(CodeGrids, SoilCodesBecomePositions) {
               "10 replaced by 2 ...\n");
     ExpectGrid("soil_types", {{1, 2, 1}, {1, 2, 55}});
     EXPECT_EQ(reader->soil_grid, Grid("soil_types"));
+}
+
+TEST_F(CodeGrids, AFractionalCodeIsRefusedAtItsCell) {
+    // 20.6 would be taken as entry 20 without a word.
+    Basin("soil_types", {{20, 10, 20}, {20.6f, 10, 55}},
+          Tables(kNoIrrigation, kNoLanduse, "[soil_table]\n2\n20 a" + kSoilValues + "10 b" + kSoilValues));
+    ASSERT_EQ(RunUntil(15), 0) << os.str();
+    EXPECT_EQ(RunUntil(16), 32) << os.str();
+    EXPECT_NE(os.str().find("value refused in codes.asc, row 2, column 1, soil_types: 20.6; expected a whole number"),
+              std::string::npos)
+        << os.str();
 }
 
 TEST_F(CodeGrids, UnknownCodesStopTheRun) {

@@ -392,6 +392,47 @@ TEST_F(Exchange, AnImportedGridKeepsToTheRangeOfItsLabel) {
     }
 }
 
+// The external groundwater table is an elevation on land, nodata a cell
+// without one; a critical shear stress is not below 0.
+TEST_F(Exchange, AnImportedTableOrShearStressKeepsToItsRange) {
+    const struct {
+        const char* label;
+        float value;
+        const char* message;  // none: taken
+    } cases[] = {
+        {"GWTableExtern", 350.0f, nullptr},
+        {"GWTableExtern", -50.0f, nullptr},  // a polder's table
+        {"GWTableExtern", kNo, nullptr},
+        {"GWTableExtern", 1e30f, "value refused in in/x.asc, row 2, column 3, GWTableExtern: 1.00000002e+30; expected a "
+                                 "number in [-1000, 9000]\n"},
+        {"CriticalShearStress", 0.0f, nullptr},
+        {"CriticalShearStress", -0.5f, "CriticalShearStress: -0.5; expected a finite number >= 0\n"},
+        {"CriticalShearStress", std::numeric_limits<float>::quiet_NaN(), "CriticalShearStress: nan; expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.value));
+        dir.Write("x.asc", fqtest::AsciiGrid(fqtest::Constant(2, 3, 0.2f)));
+        Section s;
+        s.reads = std::string("1 number external grids (to read)\nin/x.asc ") + c.label + " 0 2\n";
+        Make(fqtest::GridSections("zones.asc", "dem.asc", {std::string("x.asc ") + c.label + " 0", "b.asc b 0"}) +
+             fqtest::RestOfControlFile(0) + s.Text());
+        ASSERT_EQ(RunUntil(23), 0) << os.str();
+        reader->LinkCouplingGrids(&registry, 100);
+        fs::create_directories(dir / "in");
+        dir.Write("in/x.asc", fqtest::AsciiGrid({{kNo, 0.3f, 0.3f}, {0.3f, 0.3f, c.value}}));
+        dir.Write("external.ready", "");
+        os.str("");
+        try {
+            reader->ReadExternalGrids(2001, 2, 3, 4);
+            EXPECT_EQ(c.message, nullptr);
+        } catch (int code) {
+            ASSERT_NE(c.message, nullptr) << os.str();
+            EXPECT_EQ(code, 22);
+            EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+        }
+    }
+}
+
 TEST_F(Exchange, MeanSumAndCurrentGridsOverThreeSteps) {
     fs::create_directories(dir / "out");
     Start("0 number external grids (to read)\n",

@@ -78,8 +78,14 @@ TEST(GroundwaterSetup, UsePondFlagLineIsOptional) {
          ": Use-Pond-Flag is 1\n POND-Grid was not found --> no PONDs will be used in GW-Model\n"},
         {"0 ponds off, a comment", true, 0, 0, "gw_head_1.asc",
          ": Use-Pond-Flag is 0; --> no PONDs will be used in GW-Model\n"},
+        // Blanks or a tab before the flag are no other text.
+        {" 1 Use-Pond-Flag", true, 1, 1, "gw_head_1.asc",
+         ": Use-Pond-Flag is 1\n POND-Grid was found --> PONDs will be used in GW-Model\n"},
+        {"\t0 Use-Pond-Flag", true, 0, 0, "gw_head_1.asc",
+         ": Use-Pond-Flag is 0; --> no PONDs will be used in GW-Model\n"},
         // Not a flag: the line is the first layer's heads line.
-        {" 1 Use-Pond-Flag", true, 0, 0, "1", ": no POND-Grid will be used because Use-Pond-Flag is not present\n"},
+        {"x1 Use-Pond-Flag", true, 0, 0, "x1",
+         ": no POND-Grid will be used because Use-Pond-Flag is not present\n"},
         {"", true, 0, 0, "gw_head_1.asc", ": no POND-Grid will be used because Use-Pond-Flag is not present\n"},
     };
     for (const PondLine& c : kCases) {
@@ -89,7 +95,7 @@ TEST(GroundwaterSetup, UsePondFlagLineIsOptional) {
         if (c.pond_grid) m.Grid("ponding_storage", 0.0f);
         gw_section_text s;
         s.pond_line = c.line;
-        if (std::string(c.line).rfind(" 1", 0) == 0) s.pond_line += "\n0 code\nx.asc\n0\ny.asc\n0";  // shifted layer lines
+        if (std::string(c.line).rfind("x1", 0) == 0) s.pond_line += "\n0 code\nx.asc\n0\ny.asc\n0";  // shifted layer lines
         m.Build(s);
         EXPECT_EQ(m.gw->section.pond_flag, c.flag);
         EXPECT_EQ(m.gw->ponds_in_use, c.ponds);

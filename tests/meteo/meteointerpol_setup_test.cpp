@@ -151,7 +151,7 @@ TEST(MeteoSection, MonthlyScenarioGridTakesTheNextEntry) {
                            "1 2 3\n4 5 6\n7 8 9\n");
     Item it;
     it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + " january\n";
-    for (int m = 2; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    for (int m = 2; m <= 12; ++m) it.scenario += r.P("jan.asc") + " month " + std::to_string(m) + "\n";
     ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
     EXPECT_EQ(r.m->scenario_grid_index, 7);
     EXPECT_EQ(*r.model.table[7].label, "scalinggrid_temperature");
@@ -506,7 +506,7 @@ TEST(MeteoStep, MonthlyScenarioGridFollowsTheRecordMonth) {
     r.dir.Write("feb.asc", head + "10 10 10\n10 10 10\n10 10 10\n");
     Item it;
     it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n" + r.P("feb.asc") + "\n";
-    for (int m = 3; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    for (int m = 3; m <= 12; ++m) it.scenario += r.P("jan.asc") + " month " + std::to_string(m) + "\n";
     ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
     const int index = r.m->scenario_grid_index;
     const long hours[3] = {0, 1, 0}, months[3] = {1, 1, 2};
@@ -561,7 +561,7 @@ TEST(MeteoSection, ScenarioValuesThatCannotBeUsed) {
             r.dir.Write("jan.asc", c.jan);
             r.dir.Write("feb.asc", c.feb);
             it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n" + r.P("feb.asc") + "\n";
-            for (int m = 3; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+            for (int m = 3; m <= 12; ++m) it.scenario += r.P("jan.asc") + " month " + std::to_string(m) + "\n";
         }
         const bool at_step = c.what == std::string("inf in the next month's grid");
         int code = r.Make(InDir(r, it));
@@ -593,7 +593,7 @@ TEST(MeteoStep, APointOutsideTheDomainTakesTheNearestDomainCellsScenarioValue) {
                            "-9999 3 5\n3 7 5\n5 5 5\n");
     Item it;
     it.scenario = "1 use\n5 meth\n" + r.P("jan.asc") + "\n";
-    for (int m = 2; m <= 12; ++m) it.scenario += std::string("m").append(std::to_string(m)).append(".asc\n");
+    for (int m = 2; m <= 12; ++m) it.scenario += r.P("jan.asc") + " month " + std::to_string(m) + "\n";
     ASSERT_EQ(r.Make(InDir(r, it)), 0) << r.out.str();
     std::vector<double> scratch(4);
     EXPECT_FLOAT_EQ(r.m->InterpolatePoint(scratch.data(), 1500.0f, 1500.0f, 0.0f), 14.0f);  // cell (2,2)

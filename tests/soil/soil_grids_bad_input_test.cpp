@@ -1,6 +1,6 @@
 // The soil model's input grids with one value it cannot use: refused at
 // set-up naming the grid's file, its label and the cell; values to which the
-// model gives a meaning (no drains, the first travel-time interval) pass.
+// model gives a meaning (no drains, a travel time of 0) pass.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -47,7 +47,11 @@ TEST_F(SoilGridsBadInput, ACellValueTheColumnsCannotUseIsRefusedWhereItStands) {
          "value refused in slope_angle.asc, row 2, column 2, slope_angle: 95; expected a number in [0, 90]"},
         {"elevation nan", "[elevation_model]", kNan, 22, "row 2, column 2, [elevation_model]: nan;"},
         {"travel time nan", "flow_times", kNan, 22, "flow_times.asc, row 2, column 2, flow_times: nan"},
-        {"travel time nodata: the first interval (defined)", "flow_times", -9999.0f, 0, ""},
+        // No travel time: taken as the first interval it shifted the shares.
+        {"travel time nodata", "flow_times", -9999.0f, 22,
+         "flow_times.asc, row 2, column 2, flow_times: -9999 (nodata); expected a number in [0, 10000000]"},
+        {"negative travel time", "flow_times", -5.0f, 22, "flow_times.asc, row 2, column 2, flow_times: -5; expected"},
+        {"travel time 0: the first interval", "flow_times", 0.0f, 0, ""},
         // Every step of the longest time is a travel-time zone.
         {"travel time of 1e30 s", "flow_times", 1e30f, 22, "flow_times.asc, row 2, column 2, flow_times: 1e+30; expected"},
         {"travel time of 1e9 s", "flow_times", 1e9f, 22, "flow_times.asc, row 2, column 2, flow_times: 1e+09; expected"},
