@@ -313,7 +313,15 @@ zonalstatistic::~zonalstatistic() {
 
 void zonalstatistic::Destroy() {
     fq::WithdrawHeldFiles(this);
-    if (constructed) Flush();
+    // A flush that fails still frees everything below; its code follows.
+    int failed = 0;
+    if (constructed) {
+        try {
+            Flush();
+        } catch (int code) {
+            failed = code;
+        }
+    }
     // The registry shares the arrays freed below.
     if (registered_in != nullptr) registered_in->Unregister(registered_index);
     registered_in = nullptr;
@@ -327,6 +335,7 @@ void zonalstatistic::Destroy() {
     std::vector<line_record>().swap(line_dates);
     block_sums_.Clear();
     buffered_lines = 0;
+    if (failed != 0) throw failed;
 }
 
 statistics_entry zonalstatistic::RegistryEntry() {

@@ -556,13 +556,23 @@ void abflussmodellklasse::Release() {
         } catch (int code) {
             failed = code;
         }
-        if (routed_statistic && observed.reader) routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
+        if (routed_statistic && observed.reader) {
+            try {
+                routed_statistic->AppendEfficiency(rsquare_sums.data(), rsquare_log_sums.data());
+            } catch (int code) {
+                if (failed == 0) failed = code;
+            }
+        }
     }
     const bool water_written = CloseWaterFile();
     for (auto& e : elements) e->Release();
     elements.clear();
     if (routed_statistic) {
-        routed_statistic->Destroy();
+        try {
+            routed_statistic->Destroy();
+        } catch (int code) {
+            if (failed == 0) failed = code;
+        }
         routed_statistic.reset();
     }
     observed = fq::observed_discharges{};
