@@ -45,7 +45,16 @@ public:
         alignas(64) double theta_even[16], theta_odd[16];
         alignas(64) double value_even[16], value_odd[16];
         double theta_first, theta_last, value_last;  // points 1 and 30
+        // The range between points 30 and 1 in kLaneBuckets buckets of
+        // bucket_scale each from bucket_low: byte b % 8 of
+        // bucket_start[b / 8] is the last point at or above bucket b's
+        // upper edge, point 1 at least. A content's interval starts there,
+        // or past the few points that lie inside its bucket: found in a
+        // step or two instead of by halving.
+        alignas(64) std::uint64_t bucket_start[16];
+        double bucket_low, bucket_scale;
     };
+    static constexpr int kLaneBuckets = 128;
     const lane_points& RetentionPoints(int layer) const { return points_[2 * static_cast<std::size_t>(layer)]; }
     const lane_points& ConductivityPoints(int layer) const {
         return points_[2 * static_cast<std::size_t>(layer) + 1];
