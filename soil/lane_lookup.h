@@ -51,8 +51,13 @@ FQ_LANES inline void LaneBucketPoint(const layer_tables::lane_points& p, __m512d
     const __m512i b = _mm512_maskz_min_epi64(
         0xFF, _mm512_maskz_max_epi64(0xFF, _mm512_cvttpd_epi64(u), _mm512_setzero_si512()),
         _mm512_set1_epi64(layer_tables::kLaneBuckets - 1));
-    const __m512i eight = _mm512_permutex2var_epi64(
-        _mm512_load_si512(p.bucket_start), _mm512_maskz_srli_epi64(0xFF, b, 3), _mm512_load_si512(p.bucket_start + 8));
+    // Each lane's word of eight buckets, from the pair of registers that
+    // holds it, and its bucket's byte.
+    const __m512i q = _mm512_maskz_srli_epi64(0xFF, b, 3);
+    const __m512i eight = _mm512_mask_blend_epi64(
+        _mm512_test_epi64_mask(q, _mm512_set1_epi64(16)),
+        _mm512_permutex2var_epi64(_mm512_load_si512(p.bucket_start), q, _mm512_load_si512(p.bucket_start + 8)),
+        _mm512_permutex2var_epi64(_mm512_load_si512(p.bucket_start + 16), q, _mm512_load_si512(p.bucket_start + 24)));
     const __m512i shift = _mm512_maskz_slli_epi64(0xFF, _mm512_and_si512(b, _mm512_set1_epi64(7)), 3);
     const __m512i start = _mm512_and_si512(_mm512_maskz_srlv_epi64(0xFF, eight, shift), _mm512_set1_epi64(0xFF));
     i = _mm512_mask_mov_epi64(i, wanted, start);
