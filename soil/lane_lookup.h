@@ -3,7 +3,7 @@
 // columns of one soil type side by side: the same layer's table in every
 // lane, held in registers. Each lane gives the bits of the layer table's
 // own look-up: the same interval, guessed from the last look-up or found
-// by halving instead of the index, and the same interpolation.
+// from the content's bucket, and the same interpolation.
 //
 // Only for functions built for the vector unit (FQ_LANES) on a machine
 // that has it.
@@ -39,18 +39,34 @@ FQ_LANES inline __mmask8 LaneInside(const layer_tables::lane_points& p, __m512d 
            static_cast<__mmask8>(~_mm512_cmp_pd_mask(x, _mm512_set1_pd(p.theta_last), _CMP_LE_OQ));
 }
 
-// The last point whose content is not below x, for the contents inside
-// the table: the contents fall with the point, so the points at or above x
-// come first; point 1 is one, point 30 is not.
-FQ_LANES inline __m512i LanePointAbove(const layer_tables::lane_points& p, __m512d x) {
-    __m512i found = _mm512_setzero_si512();
-    for (int step = 16; step >= 1; step /= 2) {
-        const __m512i candidate = _mm512_add_epi64(found, _mm512_set1_epi64(step));
-        __m512d at, unused;
-        lane_pair(candidate).Take(p.theta_even, p.theta_odd, at, unused);
-        found = _mm512_mask_mov_epi64(found, _mm512_cmp_pd_mask(at, x, _CMP_GE_OQ), candidate);
+// For the lanes wanted, whose x lies inside the table: the last point whose
+// content is not below x, in i, and that point's and the next's contents.
+// From the point of x's bucket on, point by point: a bucket holds few
+// points.
+FQ_LANES inline void LaneBucketPoint(const layer_tables::lane_points& p, __m512d x, __mmask8 wanted, __m512i& i,
+                                     __m512d& th_i, __m512d& th_next) {
+    const __m512d u = _mm512_mul_pd(_mm512_sub_pd(x, _mm512_set1_pd(p.bucket_low)), _mm512_set1_pd(p.bucket_scale));
+    // The masked forms with all lanes: the plain ones leave the compiler
+    // seeing an undefined source.
+    const __m512i b = _mm512_maskz_min_epi64(
+        0xFF, _mm512_maskz_max_epi64(0xFF, _mm512_cvttpd_epi64(u), _mm512_setzero_si512()),
+        _mm512_set1_epi64(layer_tables::kLaneBuckets - 1));
+    // Each lane's word of eight buckets, from the pair of registers that
+    // holds it, and its bucket's byte.
+    const __m512i q = _mm512_maskz_srli_epi64(0xFF, b, 3);
+    const __m512i eight = _mm512_mask_blend_epi64(
+        _mm512_test_epi64_mask(q, _mm512_set1_epi64(16)),
+        _mm512_permutex2var_epi64(_mm512_load_si512(p.bucket_start), q, _mm512_load_si512(p.bucket_start + 8)),
+        _mm512_permutex2var_epi64(_mm512_load_si512(p.bucket_start + 16), q, _mm512_load_si512(p.bucket_start + 24)));
+    const __m512i shift = _mm512_maskz_slli_epi64(0xFF, _mm512_and_si512(b, _mm512_set1_epi64(7)), 3);
+    const __m512i start = _mm512_and_si512(_mm512_maskz_srlv_epi64(0xFF, eight, shift), _mm512_set1_epi64(0xFF));
+    i = _mm512_mask_mov_epi64(i, wanted, start);
+    for (;;) {
+        lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
+        const __mmask8 on = _mm512_mask_cmp_pd_mask(wanted, th_next, x, _CMP_GE_OQ);
+        if (on == 0) return;
+        i = _mm512_mask_add_epi64(i, on, i, _mm512_set1_epi64(1));
     }
-    return found;
 }
 
 // The value at x between point i, of content th_i, and the next, of
@@ -90,10 +106,7 @@ FQ_LANES inline __m512d LaneLookup(const layer_tables::lane_points& p, __m512d x
         at_or_above_next = _mm512_cmp_pd_mask(th_next, x, _CMP_GE_OQ);
         missed = wanted & inside & (below_i | at_or_above_next);
     }
-    if (missed != 0) {
-        i = _mm512_mask_mov_epi64(i, static_cast<__mmask8>(missed), LanePointAbove(p, x));
-        lane_pair(i).Take(p.theta_even, p.theta_odd, th_i, th_next);
-    }
+    if (missed != 0) LaneBucketPoint(p, x, static_cast<__mmask8>(missed), i, th_i, th_next);
     return LaneInterpolate(p, x, above, i, th_i, th_next);
 }
 

@@ -9,6 +9,8 @@ namespace fq {
 
 namespace {
 
+void LaneBuckets(const vg_points& theta, layer_tables::lane_points& p);
+
 void LanePoints(const vg_points& theta, const vg_points& value, layer_tables::lane_points& p) {
     for (int k = 0; k < 32; ++k) {
         const double t = k <= kVanGenuchtenPoints ? theta[k] : -HUGE_VAL;
@@ -19,6 +21,27 @@ void LanePoints(const vg_points& theta, const vg_points& value, layer_tables::la
     p.theta_first = theta[1];
     p.theta_last = theta[kVanGenuchtenPoints];
     p.value_last = value[kVanGenuchtenPoints];
+    LaneBuckets(theta, p);
+}
+
+void LaneBuckets(const vg_points& theta, layer_tables::lane_points& p) {
+    constexpr int kBuckets = layer_tables::kLaneBuckets;
+    const double range = theta[1] - theta[kVanGenuchtenPoints];
+    p.bucket_low = theta[kVanGenuchtenPoints];
+    p.bucket_scale = range > 0.0 ? kBuckets / range : 0.0;
+    for (std::uint64_t& v : p.bucket_start) v = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+        // The bucket's upper edge widened by a millionth of a bucket, far
+        // more than the rounding of a content's bucket number; the top
+        // bucket also takes point 1's own content. Point 1 lies at or
+        // above every content inside the table, point 30 below them.
+        int start = 1;
+        if (p.bucket_scale > 0.0) {
+            const double upper = p.bucket_low + (b + 1 + 1e-6) / p.bucket_scale;
+            for (int k = 2; k < kVanGenuchtenPoints && theta[k] >= upper; ++k) start = k;
+        }
+        p.bucket_start[b / 8] |= static_cast<std::uint64_t>(start) << (8 * (b % 8));
+    }
 }
 
 }  // namespace

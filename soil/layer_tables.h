@@ -37,6 +37,7 @@ public:
         return l.retention.falling && l.conductivity.falling;
     }
 
+    static constexpr int kLaneBuckets = 256;  // see lane_points::bucket_start
     // A table's 30 points as the side-by-side look-up reads them: entries
     // 0..31, the even and the odd ones apart in two vector registers each,
     // so that an entry and the next are one of each. Entry 31 lies below
@@ -45,6 +46,14 @@ public:
         alignas(64) double theta_even[16], theta_odd[16];
         alignas(64) double value_even[16], value_odd[16];
         double theta_first, theta_last, value_last;  // points 1 and 30
+        // The range between points 30 and 1 in kLaneBuckets buckets of
+        // bucket_scale each from bucket_low: byte b % 8 of
+        // bucket_start[b / 8] is the last point at or above bucket b's
+        // upper edge, point 1 at least. A content's interval starts there,
+        // or past the few points that lie inside its bucket: found in a
+        // step or two instead of by halving.
+        alignas(64) std::uint64_t bucket_start[kLaneBuckets / 8];
+        double bucket_low, bucket_scale;
     };
     const lane_points& RetentionPoints(int layer) const { return points_[2 * static_cast<std::size_t>(layer)]; }
     const lane_points& ConductivityPoints(int layer) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include "control/soil_class.h"
 #include "framework/riverflow_table.h"
+#include "soil/lane_lookup.h"
 #include "soil/richards_solver.h"
 #include "support/van_genuchten_soil.h"
 
@@ -188,6 +190,53 @@ TEST(ColumnLanes, GiveEveryColumnTheBytesOfItsOwnIterationWhicheverLaneAndWhenev
             EXPECT_GT(bisected, 10) << t.name;
             EXPECT_GT(iterations, 600) << t.name;
         }
+    }
+}
+
+TEST(ColumnLanes, ALaneTakesNewColumnsWhileALongIterationGoesOn) {
+    if (!fq::LanesSupported()) GTEST_SKIP() << "no vector unit for the lanes on this machine";
+    fq::column_settings set;
+    set.cellsize = 100.0;
+    column_set scalar(96, 0.15, 0.8, 1.09, 1000.0, set, 86400.0 / 6.0, 5),
+        lanes(96, 0.15, 0.8, 1.09, 1000.0, set, 86400.0 / 6.0, 5);
+    ASSERT_TRUE(fq::column_lanes::Usable(lanes.s, lanes.set));
+    std::vector<int> expected;
+    for (fq::soil_column& c : scalar.columns) expected.push_back(fq::IterateColumn(c, scalar.s, scalar.set));
+    // The longest iteration into lane 0, then the others shortest first.
+    std::vector<std::size_t> order(expected.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return expected[a] < expected[b]; });
+    std::rotate(order.begin(), order.end() - 1, order.end());
+    const int longest = expected[order[0]], shortest = expected[order[1]];
+    ASSERT_GE(longest, 4 * shortest);
+
+    fq::column_lanes engine(kLayers);
+    engine.Begin(lanes.s, lanes.set);
+    std::vector<int> got(expected.size(), -1);
+    std::size_t lane_column[fq::column_lanes::kLanes] = {}, next = 0;
+    int beside_longest = 0;  // columns that ended while lane 0 iterated on
+    bool longest_on = true;
+    for (;;) {
+        for (int l = 0; l < fq::column_lanes::kLanes && next < order.size(); ++l)
+            if (!(engine.Loaded() >> l & 1u)) {
+                lane_column[l] = order[next++];
+                engine.Load(l, lanes.columns[lane_column[l]]);
+            }
+        if (engine.Loaded() == 0) break;
+        const unsigned ended = engine.Step();
+        for (int l = 0; l < fq::column_lanes::kLanes; ++l)
+            if (ended >> l & 1u) {
+                got[lane_column[l]] = engine.Store(l);
+                if (l == 0) longest_on = false;
+                else if (longest_on) ++beside_longest;
+            }
+    }
+    // Every other lane took a new column at least once.
+    EXPECT_GE(beside_longest, 2 * (fq::column_lanes::kLanes - 1));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string what = "column " + std::to_string(i) + " of " + std::to_string(expected[i]) + " iterations";
+        EXPECT_EQ(got[i], expected[i]) << what;
+        ExpectSameColumn(lanes.columns[i], scalar.columns[i], what);
     }
 }
 
