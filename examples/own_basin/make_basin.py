@@ -104,19 +104,18 @@ def basin_mask():
 NEIGHBOURS = [(-1, -1), (-1, 0), (-1, 1), (0, -1), (0, 1), (1, -1), (1, 0), (1, 1)]
 
 
-def drainage(dem, mask, cell):
-    """Fills the sinks of the elevation model by flooding from the outlet
-    (the lowest cell of the basin's edge), then gives every cell of the
-    basin its steepest neighbour downhill (D8). Returns the filled model,
-    the downstream cell of each cell and the outlet."""
+def flood_and_drain(dem, mask, seeds, skip=None):
+    """Fills the sinks by a priority flood from the seed cells, then gives
+    every cell of the basin but skip its steepest lower neighbour (D8; None
+    where it has none). Returns the filled model and the downstream cells."""
     nrows, ncols = dem.shape
     inside = lambda i, j: 0 <= i < nrows and 0 <= j < ncols and mask[i, j]
-    edge = [(i, j) for i in range(nrows) for j in range(ncols)
-            if mask[i, j] and any(not inside(i + di, j + dj) for di, dj in NEIGHBOURS)]
-    outlet = min(edge, key=lambda ij: dem[ij])
     filled = np.full(dem.shape, np.nan)
-    filled[outlet] = dem[outlet]
-    heap = [(dem[outlet], outlet)]
+    heap = []
+    for ij in seeds:
+        filled[ij] = dem[ij]
+        heap.append((dem[ij], ij))
+    heapq.heapify(heap)
     while heap:
         z, (i, j) = heapq.heappop(heap)
         for di, dj in NEIGHBOURS:
@@ -126,18 +125,35 @@ def drainage(dem, mask, cell):
                 filled[n] = max(dem[n], z + 1e-3)
                 heapq.heappush(heap, (filled[n], n))
     down = {}
-    for i in range(nrows):
-        for j in range(ncols):
-            if not mask[i, j] or (i, j) == outlet:
-                continue
-            best, drop = None, 0.0
-            for di, dj in NEIGHBOURS:
-                n = (i + di, j + dj)
-                if inside(*n):
-                    d = (filled[i, j] - filled[n]) / (math.sqrt(2.0) if di and dj else 1.0)
-                    if d > drop:
-                        best, drop = n, d
-            down[(i, j)] = best
+    for i, j in zip(*np.nonzero(mask)):
+        ij = (int(i), int(j))
+        if ij == skip:
+            continue
+        best, drop = None, 0.0
+        for di, dj in NEIGHBOURS:
+            n = (ij[0] + di, ij[1] + dj)
+            if inside(*n):
+                d = (filled[ij] - filled[n]) / (math.sqrt(2.0) if di and dj else 1.0)
+                if d > drop:
+                    best, drop = n, d
+        down[ij] = best
+    return filled, down
+
+
+def edge_cells(mask):
+    nrows, ncols = mask.shape
+    inside = lambda i, j: 0 <= i < nrows and 0 <= j < ncols and mask[i, j]
+    return [(i, j) for i in range(nrows) for j in range(ncols)
+            if mask[i, j] and any(not inside(i + di, j + dj) for di, dj in NEIGHBOURS)]
+
+
+def drainage(dem, mask, cell):
+    """Fills the sinks of the elevation model by flooding from the outlet
+    (the lowest cell of the basin's edge), then gives every cell of the
+    basin its steepest neighbour downhill (D8). Returns the filled model,
+    the downstream cell of each cell and the outlet."""
+    outlet = min(edge_cells(mask), key=lambda ij: dem[ij])
+    filled, down = flood_and_drain(dem, mask, [outlet], skip=outlet)
     return filled, down, outlet
 
 
@@ -146,34 +162,7 @@ def edge_drainage(dem, mask, cell):
     edge, so that each cell keeps the way out it has, then gives every cell
     its steepest lower neighbour (D8); a cell of the edge with none drains
     off the grid (None). Returns the filled model and the downstream cells."""
-    nrows, ncols = dem.shape
-    inside = lambda i, j: 0 <= i < nrows and 0 <= j < ncols and mask[i, j]
-    filled = np.full(dem.shape, np.nan)
-    heap = []
-    for i in range(nrows):
-        for j in range(ncols):
-            if mask[i, j] and any(not inside(i + di, j + dj) for di, dj in NEIGHBOURS):
-                filled[i, j] = dem[i, j]
-                heap.append((dem[i, j], (i, j)))
-    heapq.heapify(heap)
-    while heap:
-        z, (i, j) = heapq.heappop(heap)
-        for di, dj in NEIGHBOURS:
-            n = (i + di, j + dj)
-            if inside(*n) and np.isnan(filled[n]):
-                filled[n] = max(dem[n], z + 1e-3)
-                heapq.heappush(heap, (filled[n], n))
-    down = {}
-    for i, j in zip(*np.nonzero(mask)):
-        best, drop = None, 0.0
-        for di, dj in NEIGHBOURS:
-            n = (i + di, j + dj)
-            if inside(*n):
-                d = (filled[i, j] - filled[n]) / (math.sqrt(2.0) if di and dj else 1.0)
-                if d > drop:
-                    best, drop = n, d
-        down[(int(i), int(j))] = best
-    return filled, down
+    return flood_and_drain(dem, mask, edge_cells(mask))
 
 
 def step_length(a, b, cell):
