@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/balance_script.h"
+#include "support/example_copy.h"
 #include "support/run_program.h"
 
 namespace {

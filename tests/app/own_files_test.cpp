@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo's first day.
-std::unique_ptr<fqtest::ExampleCopy> OneDay() {
-    auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
-    EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "1 end day"));
-    return demo;
-}
-
 // Every plain file of the folder, by name.
 std::map<std::string, std::string> Files(const fqtest::ScratchDir& dir) {
     std::map<std::string, std::string> files;
@@ -91,7 +84,7 @@ TEST(OwnFiles, LeftoversBesideTheEndFilesAreNeverWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " kind " + std::to_string(static_cast<int>(c.k)));
-        const auto demo = OneDay();
+        const auto demo = fqtest::DemoOfDays(1);
         Make(*demo, c.name, c.k);
         const auto before = Files(demo->dir);
         const fqtest::ProgramResult r = RunBounded(*demo);
@@ -142,7 +135,7 @@ TEST(OwnFiles, AnInputNamedLikeAFileTheRunMakesForItself) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto demo = OneDay();
+        const auto demo = fqtest::DemoOfDays(1);
         std::string named = c.input;
         if (c.linked) {
             fs::create_symlink(c.input, demo->dir / "elevation.asc");
@@ -172,7 +165,7 @@ TEST(OwnFiles, AnInputNamedLikeAFileTheRunMakesForItself) {
 TEST(OwnFiles, AReadOnlyFileTheRunWouldReplaceIsRefusedBeforeTheFirstStep) {
     for (const char* file : {"theta.stack", "ssnow.grd", "storage.ftz", "gwhead.held", "discharge.stat"}) {
         SCOPED_TRACE(file);
-        const auto demo = OneDay();
+        const auto demo = fqtest::DemoOfDays(1);
         demo->dir.Write(file, "old");
         fs::permissions(demo->dir / file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const auto before = Files(demo->dir);
@@ -199,7 +192,7 @@ TEST(OwnFiles, AnEndFileThatCannotBeRenamedIntoPlaceIsNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto demo = OneDay();
+        const auto demo = fqtest::DemoOfDays(1);
         fs::create_directory(demo->dir / c.file);
         demo->dir.Write(std::string(c.file) + "/kept", "kept");
         const fqtest::ProgramResult r = RunBounded(*demo);

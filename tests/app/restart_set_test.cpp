@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 using files = std::map<std::string, std::string>;
 
-// The demo cut to its first day, with its substance.
-std::unique_ptr<fqtest::ExampleCopy> ShortDemo() {
-    auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
-    EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "1 end day"));
-    return demo;
-}
-
 files Files(const fs::path& dir) {
     files f;
     for (const auto& e : fs::directory_iterator(dir))
@@ -44,17 +37,12 @@ files Files(const fs::path& dir) {
 // The demo in a folder of its own with the files of a run before it (the
 // control file excepted), every submodel set to restart from them.
 std::unique_ptr<fqtest::ExampleCopy> RestartFrom(const files& before) {
-    auto demo = ShortDemo();
+    auto demo = fqtest::DemoOfDays(1);
     for (const auto& [name, text] : before)
         if (name != "demo.cntrl") demo->dir.Write(name, text);
-    std::string control = demo->dir.Read("demo.cntrl");
     int switched = 0;
-    for (auto at = control.find("\n0 readgrid"); at != std::string::npos; at = control.find("\n0 readgrid", at)) {
-        control[at + 1] = '1';
-        ++switched;
-    }
+    demo->dir.Write("demo.cntrl", fqtest::Restarting(demo->dir.Read("demo.cntrl"), &switched));
     EXPECT_EQ(switched, 6);
-    demo->dir.Write("demo.cntrl", control);
     return demo;
 }
 
@@ -93,7 +81,7 @@ bool SameOutputs(const files& got, const files& reference, std::string& first_di
 class KilledEndWriting : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto first = ShortDemo();
+        auto first = fqtest::DemoOfDays(1);
         const fqtest::ProgramResult r1 = first->Run();
         ASSERT_EQ(r1.status, 0) << r1.output;
         old_set_ = new files(Files(first->dir.path()));

@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo cut to its first two days.
-std::unique_ptr<fqtest::ExampleCopy> ShortDemo() {
-    auto demo = std::make_unique<fqtest::ExampleCopy>("demo", "demo.cntrl");
-    EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", "2 end day"));
-    return demo;
-}
-
 // Glaciers where the grid given holds data: ice (1) in zone 1.
 void AddGlaciers(const fqtest::ExampleCopy& demo, const char* grid) {
     EXPECT_TRUE(demo.Replace("demo.cntrl", "18 standard grids\n", std::string("19 standard grids\n") + grid + " ice_firn 0\n"));
@@ -37,15 +30,12 @@ void AddGlaciers(const fqtest::ExampleCopy& demo, const char* grid) {
 // Runs first, then a copy of it restarting every submodel from its files
 // with storage.ftz replaced by text.
 fqtest::ProgramResult RestartWith(const fqtest::ExampleCopy& first, const std::string& text, bool glaciers) {
-    const auto demo = ShortDemo();
+    const auto demo = fqtest::DemoOfDays(2);
     if (glaciers) AddGlaciers(*demo, "zones.asc");
     for (const auto& e : fs::directory_iterator(first.dir.path()))
         if (e.is_regular_file() && e.path().filename() != "demo.cntrl")
             demo->dir.Write(e.path().filename().string(), first.dir.Read(e.path().filename().string()));
-    std::string control = demo->dir.Read("demo.cntrl");
-    for (auto at = control.find("\n0 readgrid"); at != std::string::npos; at = control.find("\n0 readgrid", at))
-        control[at + 1] = '1';
-    demo->dir.Write("demo.cntrl", control);
+    demo->dir.Write("demo.cntrl", fqtest::Restarting(demo->dir.Read("demo.cntrl")));
     demo->dir.Write("storage.ftz", text);
     return demo->Run();
 }
@@ -80,7 +70,7 @@ void ExpectRefused(const fqtest::ExampleCopy& first, const std::vector<refused>&
 }
 
 TEST(RestartValues, RoutingSectionsRefuseWhatNoRunLeavesAndAValueOrLineMore) {
-    const auto first = ShortDemo();
+    const auto first = fqtest::DemoOfDays(2);
     ASSERT_EQ(first->Run().status, 0);
     const std::string good = first->dir.Read("storage.ftz");
     // The unchanged file restarts.
@@ -134,7 +124,7 @@ TEST(RestartValues, RoutingSectionsRefuseWhatNoRunLeavesAndAValueOrLineMore) {
 // A section of fewer glacier zones than the set-up has, each of them read,
 // is another set-up's.
 TEST(RestartValues, GlacierReservoirsOfFewerZonesAreRefused) {
-    const auto first = ShortDemo();
+    const auto first = fqtest::DemoOfDays(2);
     AddGlaciers(*first, "zones.asc");
     ASSERT_EQ(first->Run().status, 0);
     const std::string good = first->dir.Read("storage.ftz");
@@ -177,7 +167,7 @@ std::vector<std::vector<double>> ZoneSteps(const fqtest::ExampleCopy& demo, cons
 // own direct runoff, interflow and baseflow, that of zone 1 these and the
 // glacier's outflow (the soil model's runoff there).
 TEST(RestartValues, TheSurfaceRoutingAddsTheGlaciersOutflowInGlacierSubbasinsOnly) {
-    const auto demo = ShortDemo();
+    const auto demo = fqtest::DemoOfDays(2);
     // The zone grid with zone 2's cells as nodata.
     std::istringstream zones(demo->dir.Read("zones.asc"));
     std::string text;

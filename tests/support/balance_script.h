@@ -53,13 +53,6 @@ inline bool ReplaceOnce(std::string& text, const std::string& from, const std::s
     return true;
 }
 
-// The control file with every readgrid line at 1: the run starts from the
-// restart set the earlier run wrote.
-inline std::string Restarting(std::string text) {
-    for (std::size_t at = 0; (at = text.find("\n0 readgrid", at)) != std::string::npos; at += 2) text[at + 1] = '1';
-    return text;
-}
-
 // How many matches of a regular expression a text holds.
 inline int CountMatches(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);

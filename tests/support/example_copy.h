@@ -2,6 +2,7 @@
 // A shipped example basin copied into a scratch folder, so that its relative
 // paths hold and its output lands there, with helpers to break it.
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,5 +71,22 @@ private:
 
     std::string control_;
 };
+
+// A control text with every line "0 readgrid" at 1: each submodel starts
+// from the files its section names, the restart set of the run before.
+// switched: how many lines were set.
+inline std::string Restarting(std::string text, int* switched = nullptr) {
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find("\n0 readgrid", at)) != std::string::npos; at += 2, ++n) text[at + 1] = '1';
+    if (switched != nullptr) *switched = n;
+    return text;
+}
+
+// The demo basin cut to its first days.
+inline std::unique_ptr<ExampleCopy> DemoOfDays(int days) {
+    auto demo = std::make_unique<ExampleCopy>("demo", "demo.cntrl");
+    EXPECT_TRUE(demo->Replace("demo.cntrl", "10 end day", std::to_string(days) + " end day"));
+    return demo;
+}
 
 }  // namespace fqtest
