@@ -23,6 +23,7 @@
 #include "framework/free_grid_entry.h"
 #include "framework/grid_labels.h"
 #include "framework/held_files.h"
+#include "framework/loop_tally.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/model_context.h"
 #include "framework/parallel_errors.h"
@@ -284,7 +285,11 @@ void ModellApplication::Step() {
         current_hour = current_day = current_month = current_year = -9999;
     }
     const long h = current_hour, d = current_day, m = current_month, y = current_year;
-    if (steps_done == 0) fq::ResetProgressClock();
+    if (steps_done == 0) {
+        fq::ResetProgressClock();
+        fq::StartLoopTally();
+    }
+    fq::NoteLoopTallyStep();
     ++steps_done;
     fq::AdvanceProgressClock(settings.output_interval, h, settings.min_to_int_end / 60.0f, step_minutes / 60.0);
     // The last step writes the end grids: the restart set begins.
@@ -337,6 +342,7 @@ void ModellApplication::RunParallelSections() {
     if (side_by_side) {
         // Each section's loops stay on its thread: a team nested in it
         // would start new threads.
+        const double start = omp_get_wtime();
 #pragma omp parallel sections
         {
 #pragma omp section
@@ -344,6 +350,7 @@ void ModellApplication::RunParallelSections() {
 #pragma omp section
             errors.Capture(groundwater_section);
         }
+        if (omp_get_max_threads() > 1) fq::NoteParallelLoop(omp_get_wtime() - start);
     } else {
         // Not in a parallel region of one thread either: the runtime counts
         // it as a level, and gives every team started inside it new threads.

@@ -10,10 +10,12 @@
 //
 // DailyYear: the run on 1 thread and on all threads (OMP_NUM_THREADS if
 // set, else every core); s_per_day is the wall time per simulated day,
-// speedup that of all threads over 1 thread. InProcessSolverCounters: the
-// same days through the driver inside this process on all threads, for
-// the soil solver's work per cell-step (sub-steps, iterations, bisection
-// rounds), which the program does not report.
+// speedup that of all threads over 1 thread, serial_ms_per_step the wall
+// time per step outside the parallel loops (the program's loop tally).
+// InProcessSolverCounters: the same days through the driver inside this
+// process on all threads, for the soil solver's work per cell-step
+// (sub-steps, iterations, bisection rounds), which the program does not
+// report.
 //
 // FQ_BENCH_DAYS days (default 365), FQ_BENCH_COUNT_DAYS of them for the
 // counters (default all), FQ_BENCH_SIZE cells a side (default 265).
@@ -27,6 +29,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -112,6 +116,7 @@ double RunProgram(const std::filesystem::path& dir, int threads, const std::file
             std::strncmp(*e, "GOMP_SPINCOUNT=", 15) != 0)
             env.emplace_back(*e);
     env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+    env.push_back("FQ_LOOP_TALLY=1");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -137,6 +142,31 @@ double RunProgram(const std::filesystem::path& dir, int threads, const std::file
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
+// What the program's loop tally printed: the serial remainder per step in
+// ms, the loops per step on a team and on one thread; zeros without one.
+struct tally_line {
+    double serial_ms = 0.0, parallel_loops = 0.0, serial_loops = 0.0;
+};
+
+tally_line LoopTallyOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    tally_line t;
+    for (std::string line; std::getline(in, line);) {
+        long steps = 0, parallel = 0, serial = 0;
+        double run = 0.0, in_loops = 0.0, remainder = 0.0, per_step = 0.0;
+        if (std::sscanf(line.c_str(),
+                        "loop tally: %ld steps in %lf s, %lf s in %ld parallel loops, %ld loops on one thread, "
+                        "serial remainder %lf s (%lf ms per step)",
+                        &steps, &run, &in_loops, &parallel, &serial, &remainder, &per_step) == 7 &&
+            steps > 0) {
+            t.serial_ms = per_step;
+            t.parallel_loops = static_cast<double>(parallel) / static_cast<double>(steps);
+            t.serial_loops = static_cast<double>(serial) / static_cast<double>(steps);
+        }
+    }
+    return t;
+}
+
 std::string Tail(const std::filesystem::path& file) {
     std::ifstream in(file);
     const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -148,7 +178,7 @@ void DailyYear(benchmark::State& state) {
     static double one_thread = 0.0;  // s per day
     const int threads = static_cast<int>(state.range(0));
     const std::filesystem::path log = Folder().dir / "stdout.txt";
-    double seconds = 0.0;
+    double seconds = 0.0, serial_ms = 0.0, parallel_loops = 0.0, serial_loops = 0.0;
     for (auto _ : state) {
         const std::filesystem::path run = FreshRunFolder();
         const double s = RunProgram(run, threads, log);
@@ -158,11 +188,19 @@ void DailyYear(benchmark::State& state) {
         }
         state.SetIterationTime(s);
         seconds += s;
+        const tally_line t = LoopTallyOf(log);
+        serial_ms += t.serial_ms;
+        parallel_loops += t.parallel_loops;
+        serial_loops += t.serial_loops;
     }
     const double per_day = seconds / static_cast<double>(state.iterations()) / kDays;
     if (threads == 1) one_thread = per_day;
     else if (one_thread > 0.0) state.counters["speedup"] = one_thread / per_day;
     state.counters["s_per_day"] = per_day;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["serial_ms_per_step"] = serial_ms / runs;
+    state.counters["team_loops_per_step"] = parallel_loops / runs;
+    state.counters["one_thread_loops_per_step"] = serial_loops / runs;
     state.counters["days"] = kDays;
     state.counters["threads"] = threads;
     state.counters["cells"] = static_cast<double>(TheBasin().cells);

@@ -81,15 +81,27 @@ void AdaptGrainToLoad(bool on) {
     t.grain.store(kParallelGrainCells, std::memory_order_relaxed);
 }
 
-int ThreadsForCells(long cells) {
-    team_cost& t = TeamCost();
-    const long idle_grains = cells / kParallelGrainCells;
-    if (idle_grains <= 1) return 1;
+int WholeTeam() {
     // No team beyond the processors, at any level: a count the machine
     // cannot give (a nested level of OMP_NUM_THREADS among them) would
     // only fail to start its threads.
     static const int processors = std::max(omp_get_num_procs(), 1);
-    const int team = std::min(omp_get_max_threads(), processors);
+    return std::min(omp_get_max_threads(), processors);
+}
+
+int TeamForWorkers(int workers) {
+    if (workers <= 1) return 1;
+    // Inside another team the runtime starts new threads for every team
+    // anyway: only the workers.
+    if (omp_in_parallel()) return workers;
+    return std::max(workers, WholeTeam());
+}
+
+int ThreadsForCells(long cells) {
+    team_cost& t = TeamCost();
+    const long idle_grains = cells / kParallelGrainCells;
+    if (idle_grains <= 1) return 1;
+    const int team = WholeTeam();
     const long grain = t.grain.load(std::memory_order_relaxed);
     // Teams start fast: the whole team. The runtime wakes every thread of
     // its pool for each team, and a thread beyond a smaller team than the

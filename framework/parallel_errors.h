@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "framework/capture_status.h"
+#include "framework/loop_tally.h"
 
 namespace fq {
 
@@ -50,6 +51,14 @@ inline constexpr long kParallelGrainCells = 16384;
 // back once the machine is idle.
 int ThreadsForCells(long cells);
 
+// The team to start for a loop that workers threads work on: the whole
+// team, whose threads beyond the workers only join it. The runtime ends
+// the threads of its pool beyond a smaller team than the one before and
+// starts them again for the next larger one; under load, where the grown
+// grain sets loops to ever other sizes, that was thousands of thread
+// starts per run. Inside another team, the workers.
+int TeamForWorkers(int workers);
+
 // What a parallel loop measured: its wall time and its threads' mean time
 // at work; the rest is what starting, waiting for and joining them cost.
 void NoteTeamCost(double wall_seconds, double mean_work_seconds);
@@ -83,16 +92,21 @@ template <class Body>
 void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
     if (first > last) return;
     const long count = last - first + 1;
-    // The team keeps its size when there are fewer indices than threads:
-    // a smaller one would cost the runtime's threads beyond it their lives.
-    const int team_size = ThreadsForCells(count * cells_per_index);
-    const int threads = team_size < count ? team_size : static_cast<int>(count);
+    // The team keeps its size when there are fewer indices or grains than
+    // threads: a smaller one would cost the runtime's threads beyond it
+    // their lives.
+    const int workers = ThreadsForCells(count * cells_per_index);
+    const int threads = workers < count ? workers : static_cast<int>(count);
+    const int team_size = threads <= 1 ? 1 : TeamForWorkers(workers);
     parallel_errors errors;
     if (threads <= 1) {
+        if (!omp_in_parallel()) NoteSerialLoop();
         for (long i = first; i <= last && !errors.Failed(); ++i) errors.Capture([&] { body(i); });
     } else if (RuntimeScheduleAsked()) {
-#pragma omp parallel for num_threads(team_size) schedule(runtime)
+        const double start = omp_get_wtime();
+#pragma omp parallel for num_threads(workers) schedule(runtime)
         for (long i = first; i <= last; ++i) errors.Capture([&] { body(i); });
+        if (!omp_in_parallel()) NoteParallelLoop(omp_get_wtime() - start);
     } else {
         const std::unique_ptr<share_cursor[]> shares(new share_cursor[static_cast<std::size_t>(threads)]);
         for (int s = 0; s < threads; ++s) {
@@ -119,7 +133,9 @@ void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
                 work += omp_get_wtime() - begun;
             }
         }
-        NoteTeamCost(omp_get_wtime() - start, work / (team < threads ? team : threads));
+        const double wall = omp_get_wtime() - start;
+        NoteTeamCost(wall, work / (team < threads ? team : threads));
+        if (!omp_in_parallel()) NoteParallelLoop(wall);
     }
     errors.Rethrow();
 }

@@ -261,24 +261,26 @@ gw_solve_result SolvePipelined(const gw_sweep_input& in, gw_sweep_rows& rows, co
     parallel_errors errors;
     gw_solve_result result;
     int last_set = 0;
-#pragma omp parallel num_threads(wanted)
+    const double region_start = omp_get_wtime();
+#pragma omp parallel num_threads(TeamForWorkers(wanted))
     {
         if (limits.plan) {
 #pragma omp for schedule(static)
             for (int r = 1; r <= g.nrows; ++r) errors.Capture([&] { rows.PlanRow(in, r); });
         }
-        // Sized by the team the runtime gave; every thread gets the same.
-        // Rows go to the threads in turn; a thread takes its rows
-        // top-down, so the row it waits for is always one that another
-        // thread reaches first.
-        const int team = omp_get_num_threads();
+        // Sized by the workers of the team the runtime gave (the whole team
+        // joins, see TeamForWorkers); every thread gets the same. Rows go
+        // to the workers in turn; a worker takes its rows top-down, so the
+        // row it waits for is always one that another worker reaches first.
+        const int team = std::min(omp_get_num_threads(), wanted);
+        const int own = omp_get_thread_num();
         const int width = BlockColumns(g.ncols, team);
         const int blocks = (g.ncols + width - 1) / width;
         const double start = omp_get_wtime();
         for (int sweep = 0;; ++sweep) {
             const int set = sweep & 1;
             const long long done_before = static_cast<long long>(sweep) * blocks;
-            for (int r = 1 + omp_get_thread_num(); r <= g.nrows; r += team) {
+            for (int r = 1 + own; own < team && r <= g.nrows; r += team) {
                 // Summed here and stored once: neighbouring rows' sums
                 // share cache lines with other threads.
                 gw_sweep_result row;
@@ -312,6 +314,7 @@ gw_solve_result SolvePipelined(const gw_sweep_input& in, gw_sweep_rows& rows, co
             }
         }
     }
+    if (!omp_in_parallel()) NoteParallelLoop(omp_get_wtime() - region_start);
     errors.Rethrow();
     result.last = rows.Sum(last_set);
     return result;

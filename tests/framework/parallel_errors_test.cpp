@@ -128,6 +128,42 @@ TEST(ParallelFor, LoopsOfChangingSizeKeepTheirThreads) {
     omp_set_num_threads(team);
 }
 
+// On a busy machine the grown grain gives loops ever other numbers of
+// workers; the team stays whole, so the threads stay the same ones. A team
+// of the workers only had the runtime start thousands of threads a run.
+TEST(ParallelFor, UnderAGrownGrainLoopsOfFewWorkersKeepTheWholeTeamAndItsThreads) {
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const long g = fq::kParallelGrainCells;
+    const auto busy = [] {
+        for (int i = 0; i < 16; ++i) fq::NoteTeamCost(0.010 + 2.5e-3, 0.010);  // a grain of 50 g
+    };
+    fq::AdaptGrainToLoad(true);
+    std::mutex lock;
+    std::set<long> seen, working;
+    std::atomic<int> least_team{1 << 30};
+    for (int round = 0; round < 20; ++round) {
+        busy();
+        fq::ParallelFor(1, 2, 50 * g, [&](long) {  // two grains: two workers
+            int t = least_team.load();
+            while (omp_get_num_threads() < t && !least_team.compare_exchange_weak(t, omp_get_num_threads())) {
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            working.insert(omp_get_thread_num());
+        });
+        fq::ParallelFor(1, 64, 16 * g, [&](long) {
+            const long id = static_cast<long>(::syscall(SYS_gettid));
+            const std::lock_guard<std::mutex> hold(lock);
+            seen.insert(id);
+        });
+    }
+    fq::AdaptGrainToLoad(false);
+    omp_set_num_threads(team);
+    EXPECT_EQ(least_team.load(), 4);
+    EXPECT_LE(working.size(), 2u);
+    EXPECT_LE(seen.size(), 4u);
+}
+
 // Every index exactly once, for ranges that do and do not divide into the
 // team's shares, from a team of its own and from inside a parallel region,
 // where the loop gets one thread that has to do every share itself.
