@@ -166,6 +166,9 @@ struct surfrout_runoff {
 //        kSurfaceRoutingQIn, kSurfaceRoutingQOut, kCriticalShearStress
 //        unless registered before; per tracer the silting-up storage when
 //        the silting-up model has none.
+// writes (docs/grid-contracts.md): kDirectflow and kConcQdPrefix + "<t>_"
+//        (what is left after routing), kSurfStorSiltingUp and the
+//        silting-up model's tracer storage.
 class surfaceroutingclass : public teilmodellklasse {
 public:
     // The word that opens the optional storage statistic line:

@@ -35,6 +35,9 @@
 //   tracer its stack (fq::TracerStorageLabel); and the internal
 //   kOldDeltaGw, kConcQdPrefix and kConcQiPrefix + "<j>_", kRiverInfiltration,
 //   kRiverExfiltration, which no other component looks up.
+// writes (docs/grid-contracts.md): per layer kRealTranspiration, and
+//   kRealEvaporation (adds what it gave); per tracer the top aquifer's
+//   storage (kTracerOfTopAquifer).
 #include <array>
 #include <cstdio>
 #include <functional>
