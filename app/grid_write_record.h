@@ -19,7 +19,6 @@ struct grid_change {
     // The stretch of the step it changed in, counted from 1 at the step's
     // start: a part nested in another splits the outer one in two.
     int stretch = 0;
-    bool operator==(const grid_change&) const = default;
 };
 
 class grid_write_record {
@@ -30,10 +29,9 @@ public:
     // A part of a step on component's account begins (one inside another
     // takes its changes off the outer one's).
     void Enter(std::string component);
-    // The part ends and the outer one goes on. After a part of none, the
-    // changes until the next part begins go on its account: between the
-    // parts of a step nothing writes grids, and no comparison is spent on
-    // it.
+    // The part ends and the outer one goes on. An outermost part's changes
+    // are noted when the next part begins: between the parts of a step
+    // nothing writes grids, so no comparison is spent on the gap.
     void Leave();
     // The step ends: the last part's changes are noted, and those until the
     // next part begins go on nobody's account.
