@@ -294,23 +294,46 @@ void ModellApplication::Step() {
     fq::AdvanceProgressClock(settings.output_interval, h, settings.min_to_int_end / 60.0f, step_minutes / 60.0);
     // The last step writes the end grids: the restart set begins.
     if (fq::date_key(y, m, d, h) >= reader->end_date_key) fq::BeginEndWriting();
-    if (reader->IsCouplingOn()) ImportCouplingGrids();
-    precicorr->CorrectPrecipitation();
-    try {
-        for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);
-    } catch (int code) {
-        if (code == fq::kRegressionDatesDiffer) NoteFirstVariableEnded();
-        throw;
-    }
+    if (reader->IsCouplingOn()) StepAs("coupling", [&] { ImportCouplingGrids(); });
+    StepAs("precipitation_correction", [&] { precicorr->CorrectPrecipitation(); });
+    StepAs("meteo_interpolation", [&] {
+        try {
+            for (int i = 1; i <= meteo_count; ++i) meteo[i]->InterpolateStep(h, d, m, y);
+        } catch (int code) {
+            if (code == fq::kRegressionDatesDiffer) NoteFirstVariableEnded();
+            throw;
+        }
+    });
     const int landuse_step = evapotranspiration->GetMethod() != 0 ? evapotranspiration->GetTimeStep() : 1440;
-    reader->UpdateLanduseGrids(h, d, m, y, landuse_step);
-    for (int i = 1; i <= meteo_count; ++i) meteo[i]->WriteResultGrid();
+    StepAs("control_file_reader", [&] { reader->UpdateLanduseGrids(h, d, m, y, landuse_step); });
+    StepAs("meteo_interpolation", [&] {
+        for (int i = 1; i <= meteo_count; ++i) meteo[i]->WriteResultGrid();
+    });
 
-    for (const fq::submodel_row& row : fq::SubmodelTable()) row.step(*this, h, d, m, y);
-    reader->WriteVariableGrids(h, d, m, y);
-    for (int i = 1; i <= meteo_count; ++i) meteo[i]->ReadNextRecords();
+    for (const fq::submodel_row& row : fq::SubmodelTable()) StepAs(row.name, [&] { row.step(*this, h, d, m, y); });
+    StepAs("control_file_reader", [&] { reader->WriteVariableGrids(h, d, m, y); });
+    StepAs("meteo_interpolation", [&] {
+        for (int i = 1; i <= meteo_count; ++i) meteo[i]->ReadNextRecords();
+    });
     CheckEndOfData();
-    if (reader->IsCouplingOn()) ExportCouplingGrids();
+    if (reader->IsCouplingOn()) StepAs("coupling", [&] { ExportCouplingGrids(); });
+    if (step_writes) {
+        step_writes->EndStep();
+        NoteStepWrites();
+    }
+}
+
+void ModellApplication::RecordGridWrites() { step_writes.emplace(gridinfo, reader->nrows, reader->ncols); }
+
+void ModellApplication::NoteStepWrites() {
+    const auto& changes = step_writes->Changes();
+    for (std::size_t i = noted_step_writes; i < changes.size(); ++i) {
+        const fq::grid_change& g = changes[i];
+        const bool provides = std::any_of(grid_providers.begin(), grid_providers.end(),
+                                          [&](const auto& p) { return p.first == g.label && p.second == g.component; });
+        if (!provides) grid_writers.push_back(changes[i]);
+    }
+    noted_step_writes = changes.size();
 }
 
 void ModellApplication::RunParallelSections() {
@@ -327,13 +350,14 @@ void ModellApplication::RunParallelSections() {
     // parallel region (about 1.3 ms each, against 5 us for the program's
     // team), which left the solver slower than on one thread. In turn, both
     // get the program's team; neither reads what the other writes, so the
-    // results are the same.
-    const bool side_by_side =
-        both_work && fq::ThreadsForCells(static_cast<long>(groundwater->nrows) * groundwater->ncols) <= 1;
+    // results are the same. The write record, which notes one component
+    // at a time, runs them in turn too.
+    const bool side_by_side = both_work && !step_writes &&
+                              fq::ThreadsForCells(static_cast<long>(groundwater->nrows) * groundwater->ncols) <= 1;
     fq::parallel_errors errors;
     const auto evapotranspiration_section = [&] {
         progress(*evapotranspiration, "real evapotranspir.");
-        evapotranspiration->ComputeRealET(h, d, m, y);
+        StepAs("evapotranspiration", [&] { evapotranspiration->ComputeRealET(h, d, m, y); });
     };
     const auto groundwater_section = [&] {
         progress(*groundwater, groundwater->object_name);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/grid_write_record.h"
 #include "app/submodel_table.h"
 #include "control/control_settings.h"
 #include "framework/grid_lookup_record.h"
@@ -96,6 +97,26 @@ public:
     // Who looked up which label in the grid table during the set-up:
     // (label, component), each pair once, in look-up order.
     std::vector<std::pair<std::string, std::string>> grid_users;
+    // Test mode: from here on, the grids each component changes while
+    // stepping are noted in grid_writers. Off unless asked for: stepping
+    // then tests one pointer per component.
+    void RecordGridWrites();
+    // Who changed a grid of another component while stepping, each label
+    // and component once, in the order seen; filled only while
+    // RecordGridWrites is on.
+    std::vector<fq::grid_change> grid_writers;
+    // Runs part, one component's share of a step: with the record on, what
+    // it changes goes on component's account (a part inside another part
+    // takes its changes off the outer one's).
+    template <class Part>
+    void StepAs(const char* component, Part&& part) {
+        if (!step_writes) return part();
+        step_writes->Enter(component);
+        NoteStepWrites();
+        part();
+        step_writes->Leave();
+        NoteStepWrites();
+    }
     std::string control_file_path;
     std::string compiled_control_file_path;
     long current_hour = 0, current_day = 0, current_month = 0, current_year = 0;
@@ -154,6 +175,12 @@ private:
     void NoteGridContracts(const std::string& component);
     // The look-ups of the set-up, kept from its start to its end.
     std::optional<fq::grid_lookup_record> setup_lookups;
+    // The grids changed while stepping, while RecordGridWrites is on.
+    std::optional<fq::grid_write_record> step_writes;
+    std::size_t noted_step_writes = 0;  // of step_writes->Changes()
+    // Adds the grids changed since the last call by a component that does
+    // not provide them to grid_writers.
+    void NoteStepWrites();
 
     // The components in the orders in which the application walks over
     // them (read off fq::SubmodelTable()); a component not (yet) built

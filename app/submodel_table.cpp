@@ -124,7 +124,7 @@ void WireSnow(app& a) {
 
 void StepSnow(app& a, long h, long d, long m, long y) {
     a.snow->Step(h, d, m, y);
-    a.evapotranspiration->ComputeSnowEvaporation(h, d, m, y);
+    a.StepAs("evapotranspiration", [&] { a.evapotranspiration->ComputeSnowEvaporation(h, d, m, y); });
     a.snow->RewriteSolidStorageAtEnd();
 }
 

@@ -28,6 +28,7 @@ inline constexpr const char* kTangensBeta = "tangens_beta";           // 1, tang
 inline constexpr const char* kPlanCurvature = "Plancurvature";        // 1/m, plan curvature of the DEM
 inline constexpr const char* kSubbasins = "zonegrid_soilmodel";       // code, subbasin of the soil model
 inline constexpr const char* kFlowTimes = "flow_times";               // s, travel time to the outlet
+inline constexpr const char* kFlowTimeIntervals = "flow_time_intervals";  // interval number of the travel-time classes
 inline constexpr const char* kRegressionRegions = "regression_regions";  // code, region of a regression
 inline constexpr const char* kRegressionRegions2 = "regression_regions2";  // code, nearest other region (0: none)
 inline constexpr const char* kRegressionRegions3 = "regression_regions3";  // code, the next other region (0: none)

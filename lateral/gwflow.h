@@ -102,6 +102,8 @@ struct gw_iteration {
 //        kGwHeadPrevPrefix, kGwTransmissivityXPrefix, kGwTransmissivityYPrefix,
 //        kGwLeakagePrefix, kAquiferUpperLimitPrefix + l; per tracer its layer
 //        concentrations (kTracerStoragePrefix) and TracerFluxLabel(t, object name).
+// writes (docs/grid-contracts.md): kBaseflow (the rate it asks of the soil
+//        model for the next step).
 class gwflowclass : public teilmodellklasse {
 public:
     // The word that opens the optional statistic line after the layers:

@@ -55,6 +55,8 @@ struct siltingup_statistic {
 //        (kTracerFluxPrefix).
 // provides: fq::labels::kSiltingUpDisposition, kRainPause, kKineticEnergy,
 //        kTimeSinceLastSoilTillage, kDirectRunoffSiltingUp.
+// writes (docs/grid-contracts.md): kThroughfall0 (the water it passes on),
+//        kSurfStorSiltingUp.
 class siltingupclass : public teilmodellklasse {
 public:
     siltingupclass(int& status, std::ostream& os, statistics_registry* registry, int capacity,

@@ -71,8 +71,11 @@ surfaceroutingclass::surfaceroutingclass(int& status, std::ostream& os, statisti
         inputs.river_width = fq::RequiredGrid(*this, fq::labels::kRiverWidth);
         inputs.river_links = fq::RequiredGrid(*this, fq::labels::kRiverLinks);
         const int ft = GetGridIndex(fq::labels::kFlowTimes);
-        inputs.flow_times = gridinfo[ft].grid;
         inputs.flow_times_file = gridinfo[ft].file_name;
+        // The soil model's intervals of the travel times; without them the
+        // grid given is read as intervals.
+        const int intervals = FindGridIndex(fq::labels::kFlowTimeIntervals);
+        inputs.flow_time_intervals = gridinfo[intervals > 0 ? intervals : ft].grid;
         SetState(1);
     });
     fq::CloseControlFileQuietly(*this);
@@ -243,7 +246,7 @@ void surfaceroutingclass::InitFlowTimeZones() {
     *out << "looking for longest flow travel time\n";
     const int N = number_of_zones;
     maxzeit.assign(static_cast<std::size_t>(N) + 1, 0.0f);
-    float** ft = inputs.flow_times;
+    float** ft = inputs.flow_time_intervals;
     const fq::grid_domain domain = fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
     fq::ForEachDomainCell(domain, [&](int r, int c) {
         const float f = std::floor(ft[r][c]);

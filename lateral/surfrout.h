@@ -42,7 +42,7 @@ struct surfrout_inputs {
     float** river_depth = nullptr;
     float** river_width = nullptr;
     float** river_links = nullptr;  // required, not used
-    float** flow_times = nullptr;   // travel-time interval per cell
+    float** flow_time_intervals = nullptr;  // travel-time interval per cell
     std::string flow_times_file;
 };
 
@@ -158,7 +158,9 @@ struct surfrout_runoff {
 
 // needs: fq::labels::kLanduse and kVegetationCoverage per layer, kSoilTypes,
 //        kSurfStorSiltingUp (lateral/land_surface_grids.h), kDirectflow,
-//        kInterflow, kRiverDepth, kRiverWidth, kRiverLinks, kFlowTimes;
+//        kInterflow, kRiverDepth, kRiverWidth, kRiverLinks, kFlowTimes and
+//        the soil model's kFlowTimeIntervals (without it kFlowTimes holds
+//        the intervals);
 //        per tracer kConcQdPrefix, kConcQiPrefix + "<t>_" and, when present, the
 //        silting-up storage TracerStorageLabel(t, kSiltingUpModel).
 // provides: fq::labels::kSurfaceRoutingVelocity, kSurfaceRoutingFluxes,
@@ -166,6 +168,9 @@ struct surfrout_runoff {
 //        kSurfaceRoutingQIn, kSurfaceRoutingQOut, kCriticalShearStress
 //        unless registered before; per tracer the silting-up storage when
 //        the silting-up model has none.
+// writes (docs/grid-contracts.md): kDirectflow and kConcQdPrefix + "<t>_"
+//        (what is left after routing), kSurfStorSiltingUp and the
+//        silting-up model's tracer storage.
 class surfaceroutingclass : public teilmodellklasse {
 public:
     // The word that opens the optional storage statistic line:

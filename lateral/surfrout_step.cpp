@@ -253,7 +253,7 @@ void surfaceroutingclass::CollectIntoQueues() {
 
 void surfaceroutingclass::QueueCell(int b, int r, int c) {
     const int z = fq::ZoneOf(zone_code_index, reference_grid, r, c);
-    const int f = static_cast<int>(inputs.flow_times[r][c]);
+    const int f = static_cast<int>(inputs.flow_time_intervals[r][c]);
     const double w = Weight(r, c);
     const bool river = River(r, c);
     const double qd = inputs.directflow[r][c], qi = inputs.interflow[r][c];

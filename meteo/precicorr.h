@@ -17,6 +17,8 @@ class meteointerpol;
 // needs: the interpolated variables fq::labels::kPrecipitation, kTemperature,
 //        kWindSpeed, found by name among the variables, not in the grid table.
 // provides: no grids; it corrects the precipitation stations in place.
+// writes: no grid; the precipitation variable's station values (not in the
+//        grid table, so docs/grid-contracts.md notes them only).
 class precicorrclass : public modelobject {
 public:
     // status: 0, or the code of the failure (28 control file not readable,

@@ -31,10 +31,14 @@
 //   (irrigation), kBalance, kTangensBeta, kMacroporeInfiltration,
 //   kNumberOfSubsteps, kGroundwaterRecharge, kCapillaryUprise, kPercolation,
 //   kDirectflow, kInterflow, kInfiltrationExcess, kTotalInfiltration,
-//   kInfiltrationSaturation, kDrainageFlow, kDrainageLevel (drains); per
+//   kInfiltrationSaturation, kDrainageFlow, kDrainageLevel (drains);
+//   kFlowTimeIntervals (with kFlowTimes: its travel times in steps); per
 //   tracer its stack (fq::TracerStorageLabel); and the internal
 //   kOldDeltaGw, kConcQdPrefix and kConcQiPrefix + "<j>_", kRiverInfiltration,
 //   kRiverExfiltration, which no other component looks up.
+// writes (docs/grid-contracts.md): per layer kRealTranspiration, and
+//   kRealEvaporation (adds what it gave); per tracer the top aquifer's
+//   storage (kTracerOfTopAquifer).
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -90,7 +94,8 @@ struct soil_grid_refs {
     float** water_input = nullptr;  // mm per step reaching the soil: throughfall0, snowcover_outflow or precipitation
     float** soil_types = nullptr;  // code, soil-table entry of the cell
     float** ice_firn = nullptr;  // code, glacier zone; the soil is not stepped under it
-    float** flow_times = nullptr;  // s to the outlet, turned into travel-time interval numbers in place
+    float** flow_times = nullptr;  // s to the outlet
+    float** flow_time_intervals = nullptr;  // the travel-time interval of the cell's runoff (own, from flow_times)
     float** snowstorage_solid = nullptr;  // mm, frozen water of the snow cover
     float** irrigation_amounts = nullptr;  // mm per step, groundwater given to cells irrigated from it
     float** drainage_depth = nullptr;  // m below the surface, depth of the drains
@@ -207,9 +212,12 @@ public:
     virtual void WriteControlPointFile(const std::string& file_name, control_point_ring& ring, int first,
                                        int last);
     virtual void CalcMaxPumping();
-    // The travel-time zones of every subbasin from "flow_times" (turned
-    // into interval numbers in place) or one interval each: errors 6 and 61.
+    // The travel-time zones of every subbasin from the intervals of
+    // "flow_times" or one interval each: errors 6 and 61.
     virtual void InitFlowTimeZones();
+    // The travel times in intervals of the step, under a label of their own
+    // (kFlowTimeIntervals): "flow_times" keeps its seconds.
+    void RegisterFlowTimeIntervals();
     // Builds the subbasin table from "zonegrid_soilmodel" into the zone
     // fields: errors 33 (no grid), 3 (a code that is not a whole number in
     // 1..32767), 4 (over 16000 codes), 1 (memory).

@@ -14,6 +14,7 @@
 #include "framework/run_log.h"
 #include "soil/soil_moisture_range.h"
 #include "soil/soil_profile_start.h"
+#include "soil/flow_time_interval.h"
 #include "soil/unsatzon.h"
 #include "framework/zone_series.h"
 
@@ -38,6 +39,7 @@ void unsatzonmodellklasse::BuildGrids() {
     CreateStatistics();
     RegisterStateGrids();
     RegisterRemainingGrids();
+    RegisterFlowTimeIntervals();
     if (irrigation_table != nullptr) ComputeIrrigationGrids();
     if (drainage == 1) ComputeDrainageLevels();
     if (drainage == 1) CreateStatistic(fq::kQDRAIN, 5, "drainage discharge [mm per zone] (QDRAIN)");
@@ -401,6 +403,20 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
         grids.drainage_flow = OwnLineGrid(fq::labels::kDrainageFlow, fq::kDrainageFlow);
         grids.drainage_level = OwnLabelGrid(fq::labels::kDrainageLevel);
     }
+}
+
+void unsatzonmodellklasse::RegisterFlowTimeIntervals() {
+    if (grids.flow_times == nullptr) return;
+    float** ft = grids.flow_times;
+    float** intervals = grids.flow_time_intervals =
+        OwnGrid(fq::labels::kFlowTimeIntervals, fq::labels::kFlowTimeIntervals, 0, 0.0f, true);
+    // Beyond the domain the given values, as the surface routing read them
+    // when the intervals were written over the seconds.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) intervals[r][c] = ft[r][c];
+    fq::ForEachDomainCell(Domain(), [&](int r, int c) {
+        intervals[r][c] = static_cast<float>(fq::FlowTimeInterval(ft[r][c], time_step));
+    });
 }
 
 float unsatzonmodellklasse::SoilMoistureInDepthRange(float top, float bottom, int soil_type, const float* theta,

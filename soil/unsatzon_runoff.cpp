@@ -143,7 +143,7 @@ void unsatzonmodellklasse::Step(long hour, long day, long month, long year) {
 void unsatzonmodellklasse::CollectCells() {
     const std::size_t size = static_cast<std::size_t>(number_of_zones) + 1;
     const bool groundwater = groundwater_switch == 1;
-    const bool own_intervals = grids.flow_times != nullptr && surface_routing_active == 0;
+    const bool own_intervals = grids.flow_time_intervals != nullptr && surface_routing_active == 0;
     float** q = groundwater ? grids.river_exfiltration : grids.baseflow;
     // Fixed blocks of rows in parallel, added in block order. Per block the
     // travel-time entries, and per subbasin the baseflow's sum and weight
@@ -163,7 +163,7 @@ void unsatzonmodellklasse::CollectCells() {
             fq::ForEachDomainCellInRow(domain, r, [&](int, int c) {
                 const int i = SubbasinOf(r, c);
                 flow_sums& base = collect_blocks_[0].At(b, i);
-                const int z = own_intervals ? static_cast<int>(grids.flow_times[r][c]) : 1;
+                const int z = own_intervals ? static_cast<int>(grids.flow_time_intervals[r][c]) : 1;
                 const double w = Weight(r, c);
                 fq::entry_sums& qd = qd_blocks_.Entries(b, 0, i)[z];
                 fq::entry_sums& qi = qi_blocks_.Entries(b, 0, i)[z];

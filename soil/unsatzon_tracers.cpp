@@ -11,7 +11,6 @@
 #include "framework/capture_status.h"
 #include "framework/error_codes.h"
 #include "framework/run_log.h"
-#include "soil/flow_time_interval.h"
 #include "soil/unsatzon.h"
 
 void unsatzonmodellklasse::SetupTracers(int& status, int count, tracer_info* table, statistics_registry*, int) {
@@ -103,14 +102,12 @@ void unsatzonmodellklasse::InitFlowTimeZones() {
     *out << "looking for longest flow travel time\n";
     const int N = number_of_zones;
     maxzeit.assign(static_cast<std::size_t>(N) + 1, 0.0f);
-    float** ft = grids.flow_times;
+    float** ft = grids.flow_time_intervals;
     const fq::grid_domain domain = Domain();
     if (ft != nullptr) {
         fq::ForEachDomainCell(domain, [&](int r, int c) {
-            const int m = fq::FlowTimeInterval(ft[r][c], time_step);
-            ft[r][c] = static_cast<float>(m);
             float& longest = maxzeit[static_cast<std::size_t>(SubbasinOf(r, c))];
-            longest = std::max(longest, static_cast<float>(m));
+            longest = std::max(longest, ft[r][c]);
         });
     } else {
         for (int i = 1; i <= N; ++i) maxzeit[static_cast<std::size_t>(i)] = 1.0f;

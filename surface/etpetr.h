@@ -156,6 +156,8 @@ struct et_lake_settings {
 // provides: per layer 0..L kPotTranspiration, kRealTranspiration,
 //   kPotInterceptionEvap; kPotentialEvaporation, kRealEvaporation,
 //   kSnowEvaporation, kAspectCorrectedGlobalRadiation, kSsdTemp.
+// writes (docs/grid-contracts.md): kSnowStorageSolid (takes the snow
+//   evaporation off, in the snow model's share of the step).
 class verdunstungsmodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 44 a temperature method with

@@ -78,6 +78,8 @@ struct interception_layer_grids {
 //   tracer the input flux of the snow model, the irrigation or the input.
 // provides: per layer 0..N kInterceptionStorage, kInterceptionEvaporation,
 //   kThroughfall; per tracer the storages of layers 2..N.
+// writes (docs/grid-contracts.md): per layer kPotTranspiration (takes the
+//   interception evaporation off it, before the soil model transpires).
 class interzeptionsmodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 33 a grid missing, 199 a land

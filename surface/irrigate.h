@@ -55,6 +55,8 @@ struct irrigation_grids {
 //   storage.
 // provides: no grid of its own; the soil model's runoff (Qg) and the
 //   withdrawals of the routing are handed over by the driver.
+// writes (docs/grid-contracts.md): kPrecipitation (adds the irrigated
+//   water), the soil model's kIrrigationAmounts.
 class irrigationclass : public teilmodellklasse {
 public:
     // ctx carries the soil model's subbasin data in its zone fields. Status

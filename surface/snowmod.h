@@ -127,6 +127,8 @@ struct glacier_state {
 //   kDaysSnow, kSnowAge, kSnowRate, kRainRate, kSnowcoverOutflow,
 //   kMeltFromSnowcover, with glaciers kMeltFromFirn and kMeltFromIce;
 //   kSnowAlbedo (an entry of the albedo grid, for the restart).
+// writes (docs/grid-contracts.md): kAlbedo (the snow cover's); outside the
+//   grid table the soil model's Qg of the glacier subbasins.
 class schneemodellklasse : public teilmodellklasse {
 public:
     // Status 0, or the code of the failure: 17 an unreadable line or a

@@ -1,9 +1,11 @@
 // docs/grid-contracts.md lists which component registers which grid while
-// the example basin is set up, and who looks each label up. The application
-// records who registered each label and who looked which label up; the
-// docs' tables must name the same, so that a registration or a look-up
-// added, removed or moved to another component fails here until the tables
-// say so.
+// the example basin is set up, who looks each label up, and who writes into
+// a grid another provides while it steps. The application records who
+// registered each label and who looked which label up, and in a test mode
+// who changed which grid; the docs' tables must name the same, so that a
+// registration, a look-up or a write added, removed or moved to another
+// component (or, for the writes, to another place in the step) fails here
+// until the tables say so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -144,6 +146,59 @@ TEST(GridContracts, DocsTablesNameWhoRegistersAndWhoLooksUpEachGridOfTheExampleB
     EXPECT_TRUE(unlisted.empty()) << "looked up so in the set-up, but not so in docs/grid-contracts.md:\n"
                                   << unlisted;
     EXPECT_TRUE(unused.empty()) << "in docs/grid-contracts.md, but not looked up so in the set-up:\n" << unused;
+}
+
+using write_set = std::set<std::pair<std::string, std::string>>;  // (label, component)
+
+std::string Rows(const write_set& from, const write_set& other) {
+    std::string lines;
+    for (const auto& [label, component] : from)
+        if (!other.contains({label, component})) lines += Row(label, component) + "\n";
+    return lines;
+}
+
+TEST(GridContracts, DocsTableNamesWhoWritesIntoAGridItDoesNotProvideInTheOrderTheExampleStepsThem) {
+    std::string error;
+    std::vector<std::pair<std::string, std::string>> rows;  // in the table's order
+    for (const auto& cells : DocsRows("## Grids written by a component that does not provide them", error)) {
+        if (cells.size() < 3) {
+            error += "a row of \"Grids written by a component that does not provide them\" has fewer than three cells\n";
+            continue;
+        }
+        rows.emplace_back(cells[1], cells[0]);
+    }
+    const write_set docs(rows.begin(), rows.end());
+    if (docs.size() != rows.size()) error += "a label and component have two rows\n";
+    ASSERT_TRUE(error.empty()) << error;
+
+    fqtest::ExampleCopy demo("demo", "demo.cntrl");
+    std::map<std::pair<std::string, std::string>, int> stretch;  // of the step the write came in
+    {
+        fqtest::in_process_application a(demo.dir.path(), "demo.cntrl");
+        ASSERT_TRUE(a.app) << a.os.str();
+        a.app->RecordGridWrites();
+        // Every step: some writes come only with the rain (the first from
+        // the 56th hour on) or after it.
+        for (int step = 1; a.app->end_of_data == 0 && step <= 1000; ++step) a.app->Step();
+        for (const fq::grid_change& g : a.app->grid_writers) stretch.emplace(std::pair(g.label, g.component), g.stretch);
+    }
+    write_set run;
+    for (const auto& [write, at] : stretch) run.insert(write);
+    const std::string missing = Rows(run, docs);
+    const std::string stale = Rows(docs, run);
+    EXPECT_TRUE(missing.empty()) << "written while the example steps, but not so in docs/grid-contracts.md:\n"
+                                 << missing;
+    EXPECT_TRUE(stale.empty()) << "in docs/grid-contracts.md, but not written so while the example steps:\n" << stale;
+    // A writer moved past another in the step order moves its rows.
+    std::string order;
+    const std::pair<std::string, std::string>* before = nullptr;
+    for (const auto& row : rows) {
+        if (!stretch.contains(row)) continue;
+        if (before != nullptr && stretch.at(*before) > stretch.at(row))
+            order += Row(row.first, row.second) + " is written before " + Row(before->first, before->second) + "\n";
+        before = &row;
+    }
+    EXPECT_TRUE(order.empty()) << "the rows of docs/grid-contracts.md are not in the order of the step:\n" << order;
 }
 
 }  // namespace

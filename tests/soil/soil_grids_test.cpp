@@ -321,8 +321,14 @@ TEST_F(SoilGrids, TravelTimesBecomeIntervalsWeightedPerSubbasin) {
     ASSERT_EQ(Build(s), 0) << os.str();
     EXPECT_EQ(soil->description, "+ft,");
     ASSERT_EQ(SetupTracers(), 0) << os.str();
-    EXPECT_EQ(times[1][3], 2.0f);  // in place
-    EXPECT_EQ(times[1][2], 1.0f);
+    // The intervals under a label of their own: the travel times keep their
+    // seconds for every other reader.
+    float** intervals = Of("flow_time_intervals");
+    ASSERT_NE(intervals, nullptr);
+    EXPECT_EQ(intervals[1][3], 2.0f);
+    EXPECT_EQ(intervals[1][2], 1.0f);
+    EXPECT_EQ(times[1][3], 3601.0f);
+    EXPECT_EQ(times[1][2], 90.0f);
     EXPECT_EQ(soil->maxzeit, (std::vector<float>{0, 2, 1}));
     const zone_record* z = soil->zoneFZT_QD.Entries(0, 1);
     EXPECT_DOUBLE_EQ(z[1].rel, 2.0 / 3.0);

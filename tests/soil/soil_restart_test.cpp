@@ -33,8 +33,7 @@ struct SoilRestart : fqtest::SoilModelFixture {
         return s;
     }
     float** Of(const std::string& label) { return model->table[soil->FindGridIndex(label)].grid; }
-    // Builds and sets up the model; the set-up turns the travel times into
-    // intervals in place, so they are given anew each time.
+    // Builds and sets up the model with the travel times given anew.
     int Start(const soil_section_text& s) {
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c) flow_times[r][c] = 90.0f + 3600.0f * static_cast<float>(c - 1);
