@@ -33,9 +33,10 @@
 //   kDirectflow, kInterflow, kInfiltrationExcess, kTotalInfiltration,
 //   kInfiltrationSaturation, kDrainageFlow, kDrainageLevel (drains);
 //   kFlowTimeIntervals (with kFlowTimes: its travel times in steps); per
-//   tracer its stack (fq::TracerStorageLabel); and the internal
-//   kOldDeltaGw, kConcQdPrefix and kConcQiPrefix + "<j>_", kRiverInfiltration,
-//   kRiverExfiltration, which no other component looks up.
+//   tracer its stack (fq::TracerStorageLabel); kConcQdPrefix and
+//   kConcQiPrefix + "<j>_", which the surface routing looks up; and the
+//   internal kOldDeltaGw, kRiverInfiltration, kRiverExfiltration, which no
+//   other component looks up.
 // writes (docs/grid-contracts.md): per layer kRealTranspiration, and
 //   kRealEvaporation (adds what it gave); per tracer the top aquifer's
 //   storage (kTracerOfTopAquifer).
