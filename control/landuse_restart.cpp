@@ -46,7 +46,8 @@ std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostrea
         CheckCount(out, year, 1, 9999, s.Place("year of the land-use parameters"), kRestartFileRefused);
         SkipRestOfLine(f);
         long days = -1;
-        if (std::fscanf(f, "%ld", &days) != 1 || !NoMoreValuesInLine(f)) s.Refuse("the date of the land-use parameters");
+        if (std::fscanf(f, "%ld", &days) != 1 || !NoMoreValuesInLine(f))
+            s.Refuse("the date of the land-use parameters");
         d.moving_average_days = static_cast<int>(
             CheckCount(out, days, 0, 7, s.Place("days in the moving average of the temperature"), kRestartFileRefused));
         SkipRestOfLine(f);

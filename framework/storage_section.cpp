@@ -44,7 +44,6 @@ void AppendStorageSection(const std::string& file, const char* section, std::ost
     }
 }
 
-
 std::string CellValuesText(const grid_domain& cells, cell_rows rows, const std::vector<const float* const*>& grids,
                            const std::string& text) {
     std::string s;

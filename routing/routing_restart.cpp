@@ -45,7 +45,8 @@ struct storage_reader {
     // would start the run from it.
     double Checked(double v, const fq::value_bounds& b, const std::string& what) {
         if (fq::InBounds(v, b)) return v;
-        return fq::storage_section(f, name, section, out).Checked(v, b, what + " (position " + std::to_string(position) + ")");
+        const std::string at = what + " (position " + std::to_string(position) + ")";
+        return fq::storage_section(f, name, section, out).Checked(v, b, at);
     }
     float Float(const char* what, const fq::value_bounds& b = fq::kAnyFinite) {
         float v = 0.0f;

@@ -47,9 +47,10 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
                 s.Refuse("the glacier reservoirs");
             // Outflows are water in mm per step: never below 0, and far below
             // 10^7 mm (10 km) from any melt.
+            const std::string zone = "the glacier reservoirs of zone " + std::to_string(z);
             for (float v : {ice, firn, snow})
-                if (!fq::InBounds(v, fq::Between(0.0, 1e7))) s.Refuse("the glacier reservoirs of zone " + std::to_string(z));
-            if (!fq::NoMoreValuesInLine(f)) s.Refuse("the glacier reservoirs of zone " + std::to_string(z) + " (a value more)");
+                if (!fq::InBounds(v, fq::Between(0.0, 1e7))) s.Refuse(zone);
+            if (!fq::NoMoreValuesInLine(f)) s.Refuse(zone + " (a value more)");
             glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
             fq::ReadRestOfLine(f, rest);
         }

@@ -120,7 +120,8 @@ struct cell_fixture {
     cell_fixture() : store(9, std::vector<float>(5, 0.0f)) {
         for (int g = 0; g < 3; ++g) {
             rows[g].assign(4, nullptr);
-            for (int r = 1; r <= 3; ++r) rows[g][static_cast<std::size_t>(r)] = store[static_cast<std::size_t>(3 * g + r - 1)].data();
+            for (int r = 1; r <= 3; ++r)
+                rows[g][static_cast<std::size_t>(r)] = store[static_cast<std::size_t>(3 * g + r - 1)].data();
         }
         reference = rows[0].data(), a = rows[1].data(), b = rows[2].data();
         for (int r = 1; r <= 3; ++r)
@@ -178,7 +179,8 @@ TEST(StorageSection, CellValuesWrittenPerRowAreReadBackIntoTheDomainCellsOnly) {
         for (float** g : {out.a, out.b})
             for (int r = 1; r <= 3; ++r)
                 for (int c = 1; c <= 4; ++c) g[r][c] = 7.0f;
-        const read_back r = ReadBack(text + "\n", out.Cells(), rows, {{out.a, fq::kAnyFinite, "a"}, {out.b, fq::kAnyFinite, "b"}});
+        const read_back r =
+            ReadBack(text + "\n", out.Cells(), rows, {{out.a, fq::kAnyFinite, "a"}, {out.b, fq::kAnyFinite, "b"}});
         ASSERT_EQ(r.code, 0) << r.told;
         for (int row = 1; row <= 3; ++row)
             for (int c = 1; c <= 4; ++c) {
@@ -217,7 +219,8 @@ TEST(StorageSection, CellValuesThatDoNotFitAreRefusedAndTheSectionsEndIsChecked)
         {"a value more", fq::cell_rows::domain_cells, replaced(domain, "2.4000001 8\n", "2.4000001 8 9\n") + "\n",
          "error reading more held values than domain cells in file "},
         {"a line more", fq::cell_rows::domain_cells, domain + "1\n\n", "the section [cells] does not end in line 5"},
-        {"no empty line", fq::cell_rows::domain_cells, domain, "the section [cells] does not end in line 5 after the values of the current set-up (the file ends)"},
+        {"no empty line", fq::cell_rows::domain_cells, domain,
+         "the section [cells] does not end in line 5 after the values of the current set-up (the file ends)"},
         {"another row count", fq::cell_rows::whole_grid, replaced(whole, "3 4 (", "2 4 (") + "\n",
          "error in storage file content reading rows of the cells' values:"},
         {"rows and columns missing", fq::cell_rows::whole_grid, replaced(whole, "3 4 (", "(") + "\n",
@@ -226,11 +229,13 @@ TEST(StorageSection, CellValuesThatDoNotFitAreRefusedAndTheSectionsEndIsChecked)
          "error in storage file content reading cells of the cells' values:"},
         {"a value below its bounds, whole grid", fq::cell_rows::whole_grid, replaced(whole, " 3 ", " -3 ") + "\n",
          "[cells], b, row 1, column 3: -3; expected a finite number >= 0"},
-        {"a line more, whole grid", fq::cell_rows::whole_grid, whole + "1\n\n", "the section [cells] does not end in line 6"},
+        {"a line more, whole grid", fq::cell_rows::whole_grid, whole + "1\n\n",
+         "the section [cells] does not end in line 6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const read_back r = ReadBack(c.text, g.Cells(), c.rows, {{g.a, fq::kAnyFinite, ""}, {g.b, fq::kNonNegative, "b"}});
+        const read_back r =
+            ReadBack(c.text, g.Cells(), c.rows, {{g.a, fq::kAnyFinite, ""}, {g.b, fq::kNonNegative, "b"}});
         EXPECT_EQ(r.code, fq::kRestartFileRefused) << r.told;
         EXPECT_NE(r.told.find(c.told), std::string::npos) << r.told;
     }
