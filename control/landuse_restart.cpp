@@ -6,6 +6,7 @@
 #include "framework/error_codes.h"
 #include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/value_checks.h"
 
 namespace fq {
@@ -32,35 +33,25 @@ std::optional<landuse_date> ReadLanduseDate(const std::string& file, std::ostrea
     std::FILE* f = reading.get();
     if (f == nullptr) return std::nullopt;
     if (!SeekSection(f, kSection)) return std::nullopt;
-    const auto refuse = [&] {
-        out << "error reading the date of the land-use parameters in file " << file << ", line " << CurrentLine(f)
-            << "\n";
-        throw kRestartFileRefused;
-    };
     landuse_date d;
-    long day = 0, month = 0, year = 0;
-    if (std::fscanf(f, "%ld %ld %ld", &day, &month, &year) != 3 || !NoMoreValuesInLine(f)) refuse();
-    value_place p;
-    p.file = file;
-    p.line = CurrentLine(f);
-    p.section = kSection;
-    p.name = "date of the land-use parameters";
-    CheckDate(out, year, month, day, -1, p, kRestartFileRefused);
-    d.day = static_cast<int>(day), d.month = static_cast<int>(month), d.year = static_cast<int>(year);
-    // The calendar's years, as the control file's dates give them. The
-    // season is not compared with the start date: a warm-up may repeat a
-    // period of data and start the next run from its end.
-    p.name = "year of the land-use parameters";
-    CheckCount(out, year, 1, 9999, p, kRestartFileRefused);
-    SkipRestOfLine(f);
-    long days = -1;
-    if (std::fscanf(f, "%ld", &days) != 1 || !NoMoreValuesInLine(f)) refuse();
-    p.line = CurrentLine(f);
-    p.name = "days in the moving average of the temperature";
-    d.moving_average_days = static_cast<int>(CheckCount(out, days, 0, 7, p, kRestartFileRefused));
-    SkipRestOfLine(f);
-    // A file of another set-up holds more than this one asks for.
-    CheckSectionEnd(f, file, kSection, out, kRestartFileRefused);
+    ReadStorageSection(f, file, kSection, out, [&](const storage_section& s) {
+        long day = 0, month = 0, year = 0;
+        if (std::fscanf(f, "%ld %ld %ld", &day, &month, &year) != 3 || !NoMoreValuesInLine(f))
+            s.Refuse("the date of the land-use parameters");
+        CheckDate(out, year, month, day, -1, s.Place("date of the land-use parameters"), kRestartFileRefused);
+        d.day = static_cast<int>(day), d.month = static_cast<int>(month), d.year = static_cast<int>(year);
+        // The calendar's years, as the control file's dates give them. The
+        // season is not compared with the start date: a warm-up may repeat a
+        // period of data and start the next run from its end.
+        CheckCount(out, year, 1, 9999, s.Place("year of the land-use parameters"), kRestartFileRefused);
+        SkipRestOfLine(f);
+        long days = -1;
+        if (std::fscanf(f, "%ld", &days) != 1 || !NoMoreValuesInLine(f))
+            s.Refuse("the date of the land-use parameters");
+        d.moving_average_days = static_cast<int>(
+            CheckCount(out, days, 0, 7, s.Place("days in the moving average of the temperature"), kRestartFileRefused));
+        SkipRestOfLine(f);
+    });
     return d;
 }
 

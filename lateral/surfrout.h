@@ -285,6 +285,8 @@ private:
     void LineEnds(std::FILE* f, const std::string& what) const;
     // The water held on the land after the zones; an older file has none.
     void ReadSurfaceStorage(std::FILE* f);
+    // The cells of the water held on the land the restart takes back.
+    fq::grid_domain LandCells() const;
     std::string storage_file_name_;
     std::string storage_section_;
 

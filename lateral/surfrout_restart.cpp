@@ -9,9 +9,11 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "framework/grid_labels.h"
+#include "framework/grid_view.h"
 #include "framework/grid_value_bounds.h"
 #include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/value_checks.h"
 #include "lateral/surfrout.h"
 
@@ -51,13 +53,14 @@ std::string surfaceroutingclass::StorageSection() const {
     // The water held on the land, which the silting-up model's next step
     // starts from.
     if (inputs.surface_storage != nullptr) {
-        add("%d %d (rows and columns of the water held on the land in mm)\n", nrows, ncols);
-        for (int r = 1; r <= nrows; ++r) {
-            for (int c = 1; c <= ncols; ++c) add("%.9g ", static_cast<double>(inputs.surface_storage[r][c]));
-            s += "\n";
-        }
+        s += fq::CellValuesText(LandCells(), fq::cell_rows::whole_grid, {inputs.surface_storage},
+                                "rows and columns of the water held on the land in mm");
     }
     return s + "\n";
+}
+
+fq::grid_domain surfaceroutingclass::LandCells() const {
+    return fq::DomainOf({reference_grid, nrows, ncols, nodata}, row_extents);
 }
 
 void surfaceroutingclass::KeepStorageSection() {
@@ -87,13 +90,7 @@ void surfaceroutingclass::StorageMismatch(std::FILE* f, const std::string& what,
 
 void surfaceroutingclass::CheckStoredValue(std::FILE* f, double v, const fq::value_bounds& b,
                                            const std::string& what) const {
-    if (fq::InBounds(v, b)) return;
-    fq::value_place p;
-    p.file = storage_file_name_;
-    p.line = fq::CurrentLine(f);
-    p.section = kSection;
-    p.name = what;
-    fq::CheckValue(*out, v, b, p, fq::kRestartFileRefused);
+    fq::storage_section(f, storage_file_name_, kSection, *out).Checked(v, b, what);
 }
 
 void surfaceroutingclass::LineEnds(std::FILE* f, const std::string& what) const {
@@ -105,39 +102,19 @@ void surfaceroutingclass::LineEnds(std::FILE* f, const std::string& what) const 
 
 void surfaceroutingclass::ReadSurfaceStorage(std::FILE* f) {
     if (inputs.surface_storage == nullptr) return;
-    long rows = 0, cols = 0;
     // A file of an earlier version ends its section here.
     if (fq::NextLineIsEmpty(f)) {
         *out << "[" << object_name << "]: no water held on the land in " << storage_file_name_
              << "; the restart takes it from its grid\n";
         return;
     }
-    if (std::fscanf(f, "%ld %ld", &rows, &cols) != 2) {
-        *out << "error in storage file " << storage_file_name_ << ", line " << fq::CurrentLine(f) << ", " << kSection
-             << ": no rows and columns of the water held on the land\n";
-        throw fq::kRestartFileRefused;
-    }
-    if (rows != nrows) StorageMismatch(f, "rows of the water held on the land", nrows, rows);
-    if (cols != ncols) StorageMismatch(f, "columns of the water held on the land", ncols, cols);
-    fq::SkipRestOfLine(f);
-    const fq::value_bounds land_water = fq::GridValueBounds(fq::labels::kSurfStorSiltingUp);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            float v = 0.0f;
-            if (std::fscanf(f, "%f", &v) != 1)
-                StorageMismatch(f, "cells of the water held on the land", 1L * nrows * ncols,
-                                1L * (r - 1) * ncols + c - 1);
-            if (c < row_extents[r].first || c > row_extents[r].last || !fq::InDomain(reference_grid, r, c, nodata))
-                continue;
-            // Water on the land: the range of the grid it stands in, the
-            // same as at the set-up. The cell's name only for a value refused.
-            if (!fq::InBounds(v, land_water))
-                CheckStoredValue(f, v, land_water,
-                                 "water held on the land, row " + std::to_string(r) + ", column " + std::to_string(c));
-            inputs.surface_storage[r][c] = v;
-        }
-    fq::SkipRestOfLine(f);
-    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
+    // Water on the land: the range of the grid it stands in, the same as at
+    // the set-up.
+    fq::storage_section(f, storage_file_name_, kSection, *out)
+        .ReadCellValues(LandCells(), fq::cell_rows::whole_grid,
+                        {{inputs.surface_storage, fq::GridValueBounds(fq::labels::kSurfStorSiltingUp),
+                          "water held on the land"}},
+                        "the water held on the land");
 }
 
 void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& file_name) {
@@ -199,4 +176,6 @@ void surfaceroutingclass::ReadStorageContent(const std::optional<std::string>& f
         }
     }
     ReadSurfaceStorage(f);
+    // A file of another set-up holds more than this one asks for.
+    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
 }

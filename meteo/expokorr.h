@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/grid_domain.h"
 #include "framework/model_context.h"
 #include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
@@ -98,7 +99,8 @@ private:
     float StartValue(int r, int c) const;
     void ComputeStep(long hour, long day, long month);
     bool HoldsBetweenSteps() const;
-    long DomainCells() const;
+    // The cells the section holds between two computed steps.
+    fq::grid_domain HeldCells() const;
     void WriteStorageContent();
     void AccumulateSlopeRadiation();
     void FinishStep();

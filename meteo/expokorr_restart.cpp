@@ -5,10 +5,11 @@
 // goes on as the uninterrupted run would.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "framework/control_file_access.h"
 #include "framework/error_codes.h"
-#include "framework/grid_domain.h"
+#include "framework/grid_view.h"
 #include "framework/restart_file_checks.h"
 #include "framework/storage_section.h"
 #include "framework/value_checks.h"
@@ -27,68 +28,29 @@ constexpr fq::value_bounds kHeldTemperature = fq::Between(-273.15, 1000.0);
 
 bool expokorrklasse::HoldsBetweenSteps() const { return method != 0 && exkorr_grid != nullptr && step_interval > 1; }
 
-long expokorrklasse::DomainCells() const {
-    long cells = 0;
-    for (int r = 1; r <= nrows; ++r) {
-        int first, last;
-        if (!RowColumns(r, first, last)) continue;
-        for (int c = first; c <= last; ++c) cells += fq::IsDataCell(reference_grid, r, c, nodata) ? 1 : 0;
-    }
-    return cells;
+fq::grid_domain expokorrklasse::HeldCells() const {
+    return fq::DataCellsOf({reference_grid, nrows, ncols, nodata}, row_extents);
 }
 
 void expokorrklasse::ReadStorageContent(const std::optional<std::string>& file_name, bool restart) {
     storage_file_name_ = file_name.value_or(std::string());
     if (!restart || !HoldsBetweenSteps() || storage_file_name_.empty()) return;
-    const fq::restart_file_reading file = fq::OpenStorageSection(storage_file_name_, kSection, object_name,
-                                                                 "the first step computes the correction", *out);
-    std::FILE* f = file.get();
-    if (f == nullptr) return;
-    const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
-    std::string rest;
-    int counted = 0, interval = 0;
-    if (std::fscanf(f, "%d %d", &counted, &interval) != 2 || interval != step_interval || counted < 1 ||
-        counted > interval || !fq::NoMoreValuesInLine(f))
-        fail("the steps since the last correction, 1 to " + std::to_string(step_interval) + " of every " +
-             std::to_string(step_interval) + ",");
-    fq::ReadRestOfLine(f, rest);
-    if (counted < interval) {
-        long cells = -1;
-        if (std::fscanf(f, "%ld", &cells) != 1 || cells != DomainCells() || !fq::NoMoreValuesInLine(f))
-            fail("the number of domain cells");
+    fq::ReadStorageSection(storage_file_name_, kSection, object_name, "the first step computes the correction", *out,
+                           [&](const fq::storage_section& s) {
+        std::FILE* f = s.get();
+        std::string rest;
+        int counted = 0, interval = 0;
+        if (std::fscanf(f, "%d %d", &counted, &interval) != 2 || interval != step_interval || counted < 1 ||
+            counted > interval || !fq::NoMoreValuesInLine(f))
+            s.Refuse("the steps since the last correction, 1 to " + std::to_string(step_interval) + " of every " +
+                     std::to_string(step_interval) + ",");
         fq::ReadRestOfLine(f, rest);
-        for (int r = 1; r <= nrows; ++r) {
-            int first, last;
-            if (!RowColumns(r, first, last)) continue;
-            for (int c = first; c <= last; ++c) {
-                if (!fq::IsDataCell(reference_grid, r, c, nodata)) continue;
-                float e = 0.0f, s = 0.0f, t = 0.0f;
-                const bool read = std::fscanf(f, "%f %f", &e, &s) == 2 &&
-                                  (tkorr_grid == nullptr || std::fscanf(f, "%f", &t) == 1);
-                // A factor, a shadow of 0 or 1, a temperature.
-                if (!read || !fq::InBounds(e, fq::kNonNegative) || !fq::InBounds(s, fq::kNonNegative) ||
-                    !fq::InBounds(t, fq::kAnyFinite))
-                    fail("the held correction of row " + std::to_string(r) + ", column " + std::to_string(c));
-                if (tkorr_grid != nullptr && !fq::InBounds(t, kHeldTemperature)) {
-                    fq::value_place p;
-                    p.file = storage_file_name_;
-                    p.line = fq::CurrentLine(f);
-                    p.section = kSection;
-                    p.name = "corrected temperature";
-                    p.row = r, p.col = c;
-                    fq::CheckValue(*out, t, kHeldTemperature, p, fq::kRestartFileRefused);
-                }
-                exkorr_grid[r][c] = e;
-                shape_grid[r][c] = s;
-                if (tkorr_grid != nullptr) tkorr_grid[r][c] = t;
-            }
-        }
-        fq::ReadRestOfLine(f, rest);
-        if (rest.find_first_not_of(" \t\r\n") != std::string::npos) fail("more held values than domain cells");
-    }
-    // A file of another set-up holds more than this one asks for.
-    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
-    step_counter = counted;
+        // A factor, a shadow of 0 or 1, a temperature.
+        std::vector<fq::cell_grid> held{{exkorr_grid, fq::kNonNegative, ""}, {shape_grid, fq::kNonNegative, ""}};
+        if (tkorr_grid != nullptr) held.push_back({tkorr_grid, kHeldTemperature, "corrected temperature"});
+        if (counted < interval) s.ReadCellValues(HeldCells(), fq::cell_rows::domain_cells, held, "the held correction");
+        step_counter = counted;
+    });
 }
 
 void expokorrklasse::WriteStorageContent() {
@@ -99,20 +61,11 @@ void expokorrklasse::WriteStorageContent() {
                      step_interval);
         // The next step computes anew: nothing it would take is held.
         if (step_counter < step_interval) {
-            std::fprintf(f, "%ld (domain cells: correction, shadow%s)\n", DomainCells(),
-                         tkorr_grid != nullptr ? ", corrected temperature" : "");
-            for (int r = 1; r <= nrows; ++r) {
-                int first, last;
-                if (!RowColumns(r, first, last)) continue;
-                bool any = false;
-                for (int c = first; c <= last; ++c) {
-                    if (!fq::IsDataCell(reference_grid, r, c, nodata)) continue;
-                    std::fprintf(f, any ? " %.9g %.9g" : "%.9g %.9g", exkorr_grid[r][c], shape_grid[r][c]);
-                    if (tkorr_grid != nullptr) std::fprintf(f, " %.9g", tkorr_grid[r][c]);
-                    any = true;
-                }
-                if (any) std::fputc('\n', f);
-            }
+            std::vector<const float* const*> held{exkorr_grid, shape_grid};
+            if (tkorr_grid != nullptr) held.push_back(tkorr_grid);
+            const std::string text = std::string("domain cells: correction, shadow") +
+                                     (tkorr_grid != nullptr ? ", corrected temperature" : "");
+            std::fputs(fq::CellValuesText(HeldCells(), fq::cell_rows::domain_cells, held, text).c_str(), f);
         }
     });
 }

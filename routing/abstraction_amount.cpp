@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "routing/discharge_units.h"
+
 namespace fq {
 
 double M3sToMmPerStep(double q, double area, double dt) { return q * 0.06 * dt / area; }
 
-double MmPerStepToM3s(double q, double area, double dt) { return q * area * 16.6666667 / dt; }
+double MmPerStepToM3s(double q, double area, double dt) { return MmKm2PerStepToM3s(q * area, dt); }
 
 double ParameterAbstraction(double available, double taken, const abstraction_parameters& p) {
     const double x = available - taken;

@@ -10,6 +10,7 @@
 #include "framework/ctrlc_handling.h"
 #include "framework/error_codes.h"
 #include "routing/catchment_area_check.h"
+#include "routing/discharge_units.h"
 #include "framework/held_files.h"
 #include "framework/output_open_failure.h"
 #include "framework/run_log.h"
@@ -226,7 +227,10 @@ void routingclass::UpdateRiverflowTable() {
 
 double routingclass::M3sToMm(float q, float a, float dt_minutes) { return q * 0.06 * dt_minutes / a; }
 
-double routingclass::MmToM3s(float q, float a, float dt_minutes) { return q * a * 16.6666667 / dt_minutes; }
+// The float product of the water and the area, as the flows always were.
+double routingclass::MmToM3s(float q, float a, float dt_minutes) {
+    return fq::MmKm2PerStepToM3s(q * a, dt_minutes);
+}
 
 void routingclass::Release() {
     for (int j = 1; j <= ChannelCount(); ++j) {

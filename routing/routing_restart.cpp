@@ -14,6 +14,7 @@
 #include "framework/error_codes.h"
 #include "framework/restart_file_checks.h"
 #include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/value_checks.h"
 #include "routing/abfluss.h"
 #include "routing/routing_element.h"
@@ -44,12 +45,8 @@ struct storage_reader {
     // would start the run from it.
     double Checked(double v, const fq::value_bounds& b, const std::string& what) {
         if (fq::InBounds(v, b)) return v;
-        fq::value_place p;
-        p.file = name;
-        p.line = Line();
-        p.section = section;
-        p.name = what + " (position " + std::to_string(position) + ")";
-        return fq::CheckValue(out, v, b, p, fq::kRestartFileRefused);
+        const std::string at = what + " (position " + std::to_string(position) + ")";
+        return fq::storage_section(f, name, section, out).Checked(v, b, at);
     }
     float Float(const char* what, const fq::value_bounds& b = fq::kAnyFinite) {
         float v = 0.0f;

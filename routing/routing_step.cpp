@@ -7,6 +7,7 @@
 #include "framework/goodness_of_fit.h"
 #include "framework/tracer_record.h"
 #include "routing/abfluss.h"
+#include "routing/discharge_units.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void abflussmodellklasse::AddFitSums() {
 double abflussmodellklasse::RoutedValue(int i) const {
     const double q = work_discharges[0][i];
     if (output_unit != 1) return q;
-    double m3s = q * area.area_share[0] * area.area_share[i] * 16.6666667 / time_step;
+    double m3s = fq::MmKm2PerStepToM3s(q * area.area_share[0] * area.area_share[i], time_step);
     const int e = target.element[i];
     if (e >= 1) m3s /= elements[static_cast<std::size_t>(e - 1)]->rel_area_factor;
     return m3s;

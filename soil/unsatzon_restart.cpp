@@ -9,6 +9,7 @@
 #include "framework/error_codes.h"
 #include "framework/ctrlc_handling.h"
 #include "framework/section_files.h"
+#include "framework/storage_section.h"
 #include "framework/control_file_access.h"
 #include "framework/restart_file_checks.h"
 #include "framework/value_checks.h"
@@ -99,11 +100,8 @@ std::string Unreadable(std::FILE* f, const std::string& file) {
 
 void unsatzonmodellklasse::RefuseStoredValue(std::FILE* f, double v, const std::string& label,
                                              const fq::value_bounds& b) {
-    fq::value_place p;
-    p.file = storage_file_name;
-    p.line = fq::CurrentLine(f);
-    p.section = "[unsatzon_model]";
-    p.name = label;
+    // The value with the digits of its own text, not those of CheckValue.
+    const fq::value_place p = fq::storage_section(f, storage_file_name, "[unsatzon_model]", *out).Place(label);
     fq::RefuseValue(*out, Text(v), fq::DescribeBounds(b), p, fq::kRestartFileRefused);
 }
 

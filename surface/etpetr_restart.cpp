@@ -31,30 +31,28 @@ std::string Text(double v) {
 void verdunstungsmodellklasse::ReadStorageContent(const std::optional<std::string>& file_name, bool restart) {
     storage_file_name_ = file_name.value_or(std::string());
     if (!restart || method == 0 || storage_file_name_.empty() || day_records.size() < 2) return;
-    const fq::restart_file_reading file = fq::OpenStorageSection(storage_file_name_, kSection, object_name,
-                                                                 "the night's sunshine starts from its default", *out);
-    std::FILE* f = file.get();
-    if (f == nullptr) return;
-    const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
-    long zones = -1;
-    if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1 ||
-        !fq::NoMoreValuesInLine(f))
-        fail("the number of zones of the daylight's sunshine");
-    std::string rest;
-    fq::ReadRestOfLine(f, rest);
-    const double heaviest = HeaviestCellWeight();
-    for (std::size_t z = 1; z < day_records.size(); ++z) {
-        et_day_record d;
-        const std::string zone = "the daylight's sunshine of zone " + std::to_string(z);
-        if (std::fscanf(f, "%lf %lf %lf %lf %lf", &d.count, &d.weighted_sum, &d.mean, &d.day_flag, &d.weight_sum) != 5)
-            fail(zone);
-        CheckDayRecord(f, d, heaviest, zone);
-        if (!fq::NoMoreValuesInLine(f)) fail(zone + " (more values than the five of a zone)");
-        day_records[z] = d;
+    fq::ReadStorageSection(storage_file_name_, kSection, object_name, "the night's sunshine starts from its default",
+                           *out, [&](const fq::storage_section& s) {
+        std::FILE* f = s.get();
+        long zones = -1;
+        if (std::fscanf(f, "%ld", &zones) != 1 || zones != static_cast<long>(day_records.size()) - 1 ||
+            !fq::NoMoreValuesInLine(f))
+            s.Refuse("the number of zones of the daylight's sunshine");
+        std::string rest;
         fq::ReadRestOfLine(f, rest);
-    }
-    // A file of another set-up holds more than this one asks for.
-    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
+        const double heaviest = HeaviestCellWeight();
+        for (std::size_t z = 1; z < day_records.size(); ++z) {
+            et_day_record d;
+            const std::string zone = "the daylight's sunshine of zone " + std::to_string(z);
+            if (std::fscanf(f, "%lf %lf %lf %lf %lf", &d.count, &d.weighted_sum, &d.mean, &d.day_flag,
+                            &d.weight_sum) != 5)
+                s.Refuse(zone);
+            CheckDayRecord(f, d, heaviest, zone);
+            if (!fq::NoMoreValuesInLine(f)) s.Refuse(zone + " (more values than the five of a zone)");
+            day_records[z] = d;
+            fq::ReadRestOfLine(f, rest);
+        }
+    });
 }
 
 double verdunstungsmodellklasse::HeaviestCellWeight() const {
@@ -73,26 +71,18 @@ double verdunstungsmodellklasse::HeaviestCellWeight() const {
 // a relative sunshine, and the day flag 0 (night) or 1 (day).
 void verdunstungsmodellklasse::CheckDayRecord(std::FILE* f, const et_day_record& d, double heaviest,
                                               const std::string& zone) const {
-    fq::value_place p;
-    p.file = storage_file_name_;
-    p.line = fq::CurrentLine(f);
-    p.section = kSection;
-    const auto check = [&](double v, const fq::value_bounds& b, const char* name) {
-        p.name = zone.substr(4) + ", " + name;
-        fq::CheckValue(*out, v, b, p, fq::kRestartFileRefused);
-    };
+    const fq::storage_section s(f, storage_file_name_, kSection, *out);
+    const auto name_of = [&](const char* name) { return zone.substr(4) + ", " + name; };
+    const auto place = [&](const char* name) { return s.Place(name_of(name)); };
+    const auto check = [&](double v, const fq::value_bounds& b, const char* name) { s.Checked(v, b, name_of(name)); };
     check(d.count, fq::kNonNegative, "steps");
-    if (d.count != std::floor(d.count)) {
-        p.name = zone.substr(4) + ", steps";
-        fq::RefuseValue(*out, Text(d.count), "a whole number >= 0", p, fq::kRestartFileRefused);
-    }
+    if (d.count != std::floor(d.count))
+        fq::RefuseValue(*out, Text(d.count), "a whole number >= 0", place("steps"), fq::kRestartFileRefused);
     check(d.weight_sum, fq::Between(0.0, d.count * heaviest * (1.0 + 1e-9)), "weights");
     check(d.weighted_sum, fq::Between(0.0, d.weight_sum * (1.0 + 1e-12)), "weights of the sunshine");
     check(d.mean, fq::kFraction, "mean");
-    if (d.day_flag != 0.0 && d.day_flag != 1.0) {
-        p.name = zone.substr(4) + ", day";
-        fq::RefuseValue(*out, Text(d.day_flag), "0 (night) or 1 (day)", p, fq::kRestartFileRefused);
-    }
+    if (d.day_flag != 0.0 && d.day_flag != 1.0)
+        fq::RefuseValue(*out, Text(d.day_flag), "0 (night) or 1 (day)", place("day"), fq::kRestartFileRefused);
 }
 
 void verdunstungsmodellklasse::WriteStorageContent() {

@@ -28,33 +28,33 @@ void schneemodellklasse::ReadGlacierReservoirs(const std::optional<std::string>&
     if (method == 0 || section.readgrid != 1 || storage_file_name_.empty() ||
         GlacierZoneCount(glacier.zone_flags) == 0)
         return;
-    const fq::restart_file_reading file = fq::OpenStorageSection(
-        storage_file_name_, kSection, object_name, "the glacier reservoirs start from their initial outflows", *out);
-    std::FILE* f = file.get();
-    if (f == nullptr) return;
-    const auto fail = [&](const std::string& what) { fq::RefuseStorageValue(f, storage_file_name_, what, *out); };
-    long count = -1;
-    if (std::fscanf(f, "%ld", &count) != 1 || count != GlacierZoneCount(glacier.zone_flags) ||
-        !fq::NoMoreValuesInLine(f))
-        fail("the number of glacier zones");
-    std::string rest;
-    fq::ReadRestOfLine(f, rest);
-    for (long i = 0; i < count; ++i) {
-        long z = -1;
-        float ice = 0.0f, firn = 0.0f, snow = 0.0f;
-        if (std::fscanf(f, "%ld %f %f %f", &z, &ice, &firn, &snow) != 4 || z < 1 ||
-            z >= static_cast<long>(glacier.zone_flags.size()) || glacier.zone_flags[static_cast<std::size_t>(z)] == 0)
-            fail("the glacier reservoirs");
-        // Outflows are water in mm per step: never below 0, and far below
-        // 10^7 mm (10 km) from any melt.
-        for (float v : {ice, firn, snow})
-            if (!fq::InBounds(v, fq::Between(0.0, 1e7))) fail("the glacier reservoirs of zone " + std::to_string(z));
-        if (!fq::NoMoreValuesInLine(f)) fail("the glacier reservoirs of zone " + std::to_string(z) + " (a value more)");
-        glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
+    fq::ReadStorageSection(storage_file_name_, kSection, object_name,
+                           "the glacier reservoirs start from their initial outflows", *out,
+                           [&](const fq::storage_section& s) {
+        std::FILE* f = s.get();
+        long count = -1;
+        if (std::fscanf(f, "%ld", &count) != 1 || count != GlacierZoneCount(glacier.zone_flags) ||
+            !fq::NoMoreValuesInLine(f))
+            s.Refuse("the number of glacier zones");
+        std::string rest;
         fq::ReadRestOfLine(f, rest);
-    }
-    // A file of another set-up holds more than this one asks for.
-    fq::CheckSectionEnd(f, storage_file_name_, kSection, *out, fq::kRestartFileRefused);
+        for (long i = 0; i < count; ++i) {
+            long z = -1;
+            float ice = 0.0f, firn = 0.0f, snow = 0.0f;
+            if (std::fscanf(f, "%ld %f %f %f", &z, &ice, &firn, &snow) != 4 || z < 1 ||
+                z >= static_cast<long>(glacier.zone_flags.size()) ||
+                glacier.zone_flags[static_cast<std::size_t>(z)] == 0)
+                s.Refuse("the glacier reservoirs");
+            // Outflows are water in mm per step: never below 0, and far below
+            // 10^7 mm (10 km) from any melt.
+            const std::string zone = "the glacier reservoirs of zone " + std::to_string(z);
+            for (float v : {ice, firn, snow})
+                if (!fq::InBounds(v, fq::Between(0.0, 1e7))) s.Refuse(zone);
+            if (!fq::NoMoreValuesInLine(f)) s.Refuse(zone + " (a value more)");
+            glacier.outflow[static_cast<std::size_t>(z)] = fq::glacier_reservoirs{ice, firn, snow};
+            fq::ReadRestOfLine(f, rest);
+        }
+    });
 }
 
 void schneemodellklasse::WriteGlacierReservoirs() {

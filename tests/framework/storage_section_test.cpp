@@ -11,8 +11,11 @@
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "framework/control_file_access.h"
 #include "framework/error_codes.h"
+#include "framework/grid_view.h"
 #include "framework/section_files.h"
 #include "framework/storage_section.h"
 #include "support/run_program.h"
@@ -101,6 +104,146 @@ TEST(StorageSection, ASectionBehindTheOthersThatCannotBeWrittenIsNamedFailsWith6
                 << out.str();
         EXPECT_EQ(dir.Read("storage.ftz"), "old\n");
     }
+}
+
+// A grid of 3 x 4 cells whose cells (1,1), (2,3) and (3,1..4) lie outside
+// the domain: the third row has none. Values of two grids per cell, with
+// digits a float needs all nine of.
+struct cell_fixture {
+    static constexpr float kNodata = -9999.0f;
+    std::vector<std::vector<float>> store;
+    std::vector<float*> rows[3];
+    float** reference;
+    float** a;
+    float** b;
+
+    cell_fixture() : store(9, std::vector<float>(5, 0.0f)) {
+        for (int g = 0; g < 3; ++g) {
+            rows[g].assign(4, nullptr);
+            for (int r = 1; r <= 3; ++r)
+                rows[g][static_cast<std::size_t>(r)] = store[static_cast<std::size_t>(3 * g + r - 1)].data();
+        }
+        reference = rows[0].data(), a = rows[1].data(), b = rows[2].data();
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                const bool outside = (r == 1 && c == 1) || (r == 2 && c == 3) || r == 3;
+                reference[r][c] = outside ? kNodata : 1.0f;
+                a[r][c] = outside ? kNodata : 0.1f * static_cast<float>(10 * r + c);
+                b[r][c] = outside ? kNodata : static_cast<float>(r * c);
+            }
+    }
+    fq::grid_domain Cells() const { return fq::DomainOf({reference, 3, 4, kNodata}); }
+};
+
+// What reading section text back gives: 0 and the grids read, or the code
+// thrown and what was told.
+struct read_back {
+    int code = 0;
+    std::string told;
+};
+
+read_back ReadBack(const std::string& text, const fq::grid_domain& cells, fq::cell_rows rows,
+                   const std::vector<fq::cell_grid>& grids) {
+    const fqtest::ScratchDir dir;
+    dir.Write("storage.ftz", "[cells]\n" + text);
+    const std::string file = (dir / "storage.ftz").string();
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    EXPECT_NE(f, nullptr);
+    const fq::restart_file_reading reading(f);
+    EXPECT_TRUE(fq::SeekSection(f, "[cells]"));
+    std::ostringstream out;
+    read_back r;
+    try {
+        fq::ReadStorageSection(f, file, "[cells]", out, [&](const fq::storage_section& s) {
+            s.ReadCellValues(cells, rows, grids, "the cells' values");
+        });
+    } catch (int code) {
+        r.code = code;
+    }
+    r.told = out.str();
+    return r;
+}
+
+TEST(StorageSection, CellValuesWrittenPerRowAreReadBackIntoTheDomainCellsOnly) {
+    const cell_fixture in;
+    for (const fq::cell_rows rows : {fq::cell_rows::domain_cells, fq::cell_rows::whole_grid}) {
+        SCOPED_TRACE(rows == fq::cell_rows::domain_cells ? "domain cells" : "whole grid");
+        const std::string text = fq::CellValuesText(in.Cells(), rows, {in.a, in.b}, "cells: a, b");
+        EXPECT_EQ(text, rows == fq::cell_rows::domain_cells
+                            ? "6 (cells: a, b)\n1.20000005 2 1.30000007 3 1.39999998 4\n"
+                              "2.10000014 2 2.20000005 4 2.4000001 8\n"
+                            : "3 4 (cells: a, b)\n-9999 -9999 1.20000005 2 1.30000007 3 1.39999998 4 \n"
+                              "2.10000014 2 2.20000005 4 -9999 -9999 2.4000001 8 \n"
+                              "-9999 -9999 -9999 -9999 -9999 -9999 -9999 -9999 \n");
+        cell_fixture out;
+        for (float** g : {out.a, out.b})
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 4; ++c) g[r][c] = 7.0f;
+        const read_back r =
+            ReadBack(text + "\n", out.Cells(), rows, {{out.a, fq::kAnyFinite, "a"}, {out.b, fq::kAnyFinite, "b"}});
+        ASSERT_EQ(r.code, 0) << r.told;
+        for (int row = 1; row <= 3; ++row)
+            for (int c = 1; c <= 4; ++c) {
+                const bool inside = in.reference[row][c] != cell_fixture::kNodata;
+                EXPECT_EQ(out.a[row][c], inside ? in.a[row][c] : 7.0f) << row << ", " << c;
+                EXPECT_EQ(out.b[row][c], inside ? in.b[row][c] : 7.0f) << row << ", " << c;
+            }
+    }
+}
+
+// Each part refused with 71 naming what does not fit; the section's end is
+// checked after every part that was read.
+TEST(StorageSection, CellValuesThatDoNotFitAreRefusedAndTheSectionsEndIsChecked) {
+    cell_fixture g;
+    const std::string domain = fq::CellValuesText(g.Cells(), fq::cell_rows::domain_cells, {g.a, g.b}, "a, b");
+    const std::string whole = fq::CellValuesText(g.Cells(), fq::cell_rows::whole_grid, {g.a, g.b}, "a, b");
+    const auto replaced = [](std::string t, const std::string& from, const std::string& to) {
+        const std::size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        fq::cell_rows rows;
+        std::string text;
+        const char* told;
+    } cases[] = {
+        {"another count", fq::cell_rows::domain_cells, replaced(domain, "6 (", "7 (") + "\n",
+         "error reading the number of domain cells in file "},
+        {"a row's last cell left out", fq::cell_rows::domain_cells, replaced(domain, " 2.4000001 8\n", "\n") + "\n",
+         "error reading the cells' values of row 2, column 4 in file "},
+        {"a value that is no number", fq::cell_rows::domain_cells, replaced(domain, "1.30000007", "x") + "\n",
+         "error reading the cells' values of row 1, column 3 in file "},
+        {"a value below its bounds", fq::cell_rows::domain_cells, replaced(domain, " 3 ", " -3 ") + "\n",
+         "value refused in "},
+        {"a value more", fq::cell_rows::domain_cells, replaced(domain, "2.4000001 8\n", "2.4000001 8 9\n") + "\n",
+         "error reading more held values than domain cells in file "},
+        {"a line more", fq::cell_rows::domain_cells, domain + "1\n\n", "the section [cells] does not end in line 5"},
+        {"no empty line", fq::cell_rows::domain_cells, domain,
+         "the section [cells] does not end in line 5 after the values of the current set-up (the file ends)"},
+        {"another row count", fq::cell_rows::whole_grid, replaced(whole, "3 4 (", "2 4 (") + "\n",
+         "error in storage file content reading rows of the cells' values:"},
+        {"rows and columns missing", fq::cell_rows::whole_grid, replaced(whole, "3 4 (", "(") + "\n",
+         ", [cells]: no rows and columns of the cells' values"},
+        {"a cell left out", fq::cell_rows::whole_grid, replaced(whole, "-9999 -9999 \n", "-9999 \n") + "\n",
+         "error in storage file content reading cells of the cells' values:"},
+        {"a value below its bounds, whole grid", fq::cell_rows::whole_grid, replaced(whole, " 3 ", " -3 ") + "\n",
+         "[cells], b, row 1, column 3: -3; expected a finite number >= 0"},
+        {"a line more, whole grid", fq::cell_rows::whole_grid, whole + "1\n\n",
+         "the section [cells] does not end in line 6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const read_back r =
+            ReadBack(c.text, g.Cells(), c.rows, {{g.a, fq::kAnyFinite, ""}, {g.b, fq::kNonNegative, "b"}});
+        EXPECT_EQ(r.code, fq::kRestartFileRefused) << r.told;
+        EXPECT_NE(r.told.find(c.told), std::string::npos) << r.told;
+    }
+    // A value of a grid without a name outside its bounds cannot be read.
+    const read_back r = ReadBack(replaced(domain, "1.30000007", "-1") + "\n", g.Cells(), fq::cell_rows::domain_cells,
+                                 {{g.a, fq::kNonNegative, ""}, {g.b, fq::kNonNegative, "b"}});
+    EXPECT_EQ(r.code, fq::kRestartFileRefused);
+    EXPECT_NE(r.told.find("error reading the cells' values of row 1, column 3 in file "), std::string::npos) << r.told;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "routing/abfluss.h"
+#include "routing/abstraction_amount.h"
 #include "routing/routing_description.h"
 #include "routing_fixture.h"
 
@@ -155,6 +156,22 @@ TEST_F(Routing, UnitConversionsAreInverse) {
                 1e-5);
     EXPECT_EQ(e.MaxStorageElements(1000), 1000);
     EXPECT_EQ(e.MaxStorageElements(-5), 36);
+}
+
+// 1 mm over 1 km2 leaving in a minute is 1000 m3 / 60 s. The element
+// multiplies its water and area as floats, the abstractions as doubles:
+// each keeps its own digits, which every flow written so far has.
+TEST_F(Routing, MmPerStepToM3sKeepsEachCallersProduct) {
+    Build(fqtest::RoutingSection(fqtest::TwoDescriptions()));
+    ASSERT_EQ(status, 0);
+    routingclass& e = *routing->elements[0];
+    EXPECT_NEAR(fq::MmPerStepToM3s(1.0, 1.0, 1.0), 1000.0 / 60.0, 1e-6);
+    const float q = 0.1f, area = 3.3f, dt = 60.0f;
+    const double float_product = static_cast<double>(q * area) * 16.6666667 / dt;
+    const double double_product = static_cast<double>(q) * area * 16.6666667 / dt;
+    ASSERT_NE(float_product, double_product);
+    EXPECT_EQ(e.MmToM3s(q, area, dt), float_product);
+    EXPECT_EQ(fq::MmPerStepToM3s(q, area, dt), double_product);
 }
 
 TEST_F(Routing, DescriptorPairsOnOneLineLeaveTheDescriptionsInPlace) {
