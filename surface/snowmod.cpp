@@ -15,6 +15,7 @@
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "framework/vegetation_layers.h"
+#include "surface/glacier_methods.h"
 #include "surface/lake_ponding_grid.h"
 #include "surface/snow_cover_indicators.h"
 #include "surface/snow_methods.h"
@@ -132,9 +133,8 @@ void schneemodellklasse::ReadGlacierSection() {
     std::string& rest = line_buffer;
     glacier_section& g = glacier_settings;
     ReadValue(f, g.method, "Glacier-Method for ", rest);
-    if (g.method != fq::glacier_method::kDegreeDay && g.method != fq::glacier_method::kRadiation) {
-        *out << "error: method for glacier melt must be 1 (t-index)\n or 2 (t-index with correction by "
-                "radiation)\n";
+    if (fq::glacier_method::Find(g.method) == nullptr) {
+        *out << fq::glacier_method::Refusal();
         throw fq::kMethodNotAllowed;
     }
     ReadInRange(f, g.DDFice, "DDFice  for ", rest, fq::kNonNegative, "[ice_firn]");
@@ -163,7 +163,7 @@ void schneemodellklasse::ReadGlacierSection() {
     glacier.snow_radiation_mean = glacier.snow_radiation_amplitude + g.Asnow_min;
     glacier.ice_radiation_amplitude = (g.Aice_max - g.Aice_min) * 0.5f;
     glacier.ice_radiation_mean = glacier.ice_radiation_amplitude + g.Aice_min;
-    if (g.method == fq::glacier_method::kRadiation) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
+    if (fq::glacier_method::Find(g.method)->needs_radiation) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
 }
 
 void schneemodellklasse::FindGlacierZones() {

@@ -52,7 +52,7 @@ struct snow_section {
 
 // Lines 1..22 of [ice_firn].
 struct glacier_section {
-    int method = fq::glacier_method::kDegreeDay;
+    int method = 1;  // a row of glacier_methods.h
     float DDFice = 0.0f, DDFfirn = 0.0f, DDFsnow = 0.0f, MF = 0.0f;
     float Aice_min = 0.0f, Aice_max = 0.0f, Asnow_min = 0.0f, Asnow_max = 0.0f;
     fq::glacier_recessions k;

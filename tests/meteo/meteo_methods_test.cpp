@@ -3,11 +3,10 @@
 // document naming every row with the files it reads.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "meteo/meteo_methods.h"
+#include "support/document_text.h"
 
 namespace {
 
@@ -34,10 +33,7 @@ TEST(InterpolationMethods, EveryEnumeratorHasOneRow) {
 }
 
 TEST(InterpolationMethods, TheControlFileDocumentNamesEveryRowWithItsFiles) {
-    std::ifstream in(std::string(FQ_SOURCE_DIR) + "/docs/control-file.md");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string doc = text.str();
+    const std::string doc = fqtest::DocumentText("control-file.md");
     const std::size_t table = doc.find("\n| method | interpolation | files |\n");
     ASSERT_NE(table, std::string::npos);
     for (const fq::interpolation_row& r : fq::InterpolationRows()) {

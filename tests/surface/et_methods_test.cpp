@@ -3,12 +3,11 @@
 // the documents naming every row with its rules.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "framework/or_list.h"
+#include "support/document_text.h"
 #include "surface/et_methods.h"
 
 namespace {
@@ -66,31 +65,15 @@ TEST(EtMethods, EachRowsKernelFollowsItsPublishedForm) {
     EXPECT_FLOAT_EQ(et_method::Find(et_method::kHaude)->factor_of_day(pec, fh, 1, 3, 31), 0.3f);
 }
 
-std::string Document(const std::string& name) {
-    std::ifstream in(std::string(FQ_SOURCE_DIR) + "/docs/" + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The line of doc after heading that starts with start ("" when none).
-std::string LineAfter(const std::string& doc, const std::string& heading, const std::string& start) {
-    const std::size_t at = doc.find("\n" + heading + "\n");
-    if (at == std::string::npos) return "";
-    const std::size_t line = doc.find("\n" + start, at);
-    if (line == std::string::npos) return "";
-    return doc.substr(line + 1, doc.find('\n', line + 1) - line - 1);
-}
-
 TEST(EtMethods, TheDocumentsNameEveryRowWithItsRules) {
-    const std::string inputs = Document("inputs.md");
-    const std::string parameters = Document("parameters.md");
+    const std::string inputs = fqtest::DocumentText("inputs.md");
+    const std::string parameters = fqtest::DocumentText("parameters.md");
     ASSERT_FALSE(inputs.empty());
     ASSERT_FALSE(parameters.empty());
-    const std::string choice = LineAfter(parameters, "## Evapotranspiration", "| 3 | method |");
+    const std::string choice = fqtest::LineAfter(parameters, "## Evapotranspiration", "| 3 | method |");
     for (const et_method::row& r : et_method::Rows()) {
         const std::string named = std::to_string(r.number) + " " + r.name;
-        const std::string line = LineAfter(inputs, "### Evapotranspiration methods", "| " + named + " |");
+        const std::string line = fqtest::LineAfter(inputs, "### Evapotranspiration methods", "| " + named + " |");
         ASSERT_FALSE(line.empty()) << "docs/inputs.md has no row \"| " << named << " |\"";
         EXPECT_NE(line.find(r.daily_steps ? "| at least 1440 minutes |" : "| any"), std::string::npos) << line;
         EXPECT_NE(line.find(r.per_layer ? "| any number |" : "| one |"), std::string::npos) << line;
