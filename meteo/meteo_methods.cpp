@@ -1,5 +1,6 @@
 #include "meteo/meteo_methods.h"
 
+#include "framework/method_table.h"
 #include "meteo/text_format.h"
 
 namespace fq {
@@ -79,22 +80,19 @@ constexpr interpolation_row kRows[] = {
     {kReadGrids, "9 [ReadGrid] ", 0, false, false, false, false, ReadGridsHeader},
 };
 
-// Row k holds method k + 1, so every enumerator but off has exactly one row.
-constexpr bool RowsMatchTheEnumerators() {
-    if (std::size(kRows) != static_cast<std::size_t>(kInterpolationEnd - 1)) return false;
-    for (std::size_t k = 0; k < std::size(kRows); ++k)
-        if (kRows[k].number != static_cast<int>(k) + 1 || kRows[k].header == nullptr) return false;
+constexpr bool Headers() {
+    for (const interpolation_row& r : kRows)
+        if (r.header == nullptr) return false;
     return true;
 }
-static_assert(RowsMatchTheEnumerators(), "every interpolation method needs one row, in order");
+static_assert(NumberedInOrder(kRows, kIdw, kInterpolationEnd) && Headers(),
+              "every interpolation method needs one row, in order, with its header");
 
 }  // namespace
 
 std::span<const interpolation_row> InterpolationRows() { return kRows; }
 
-const interpolation_row* FindInterpolation(int m) {
-    return m >= kIdw && m < kInterpolationEnd ? &kRows[static_cast<std::size_t>(m) - 1] : nullptr;
-}
+const interpolation_row* FindInterpolation(int m) { return RowOf(kRows, kIdw, m); }
 
 const std::string& InterpolationMethodLabel() {
     static const std::string label = [] {

@@ -1,9 +1,8 @@
 #include "surface/et_methods.h"
 
-#include <string_view>
 #include <vector>
 
-#include "framework/or_list.h"
+#include "framework/method_table.h"
 #include "surface/potential_rates.h"
 
 namespace et_method {
@@ -38,22 +37,16 @@ constexpr row kRows[] = {
     {kHaude, "Haude", "HAUDE", false, true, false, false, false, true, true, HaudeFactor, Haude},
 };
 
-// Row k holds method k + 1, so every enumerator has exactly one row; the
-// names tell the methods apart in messages and titles.
-constexpr bool RowsMatchTheEnumerators() {
-    if (std::size(kRows) != static_cast<std::size_t>(kEnd - 1)) return false;
-    for (std::size_t k = 0; k < std::size(kRows); ++k) {
-        const row& r = kRows[k];
-        if (r.number != static_cast<int>(k) + 1) return false;
-        if (std::string_view(r.name).empty() || std::string_view(r.title_name).empty()) return false;
+// Every enumerator has exactly one row; the names tell the methods apart
+// in messages and titles; every method of one layer has its daily kernel.
+constexpr bool DailyKernels() {
+    for (const row& r : kRows)
         if (!r.per_layer && r.daily_rate == nullptr) return false;
-        for (std::size_t j = 0; j < k; ++j)
-            if (std::string_view(kRows[j].name) == r.name || std::string_view(kRows[j].title_name) == r.title_name)
-                return false;
-    }
     return true;
 }
-static_assert(RowsMatchTheEnumerators(), "every evapotranspiration method needs one row, in order, named apart");
+static_assert(fq::NumberedInOrder(kRows, kPenmanMonteith, kEnd) && fq::NamedApart(kRows, &row::name) &&
+                  fq::NamedApart(kRows, &row::title_name) && DailyKernels(),
+              "every evapotranspiration method needs one row, in order, named apart, with its kernel");
 
 std::string TitleNames(bool (*pick)(const row&)) {
     std::vector<std::string> names;
@@ -66,17 +59,9 @@ std::string TitleNames(bool (*pick)(const row&)) {
 
 std::span<const row> Rows() { return kRows; }
 
-const row* Find(int number) {
-    for (const row& r : kRows)
-        if (r.number == number) return &r;
-    return nullptr;
-}
+const row* Find(int number) { return fq::RowOf(kRows, kPenmanMonteith, number); }
 
-std::string NumberedNames() {
-    std::vector<std::string> names;
-    for (const row& r : kRows) names.push_back(std::to_string(r.number) + " (" + r.name + ")");
-    return fq::OrList(names);
-}
+std::string NumberedNames() { return fq::NumberedNames(kRows); }
 
 std::string UnlayeredTitleNames() {
     return TitleNames([](const row& r) { return !r.per_layer; });

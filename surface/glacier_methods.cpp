@@ -1,9 +1,6 @@
 #include "surface/glacier_methods.h"
 
-#include <string_view>
-#include <vector>
-
-#include "framework/or_list.h"
+#include "framework/method_table.h"
 
 namespace fq::glacier_method {
 
@@ -32,31 +29,22 @@ constexpr row kRows[] = {
     {kRadiation, "t-index with correction by radiation", true, RadiationSnow, RadiationGlacier},
 };
 
-// Row k holds method k + 1, so every enumerator has exactly one row.
-constexpr bool RowsMatchTheEnumerators() {
-    if (std::size(kRows) != static_cast<std::size_t>(kEnd - 1)) return false;
-    for (std::size_t k = 0; k < std::size(kRows); ++k) {
-        const row& r = kRows[k];
-        if (r.number != static_cast<int>(k) + 1 || r.snow_melt == nullptr || r.glacier_melt == nullptr) return false;
-        for (std::size_t j = 0; j < k; ++j)
-            if (std::string_view(kRows[j].name) == r.name) return false;
-    }
+constexpr bool Kernels() {
+    for (const row& r : kRows)
+        if (r.snow_melt == nullptr || r.glacier_melt == nullptr) return false;
     return true;
 }
-static_assert(RowsMatchTheEnumerators(), "every glacier method needs one row, in order, named apart");
+static_assert(NumberedInOrder(kRows, kDegreeDay, kEnd) && NamedApart(kRows, &row::name) && Kernels(),
+              "every glacier method needs one row, in order, named apart, with its kernels");
 
 }  // namespace
 
 std::span<const row> Rows() { return kRows; }
 
-const row* Find(int number) {
-    return number >= kDegreeDay && number < kEnd ? &kRows[static_cast<std::size_t>(number) - 1] : nullptr;
-}
+const row* Find(int number) { return RowOf(kRows, kDegreeDay, number); }
 
 std::string Refusal() {
-    std::vector<std::string> names;
-    for (const row& r : kRows) names.push_back(std::to_string(r.number) + " (" + r.name + ")");
-    return "error: method for glacier melt must be " + OrList(names, ",\n ", "\n or ") + "\n";
+    return "error: method for glacier melt must be " + NumberedNames(kRows, ",\n ", "\n or ") + "\n";
 }
 
 }  // namespace fq::glacier_method

@@ -1,9 +1,6 @@
 #include "surface/snow_methods.h"
 
-#include <string_view>
-#include <vector>
-
-#include "framework/or_list.h"
+#include "framework/method_table.h"
 
 namespace fq::snow_method {
 
@@ -47,17 +44,13 @@ constexpr row kRows[] = {
     {kRadiationVapour, "radiation, vapour pressure", true, true, true, RadiationVapour},
 };
 
-// Row k holds method k + 1, so every enumerator has exactly one row.
-constexpr bool RowsMatchTheEnumerators() {
-    if (std::size(kRows) != static_cast<std::size_t>(kEnd - 1)) return false;
-    for (std::size_t k = 0; k < std::size(kRows); ++k) {
-        if (kRows[k].number != static_cast<int>(k) + 1 || kRows[k].melt == nullptr) return false;
-        for (std::size_t j = 0; j < k; ++j)
-            if (std::string_view(kRows[j].name) == kRows[k].name) return false;
-    }
+constexpr bool Kernels() {
+    for (const row& r : kRows)
+        if (r.melt == nullptr) return false;
     return true;
 }
-static_assert(RowsMatchTheEnumerators(), "every melt method needs one row, in order, named apart");
+static_assert(NumberedInOrder(kRows, kDegreeDay, kEnd) && NamedApart(kRows, &row::name) && Kernels(),
+              "every melt method needs one row, in order, named apart, with its kernel");
 
 }  // namespace
 
@@ -68,10 +61,6 @@ const row* Find(int number) {
     return &kRows[static_cast<std::size_t>(number < kEnd ? number : kEnd - 1) - 1];
 }
 
-std::string NumberedNames() {
-    std::vector<std::string> names;
-    for (const row& r : kRows) names.push_back(std::to_string(r.number) + " (" + r.name + ")");
-    return OrList(names);
-}
+std::string NumberedNames() { return fq::NumberedNames(kRows); }
 
 }  // namespace fq::snow_method

@@ -7,15 +7,15 @@
 
 #include "meteo/meteo_methods.h"
 #include "support/document_text.h"
+#include "support/method_rows.h"
 
 namespace {
 
 TEST(InterpolationMethods, EveryEnumeratorHasOneRow) {
-    ASSERT_EQ(fq::InterpolationRows().size(), static_cast<std::size_t>(fq::kInterpolationEnd - 1));
+    fqtest::ExpectOneRowPerNumber(fq::InterpolationRows(), fq::kIdw, fq::kInterpolationEnd, fq::FindInterpolation,
+                                  &fq::interpolation_row::label);
     for (int m = fq::kIdw; m < fq::kInterpolationEnd; ++m) {
         const fq::interpolation_row* r = fq::FindInterpolation(m);
-        ASSERT_NE(r, nullptr) << "interpolation method " << m << " has no row";
-        EXPECT_EQ(r->number, m);
         EXPECT_LE(std::string(r->label).find(std::to_string(m)), 1u) << r->label;  // "3 [..." or "[3] [..."
         // The second station file holds the gradients; only the mesh methods build a mesh.
         EXPECT_FALSE(r->lookup_mesh && r->spline_mesh) << m;
@@ -23,7 +23,6 @@ TEST(InterpolationMethods, EveryEnumeratorHasOneRow) {
             EXPECT_TRUE(r->station_coordinates) << m;
         }
     }
-    EXPECT_EQ(fq::FindInterpolation(fq::kMeteoOff), nullptr);
     EXPECT_EQ(fq::FindInterpolation(fq::kInterpolationEnd), nullptr);
     EXPECT_FALSE(fq::UsesStationFiles(fq::kInterpolationEnd));
     const std::string& label = fq::InterpolationMethodLabel();

@@ -8,23 +8,20 @@
 
 #include "framework/or_list.h"
 #include "support/document_text.h"
+#include "support/method_rows.h"
 #include "surface/et_methods.h"
 
 namespace {
 
 TEST(EtMethods, EveryEnumeratorHasOneRowNamedApart) {
-    ASSERT_EQ(et_method::Rows().size(), static_cast<std::size_t>(et_method::kEnd - 1));
-    std::set<std::string> names, titles;
-    for (int m = et_method::kPenmanMonteith; m < et_method::kEnd; ++m) {
-        const et_method::row* r = et_method::Find(m);
-        ASSERT_NE(r, nullptr) << "method " << m << " has no row";
-        EXPECT_EQ(r->number, m);
-        EXPECT_TRUE(names.insert(r->name).second) << r->name;
-        EXPECT_TRUE(titles.insert(r->title_name).second) << r->title_name;
+    fqtest::ExpectOneRowPerNumber(et_method::Rows(), et_method::kPenmanMonteith, et_method::kEnd, et_method::Find,
+                                  &et_method::row::name);
+    std::set<std::string> titles;
+    for (const et_method::row& r : et_method::Rows()) {
+        EXPECT_TRUE(titles.insert(r.title_name).second) << r.title_name;
         // Only the per-layer method has its own kernel outside the table.
-        EXPECT_EQ(r->daily_rate == nullptr, r->per_layer) << r->name;
+        EXPECT_EQ(r.daily_rate == nullptr, r.per_layer) << r.name;
     }
-    EXPECT_EQ(et_method::Find(0), nullptr);
     EXPECT_EQ(et_method::Find(et_method::kEnd), nullptr);
 }
 

@@ -3,10 +3,10 @@
 // last, and the control-file document naming every row.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "support/document_text.h"
+#include "support/method_rows.h"
 #include "surface/glacier_methods.h"
 #include "surface/snow_methods.h"
 
@@ -15,15 +15,7 @@ namespace {
 namespace sm = fq::snow_method;
 
 TEST(SnowMethods, EveryEnumeratorHasOneRowNamedApart) {
-    ASSERT_EQ(sm::Rows().size(), static_cast<std::size_t>(sm::kEnd - 1));
-    std::set<std::string> names;
-    for (int m = sm::kDegreeDay; m < sm::kEnd; ++m) {
-        const sm::row* r = sm::Find(m);
-        ASSERT_NE(r, nullptr) << "melt method " << m << " has no row";
-        EXPECT_EQ(r->number, m);
-        EXPECT_TRUE(names.insert(r->name).second) << r->name;
-    }
-    EXPECT_EQ(sm::Find(0), nullptr);
+    fqtest::ExpectOneRowPerNumber(sm::Rows(), sm::kDegreeDay, sm::kEnd, sm::Find, &sm::row::name);
     // A control file's number above the last melts as the last.
     EXPECT_EQ(sm::Find(sm::kEnd), &sm::Rows().back());
     EXPECT_EQ(sm::NumberedNames().rfind("1 (degree-day), 2 (wind), 3 (radiation)", 0), 0u) << sm::NumberedNames();
@@ -46,15 +38,7 @@ TEST(SnowMethods, TheControlFileDocumentNamesEveryRow) {
 
 TEST(GlacierMethods, EveryEnumeratorHasOneRowNamedApart) {
     namespace gm = fq::glacier_method;
-    ASSERT_EQ(gm::Rows().size(), static_cast<std::size_t>(gm::kEnd - 1));
-    std::set<std::string> names;
-    for (int m = gm::kDegreeDay; m < gm::kEnd; ++m) {
-        const gm::row* r = gm::Find(m);
-        ASSERT_NE(r, nullptr) << "glacier method " << m << " has no row";
-        EXPECT_EQ(r->number, m);
-        EXPECT_TRUE(names.insert(r->name).second) << r->name;
-    }
-    EXPECT_EQ(gm::Find(0), nullptr);
+    fqtest::ExpectOneRowPerNumber(gm::Rows(), gm::kDegreeDay, gm::kEnd, gm::Find, &gm::row::name);
     EXPECT_EQ(gm::Find(gm::kEnd), nullptr);
     EXPECT_EQ(gm::Refusal().rfind("error: method for glacier melt must be 1 (t-index)\n or 2 (", 0), 0u)
         << gm::Refusal();
