@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/method_table.h"
+#include "framework/or_list.h"
 #include "surface/potential_rates.h"
 
 namespace et_method {
