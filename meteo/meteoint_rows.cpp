@@ -111,7 +111,7 @@ inline bool meteointerpol::CellValue(const row_inputs& in, int row, int j, float
         v = in.shortcut_value;
         return true;
     }
-    switch (method) {
+    switch (static_cast<fq::interpolation_method>(method)) {
         case fq::kIdw:
             v = in.idw[j];
             if (v == in.missing) ReportNoStation(row, "bei x=", in.x[j], in.y[j]);
@@ -145,9 +145,11 @@ inline bool meteointerpol::CellValue(const row_inputs& in, int row, int j, float
         case fq::kReadGrids:
             v = in.res[j];
             return true;
-        default:
+        case fq::kMeteoOff:
+        case fq::kInterpolationEnd:
             return false;
     }
+    return false;
 }
 
 // Residuals of file 0 plus altitude times the gradients of file 1.
@@ -287,7 +289,7 @@ float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z
     const float missing = fq::MissingMarker(nodata_value);
     const bool has_stations = !stations.empty();
     float v = missing;
-    switch (method) {
+    switch (static_cast<fq::interpolation_method>(method)) {
         case fq::kIdw:
             v = anisotropy_ratio < 1.0f ? IdwValueAnisotropic(0, scratch, rx, ry) : IdwValue(0, scratch, x, y);
             break;
@@ -309,7 +311,11 @@ float meteointerpol::InterpolatePoint(double* scratch, float x, float y, float z
             v = fq::ResidualPlusGradient(BilinearValue(0, r, c, scratch, rx, ry), BilinearValue(1, r, c, scratch, rx, ry),
                                          elevation_grid[r][c], nodata_value);
             break;
-        default:  // methods 7-9: the nearest station to the cell's map coordinates
+        case fq::kSpline:  // and 8, 9: the nearest station to the cell's map coordinates
+        case fq::kSplineGradients:
+        case fq::kReadGrids:
+        case fq::kMeteoOff:
+        case fq::kInterpolationEnd:
             if (has_stations) v = ThiessenValue(0, scratch, map_x_grid[r][c], map_y_grid[r][c]);
             break;
     }

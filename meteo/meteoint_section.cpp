@@ -13,7 +13,6 @@
 #include "framework/value_checks.h"
 #include "meteo/anisotropy.h"
 #include "meteo/meteo_methods.h"
-#include "meteo/text_format.h"
 
 namespace {
 
@@ -42,10 +41,7 @@ void meteointerpol::ReadSection() {
     std::FILE* f = control_file;
     std::string& rest = line_buffer;
     FindSection("[" + name + "]", true);
-    ReadValue(f, method,
-              "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
-              "[SPLINERES] 9 [ReadGrid] for ",
-              rest);
+    ReadValue(f, method, fq::InterpolationMethodLabel(), rest);
     ReadStationFileLines();
     regression_file_names.assign(static_cast<std::size_t>(region_count) + 1, "");
     for (int r = 1; r <= region_count; ++r)
@@ -186,65 +182,23 @@ void meteointerpol::ReadScenarioPoints() {
 }
 
 void meteointerpol::ComposeHeader() {
-    const std::string zones = gridinfo != nullptr ? gridinfo[1].file_name : std::string();
-    const char* n = name.c_str();
-    const char* f0 = station_file_names[0].c_str();
-    const char* f1 = station_file_names[1].c_str();
-    const char* z = zones.c_str();
-    const char* cf = control_file_path.c_str();
-    const int c0 = additional_columns[0], c1 = additional_columns[1];
-    switch (method) {
-        case fq::kIdw:
-            header_text = fq::FormatText("%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = "
-                                 "%8.0f, control file %s, additional columns: %d",
-                                 n, f0, z, idw_weight, maximum_distance_given, cf, c0);
-            break;
-        case fq::kRegression:
-            header_text = fq::FormatText("%s interpolated with regression from ", n);
-            for (int r = 1; r <= region_count; ++r) header_text.append(" ").append(regression_file_names[r]).append(",");
-            header_text += std::string(" zones from ").append(zones).append(", control file: ").append(
-                control_file_path);
-            break;
-        case fq::kIdwAndRegression:
-            header_text = fq::FormatText("%s interpolated with idh+regression from %s, zones from %s,weighting = %4.1f, "
-                                 "fraction distance: = %4.1f max distance = %8.0f, control file %s, additional "
-                                 "columns: %d",
-                                 n, f0, z, idw_weight, fraction_of_idw, maximum_distance_given, cf, c0);
-            break;
-        case fq::kThiessen:
-            header_text = fq::FormatText("%s interpolated with Thiessen from %s, zones from %s, control file %s, additional "
-                                 "columns: %d",
-                                 n, f0, z, cf, c0);
-            break;
-        case fq::kBilinear:
-            header_text = fq::FormatText("%s interpolated with bilinear interpolation from %s, zones from %s, control file "
-                                 "%s, additional columns: %d",
-                                 n, f0, z, cf, c0);
-            break;
-        case fq::kBilinearGradients:
-            header_text = fq::FormatText("%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and "
-                                 "residuals (%s, add. col.: %d), linearly combined, zones from %s, control file %s",
-                                 n, f0, c0, f1, c1, z, cf);
-            break;
-        case fq::kSpline:
-            header_text = fq::FormatText("%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from "
-                                 "%s, control file %s",
-                                 n, f0, c0, z, cf);
-            break;
-        case fq::kSplineGradients:
-            header_text = fq::FormatText("%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: "
-                                 "%d) and residuals (%s, add. col.: %d), linearly combined, zones from %s, control "
-                                 "file %s",
-                                 n, f0, c0, f1, c1, z, cf);
-            break;
-        case fq::kReadGrids:
-            header_text = fq::FormatText("%s read in from grids containing already interpolated data (%s, add. col.: %d) "
-                                 "zones from %s, control file %s",
-                                 n, f0, c0, z, cf);
-            break;
-        default:
-            *out << "error! interpolation method has to range from 1..9 (here: " << method << ")\n";
-            throw fq::kInterpolationMethodUnknown;
+    const fq::interpolation_row* row = fq::FindInterpolation(method);
+    if (row == nullptr) {
+        *out << fq::InterpolationMethodRefusal(method);
+        throw fq::kInterpolationMethodUnknown;
     }
+    fq::interpolation_header h;
+    h.name = name;
+    h.file0 = station_file_names[0];
+    h.file1 = station_file_names[1];
+    h.zones = gridinfo != nullptr ? gridinfo[1].file_name : std::string();
+    h.control_file = control_file_path;
+    h.columns0 = additional_columns[0];
+    h.columns1 = additional_columns[1];
+    h.idw_weight = idw_weight;
+    h.maximum_distance = maximum_distance_given;
+    h.fraction_of_idw = fraction_of_idw;
+    h.regression_files = regression_file_names;
+    header_text = row->header(h);
 }
 

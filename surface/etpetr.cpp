@@ -69,22 +69,22 @@ void verdunstungsmodellklasse::ReadSection() {
     std::string& rest = line_buffer;
     et_section& s = section;
     ReadValue(f, s.method, "Methode fuer ", rest);
-    if (s.method < et_method::kPenmanMonteith || s.method > et_method::kHaude) {
-        *out << "[" << object_name << "] of " << control_file_path << ": method " << s.method
-             << " is none of 1 (Penman-Monteith), 2 (Hamon), 3 (Wendling) or 4 (Haude)\n";
+    method_row_ = et_method::Find(s.method);
+    if (method_row_ == nullptr) {
+        *out << "[" << object_name << "] of " << control_file_path << ": method " << s.method << " is none of "
+             << et_method::NumberedNames() << "\n";
         throw fq::kMethodNotPossible;
     }
-    if (s.method > et_method::kPenmanMonteith && vegetation_layers != 1) {
-        *out << kErrorHead
-             << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
-                "Vegetation. Actual parameters: method: "
-             << s.method << ", number of layers: " << vegetation_layers << kErrorRule;
+    if (!method_row_->per_layer && vegetation_layers != 1) {
+        *out << kErrorHead << "\nModelling evapotranspiration after " << et_method::UnlayeredTitleNames()
+             << " is only possible\nfor unlayered Vegetation. Actual parameters: method: " << s.method
+             << ", number of layers: " << vegetation_layers << kErrorRule;
         throw fq::kMethodNotPossible;
     }
-    if (s.method > et_method::kPenmanMonteith && time_step < 1440.0f) {
-        *out << kErrorHead
-             << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor daily time "
-                "steps or larger. The actual time step is less than 1440 min.\nactual parameters: method: "
+    if (method_row_->daily_steps && time_step < 1440.0f) {
+        *out << kErrorHead << "\nModelling evapotranspiration after " << et_method::DailyTitleNames()
+             << " is only possible\nfor daily time steps or larger. The actual time step is less than 1440 "
+                "min.\nactual parameters: method: "
              << s.method << ", timestep: " << time_step << " minutes" << kErrorRule;
         throw fq::kMethodNotPossible;
     }
@@ -194,7 +194,7 @@ void verdunstungsmodellklasse::ReadCoefficients() {
         fq::CheckValue(*out, high, transmissivity, ControlPlace("the highest transmissivity a + |b|", ab_line),
                        fq::kCoefficientUnreadable);
     ReadValue(f, s.h, "height scale h of the temperature amplitude for ", rest);
-    if (s.method == et_method::kPenmanMonteith && time_step > 720.0f && !(s.h > 0.0f)) {
+    if (SplitsDayAndNight() && !(s.h > 0.0f)) {
         // The day's temperature change falls off with exp(-elevation / h).
         *out << "[" << object_name << "] of " << control_file_path << ": the height scale h of the temperature "
              << "amplitude must be above 0 m, not " << s.h << "\n";

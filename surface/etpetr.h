@@ -2,9 +2,9 @@
 // Evapotranspiration: per step the potential transpiration, interception
 // evaporation and soil evaporation of every cell, evaporation from the snow
 // storage taken off them, and the total real evapotranspiration once the
-// soil model has run. Of the four methods (1 Penman-Monteith, 2 Hamon,
-// 3 Wendling, 4 Haude) Penman-Monteith works per vegetation layer and, with
-// steps above 720 minutes, splits the temperature into a day and a night part.
+// soil model has run. The methods are the rows of et_methods.h: the
+// per-layer one (Penman-Monteith), with steps above 720 minutes, splits the
+// temperature into a day and a night part.
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -25,6 +25,7 @@
 #include "framework/zonalstatistic.h"
 #include "framework/zone_block_sums.h"
 #include "surface/cell_radiation.h"
+#include "surface/et_methods.h"
 #include "surface/sun_substeps.h"
 #include "framework/zone_series.h"
 
@@ -36,14 +37,6 @@ struct et_output_lines {
     std::string statistics_file;
     int statistics_code = 0;
 };
-
-// The methods of the section's first line.
-namespace et_method {
-inline constexpr int kPenmanMonteith = 1;  // per vegetation layer; day and night parts above 720 minutes
-inline constexpr int kHamon = 2;           // temperature and monthly factors, daily steps
-inline constexpr int kWendling = 3;        // radiation and temperature, daily steps
-inline constexpr int kHaude = 4;           // temperature and humidity at 14 h, daily steps
-}  // namespace et_method
 
 // Lines 3..31 of the section.
 struct et_section {
@@ -245,6 +238,8 @@ private:
     void UpdateDayRecords();
     void GatherPotentialStatistics();
     double DailyRate(int r, int c, double corrected, double albedo) const;
+    // The per-layer method with steps above 720 minutes.
+    bool SplitsDayAndNight() const { return method_row_->per_layer && time_step > 720.0f; }
     bool OpenWater(int r, int c) const;
     void PrepareAmplitude(long day, int month);
     void SplitTemperature(int r, int c, double relative);
@@ -276,7 +271,8 @@ private:
         double count = 0.0, weight_sum = 0.0, weighted_sum = 0.0;
     };
     fq::zone_block_sums<sunshine_sums> day_blocks_;
-    float factor_of_day_ = 0.0f;  // PEC of the day (Hamon) or fh of the month (Haude)
+    float factor_of_day_ = 0.0f;  // the method's monthly factor of the day
+    const et_method::row* method_row_ = nullptr;  // of section.method, once read
     fq::owned_grids owned_;
     statistics_registry* registry_ = nullptr;
     int capacity_ = 0;

@@ -43,13 +43,13 @@ std::string MissingVariableHint(int method, const std::string& names) {
 
 void verdunstungsmodellklasse::LookUpGrids() {
     LookUpMeteoGrids();
-    const int m = section.method;
+    const et_method::row& m = *method_row_;
     const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
     for (std::vector<float**>* list :
          {&layers.landuse, &layers.root_depth, &layers.leaf_area_index, &layers.coverage, &layers.canopy_resistance,
           &layers.intercep_resistance, &layers.roughness})
         list->assign(n, nullptr);
-    if (m == et_method::kPenmanMonteith) {
+    if (m.per_layer) {
         grids.elevation = fq::RequiredGrid(*this, fq::labels::kElevationModel);
         grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
         if (vegetation_layers > 1) layers.landuse[0] = fq::RequiredGrid(*this, fq::labels::kLanduse);
@@ -69,47 +69,46 @@ void verdunstungsmodellklasse::LookUpGrids() {
         // for its land use; the land-use set-up registers it.
         layers.landuse[1] = fq::RequiredGrid(*this, fq::labels::kLanduse1);
     }
-    if (m == et_method::kPenmanMonteith || m == et_method::kWendling) {
+    if (m.needs_albedo) {
         grids.albedo = fq::RequiredGrid(*this, fq::labels::kAlbedo);
         fq::CheckTableAlbedo(*this, landuse_table);
         fq::CheckRegisteredGrid(*this, fq::labels::kAlbedo, fq::GridValueBounds(fq::labels::kAlbedo),
                                 [&](long r, long c) { return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata); });
     }
     grids.night_temperature =
-        time_step > 720.0f && m == et_method::kPenmanMonteith ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.day_temperature;
+        SplitsDayAndNight() ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.day_temperature;
     if (mask.Has(et_mask::kRadiation))
         grids.radiation = fq::RequiredGrid(*this, mask.net_radiation != 0 ? fq::labels::kNetRadiation : fq::labels::kGlobalRadiation);
     if (mask.Has(et_mask::kSunshine)) grids.sunshine = fq::RequiredGrid(*this, fq::labels::kSunshineDuration);
-    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = fq::RequiredGrid(*this, m == et_method::kHaude ? fq::labels::kVapourPressure14 : fq::labels::kVapourPressure);
-    if (mask.Has(et_mask::kHumidity)) grids.humidity = fq::RequiredGrid(*this, m == et_method::kHaude ? fq::labels::kAirHumidity14 : fq::labels::kAirHumidity);
+    if (mask.Has(et_mask::kVapourPressure)) grids.vapour_pressure = fq::RequiredGrid(*this, m.at_14h ? fq::labels::kVapourPressure14 : fq::labels::kVapourPressure);
+    if (mask.Has(et_mask::kHumidity)) grids.humidity = fq::RequiredGrid(*this, m.at_14h ? fq::labels::kAirHumidity14 : fq::labels::kAirHumidity);
     if (mask.Has(et_mask::kAirPressure)) grids.air_pressure = fq::RequiredGrid(*this, fq::labels::kAirPressure);
 }
 
 void verdunstungsmodellklasse::LookUpMeteoGrids() {
     const int m = section.method;
+    const et_method::row& row = *method_row_;
     int& bits = mask.bits;
     bits = 0;
     auto add = [&](const std::string& label, int bit) {
         if (FindGridIndex(label) > 0) bits += bit;
     };
-    if (m == et_method::kPenmanMonteith) {
+    if (row.per_layer) {
         add(fq::labels::kAirPressure, et_mask::kAirPressure);
         add(fq::Numbered(fq::labels::kLanduse, 0), et_mask::kLanduse);
         add(fq::labels::kWindSpeed, et_mask::kWindSpeed);
-        add(fq::labels::kAirHumidity, et_mask::kHumidity);
-        add(fq::labels::kVapourPressure, et_mask::kVapourPressure);
     }
-    if (m == et_method::kHaude) {
-        add(fq::labels::kAirHumidity14, et_mask::kHumidity);
-        add(fq::labels::kVapourPressure14, et_mask::kVapourPressure);
+    if (row.needs_humidity) {
+        add(row.at_14h ? fq::labels::kAirHumidity14 : fq::labels::kAirHumidity, et_mask::kHumidity);
+        add(row.at_14h ? fq::labels::kVapourPressure14 : fq::labels::kVapourPressure, et_mask::kVapourPressure);
     }
-    if (m == et_method::kPenmanMonteith || m == et_method::kWendling) {
+    if (row.needs_radiation) {
         mask.net_radiation = FindGridIndex(fq::labels::kNetRadiation) > 0 ? 1 : 0;
         if (mask.net_radiation != 0) bits += et_mask::kRadiation;
         else add(fq::labels::kGlobalRadiation, et_mask::kRadiation);
         add(fq::labels::kSunshineDuration, et_mask::kSunshine);
     }
-    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && (m == et_method::kPenmanMonteith || m == et_method::kWendling)) {
+    if (!mask.Has(et_mask::kSunshine) && !mask.Has(et_mask::kRadiation) && row.needs_radiation) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Sonnenscheindauer (SSD, in 1/1)  bzw.  Globalstrahlung  (RG, in Wh/m^2).\n"
              << "oder Nettostrahlung (RN, auch in Wh/m^2) (entweder RG oder RN!)\n" << kDataRule
@@ -117,18 +116,18 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
                                        "\"global_radiation\" or \"net_radiation\" (both in Wh/m^2)");
         throw fq::kMeteoVariableMissing;
     }
-    const int t = m == et_method::kHaude ? FindGridIndex(fq::labels::kTemperature14) : FindGridIndex(fq::labels::kCorrTemperature) > 0
+    const int t = row.at_14h ? FindGridIndex(fq::labels::kTemperature14) : FindGridIndex(fq::labels::kCorrTemperature) > 0
                                                                  ? FindGridIndex(fq::labels::kCorrTemperature)
                                                                  : FindGridIndex(fq::labels::kTemperature);
-    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && (m == et_method::kPenmanMonteith || m == et_method::kHaude)) {
+    if (!mask.Has(et_mask::kVapourPressure) && !mask.Has(et_mask::kHumidity) && row.needs_humidity) {
         *out << kDataRule << "Fehler!\n" << "Die Verdunstungsberechnung benoetigt mindestens eine der Datenarten\n"
              << "Dampfdruck (e, in mbar) bzw. relative Luftfeuchtigkeit (RLF, in 1/1).\n" << kDataRule
-             << MissingVariableHint(m, m == et_method::kHaude ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
+             << MissingVariableHint(m, row.at_14h ? "\"vapor_pressure_14\" (in mbar) or \"air_humidity_14\" (relative, 0..1)"
                                               : "\"vapor_pressure\" (in mbar) or \"air_humidity\" (relative, 0..1)");
         throw fq::kMeteoVariableMissing;
     }
     if (t > 0) bits += et_mask::kTemperature;
-    grids.day_temperature = m == et_method::kHaude ? fq::RequiredGrid(*this, fq::labels::kTemperature14)
+    grids.day_temperature = row.at_14h ? fq::RequiredGrid(*this, fq::labels::kTemperature14)
                                    : gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
 }
 
@@ -179,10 +178,7 @@ void verdunstungsmodellklasse::CreateSeries(et_series& s, const std::string& fil
 }
 
 void verdunstungsmodellklasse::CreateStatistics() {
-    static const char* const kMethodText[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
-                                              "(HAUDE)_"};
-    const int m = section.method;
-    const char* method_text = m >= et_method::kPenmanMonteith && m <= et_method::kHaude ? kMethodText[m] : kMethodText[0];
+    const std::string method_text = et_method::StatisticsTitle(*method_row_);
     const et_section& s = section;
     const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
     statistics.pot_transpiration.resize(n);

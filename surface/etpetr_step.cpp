@@ -41,13 +41,13 @@ void verdunstungsmodellklasse::ComputePotentialET(long hour, long day, long mont
     statistics.radiation.series->StartStep();
 
     DaylightFraction();
-    // The methods of Hamon and Haude model no radiation.
-    if (section.method == et_method::kHamon || section.method == et_method::kHaude) night_flag = 1;
+    const et_method::row& method_row = *method_row_;
+    if (!method_row.models_radiation) night_flag = 1;
     PrepareSun();
     if (time_step < 720.0f) UpdateDayRecords();
-    if (section.method == et_method::kHamon) factor_of_day_ = static_cast<float>(fq::MonthlyFactorOfDay(section.PEC, day, m, days_per_month[m]));
-    if (section.method == et_method::kHaude) factor_of_day_ = section.fh[m];
-    if (section.method == et_method::kPenmanMonteith && time_step > 720.0f) PrepareAmplitude(day, m);
+    if (method_row.factor_of_day != nullptr)
+        factor_of_day_ = method_row.factor_of_day(section.PEC, section.fh, day, m, days_per_month[m]);
+    if (SplitsDayAndNight()) PrepareAmplitude(day, m);
 
     // A cell's radiation and rates (exponentials and powers) are worth some
     // twenty cheap cells: a basin of some 50,000 cells takes every thread.
@@ -103,28 +103,21 @@ void verdunstungsmodellklasse::UpdateDayRecords() {
 }
 
 double verdunstungsmodellklasse::DailyRate(int r, int c, double corrected, double albedo) const {
-    const double t = grids.day_temperature[r][c];
-    switch (section.method) {
-    case 2:
-        return fq::HamonRate({factor_of_day_, day_fraction, t});
-    case 3: {
-        // The form takes the radiation of one day; longer steps bring their sum.
-        const double per_day = time_step > 1440.0f ? corrected * 1440.0 / time_step : corrected;
-        return fq::WendlingRate({per_day, albedo, section.fk, t});
+    et_method::daily_input in;
+    in.factor = factor_of_day_;
+    in.day_fraction = day_fraction;
+    in.temperature = grids.day_temperature[r][c];
+    in.radiation = corrected;
+    in.step_minutes = time_step;
+    in.albedo = albedo;
+    in.coast_factor = section.fk;
+    if (mask.Has(et_mask::kHumidity)) {
+        in.has_humidity = true;
+        in.humidity = grids.humidity[r][c];
+    } else if (grids.vapour_pressure != nullptr) {
+        in.vapour_pressure = grids.vapour_pressure[r][c];
     }
-    case 4: {
-        fq::haude_input in{factor_of_day_, t, false, 0.0, 0.0};
-        if (mask.Has(et_mask::kHumidity)) {
-            in.has_humidity = true;
-            in.humidity = grids.humidity[r][c];
-        } else {
-            in.vapour_pressure = grids.vapour_pressure[r][c];
-        }
-        return fq::HaudeRate(in);
-    }
-    default:
-        return 0.0;
-    }
+    return method_row_->daily_rate(in);
 }
 
 void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
@@ -168,7 +161,7 @@ void verdunstungsmodellklasse::ComputePotentialETRows(int r) {
         own.snow_evaporation[r][c] = 0.0f;
         // The soil model adds the real rates of every layer anew each step.
         for (int i = 0; i <= vegetation_layers; ++i) layers.real_transpiration[static_cast<std::size_t>(i)][r][c] = 0.0f;
-        if (section.method == et_method::kPenmanMonteith) {
+        if (method_row_->per_layer) {
             PenmanMonteithCell(r, c, sunshine, relative, (1.0 - albedo) * corrected);
             continue;
         }

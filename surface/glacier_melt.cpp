@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "surface/glacier_methods.h"
+
 namespace fq {
 
 glacier_cell_result GlacierCell(const glacier_parameters& p, const glacier_cell_input& in, snow_storage& s) {
@@ -15,10 +17,9 @@ glacier_cell_result GlacierCell(const glacier_parameters& p, const glacier_cell_
     if (t <= p.T0) return r;
 
     const float excess = t - p.T0;
-    const float spd = p.steps_per_day;
+    const glacier_method::row& method = *glacier_method::Find(p.method);
     if (s.solid > 0.0f) {
-        const float m = p.method == glacier_method::kDegreeDay ? p.DDFsnow * excess / spd
-                                      : (p.MF / spd + p.snow_radiation_factor * in.radiation) * excess;
+        const float m = method.snow_melt(p, in, excess);
         const snow_release w = ReleaseWater(s, m, p.CWH);
         r.outflow = w.outflow;
         r.melt_only = w.melt_only;
@@ -28,15 +29,9 @@ glacier_cell_result GlacierCell(const glacier_parameters& p, const glacier_cell_
         }
         return r;
     }
-    if (p.method == glacier_method::kDegreeDay) {
-        if (in.surface == kIce) r.ice = p.DDFice * excess / spd;
-        else r.firn = p.DDFfirn * excess / spd;
-    } else {
-        const float factor = in.surface == kIce ? p.ice_radiation_factor : p.snow_radiation_factor;
-        const float m = (p.MF / spd + factor * in.radiation) * excess;
-        if (in.surface == kIce) r.ice = m;
-        else r.firn = m;
-    }
+    const float m = method.glacier_melt(p, in, excess);
+    if (in.surface == kIce) r.ice = m;
+    else r.firn = m;
     return r;
 }
 

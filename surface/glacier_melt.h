@@ -8,14 +8,8 @@ namespace fq {
 inline constexpr int kIce = 1;
 inline constexpr int kFirn = 2;
 
-// The glacier melt methods of [ice_firn].
-namespace glacier_method {
-inline constexpr int kDegreeDay = 1;  // degree-day factors
-inline constexpr int kRadiation = 2;  // melt factor plus radiation
-}  // namespace glacier_method
-
 struct glacier_parameters {
-    int method = glacier_method::kDegreeDay;
+    int method = 1;  // a row of glacier_methods.h, 1 degree-day factors
     float DDFice = 0.0f;   // [mm / (deg C day)]
     float DDFfirn = 0.0f;
     float DDFsnow = 0.0f;
@@ -33,7 +27,7 @@ struct glacier_cell_input {
     int surface = kIce;  // kIce or kFirn
     float temperature = 0.0f;
     float precipitation = 0.0f;
-    float radiation = 0.0f;  // global radiation of the step [Wh/m^2], method 2
+    float radiation = 0.0f;  // global radiation of the step [Wh/m^2], for the methods that need it
 };
 
 struct glacier_cell_result {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "surface/snow_methods.h"
+
 namespace fq {
 
 float SnowFraction(float t, float T0R, float transzone) {
@@ -17,28 +19,17 @@ float SaturationVapourPressureIce(float t) {
     return static_cast<float>(6.1078 * std::exp(21.874 * x / (x + 265.5)));
 }
 
-namespace {
-
-// Melt of rain on snow from the energy balance with wind factor w and the
-// air's vapour pressure e [hPa].
-float RainOnSnowMelt(const snow_part_input& in, float w, float e, float spd) {
-    const float t = in.temperature;
-    return (1.2f * t / spd + w * t / spd + w * (e - 6.11f) / (0.662f * spd) + 0.0125f * in.precipitation * t) *
-           in.weight;
-}
-
-}  // namespace
-
 snow_part_result PartitionAndMelt(const snow_parameters& p, const snow_part_input& in, snow_storage& s) {
     snow_part_result r;
     const float t = in.temperature;
     const float spd = p.steps_per_day;
+    const snow_method::row& method = *snow_method::Find(p.method);
     r.snow_fraction = in.open_water ? 0.0f : SnowFraction(t, p.T0R, p.transzone);
     s.solid += r.snow_fraction * in.precipitation * in.weight;
     s.liquid += (1.0f - r.snow_fraction) * in.precipitation * in.weight;
 
     if (t <= p.T0) {
-        if (p.method > snow_method::kWind) {
+        if (method.refreezes) {
             const float refreeze = std::fabs(p.CRFR * in.radiation_melt_factor * (t - p.T0) / spd) * in.weight;
             if (s.liquid >= refreeze) {
                 s.liquid -= refreeze;
@@ -52,24 +43,7 @@ snow_part_result PartitionAndMelt(const snow_parameters& p, const snow_part_inpu
     }
     if (s.solid <= 0.0f) return r;
 
-    const float excess = t - p.T0;
-    const float w = p.C1 + p.C2 * in.wind_speed;
-    switch (p.method) {
-    case 1:
-        r.potential_melt = p.C0 * excess / spd * in.weight;
-        break;
-    case 2:
-        r.potential_melt = w * excess / spd * in.weight;
-        break;
-    default:  // 3, 4 and above as 4
-        if (in.precipitation > 2.4f / spd) {
-            const float e = p.method == snow_method::kRadiation ? SaturationVapourPressureIce(t) : in.vapour_pressure;
-            r.potential_melt = RainOnSnowMelt(in, w, e, spd);
-        } else {
-            r.potential_melt = in.exposure * in.radiation_melt_factor * excess / spd * in.weight;
-        }
-        break;
-    }
+    r.potential_melt = method.melt(p, in, t - p.T0);
     return r;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The snow cover of one cell: the rain/snow split of precipitation, melt
-// by one of four methods with refreezing, and the release of liquid water
+// by one of the methods of snow_methods.h with refreezing, and the release of liquid water
 // beyond what the cover holds. All amounts in mm per step.
 
 namespace fq {
@@ -11,16 +11,8 @@ struct snow_storage {
     float liquid = 0.0f;
 };
 
-// The melt methods of [snow_model].
-namespace snow_method {
-inline constexpr int kDegreeDay = 1;
-inline constexpr int kWind = 2;            // degree-day with wind
-inline constexpr int kRadiation = 3;       // with radiation, vapour pressure over ice
-inline constexpr int kRadiationVapour = 4;  // as 3 with the measured vapour pressure
-}  // namespace snow_method
-
 struct snow_parameters {
-    int method = snow_method::kDegreeDay;
+    int method = 1;  // a row of snow_methods.h, 1 degree-day
     float transzone = 0.0f;  // half width of the rain/snow transition [deg C]
     float T0R = 0.0f;        // rain/snow threshold
     float T0 = 0.0f;         // melt threshold
@@ -44,9 +36,9 @@ struct snow_part_input {
     float temperature = 0.0f;
     float precipitation = 0.0f;  // of the whole step
     float weight = 1.0f;         // x: the part's share of the step
-    float wind_speed = 0.0f;     // methods 2 to 4
-    float vapour_pressure = 0.0f;  // method 4 [hPa]
-    float radiation_melt_factor = 0.0f;  // methods 3 and 4, and their refreezing
+    float wind_speed = 0.0f;     // the methods that need wind
+    float vapour_pressure = 0.0f;  // the method of the measured vapour pressure [hPa]
+    float radiation_melt_factor = 0.0f;  // the radiation methods, and their refreezing
     float exposure = 1.0f;       // (radiation correction + 1) / 2, 1 without a correction
     bool open_water = false;     // a lake cell with ponded water: all rain
 };
@@ -56,8 +48,8 @@ struct snow_part_result {
     float potential_melt = 0.0f;
 };
 
-// Adds the part's snow and rain to the storages, refreezes (methods 3 and
-// 4 below T0) and gives the potential melt of the part.
+// Adds the part's snow and rain to the storages, refreezes (below T0, the
+// methods whose row says so) and gives the potential melt of the part.
 snow_part_result PartitionAndMelt(const snow_parameters& p, const snow_part_input& in, snow_storage& s);
 
 struct snow_release {

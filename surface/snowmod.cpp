@@ -15,8 +15,10 @@
 #include "framework/tracer_names.h"
 #include "framework/tracer_record.h"
 #include "framework/vegetation_layers.h"
+#include "surface/glacier_methods.h"
 #include "surface/lake_ponding_grid.h"
 #include "surface/snow_cover_indicators.h"
+#include "surface/snow_methods.h"
 
 namespace {
 
@@ -76,9 +78,9 @@ void schneemodellklasse::ReadSection() {
     snow_section& s = section;
     fq::snow_parameters& p = s.melt;
     ReadValue(f, p.method, "Methode fuer ", rest);
-    if (p.method < fq::snow_method::kDegreeDay) {
-        *out << "[" << object_name << "] of " << control_file_path << ": melt method " << p.method
-             << " is none of 1 (degree-day), 2 (wind), 3 (radiation) or 4 (radiation, vapour pressure)\n";
+    if (fq::snow_method::Find(p.method) == nullptr) {
+        *out << "[" << object_name << "] of " << control_file_path << ": melt method " << p.method << " is none of "
+             << fq::snow_method::NumberedNames() << "\n";
         ControlFileError("Methode fuer ", object_name);
     }
     ReadInRange(f, p.transzone, "transzone fuer ", rest, fq::kNonNegative);
@@ -131,9 +133,8 @@ void schneemodellklasse::ReadGlacierSection() {
     std::string& rest = line_buffer;
     glacier_section& g = glacier_settings;
     ReadValue(f, g.method, "Glacier-Method for ", rest);
-    if (g.method != fq::glacier_method::kDegreeDay && g.method != fq::glacier_method::kRadiation) {
-        *out << "error: method for glacier melt must be 1 (t-index)\n or 2 (t-index with correction by "
-                "radiation)\n";
+    if (fq::glacier_method::Find(g.method) == nullptr) {
+        *out << fq::glacier_method::Refusal();
         throw fq::kMethodNotAllowed;
     }
     ReadInRange(f, g.DDFice, "DDFice  for ", rest, fq::kNonNegative, "[ice_firn]");
@@ -162,7 +163,7 @@ void schneemodellklasse::ReadGlacierSection() {
     glacier.snow_radiation_mean = glacier.snow_radiation_amplitude + g.Asnow_min;
     glacier.ice_radiation_amplitude = (g.Aice_max - g.Aice_min) * 0.5f;
     glacier.ice_radiation_mean = glacier.ice_radiation_amplitude + g.Aice_min;
-    if (g.method == fq::glacier_method::kRadiation) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
+    if (fq::glacier_method::Find(g.method)->needs_radiation) grids.global_radiation = fq::RequiredGrid(*this, fq::labels::kGlobalRadiation);
 }
 
 void schneemodellklasse::FindGlacierZones() {
@@ -188,9 +189,9 @@ void schneemodellklasse::FindGlacierZones() {
 }
 
 void schneemodellklasse::LookUpGrids() {
-    const int m = section.melt.method;
-    if (m > fq::snow_method::kRadiation) grids.vapour_pressure = fq::RequiredGrid(*this, fq::labels::kVapourPressure);
-    if (m > fq::snow_method::kDegreeDay) grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
+    const fq::snow_method::row& m = *fq::snow_method::Find(section.melt.method);
+    if (m.needs_vapour_pressure) grids.vapour_pressure = fq::RequiredGrid(*this, fq::labels::kVapourPressure);
+    if (m.needs_wind) grids.wind_speed = fq::RequiredGrid(*this, fq::labels::kWindSpeed);
     grids.temperature = gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
     grids.precipitation = fq::RequiredGrid(*this, fq::labels::kPrecipitation);
     grids.night_temperature = time_step > 720.0f ? fq::RequiredGrid(*this, fq::labels::kTemperatureNight) : grids.temperature;

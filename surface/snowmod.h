@@ -1,7 +1,7 @@
 #pragma once
 // Snow and glaciers: per cell a snow cover of a solid and a liquid storage
-// that takes the snow part of precipitation, melts by one of four methods,
-// refreezes and lets go what it cannot hold ("snowcover_outflow"); snow
+// that takes the snow part of precipitation, melts by one of the methods
+// of snow_methods.h, refreezes and lets go what it cannot hold ("snowcover_outflow"); snow
 // days, snow age and the snow albedo. With a grid "ice_firn" glacier ice
 // and firn melt too, and each glacier zone's melt leaves through three
 // linear reservoirs into the soil model's runoff of its subbasin.
@@ -52,7 +52,7 @@ struct snow_section {
 
 // Lines 1..22 of [ice_firn].
 struct glacier_section {
-    int method = fq::glacier_method::kDegreeDay;
+    int method = 1;  // a row of glacier_methods.h
     float DDFice = 0.0f, DDFfirn = 0.0f, DDFsnow = 0.0f, MF = 0.0f;
     float Aice_min = 0.0f, Aice_max = 0.0f, Asnow_min = 0.0f, Asnow_max = 0.0f;
     fq::glacier_recessions k;
@@ -119,8 +119,8 @@ struct glacier_state {
 };
 
 // needs (fq::labels): kCorrTemperature or kTemperature, kTemperatureNight
-//   (steps above 720 minutes), kPrecipitation, kWindSpeed (melt methods 2
-//   to 4), kVapourPressure (method 4), kAlbedo, kLanduse per layer, kIceFirn
+//   (steps above 720 minutes), kPrecipitation, kWindSpeed and
+//   kVapourPressure (as the melt method's row asks), kAlbedo, kLanduse per layer, kIceFirn
 //   (optional: glaciers) with kGlobalRadiation (glacier method 2),
 //   kLakeCodes with kPondingStorage or kPondingStorageTop when there are.
 // provides: kSnowStorageSolid, kSnowStorageLiquid, kSnowStorageTotal,

@@ -21,12 +21,15 @@ TEST(EtSetup, SectionChecksRefuseWithTheirCodeAndMessage) {
         const char* message;
     };
     auto radiation = [](Model& f) { f.Grid("global_radiation", 3000.0f); };
+    // The first number without a row, whichever rows the table has.
+    const std::string unknown = std::to_string(et_method::kEnd);
+    const std::string unknown_message = "method " + unknown + " is none of 1 (Penman-Monteith), 2 (Hamon)";
     const Case cases[] = {
         {"Hamon with two layers", [](et_section_text&) {}, [](Model& f) { f.UseLayers(2); }, 44,
          "for unlayered Vegetation. Actual parameters: method: 2, number of layers: 2\n"},
         {"Wendling at 720 minutes", [](et_section_text& s) { s.method = "3", s.time_step = "720"; }, radiation, 44,
          "The actual time step is less than 1440 min.\nactual parameters: method: 3, timestep: 720 minutes\n"},
-        {"unknown method", [](et_section_text& s) { s.method = "5"; }, nullptr, 44, "method 5 is none of 1"},
+        {"unknown method", [&](et_section_text& s) { s.method = unknown; }, nullptr, 44, unknown_message.c_str()},
         {"11 PEC values", [](et_section_text& s) { s.PEC = "1 1 1 1 1 1 1 1 1 1 1"; }, nullptr, 45,
          "there have to be 12 (monthly) values for the PEC-parameter for \nHAMON-evaporation"},
         // Named on its own line, not blamed on the Haude line after it.
