@@ -10,6 +10,7 @@
 #include "framework/owned_grids.h"
 #include "framework/registered_grid_check.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -73,12 +74,7 @@ TEST_F(StateGrid, IsReadAndRegisteredInTheNextFreeEntry) {
 
 TEST_F(StateGrid, ARefusedCellOwnsAndRegistersNothing) {
     const std::string file = Write("s.asc", "-5 1 2\n3 -1 5\n");
-    try {
-        Read(file);
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, fq::kGridValueRefused);
-    }
+    ASSERT_THROWS_CODE(Read(file), fq::kGridValueRefused) << "no error";
     EXPECT_NE(os.str().find(file), std::string::npos) << os.str();
     EXPECT_NE(os.str().find("storage"), std::string::npos) << os.str();
     EXPECT_EQ(owned.size(), 0u);
@@ -87,12 +83,7 @@ TEST_F(StateGrid, ARefusedCellOwnsAndRegistersNothing) {
 
 TEST_F(StateGrid, AFullTableIsReportedBeforeTheFileIsRead) {
     for (int i = 2; i < gridmaxanzahl; ++i) table[i].label.emplace(1, 'x');
-    try {
-        Read((dir / "missing.asc").string());
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, fq::kGridTableFull);
-    }
+    ASSERT_THROWS_CODE(Read((dir / "missing.asc").string()), fq::kGridTableFull) << "no error";
     EXPECT_EQ(os.str(), "kein freies Grid mehr, gridmaxanzahl hoeher als 500 setzen!\n");
     EXPECT_EQ(owned.size(), 0u);
     for (int i = 2; i < gridmaxanzahl; ++i) table[i].label.reset();
