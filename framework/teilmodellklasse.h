@@ -105,6 +105,7 @@
 #include "framework/capture_status.h"
 #include "framework/model_context.h"
 #include "framework/modelobject.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 
 struct tracer_info;
@@ -215,6 +216,7 @@ private:
     void TakeOver(const std::string& module_name, const model_context& ctx);
     void ReadSectionStart();
     void SetupTracer(int i, statistics_registry* registry, int capacity);
+    fq::owned_grids tracer_grids_;  // the storage and flux grids of the tracers
 
     std::vector<int> output_list_copy_;
 };
