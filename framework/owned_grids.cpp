@@ -9,6 +9,7 @@ void owned_grids::Register(modelobject& m, int index, float** g, float*** stack,
     m.RegisterGrid(index, file_name, g, stack, levels, label, write_code);
     next_entry = index + 1;
     last_entry = index;
+    entries_.push_back(index);
     if (entry != nullptr) *entry = index;
 }
 
@@ -28,7 +29,10 @@ void owned_grids::Free(modelobject& m, float** g) {
     if (g == nullptr || owned == grids_.end()) return;
     if (m.gridinfo != nullptr)
         for (int k = 1; k < gridmaxanzahl; ++k)
-            if (m.gridinfo[k].label && m.gridinfo[k].grid == g) m.UnregisterGrid(k);
+            if (m.gridinfo[k].label && m.gridinfo[k].grid == g) {
+                m.UnregisterGrid(k);
+                entries_.erase(std::remove(entries_.begin(), entries_.end(), k), entries_.end());
+            }
     grids_.erase(owned);
     m.FreeMatrix(g, 1, m.nrows, 1, m.ncols);
 }
@@ -45,6 +49,7 @@ void owned_grids::Release(modelobject& m) {
     grids_.clear();
     stacks_.clear();
     shown_.clear();
+    entries_.clear();
     last_entry = 0;
 }
 

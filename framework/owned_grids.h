@@ -170,6 +170,8 @@ public:
 
     bool Owns(const float* const* g) const;
     std::size_t size() const { return grids_.size(); }
+    // The entries registered so far, owned and shown, in their order.
+    const std::vector<int>& Entries() const { return entries_; }
     // The entry of the owned grid registered under label; 0 without one.
     int EntryOf(const modelobject& m, const std::string& label) const;
 
@@ -191,6 +193,7 @@ private:
     std::vector<float**> grids_;
     std::vector<owned_stack> stacks_;
     std::vector<shown_grid> shown_;
+    std::vector<int> entries_;
 };
 
 }  // namespace fq

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/error_codes.h"
 #include "framework/grid_domain.h"
@@ -228,7 +229,10 @@ TEST_F(Owned, ReleaseUnregistersEveryEntryOfAnOwnedOrShownGridAndLeavesTheOthers
 TEST_F(Owned, FreeReleasesOneGridBeforeTheOthers) {
     float** a = owned.Own(mo, "a", "a.grd", 0, Value, std::string());
     float** b = owned.Own(mo, "b", "b.grd", 0, Value, std::string());
+    owned.Show(mo, foreign, "shown", "shown.grd", 0, std::string());
+    EXPECT_EQ(owned.Entries(), (std::vector<int>{2, 4, 5}));  // in the order registered
     owned.Free(mo, a);
+    EXPECT_EQ(owned.Entries(), (std::vector<int>{4, 5}));
     EXPECT_FALSE(table[2].label.has_value());
     EXPECT_FALSE(owned.Owns(a));
     EXPECT_TRUE(owned.Owns(b));
