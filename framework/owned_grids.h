@@ -23,10 +23,7 @@ public:
     float** Own(modelobject& m, const std::string& label, const std::string& file_name, int write_code,
                 Value&& value, const FullTable& full, int* entry = nullptr) {
         const int index = TakeFreeGridEntry(*m.out, m.gridinfo, next_entry, full);
-        float** g = m.matrix<float>(1, m.nrows, 1, m.ncols);
-        grids_.push_back(g);
-        for (int r = 1; r <= m.nrows; ++r)
-            for (int c = 1; c <= m.ncols; ++c) g[r][c] = value(r, c);
+        float** g = Make(m, value);
         Register(m, index, g, nullptr, 1, label, file_name, write_code, entry);
         return g;
     }
@@ -83,10 +80,7 @@ public:
     template <class Value>
     float** OwnAt(modelobject& m, int index, const std::string& label, const std::string& file_name, int write_code,
                   Value&& value) {
-        float** g = m.matrix<float>(1, m.nrows, 1, m.ncols);
-        grids_.push_back(g);
-        for (int r = 1; r <= m.nrows; ++r)
-            for (int c = 1; c <= m.ncols; ++c) g[r][c] = value(r, c);
+        float** g = Make(m, value);
         Register(m, index, g, nullptr, 1, label, file_name, write_code, nullptr);
         return g;
     }
@@ -189,6 +183,15 @@ private:
     };
     void Register(modelobject& m, int index, float** g, float*** stack, int levels, const std::string& label,
                   const std::string& file_name, int write_code, int* entry);
+    // A new owned grid, value(r, c) in every cell.
+    template <class Value>
+    float** Make(modelobject& m, Value&& value) {
+        float** g = m.matrix<float>(1, m.nrows, 1, m.ncols);
+        grids_.push_back(g);
+        for (int r = 1; r <= m.nrows; ++r)
+            for (int c = 1; c <= m.ncols; ++c) g[r][c] = value(r, c);
+        return g;
+    }
 
     std::vector<float**> grids_;
     std::vector<owned_stack> stacks_;
