@@ -23,8 +23,10 @@
 //   grid labels          fq::labels::k...             framework/grid_labels.h
 //   look-up by label     fq::RequiredGrid, fq::OptionalGrid
 //                                                      framework/submodel_grids.h
-//   grids of its own     fq::owned_grids (Own, OwnStack, Adopt, AdoptStack, ReadAndAdopt,
-//                        EntryOf, Release)
+//   grids of its own     fq::owned_grids (Own, OwnInDomain, ReadOrOwn, OwnStack, OwnAt,
+//                        Adopt, AdoptStack, ReadAndAdopt, ReadChecked, Show,
+//                        Free, EntryOf, Release): every grid a submodel
+//                        holds goes through one, none by hand
 //                                                      framework/owned_grids.h
 //   label of a layer     fq::Numbered                  framework/numbered_label.h
 //   domain test          fq::InDomain (> nodata), fq::IsDataCell (!= nodata)
