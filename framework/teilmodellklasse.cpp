@@ -196,36 +196,30 @@ void teilmodellklasse::SetupTracer(int i, statistics_registry* registry, int cap
     rec.statistics = fq::CreateZoneSeries(*this, registry, capacity, rec.zones, rec.statistics_file, t.statcode, 99,
                                           fq::TracerStatisticsEntity(i, t.name), object_name);
 
-    const int l = fq::TakeFreeGridEntry(*out, gridinfo, 1);
+    // Each storage grid from the first free entry on, its flux grid as a
+    // rule in the entry after it.
+    tracer_grids_.next_entry = 1;
     rec.storage_file = fq::TracerFileName(t.path, t.name, object_name, t.gridext);
+    const std::string label = fq::TracerStorageLabel(i, object_name);
     if (readgrid == 1) {
-        ReadGrid(rec.storage_file, &rec.storage_grid, 1, true, true);
         // What a previous run left: nan or inf would spread through every
         // later concentration of the cell and its runoff.
-        fq::value_place p;
-        p.file = rec.storage_file;
-        p.name = fq::TracerStorageLabel(i, object_name);
-        fq::CheckGridCells(
-            *out, rec.storage_grid, nrows, ncols, nodata,
+        rec.storage_grid = tracer_grids_.ReadAndAdopt(
+            *this, label, rec.storage_file, t.gridcode,
             [&](long r, long c) {
                 return reference_grid == nullptr ||
                        fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
             },
-            fq::kAnyFinite, p, fq::kGridValueRefused);
+            fq::kAnyFinite, std::string(), &rec.storage_index);
     } else {
-        rec.storage_grid = matrix<float>(1, nrows, 1, ncols);
+        rec.storage_grid = tracer_grids_.Own(
+            *this, label, rec.storage_file, t.gridcode, [](int, int) { return 0.0f; }, std::string(),
+            &rec.storage_index);
         fq::StartTracerStorage(rec.storage_grid, reference_grid, nrows, ncols, nodata);
     }
-    // Indices first: a registration that fails half-way is undone by the release.
-    rec.storage_index = l;
-    RegisterGrid(l, rec.storage_file, rec.storage_grid, nullptr, 1, fq::TracerStorageLabel(i, object_name),
-                 t.gridcode);
-
-    // As a rule the entry after the storage grid's; taken only when free.
-    const int f = fq::TakeFreeGridEntry(*out, gridinfo, l + 1);
-    rec.flux_grid = matrix<float>(1, nrows, 1, ncols);
-    rec.flux_index = f;
-    RegisterGrid(f, rec.storage_file, rec.flux_grid, nullptr, 1, fq::TracerFluxLabel(i, object_name), 0);
+    rec.flux_grid = tracer_grids_.Own(
+        *this, fq::TracerFluxLabel(i, object_name), rec.storage_file, 0, [](int, int) { return 0.0f; },
+        std::string(), &rec.flux_index);
 }
 
 double teilmodellklasse::Multiply(double a, double b) { return a * b; }
@@ -238,12 +232,9 @@ double teilmodellklasse::ScaledRatio(double a, double b, double c) { return b ==
 
 void teilmodellklasse::ReleaseTracers() {
     if (tracer_records == nullptr) return;
+    tracer_grids_.Release(*this);
     for (int i = 1; i <= tracer_count; ++i) {
         tracer_record& rec = tracer_records[i];
-        if (rec.storage_index > 0) UnregisterGrid(rec.storage_index);
-        FreeMatrix(rec.storage_grid, 1, nrows, 1, ncols);
-        if (rec.flux_index > 0) UnregisterGrid(rec.flux_index);
-        FreeMatrix(rec.flux_grid, 1, nrows, 1, ncols);
         rec.storage_grid = rec.flux_grid = nullptr;
         rec.storage_index = rec.flux_index = 0;
         rec.storage_file.clear();

@@ -23,8 +23,10 @@
 //   grid labels          fq::labels::k...             framework/grid_labels.h
 //   look-up by label     fq::RequiredGrid, fq::OptionalGrid
 //                                                      framework/submodel_grids.h
-//   grids of its own     fq::owned_grids (Own, OwnStack, Adopt, AdoptStack, ReadAndAdopt,
-//                        EntryOf, Release)
+//   grids of its own     fq::owned_grids (Own, OwnInDomain, ReadOrOwn, OwnStack, OwnAt,
+//                        Adopt, AdoptStack, ReadAndAdopt, ReadChecked, Show,
+//                        Free, EntryOf, Release): every grid a submodel
+//                        holds goes through one, none by hand
 //                                                      framework/owned_grids.h
 //   label of a layer     fq::Numbered                  framework/numbered_label.h
 //   domain test          fq::InDomain (> nodata), fq::IsDataCell (!= nodata)
@@ -105,6 +107,7 @@
 #include "framework/capture_status.h"
 #include "framework/model_context.h"
 #include "framework/modelobject.h"
+#include "framework/owned_grids.h"
 #include "framework/statistics_registry.h"
 
 struct tracer_info;
@@ -215,6 +218,7 @@ private:
     void TakeOver(const std::string& module_name, const model_context& ctx);
     void ReadSectionStart();
     void SetupTracer(int i, statistics_registry* registry, int capacity);
+    fq::owned_grids tracer_grids_;  // the storage and flux grids of the tracers
 
     std::vector<int> output_list_copy_;
 };

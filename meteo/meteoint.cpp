@@ -143,10 +143,8 @@ void meteointerpol::FindRegionGrids(int number_of_regions) {
 }
 
 void meteointerpol::RegisterResultGrids() {
-    result_grid = matrix<float>(1, nrows, 1, ncols);
-    RegisterGrid(result_index, result_grid_name, result_grid, nullptr, 1, name, result_write_code);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) result_grid[r][c] = nodata;
+    result_grid = result_grids_.OwnAt(*this, result_index, name, result_grid_name, result_write_code,
+                                      [this](int, int) { return nodata; });
 
     if (fq::UsesScenarioGrids(SzenMeth)) {
         scenario_grid_index = fq::TakeFreeGridEntry(*out, gridinfo, result_index + 1);
@@ -165,15 +163,15 @@ void meteointerpol::RegisterResultGrids() {
 // numbers: a nan or inf would be added to or multiplied into the field.
 void meteointerpol::ReadScenarioGrid(int month) {
     const std::string& file = scenario_grid_names[static_cast<std::size_t>(month)];
-    ReadGrid(file, &scenario_grid, 1, true, true);
-    try {
-        CheckDomainValues(scenario_grid, file, fq::labels::kScalingGridPrefix + name);
-    } catch (int) {
-        FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
-        scenario_grid = nullptr;
-        throw;
-    }
-    RegisterGrid(scenario_grid_index, file, scenario_grid, nullptr, 1, fq::labels::kScalingGridPrefix + name, 0);
+    // The entry kept for it is free: the first free one from there on.
+    result_grids_.next_entry = scenario_grid_index;
+    scenario_grid = result_grids_.ReadAndAdopt(
+        *this, fq::labels::kScalingGridPrefix + name, file, 0, [this](long r, long c) { return Checked(r, c); },
+        fq::kAnyFinite, std::string());
+}
+
+bool meteointerpol::Checked(long r, long c) const {
+    return reference_grid == nullptr || fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
 }
 
 void meteointerpol::CheckDomainValues(float** grid, const std::string& file, const std::string& label) const {
@@ -182,11 +180,7 @@ void meteointerpol::CheckDomainValues(float** grid, const std::string& file, con
     p.name = label;
     fq::CheckGridCells(
         *out, grid, nrows, ncols, nodata,
-        [&](long r, long c) {
-            return reference_grid == nullptr ||
-                   fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
-        },
-        fq::kAnyFinite, p, fq::kGridValueRefused);
+        [this](long r, long c) { return Checked(r, c); }, fq::kAnyFinite, p, fq::kGridValueRefused);
 }
 
 void meteointerpol::StartInputFiles() {
@@ -249,19 +243,11 @@ void meteointerpol::FlushStatistics() {
 void meteointerpol::WriteResultGrid() { WriteGridsByCode(result_index); }
 
 void meteointerpol::ReleaseGrids() {
-    if (result_grid != nullptr) {
-        if (gridinfo != nullptr && result_index > 0) UnregisterGrid(result_index);
-        FreeMatrix(result_grid, 1, nrows, 1, ncols);
-        result_grid = nullptr;
-    }
+    result_grids_.Release(*this);  // the scenario grid too
+    result_grid = scenario_grid = nullptr;
     rotated_grids_.Release(*this);
     coord_x_rot = coord_y_rot = nullptr;
     rotated_grid_index[0] = rotated_grid_index[1] = -1;
-    if (scenario_grid != nullptr) {
-        if (scenario_grid_index > 0 && gridinfo != nullptr) UnregisterGrid(scenario_grid_index);
-        FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
-        scenario_grid = nullptr;
-    }
     if (scenario_points != nullptr) FreeMatrix(scenario_points, 1, SzenNum, 1, 15);
     scenario_points = nullptr;
 }

@@ -219,6 +219,7 @@ private:
     mutable std::atomic<bool> no_station_reported_{false};
     mutable fq::row_messages row_notes_{1, 0};  // per row 1..nrows, of the step in progress
     fq::owned_grids rotated_grids_;       // coord_x_rot and coord_y_rot
+    fq::owned_grids result_grids_;        // result_grid and the month's scenario_grid
     // The section in its parts: the station file lines, and with SzenUse 1
     // the scenario's method and its grid names or its point rows.
     void ReadSection();
@@ -239,6 +240,8 @@ private:
     // Every domain cell of a grid read for the field holds a finite number;
     // the first that does not is refused with 22.
     void CheckDomainValues(float** grid, const std::string& file, const std::string& label) const;
+    // The cells whose values CheckDomainValues checks.
+    bool Checked(long r, long c) const;
     void StartInputFiles();
     // The statistics' header composed and written.
     void StartZoneStatistics();

@@ -34,9 +34,8 @@ void meteointerpol::InterpolateStep(long hour, long day, long month, long year) 
             const int m = static_cast<int>(current_month > 12 ? (current_month - 1) % 12 + 1 : current_month);
             if (m != scenario_month && m >= 1) {
                 scenario_month = m;
-                if (scenario_grid != nullptr) FreeMatrix(scenario_grid, 1, nrows, 1, ncols);
+                result_grids_.Free(*this, scenario_grid);
                 scenario_grid = nullptr;
-                UnregisterGrid(scenario_grid_index);
                 ReadScenarioGrid(m);
             }
         } else {

@@ -215,9 +215,10 @@ void unsatzonmodellklasse::CloseSectionFile() {
 void unsatzonmodellklasse::RegisterSharedGrids() {
     if (gridinfo == nullptr) return;
     // Filled by the coupling import at every exchange.
-    gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
+    gw_table_extern = owned_.Own(*this, fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0,
+                                 [](int, int) { return 0.0f; }, FullTable());
     gw_table_extern_index = owned_.last_entry;
-    mean_theta_in_root_zone = OwnGrid(fq::labels::kMeanThetaInRootZone, fq::labels::kMeanThetaInRootZone, 0, 0.0f);
+    mean_theta_in_root_zone = OwnLabelGrid(fq::labels::kMeanThetaInRootZone);
     mean_theta_index = owned_.last_entry;
 }
 

@@ -373,12 +373,21 @@ private:
     // "modell.log": errors 6 and 61.
     void ShareFlowTimeZones(const std::vector<int>& intervals);
 
-    // A new grid under label in the next free entry: value in the domain
-    // (everywhere when everywhere), nodata elsewhere.
-    float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, float value,
-                    bool everywhere = false);
+    // New grids under label in the next free entry, 0 in the grid domain
+    // and nodata elsewhere: named and written as the section's line says,
+    // or by the label and never written.
     float** OwnLineGrid(const std::string& label, fq::soil_grid line);
-    float** OwnLabelGrid(const std::string& label) { return OwnGrid(label, label, 0, 0.0f); }
+    float** OwnLabelGrid(const std::string& label);
+    // The domain of the grids made here: InDomain once the subbasin grid is
+    // known, before that the zone grid's data cells (every cell without it).
+    bool InGridDomain(int r, int c) const {
+        return subbasin_grid_ != nullptr ? InDomain(r, c)
+                                         : reference_grid == nullptr || fq::InDomain(reference_grid, r, c, nodata);
+    }
+    // What a full table prints: the text of the part being set up.
+    const fq::full_table_message& FullTable() const {
+        return full_table_ != nullptr ? *full_table_ : fq::kNoFreeGridGerman;
+    }
     float*** OwnStack(const std::string& label, fq::soil_grid line, bool read);
     // Registers a stack of n levels with a 2-D grid of its own (returned);
     // the stack is freed when that fails.

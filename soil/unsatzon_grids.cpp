@@ -212,36 +212,18 @@ void unsatzonmodellklasse::CreateStatistics() {
 
 void unsatzonmodellklasse::Register(const std::string& label, const std::string& file_name, float** grid,
                                     float*** stack, int levels, int write_code) {
-    const auto adopt = [&](const auto& full) {
-        if (stack != nullptr) owned_.AdoptStack(*this, grid, stack, levels, label, file_name, write_code, full);
-        else owned_.Adopt(*this, grid, label, file_name, write_code, full);
-    };
-    if (full_table_ != nullptr) adopt(*full_table_);
-    else adopt(std::string());
-}
-
-float** unsatzonmodellklasse::OwnGrid(const std::string& label, const std::string& file_name, int write_code,
-                                      float value, bool everywhere) {
-    float** g = matrix<float>(1, nrows, 1, ncols);
-    try {
-        // By hand: every cell is written, those beyond the row extents too.
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c) {
-                const bool inside = subbasin_grid_ != nullptr
-                                        ? InDomain(r, c)
-                                        : reference_grid == nullptr || fq::InDomain(reference_grid, r, c, nodata);
-                g[r][c] = everywhere || inside ? value : nodata;
-            }
-    } catch (...) {
-        FreeMatrix(g, 1, nrows, 1, ncols);
-        throw;
-    }
-    Register(label, file_name, g, nullptr, 1, write_code);
-    return g;
+    if (stack != nullptr) owned_.AdoptStack(*this, grid, stack, levels, label, file_name, write_code, FullTable());
+    else owned_.Adopt(*this, grid, label, file_name, write_code, FullTable());
 }
 
 float** unsatzonmodellklasse::OwnLineGrid(const std::string& label, fq::soil_grid line) {
-    return OwnGrid(label, section.grids[line].file_name, section.grids[line].write_code, 0.0f);
+    return owned_.OwnInDomain(*this, label, section.grids[line].file_name, section.grids[line].write_code, 0.0f,
+                              [this](int r, int c) { return InGridDomain(r, c); }, FullTable());
+}
+
+float** unsatzonmodellklasse::OwnLabelGrid(const std::string& label) {
+    return owned_.OwnInDomain(*this, label, label, 0, 0.0f, [this](int r, int c) { return InGridDomain(r, c); },
+                              FullTable());
 }
 
 float** unsatzonmodellklasse::ReadLineGrid(const std::string& label, fq::soil_grid line) {
@@ -376,9 +358,10 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
         grids.sb_low = OwnLabelGrid(fq::labels::kSbLow);
         grids.sb_high = OwnLabelGrid(fq::labels::kSbHigh);
     }
-    gw_table_extern = OwnGrid(fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, 0.0f, true);
+    const auto zero = [](int, int) { return 0.0f; };  // in every cell
+    gw_table_extern = owned_.Own(*this, fq::labels::kGwTableExtern, fq::labels::kGwTableExtern, 0, zero, FullTable());
     gw_table_extern_index = owned_.last_entry;
-    balance = OwnGrid(fq::labels::kBalance, fq::labels::kBalance, 0, 0.0f, true);
+    balance = owned_.Own(*this, fq::labels::kBalance, fq::labels::kBalance, 0, zero, FullTable());
     balance_index = owned_.last_entry;
     grids.tangens_beta = OwnLabelGrid(fq::labels::kTangensBeta);
     fq::ForEachDomainCell(Domain(), [&](int r, int c) {
@@ -387,8 +370,9 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
     grids.sb_2 = OwnLineGrid(fq::labels::kSb2, fq::kSB_2_grid);
     grids.macropore_infiltration = OwnLineGrid(fq::labels::kMacroporeInfiltration, fq::kMacroporeInfiltration);
     if (methode == fq::kDynamicSubsteps)
-        grids.number_of_substeps = OwnGrid(fq::labels::kNumberOfSubsteps, tail.substeps_grid.file_name,
-                                           tail.substeps_grid.write_code, 0.0f);
+        grids.number_of_substeps = owned_.OwnInDomain(
+            *this, fq::labels::kNumberOfSubsteps, tail.substeps_grid.file_name, tail.substeps_grid.write_code, 0.0f,
+            [this](int r, int c) { return InGridDomain(r, c); }, FullTable());
     grids.root = OwnLineGrid(fq::labels::kRootGrid, fq::kROOTgrid);
     grids.groundwater_recharge = OwnLineGrid(fq::labels::kGroundwaterRecharge, fq::kGroundwaterRecharge);
     grids.capillar_uprise = OwnLineGrid(fq::labels::kCapillaryUprise, fq::kCapillarUprise);

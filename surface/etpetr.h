@@ -226,8 +226,6 @@ private:
     void LookUpMeteoGrids();
     void ReadOpenWater(const std::string& section_key, int lake_index);
     void RegisterGrids();
-    float** OwnGrid(const std::string& label, const std::string& file_name, int write_code, bool domain_zero,
-                    int& index);
     void CreateStatistics();
     void CreateSeries(et_series& s, const std::string& file, int code, int precision, const std::string& title,
                       const std::string& module);

@@ -131,14 +131,6 @@ void verdunstungsmodellklasse::LookUpMeteoGrids() {
                                    : gridinfo[GetGridIndex(fq::labels::kCorrTemperature, fq::labels::kTemperature, fq::labels::kTemperature)].grid;
 }
 
-float** verdunstungsmodellklasse::OwnGrid(const std::string& label, const std::string& file_name, int write_code,
-                                          bool domain_zero, int& index) {
-    return owned_.Own(
-        *this, label, file_name, write_code,
-        [&](int r, int c) { return domain_zero && fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata; },
-        fq::kNoFreeGridGerman, &index);
-}
-
 void verdunstungsmodellklasse::RegisterGrids() {
     const auto n = static_cast<std::size_t>(vegetation_layers) + 1;
     layers.pot_transpiration.assign(n, nullptr);
@@ -149,27 +141,37 @@ void verdunstungsmodellklasse::RegisterGrids() {
     layers.pot_interception_index.assign(n, 0);
     owned_.next_entry = 1;
     const et_section& s = section;
+    // The rates are 0 in the domain; the sunshine temperature is nodata
+    // everywhere until a step fills it.
+    const auto domain = [this](int r, int c) { return fq::InDomain(reference_grid, r, c, nodata); };
+    const auto nowhere = [](int, int) { return false; };
+    const auto& full = fq::kNoFreeGridGerman;
     for (int i = 0; i <= vegetation_layers; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        layers.pot_transpiration[at] =
-            OwnGrid(fq::Numbered(fq::labels::kPotTranspiration, i), LayerFile(s.pot_transpiration.grid_file, i),
-                    s.pot_transpiration.write_code, true, layers.pot_transpiration_index[at]);
-        layers.real_transpiration[at] =
-            OwnGrid(fq::Numbered(fq::labels::kRealTranspiration, i), LayerFile(s.real_transpiration.grid_file, i),
-                    s.real_transpiration.write_code, true, layers.real_transpiration_index[at]);
-        layers.pot_interception[at] =
-            OwnGrid(fq::Numbered(fq::labels::kPotInterceptionEvap, i), LayerFile(s.interception.grid_file, i),
-                    s.interception.write_code, true, layers.pot_interception_index[at]);
+        layers.pot_transpiration[at] = owned_.OwnInDomain(
+            *this, fq::Numbered(fq::labels::kPotTranspiration, i), LayerFile(s.pot_transpiration.grid_file, i),
+            s.pot_transpiration.write_code, 0.0f, domain, full, &layers.pot_transpiration_index[at]);
+        layers.real_transpiration[at] = owned_.OwnInDomain(
+            *this, fq::Numbered(fq::labels::kRealTranspiration, i), LayerFile(s.real_transpiration.grid_file, i),
+            s.real_transpiration.write_code, 0.0f, domain, full, &layers.real_transpiration_index[at]);
+        layers.pot_interception[at] = owned_.OwnInDomain(
+            *this, fq::Numbered(fq::labels::kPotInterceptionEvap, i), LayerFile(s.interception.grid_file, i),
+            s.interception.write_code, 0.0f, domain, full, &layers.pot_interception_index[at]);
     }
-    own.potential_evaporation = OwnGrid(fq::labels::kPotentialEvaporation, s.potential_evaporation.grid_file,
-                                        s.potential_evaporation.write_code, true, own.potential_evaporation_index);
-    own.real_evaporation = OwnGrid(fq::labels::kRealEvaporation, s.real_evaporation.grid_file, s.real_evaporation.write_code,
-                                   true, own.real_evaporation_index);
-    own.snow_evaporation = OwnGrid(fq::labels::kSnowEvaporation, s.snow_evaporation.grid_file, s.snow_evaporation.write_code,
-                                   true, own.snow_evaporation_index);
-    own.corrected_radiation = OwnGrid(fq::labels::kAspectCorrectedGlobalRadiation, "correctedradiation", 0, true,
-                                      own.corrected_radiation_index);
-    own.ssd_temp = OwnGrid(fq::labels::kSsdTemp, "SSDTemp", 0, false, own.ssd_temp_index);
+    own.potential_evaporation =
+        owned_.OwnInDomain(*this, fq::labels::kPotentialEvaporation, s.potential_evaporation.grid_file,
+                           s.potential_evaporation.write_code, 0.0f, domain, full, &own.potential_evaporation_index);
+    own.real_evaporation =
+        owned_.OwnInDomain(*this, fq::labels::kRealEvaporation, s.real_evaporation.grid_file,
+                           s.real_evaporation.write_code, 0.0f, domain, full, &own.real_evaporation_index);
+    own.snow_evaporation =
+        owned_.OwnInDomain(*this, fq::labels::kSnowEvaporation, s.snow_evaporation.grid_file,
+                           s.snow_evaporation.write_code, 0.0f, domain, full, &own.snow_evaporation_index);
+    own.corrected_radiation = owned_.OwnInDomain(*this, fq::labels::kAspectCorrectedGlobalRadiation,
+                                                 "correctedradiation", 0, 0.0f, domain, full,
+                                                 &own.corrected_radiation_index);
+    own.ssd_temp =
+        owned_.OwnInDomain(*this, fq::labels::kSsdTemp, "SSDTemp", 0, 0.0f, nowhere, full, &own.ssd_temp_index);
 }
 
 void verdunstungsmodellklasse::CreateSeries(et_series& s, const std::string& file, int code, int precision,

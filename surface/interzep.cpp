@@ -107,25 +107,6 @@ void interzeptionsmodellklasse::CheckLanduseCodes() {
     }
 }
 
-void interzeptionsmodellklasse::OwnGrid(interception_grid& g, const std::string& label, const std::string& file,
-                                        int write_code, bool read) {
-    if (read) {
-        // The water held on the leaves of a previous run: no more than
-        // the water on the land may be (100 m).
-        g.grid = owned_.ReadAndAdopt(
-            *this, label, file, write_code,
-            [&](long r, long c) {
-                return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
-            },
-            fq::GridValueBounds(fq::labels::kSurfStorSiltingUp), fq::kNoFreeGridGerman, &g.index);
-    } else {
-        g.grid = owned_.Own(
-            *this, label, file, write_code,
-            [&](int r, int c) { return fq::InDomain(reference_grid, r, c, nodata) ? 0.0f : nodata; },
-            fq::kNoFreeGridGerman, &g.index);
-    }
-}
-
 void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::string& file, int code,
                                              const std::string& entity) {
     s.series = fq::CreateZoneSeries(*this, registry_, capacity_, s.zones, file, code, 5, entity, object_name);
@@ -134,14 +115,24 @@ void interzeptionsmodellklasse::CreateSeries(interception_series& s, const std::
 void interzeptionsmodellklasse::RegisterGrids() {
     owned_.next_entry = fq::TakeFreeGridEntry(*out, gridinfo, 1, fq::kNoFreeGridGerman);
     const interception_section& s = section;
+    // 0 in the domain, or read for a restart: the water held on the leaves
+    // of a previous run, no more than the water on the land may be (100 m).
+    const auto domain = [this](long r, long c) {
+        return fq::InDomain(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+    };
+    const fq::value_bounds held = fq::GridValueBounds(fq::labels::kSurfStorSiltingUp);
+    const auto& full = fq::kNoFreeGridGerman;
     for (int i = 0; i <= vegetation_layers; ++i) {
         interception_layer_grids& l = layers[static_cast<std::size_t>(i)];
-        OwnGrid(l.storage, fq::Numbered(fq::labels::kInterceptionStorage, i), fq::LayerFileName(s.storage.grid_file, i),
-                s.storage.write_code, s.readgrid == 1);
-        OwnGrid(l.evaporation, fq::Numbered(fq::labels::kInterceptionEvaporation, i), fq::LayerFileName(s.evaporation.grid_file, i),
-                s.evaporation.write_code, false);
-        OwnGrid(l.throughfall, fq::Numbered(fq::labels::kThroughfall, i), fq::LayerFileName(s.throughfall.grid_file, i),
-                s.throughfall.write_code, false);
+        l.storage.grid = owned_.ReadOrOwn(*this, s.readgrid == 1, fq::Numbered(fq::labels::kInterceptionStorage, i),
+                                          fq::LayerFileName(s.storage.grid_file, i), s.storage.write_code, domain,
+                                          held, full, &l.storage.index);
+        l.evaporation.grid = owned_.OwnInDomain(*this, fq::Numbered(fq::labels::kInterceptionEvaporation, i),
+                                                fq::LayerFileName(s.evaporation.grid_file, i),
+                                                s.evaporation.write_code, 0.0f, domain, full, &l.evaporation.index);
+        l.throughfall.grid = owned_.OwnInDomain(*this, fq::Numbered(fq::labels::kThroughfall, i),
+                                                fq::LayerFileName(s.throughfall.grid_file, i),
+                                                s.throughfall.write_code, 0.0f, domain, full, &l.throughfall.index);
         CreateSeries(l.evaporation.statistics, fq::LayerFileName(s.evaporation.statistics_file, i),
                      s.evaporation.statistics_code, fq::Numbered("interception_evaporation_in_mm_layer_", i) + "_");
         CreateSeries(l.storage.statistics, fq::LayerFileName(s.storage.statistics_file, i),

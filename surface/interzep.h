@@ -115,8 +115,6 @@ private:
     void LookUpGrids();
     void CheckLanduseCodes();
     void RegisterGrids();
-    void OwnGrid(interception_grid& g, const std::string& label, const std::string& file, int write_code,
-                 bool read);
     void CreateSeries(interception_series& s, const std::string& file, int code, const std::string& entity);
 
     // Compared as floats, as the soil model does: an int cast of a large

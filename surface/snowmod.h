@@ -193,8 +193,7 @@ private:
     void ReadGlacierSection();
     void LookUpGrids();
     void RegisterGrids();
-    float** OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next);
-    void KeepAlbedo(bool read, int& next);
+    void KeepAlbedo(bool read);
     float** stored_albedo_ = nullptr;  // read for a restart, until RestoreAlbedo
     void WriteGlacierReservoirs();
     std::string storage_file_name_;

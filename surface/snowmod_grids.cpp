@@ -10,61 +10,42 @@
 #include "framework/write_code_output.h"
 #include "surface/snowmod.h"
 
-float** schneemodellklasse::OwnGrid(const std::string& label, const snow_grid_line& line, bool read, int& next) {
-    owned_.next_entry = next;
-    int index = 0;
-    float** g = nullptr;
-    if (read) {
-        // The storages of a previous run hold water: what fell on the cell,
-        // far below 10^7 mm (10 km) in any record; the snow age is days
-        // since the last snowfall (a negative one lifts the albedo above 1);
-        // the other state grids (days, rates) any finite number.
-        const bool water = label == fq::labels::kSnowStorageSolid || label == fq::labels::kSnowStorageLiquid ||
-                           label == fq::labels::kSnowStorageTotal;
-        const bool non_negative = label == fq::labels::kSnowAge;
-        g = owned_.ReadAndAdopt(
-            *this, label, line.file, line.write_code,
-            [&](long r, long c) {
-                return c >= row_extents[r].first && c <= row_extents[r].last &&
-                       fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
-            },
-            water ? fq::Between(0.0, 1e7) : non_negative ? fq::kNonNegative : fq::kAnyFinite, fq::kNoFreeGridGerman,
-            &index);
-    } else {
-        g = owned_.Own(
-            *this, label, line.file, line.write_code,
-            [&](int r, int c) {
-                return c >= row_extents[r].first && c <= row_extents[r].last &&
-                               fq::IsDataCell(reference_grid, r, c, nodata)
-                           ? 0.0f
-                           : nodata;
-            },
-            fq::kNoFreeGridGerman, &index);
-    }
-    own.indices.push_back(index);
-    next = owned_.next_entry;
-    return g;
-}
-
+// The storages of a previous run hold water: what fell on the cell, far
+// below 10^7 mm (10 km) in any record; the snow age is days since the last
+// snowfall (a negative one lifts the albedo above 1); the other state grids
+// (days, rates) any finite number.
 void schneemodellklasse::RegisterGrids() {
     const snow_section& s = section;
     const bool read = s.readgrid == 1;
-    int next = 1;
-    own.solid = OwnGrid(fq::labels::kSnowStorageSolid, s.solid, read, next);
-    own.liquid = OwnGrid(fq::labels::kSnowStorageLiquid, s.liquid, read, next);
-    own.total = OwnGrid(fq::labels::kSnowStorageTotal, s.total, read, next);
-    own.days = OwnGrid(fq::labels::kDaysSnow, s.days, read, next);
-    own.age = OwnGrid(fq::labels::kSnowAge, s.age, read, next);
-    own.snow_rate = OwnGrid(fq::labels::kSnowRate, s.snow, read, next);
-    own.rain_rate = OwnGrid(fq::labels::kRainRate, s.rain, read, next);
-    own.outflow = OwnGrid(fq::labels::kSnowcoverOutflow, s.outflow, false, next);
-    own.melt_only = OwnGrid(fq::labels::kMeltFromSnowcover, s.melt_only, false, next);
+    const auto domain = [this](long r, long c) {
+        return c >= row_extents[r].first && c <= row_extents[r].last &&
+               fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
+    };
+    const fq::value_bounds water = fq::Between(0.0, 1e7);
+    const auto& full = fq::kNoFreeGridGerman;
+    const auto state = [&](const std::string& label, const snow_grid_line& line, const fq::value_bounds& bounds) {
+        return owned_.ReadOrOwn(*this, read, label, line.file, line.write_code, domain, bounds, full);
+    };
+    const auto rate = [&](const std::string& label, const snow_grid_line& line) {
+        return owned_.OwnInDomain(*this, label, line.file, line.write_code, 0.0f, domain, full);
+    };
+    owned_.next_entry = 1;
+    own.solid = state(fq::labels::kSnowStorageSolid, s.solid, water);
+    own.liquid = state(fq::labels::kSnowStorageLiquid, s.liquid, water);
+    own.total = state(fq::labels::kSnowStorageTotal, s.total, water);
+    own.days = state(fq::labels::kDaysSnow, s.days, fq::kAnyFinite);
+    own.age = state(fq::labels::kSnowAge, s.age, fq::kNonNegative);
+    own.snow_rate = state(fq::labels::kSnowRate, s.snow, fq::kAnyFinite);
+    own.rain_rate = state(fq::labels::kRainRate, s.rain, fq::kAnyFinite);
+    own.outflow = rate(fq::labels::kSnowcoverOutflow, s.outflow);
+    own.melt_only = rate(fq::labels::kMeltFromSnowcover, s.melt_only);
     if (grids.ice_firn != nullptr) {
-        own.firn = OwnGrid(fq::labels::kMeltFromFirn, glacier_settings.firn, false, next);
-        own.ice = OwnGrid(fq::labels::kMeltFromIce, glacier_settings.ice, false, next);
+        own.firn = rate(fq::labels::kMeltFromFirn, glacier_settings.firn);
+        own.ice = rate(fq::labels::kMeltFromIce, glacier_settings.ice);
     }
     snowstorage_solid = own.solid;
-    KeepAlbedo(read, next);
+    KeepAlbedo(read);
+    own.indices = owned_.Entries();
 }
 
 // The land use sets the albedo at the start: the stored one goes over it
@@ -73,7 +54,7 @@ void schneemodellklasse::RestoreAlbedo() {
     if (stored_albedo_ == nullptr) return;
     fq::ForEachDomainCell(fq::DataCellsOf({reference_grid, nrows, ncols, nodata}, row_extents),
                           [&](int r, int c) { grids.albedo[r][c] = stored_albedo_[r][c]; });
-    FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
+    owned_.Free(*this, stored_albedo_);
     stored_albedo_ = nullptr;
 }
 
@@ -81,7 +62,7 @@ void schneemodellklasse::RestoreAlbedo() {
 // evapotranspiration takes: it goes with the restart set, beside the snow
 // age, under the age's directory and extension ("snowage.grd" gives
 // "snowalbedo.grd"). The entry holds the shared grid itself.
-void schneemodellklasse::KeepAlbedo(bool read, int& next) {
+void schneemodellklasse::KeepAlbedo(bool read) {
     const std::filesystem::path age(section.age.file);
     std::filesystem::path file = age.parent_path() / ("snowalbedo" + age.extension().string());
     const int code = section.age.write_code % 10 == 3 ? 3 : 0;
@@ -90,37 +71,25 @@ void schneemodellklasse::KeepAlbedo(bool read, int& next) {
             *out << "[" << object_name << "]: no " << file.string()
                  << "; the restart starts from the albedo of its grid\n";
         } else {
-            float** g = nullptr;
             // Not filled from its neighbours: nodata in the basin is no
             // albedo any run leaves.
-            ReadGrid(file.string(), &g, 0, true, true);
-            // The start state of the albedo grid, which rewrites the file at
-            // the end; the grid itself is shared with the land use's albedo,
-            // whose input the end write must not rewrite.
-            fq::NoteInputReadInto(file.string(), &stored_albedo_);
-            fq::value_place p;
-            p.file = file.string();
-            p.name = fq::labels::kSnowAlbedo;
             const auto in_domain = [&](long r, long c) {
                 return c >= row_extents[r].first && c <= row_extents[r].last &&
                        fq::IsDataCell(reference_grid, static_cast<int>(r), static_cast<int>(c), nodata);
             };
-            try {
-                fq::CheckGridCells(*out, g, nrows, ncols, nodata, in_domain, fq::GridValueBounds(fq::labels::kAlbedo), p,
-                                   fq::kGridValueRefused);
-            } catch (int) {
-                FreeMatrix(g, 1, nrows, 1, ncols);
-                throw;
-            }
-            stored_albedo_ = g;
+            stored_albedo_ = owned_.ReadChecked(*this, file.string(), 0, in_domain,
+                                                fq::GridValueBounds(fq::labels::kAlbedo), fq::labels::kSnowAlbedo);
+            // The start state of the albedo grid, which rewrites the file at
+            // the end; the grid itself is shared with the land use's albedo,
+            // whose input the end write must not rewrite.
+            fq::NoteInputReadInto(file.string(), &stored_albedo_);
         }
     }
     if (code == 0) return;
-    const int index = fq::TakeFreeGridEntry(*out, gridinfo, next, fq::kNoFreeGridGerman);
-    RegisterGrid(index, file.string(), grids.albedo, nullptr, 1, fq::labels::kSnowAlbedo, code);
+    // The entry holds the shared grid, which is not ours to free.
+    const int index =
+        owned_.Show(*this, grids.albedo, fq::labels::kSnowAlbedo, file.string(), code, fq::kNoFreeGridGerman);
     gridinfo[index].restart_state = &stored_albedo_;
-    own.indices.push_back(index);
-    next = index + 1;
 }
 
 void schneemodellklasse::CreateSeries(snow_series& s, const snow_statistics_line& line, int precision,
@@ -190,11 +159,7 @@ void schneemodellklasse::Release() {
             s->series.reset();
             s->zones.clear();
         }
-        // The albedo's entry holds the shared grid, which is not ours to free.
-        for (int index : own.indices)
-            if (gridinfo != nullptr && index > 0 && !owned_.Owns(gridinfo[index].grid)) UnregisterGrid(index);
-        owned_.Release(*this);
-        if (stored_albedo_ != nullptr) FreeMatrix(stored_albedo_, 1, nrows, 1, ncols);
+        owned_.Release(*this);  // the stored albedo too; the shared one's entry only
         stored_albedo_ = nullptr;
         own = snow_own_grids{};
         glacier = glacier_state{};

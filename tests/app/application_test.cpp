@@ -14,6 +14,7 @@
 
 #include "app/signal_handlers.h"
 #include "meteo/precicorr.h"
+#include "support/thrown_code.h"
 #include "surface/snowmod.h"
 #include "support/in_process_application.h"
 #include "support/run_program.h"
@@ -349,13 +350,7 @@ TEST_F(Application, ReleaseGoesOnPastAFailingComponentAndThrowsItsCode) {
     unwritable_snow_released = false;
     current_application.store(app.get());
     os.str("");
-    int thrown = 0;
-    try {
-        app->ClearMemory();
-    } catch (int code) {
-        thrown = code;
-    }
-    EXPECT_EQ(thrown, 61);
+    EXPECT_THROWS_CODE(app->ClearMemory(), 61);
     EXPECT_TRUE(unwritable_snow_released);  // its failed flush did not cost its release
     EXPECT_EQ(app->snow, nullptr);
     EXPECT_EQ(current_application.load(), nullptr);  // cleared before the objects went

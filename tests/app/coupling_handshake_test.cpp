@@ -18,6 +18,7 @@
 #include "app/semaphore_file.h"
 #include "support/in_process_application.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -81,12 +82,7 @@ TEST(SemaphoreFile, AFileThatCannotBeWrittenOrRenamedIsReportedWith1002) {
     };
     for (const Case& c : cases) {
         std::ostringstream os;
-        try {
-            fq::WriteSemaphoreFile(os, c.target, "ready");
-            ADD_FAILURE() << c.target;
-        } catch (int code) {
-            EXPECT_EQ(code, 1002);
-        }
+        EXPECT_THROWS_CODE(fq::WriteSemaphoreFile(os, c.target, "ready"), 1002) << c.target;
         EXPECT_EQ(os.str().find(c.message), 0u) << os.str();
     }
     EXPECT_FALSE(fs::exists(dir / "Fluvo_QOR_temporary_semaphore.file"));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -21,13 +22,12 @@ Compiled Compile(const std::string& text) {
     Compiled r;
     std::ostringstream log;
     std::string compiled;
-    try {
-        fq::CompileSymbols(log, (dir / "control.txt").string(), compiled);
-        EXPECT_EQ(compiled, (dir / "control.$$$").string());
-        r.copy = dir.Read("control.$$$");
-    } catch (int code) {
-        r.code = code;
-    }
+    if (const std::optional<int> code = fqtest::ThrownCode([&] {
+            fq::CompileSymbols(log, (dir / "control.txt").string(), compiled);
+            EXPECT_EQ(compiled, (dir / "control.$$$").string());
+            r.copy = dir.Read("control.$$$");
+        }))
+        r.code = *code;
     r.log = log.str();
     return r;
 }
@@ -152,21 +152,11 @@ TEST(ControlFileCompiler, RefusesMissingAndCompiledFiles) {
     std::ostringstream log;
     std::string compiled;
     const std::string missing = (dir / "missing.txt").string();
-    try {
-        fq::CompileSymbols(log, missing, compiled);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 28);
-    }
+    ASSERT_THROWS_CODE(fq::CompileSymbols(log, missing, compiled), 28);
     EXPECT_NE(log.str().find("error opening " + missing + "\n"), std::string::npos);
 
     dir.Write("c.$$$", "keep me\n");
-    try {
-        fq::CompileSymbols(log, (dir / "c.$$$").string(), compiled);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 28);
-    }
+    ASSERT_THROWS_CODE(fq::CompileSymbols(log, (dir / "c.$$$").string(), compiled), 28);
     EXPECT_EQ(dir.Read("c.$$$"), "keep me\n");
 }
 

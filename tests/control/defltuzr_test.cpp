@@ -8,6 +8,7 @@
 #include "control_text.h"
 #include "standard_grids_fixture.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -52,12 +53,7 @@ struct Stages : ::testing::Test {
     // Runs stages until one throws; returns its code, 0 when all passed.
     int RunUntil(int last_stage) {
         bool done = false;
-        try {
-            while (reader->stage <= last_stage) reader->ReadNextStage(done);
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { while (reader->stage <= last_stage) reader->ReadNextStage(done); }).value_or(0);
     }
 };
 

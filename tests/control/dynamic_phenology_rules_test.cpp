@@ -5,6 +5,7 @@
 
 #include "control/dynamic_phenology.h"
 #include "control/landuse_class.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -90,12 +91,7 @@ TEST(PhenologyRules, NegativeLeafFallFixPointIsRejected) {
     table[0].SetCode(1);
     table[1] = DP4(-1);
     std::ostringstream log;
-    try {
-        fq::CheckPhenologyParameters(log, table);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 29);
-    }
+    ASSERT_THROWS_CODE(fq::CheckPhenologyParameters(log, table), 29);
     EXPECT_EQ(log.str(), "landuse table code 7: DP4_SPSLF must not be negative (it is -1)\n");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standard_grids_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -111,12 +112,7 @@ TEST_F(Coupling, ModeTwoIsReadAndResolvedButNotOn) {
     ASSERT_EQ(Read(s.Text()), 0) << os.str();
     EXPECT_FALSE(reader->IsCouplingOn());
     ASSERT_EQ(Settings().write_grids.size(), 1u);
-    try {
-        reader->LinkCouplingGrids(nullptr, 0);
-        ADD_FAILURE() << "resolved a missing grid";
-    } catch (int code) {
-        EXPECT_EQ(code, 1004);
-    }
+    EXPECT_THROWS_CODE(reader->LinkCouplingGrids(nullptr, 0), 1004) << "resolved a missing grid";
 }
 
 TEST_F(Coupling, ReadingErrors) {
@@ -248,12 +244,7 @@ TEST_F(Coupling, NamesAreResolvedOrRefusedWith1004) {
         else bad.stats = c.text;
         ASSERT_EQ(Read(bad.Text()), 0) << os.str();
         os.str("");
-        try {
-            reader->LinkCouplingGrids(&registry, 100);
-            ADD_FAILURE() << c.message;
-        } catch (int code) {
-            EXPECT_EQ(code, 1004);
-        }
+        EXPECT_THROWS_CODE(reader->LinkCouplingGrids(&registry, 100), 1004) << c.message;
         EXPECT_EQ(os.str(), c.message);
     }
     // A free entry ends the search, as does the capacity.
@@ -327,12 +318,7 @@ TEST_F(Exchange, FailuresOfTheImport) {
     for (const Case& c : cases) {
         dir.Write("in/a.asc", c.grid_file);
         os.str("");
-        try {
-            reader->ReadExternalGrids(2001, 2, 3, 4);
-            ADD_FAILURE() << c.name;
-        } catch (int code) {
-            EXPECT_EQ(code, c.code) << c.name;
-        }
+        EXPECT_THROWS_CODE(reader->ReadExternalGrids(2001, 2, 3, 4), c.code) << c.name;
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << "\n" << os.str();
         EXPECT_TRUE(fs::exists(dir / "in/a.asc")) << c.name;
     }
@@ -342,12 +328,7 @@ TEST_F(Exchange, FailuresOfTheImport) {
     Start("1 number external grids (to read)\n" + longname + " a 0 1\n", "0 number external grids (to write)\n");
     dir.Write(longname, fqtest::AsciiGrid(fqtest::Constant(2, 3, 1)));
     os.str("");
-    EXPECT_THROW(
-        try { reader->ReadExternalGrids(2001, 2, 3, 4); } catch (int code) {
-            EXPECT_EQ(code, 1002);
-            throw;
-        },
-        int);
+    EXPECT_THROWS_CODE(reader->ReadExternalGrids(2001, 2, 3, 4), 1002);
     EXPECT_NE(os.str().find("Fehler beim Umbenennen von externem Grid " + longname + " nach " + longname + "_2001_02_"),
               std::string::npos)
         << os.str();
@@ -379,15 +360,14 @@ TEST_F(Exchange, AnImportedGridKeepsToTheRangeOfItsLabel) {
         dir.Write("in/al.asc", fqtest::AsciiGrid({{kNo, 0.3f, 0.3f}, {0.3f, 0.3f, c.value}}));
         dir.Write("external.ready", "");
         os.str("");
-        try {
-            reader->ReadExternalGrids(2001, 2, 3, 4);
-            EXPECT_EQ(c.message, nullptr);
-            EXPECT_FLOAT_EQ(Grid("albedo")[2][3], c.value);
-        } catch (int code) {
+        if (const std::optional<int> code = fqtest::ThrownCode([&] { reader->ReadExternalGrids(2001, 2, 3, 4); })) {
             ASSERT_NE(c.message, nullptr) << os.str();
-            EXPECT_EQ(code, 22);
+            EXPECT_EQ(*code, 22);
             EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
             EXPECT_TRUE(fs::exists(dir / "in/al.asc"));
+        } else {
+            EXPECT_EQ(c.message, nullptr);
+            EXPECT_FLOAT_EQ(Grid("albedo")[2][3], c.value);
         }
     }
 }
@@ -422,13 +402,12 @@ TEST_F(Exchange, AnImportedTableOrShearStressKeepsToItsRange) {
         dir.Write("in/x.asc", fqtest::AsciiGrid({{kNo, 0.3f, 0.3f}, {0.3f, 0.3f, c.value}}));
         dir.Write("external.ready", "");
         os.str("");
-        try {
-            reader->ReadExternalGrids(2001, 2, 3, 4);
-            EXPECT_EQ(c.message, nullptr);
-        } catch (int code) {
+        if (const std::optional<int> code = fqtest::ThrownCode([&] { reader->ReadExternalGrids(2001, 2, 3, 4); })) {
             ASSERT_NE(c.message, nullptr) << os.str();
-            EXPECT_EQ(code, 22);
+            EXPECT_EQ(*code, 22);
             EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
+        } else {
+            EXPECT_EQ(c.message, nullptr);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "control_text.h"
 #include "control/defltuzr.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ struct GeneralSettings : ::testing::Test {
     int Read(const std::string& text) {
         dir.Write("control.$$$", text);
         os.str("");
-        try {
-            reader.ReadGeneralSettings((dir / "control.$$$").string());
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { reader.ReadGeneralSettings((dir / "control.$$$").string()); }).value_or(0);
     }
     std::string Replace(const std::string& from, const std::string& to) {
         std::string s = fqtest::GeneralSections();
@@ -123,12 +119,7 @@ TEST_F(GeneralSettings, MeteoNamesMustBePresentAndShort) {
 
 TEST_F(GeneralSettings, MissingFileIs28) {
     os.str("");
-    try {
-        reader.ReadGeneralSettings((dir / "none.$$$").string());
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 28);
-    }
+    ASSERT_THROWS_CODE(reader.ReadGeneralSettings((dir / "none.$$$").string()), 28);
     EXPECT_EQ(os.str(), "Fehler beim Oeffnen " + (dir / "none.$$$").string() + "\n");
 }
 

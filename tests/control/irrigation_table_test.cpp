@@ -9,6 +9,7 @@
 #include "control/irrigation_table_reader.h"
 #include "control/irrigation_type_class.h"
 #include "framework/modelobject.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -137,16 +138,13 @@ struct Reader {
         std::fclose(reader.control_file);
     }
     int Read() {
-        try {
+        return fqtest::ThrownCode([&] {
             table = fq::ReadIrrigationTable(reader, [this](int k) {
                 described = k;
                 fq::PrintIrrigationDescriptionError(*reader.out, k);
                 throw 29;
             });
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        }).value_or(0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "control/landuse_calendar.h"
 #include "control/landuse_class.h"
 #include "control/landuse_parameter_grids.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -162,12 +163,7 @@ TEST(LanduseCellValues, CellWithoutFiniteAltitudeFailsAsBefore) {
     OneCell cell;
     cell.Fresh();
     std::ostringstream out;
-    EXPECT_THROW(
-        try { fq::UpdateLanduseCell(out, L, c, cell.g); } catch (int code) {
-            EXPECT_EQ(code, 152);
-            throw;
-        },
-        int);
+    EXPECT_THROWS_CODE(fq::UpdateLanduseCell(out, L, c, cell.g), 152);
     EXPECT_NE(out.str().find("altitude correction resulted in a Julian day of "), std::string::npos) << out.str();
 }
 

@@ -10,6 +10,7 @@
 #include "control/landuse_class.h"
 #include "control/multilayer_landuse_class.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -182,12 +183,9 @@ TEST_F(LanduseGrids, FailingCellsReportAsOnOneThread) {
     r->elevation_grid[1][2] = r->elevation_grid[3][1] = nan;
     const int before = omp_get_max_threads();
     omp_set_num_threads(4);
-    int code = 0;
-    try {
+    const int code = fqtest::ThrownCode([&] {
         for (int hour = 1; hour <= 24; ++hour) r->UpdateLanduseGrids(hour, 1, 1, 2001, 60);
-    } catch (int c) {
-        code = c;
-    }
+    }).value_or(0);
     omp_set_num_threads(before);
     EXPECT_EQ(code, 152);
     const std::string text = os.str();
@@ -206,12 +204,7 @@ TEST_F(LanduseGrids, Errors) {
     // Without temperature the first update stops with 33.
     Build(kCrop, 3);
     table[4].label = "no_temperature";
-    EXPECT_THROW(
-        try { r->UpdateLanduseGrids(1, 1, 1, 2001, 60); } catch (int code) {
-            EXPECT_EQ(code, 33);
-            throw;
-        },
-        int);
+    EXPECT_THROWS_CODE(r->UpdateLanduseGrids(1, 1, 1, 2001, 60), 33);
     EXPECT_NE(os.str().find("could not find grid with label \"temperature\". \nThis grid must be present"),
               std::string::npos);
 }

@@ -7,6 +7,7 @@
 
 #include "control/landuse_restart.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ TEST(LanduseRestart, AFileWithoutTheSectionHasNoDateAndABadOneIs71WithTheLine) {
         SCOPED_TRACE(c.text);
         dir.Write("storage.ftz", std::string("[unsatzon_model]\n\n[landuse_parameters]\n") + c.text);
         out.str("");
-        int code = 0;
-        try {
-            fq::ReadLanduseDate(file, out);
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 71);
+        EXPECT_THROWS_CODE(fq::ReadLanduseDate(file, out), 71);
         EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str();
         EXPECT_NE(out.str().find(file), std::string::npos) << out.str();
         EXPECT_NE(out.str().find("line "), std::string::npos) << out.str();

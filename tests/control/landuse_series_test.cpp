@@ -7,6 +7,7 @@
 #include "control/fix_point_series.h"
 #include "control/landuse_calendar.h"
 #include "control/landuse_class.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ TEST(LanduseCalendar, JulianDays) {
     const landuse_class e;
     for (const Case& c : cases) EXPECT_EQ(e.JulianDay(c.day, c.month, c.year), c.jd) << c.day << "." << c.month << "." << c.year;
     EXPECT_THROW(e.JulianDay(-1, 1, 2001), int);
-    try {
-        e.JulianDay(40, 12, 2004);
-        ADD_FAILURE();
-    } catch (int code) {
-        EXPECT_EQ(code, 150);
-    }
+    EXPECT_THROWS_CODE(e.JulianDay(40, 12, 2004), 150);
 }
 
 TEST(LanduseSeries, AltitudeShiftsTheFixPoints) {
@@ -179,12 +175,7 @@ TEST(LanduseSeries, MonthlyValuesOfTheOneLineFormat) {
         }
     }
     EXPECT_THROW(fq::MonthlySeriesValue(s.data(), 1, 13, 2001), int);
-    try {
-        fq::MonthlySeriesValue(s.data(), 1, 0, 2001);
-        ADD_FAILURE();
-    } catch (int code) {
-        EXPECT_EQ(code, 154);
-    }
+    EXPECT_THROWS_CODE(fq::MonthlySeriesValue(s.data(), 1, 0, 2001), 154);
 
     // The one-line format holds no surface-routing series: the defaults.
     EXPECT_FLOAT_EQ(old.GetResidueCoverageByDate(log, 1, 5, 2001, 1, 1, 1, 400), 0.01f);
@@ -253,12 +244,7 @@ TEST(LanduseSeries, FixPointsOutsideTheYearAre152) {
     const landuse_class high = Block("VariableDayCount", "JulDays = 100 360; LAI = 1 2; AltDep = 0 0.1; Albedo = 1 1;"
                                                          " rsc = 1 1; Z0 = 1 1; VCF = 1 1; RootDepth = 1 1;");
     std::ostringstream log;
-    try {
-        high.GetRootDepthJD(log, 50, 1, 3, 4, 1400.0f);
-        ADD_FAILURE();
-    } catch (int code) {
-        EXPECT_EQ(code, 152);
-    }
+    EXPECT_THROWS_CODE(high.GetRootDepthJD(log, 50, 1, 3, 4, 1400.0f), 152);
     EXPECT_EQ(log.str(),
               "\n---ERROR--\naltitude correction resulted in a Julian day of 460 for fix point 2 (JD should be "
               "between 1 and 366)\nCoordinates: i=3, j=4\nLayer=1\nAltitude=1400m\nJulday=50\nLanduse Code=7\nTStart=-1\n");

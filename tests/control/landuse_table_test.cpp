@@ -8,6 +8,7 @@
 #include "control/landuse_class.h"
 #include "control/landuse_table_reader.h"
 #include "framework/modelobject.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ struct Reader {
     }
     // The error code thrown while reading; 0 when the table was read.
     int Read(int model_variant = 2) {
-        try {
-            table = fq::ReadLanduseTable(reader, model_variant);
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { table = fq::ReadLanduseTable(reader, model_variant); }).value_or(0);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "control/multilayer_landuse_table_reader.h"
 #include "framework/modelobject.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ struct Reader {
     ~Reader() { std::fclose(reader.control_file); }
     // The error code thrown while reading; 0 when the table was read.
     int Read(multilayer_landuse_class*& table) {
-        try {
-            table = fq::ReadMultilayerLanduseTable(reader);
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { table = fq::ReadMultilayerLanduseTable(reader); }).value_or(0);
     }
 };
 
@@ -66,12 +62,7 @@ TEST(MultilayerLanduse, BlocksWithoutLayersAre110) {
     for (const Case& c : cases) {
         multilayer_landuse_class t;
         std::ostringstream log;
-        try {
-            t.ParseBlock(log, c.block);
-            ADD_FAILURE() << c.block;
-        } catch (int code) {
-            EXPECT_EQ(code, 110) << c.block;
-        }
+        EXPECT_THROWS_CODE(t.ParseBlock(log, c.block), 110) << c.block;
         EXPECT_NE(log.str().find(c.message), std::string::npos) << log.str();
     }
 }

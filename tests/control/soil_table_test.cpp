@@ -9,6 +9,7 @@
 #include "control/soil_class.h"
 #include "control/soil_table_reader.h"
 #include "framework/modelobject.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ struct Reader {
         std::fclose(reader.control_file);
     }
     int Read(int model_variant = 2) {
-        try {
-            table = fq::ReadSoilTable(reader, model_variant);
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { table = fq::ReadSoilTable(reader, model_variant); }).value_or(0);
     }
 };
 

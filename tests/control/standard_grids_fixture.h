@@ -14,6 +14,7 @@
 #include "control/defltuzr.h"
 #include "control_text.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace fqtest {
 
@@ -100,12 +101,7 @@ struct BasinRun : ::testing::Test {
     // Runs the stages up to last_stage; the code thrown, 0 when all passed.
     int RunUntil(int last_stage) {
         bool done = false;
-        try {
-            while (reader->stage <= last_stage) reader->ReadNextStage(done);
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { while (reader->stage <= last_stage) reader->ReadNextStage(done); }).value_or(0);
     }
     float** Grid(const std::string& label) {
         const int i = reader->FindGridIndex(label);

@@ -16,6 +16,7 @@
 #include "control/soil_table_reader.h"
 #include "framework/control_file_access.h"
 #include "framework/modelobject.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ struct Reader {
     }
     ~Reader() { std::fclose(reader.control_file); }
     int CodeOf(const std::function<void()>& read) {
-        try {
-            read();
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { read(); }).value_or(0);
     }
 };
 

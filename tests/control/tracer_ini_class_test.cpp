@@ -7,6 +7,7 @@
 
 #include "control/tracer_line.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ std::string Line(const std::string& name, const std::string& flags = kFlags, con
 // and what it printed.
 int Parse(const std::string& line, tracer_info& t, std::string& message, int n = 2) {
     std::ostringstream out;
-    int code = 0;
-    try {
-        fq::ParseTracerLine(out, line, 1, n, t);
-    } catch (int c) {
-        code = c;
-    }
+    const int code = fqtest::ThrownCode([&] { fq::ParseTracerLine(out, line, 1, n, t); }).value_or(0);
     message = out.str();
     return code;
 }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "support/thrown_code.h"
+
 namespace {
 
 // Zones 0, 2, 5 (code 0 included, as the application's zone grid may hold).
@@ -53,13 +55,7 @@ TEST(ZoneParameterBlock, UnreadableValueNamesTheRowAndItsZone) {
     fq::zone_parameter_block block(f, os, z.get(), "SiltingUpModel", "run.$$$");
     block.ReadCodes();
     double values[4] = {};
-    int code = 0;
-    try {
-        block.ReadRow(values, "ParA", " (minimum rainpause)");
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 10);
+    EXPECT_THROWS_CODE(block.ReadRow(values, "ParA", " (minimum rainpause)"), 10);
     EXPECT_EQ(os.str(), std::string("\n-----------------error------------\nerror reading ParA[5] for SiltingUpModel "
                                     "(minimum rainpause)") +
                             fq::kZoneBlockHelp);
@@ -91,13 +87,10 @@ TEST(ZoneParameterBlock, ShortRowsAndValuesOutOfRangeAreNamed) {
         fq::zone_parameter_block block(f, os, z.get(), "SiltingUpModel", "run.$$$");
         block.ReadCodes();
         double first[4] = {}, second[4] = {};
-        int code = 0;
-        try {
+        const int code = fqtest::ThrownCode([&] {
             block.ReadRow(first, "ParA", " (minimum rainpause)", {}, fq::kNonNegative);
             block.ReadRow(second, "ParB");
-        } catch (int e) {
-            code = e;
-        }
+        }).value_or(0);
         EXPECT_EQ(code, c.code);
         EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
         if (c.code == 0) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/modelobject.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -126,12 +127,7 @@ TEST_F(Access, SectionKeysCountOnlyAsFirstWord) {
 
 TEST_F(Access, MissingRequiredSectionIsError17) {
     Open("[a]\n1\n");
-    try {
-        mo.FindSection("[snow_model]", true);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 17);
-    }
+    ASSERT_THROWS_CODE(mo.FindSection("[snow_model]", true), 17);
     EXPECT_EQ(os.str(), "error in control file, [snow_model](EOF)not found!\n");
 }
 
@@ -170,12 +166,7 @@ TEST_F(Access, UnreadableValuePrintsTheDumpAndThrows17) {
     mo.ReadValue(mo.control_file, v, "first ", rest);
     rest = "previous rest";
     testing::internal::CaptureStdout();
-    try {
-        mo.ReadValue(mo.control_file, v, "flow control parameter for ", rest);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 17);
-    }
+    ASSERT_THROWS_CODE(mo.ReadValue(mo.control_file, v, "flow control parameter for ", rest), 17);
     const std::string dump = testing::internal::GetCapturedStdout();
     EXPECT_NE(dump.find("--> In basin.cntrl.$$$, line 3.\n Status of read statement: 0\n     Format of input read: %d\n"
                         "                   string: p\n                     &val: "),
@@ -197,12 +188,7 @@ TEST_F(Access, DumpShowsEndOfFileStatus) {
 TEST_F(Access, OverlongWordsAreRefused) {
     Open(std::string(201, 'n') + " name\n");
     std::string name;
-    try {
-        mo.ReadValue(mo.control_file, name, "name of ", rest, 200);
-        FAIL();
-    } catch (int code) {
-        EXPECT_EQ(code, 17);
-    }
+    ASSERT_THROWS_CODE(mo.ReadValue(mo.control_file, name, "name of ", rest, 200), 17);
     EXPECT_NE(os.str().find("longer than 200 characters in control file run/control.$$$"), std::string::npos);
     EXPECT_NE(os.str().find("error in control file, name of snow_modelnot found!"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ TEST(ControlPointRing, FileThatCannotBeOpenedIsError61AndKeepsTheLines) {
     control_point_ring ring(2, 1, 36);
     ring.Append(2000, 1, 1, 1)[0] = 1.0f;
     std::ostringstream os;
-    int code = 0;
-    try {
-        fq::WriteControlPointFile(os, file, ring, 0, 0);
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 61);
+    EXPECT_THROWS_CODE(fq::WriteControlPointFile(os, file, ring, 0, 0), 61);
     EXPECT_NE(os.str().find("\nerror opening file " + file + "\n"), std::string::npos);
     EXPECT_EQ(ring.count, 1);
 }

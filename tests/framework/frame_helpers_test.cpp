@@ -14,6 +14,7 @@
 #include "framework/grid_view.h"
 #include "framework/modelobject.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -76,14 +77,8 @@ TEST_F(FreeGridEntry, AFullTableIsZeroOrError12WithTheCallersText) {
     EXPECT_EQ(fq::FirstFreeGridEntry(table), gridmaxanzahl - 1);
     table[gridmaxanzahl - 1].label = taken;  // entry 500 is never free
     std::ostringstream os;
-    int code = 0;
     const std::string what = " fuer Tnacht";
-    try {
-        fq::TakeFreeGridEntry(os, table, 1, what);
-    } catch (int c) {
-        code = c;
-    }
-    EXPECT_EQ(code, 12);
+    EXPECT_THROWS_CODE(fq::TakeFreeGridEntry(os, table, 1, what), 12);
     EXPECT_EQ(os.str(), "kein freies Grid mehr fuer Tnacht, gridmaxanzahl hoeher als 500 setzen!\n");
 }
 
@@ -150,12 +145,7 @@ TEST_F(ControlFile, AFileThatCannotBeOpenedPrintsItsTextAndThrowsTheCallersCode)
     };
     for (const Case& c : cases) {
         os.str("");
-        try {
-            fq::control_file_session file(owner, missing, c.texts, "r", c.code);
-            FAIL();
-        } catch (int code) {
-            EXPECT_EQ(code, c.code);
-        }
+        ASSERT_THROWS_CODE(fq::control_file_session file(owner, missing, c.texts, "r", c.code), c.code);
         EXPECT_EQ(os.str(), std::string(c.printed) + missing + c.texts.end);
         EXPECT_EQ(owner.control_file, nullptr);
     }

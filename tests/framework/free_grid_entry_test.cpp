@@ -5,6 +5,8 @@
 #include <functional>
 #include <sstream>
 
+#include "support/thrown_code.h"
+
 namespace {
 
 TEST(FullGridTable, EachCallersTextIsPrintedWithError12) {
@@ -32,13 +34,7 @@ TEST(FullGridTable, EachCallersTextIsPrintedWithError12) {
     };
     for (const Case& c : cases) {
         os.str("");
-        int code = 0;
-        try {
-            c.take();
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 12);
+        EXPECT_THROWS_CODE(c.take(), 12);
         EXPECT_EQ(os.str(), c.message);
     }
     for (int k = 1; k < gridmaxanzahl; ++k) table[k].label.reset();

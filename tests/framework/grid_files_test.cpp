@@ -10,6 +10,7 @@
 
 #include "framework/modelobject.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -212,12 +213,7 @@ TEST(GridFiles, StacksRoundTripAndHaveExactMeasures) {
     WriteBinary(dir / "shifted.bin", header, w.cells);
     m.os.str("");
     back = nullptr;
-    try {
-        m.mo.ReadStackGrid((dir / "shifted.bin").string(), &back);
-        ADD_FAILURE();
-    } catch (int e) {
-        EXPECT_EQ(e, 24);
-    }
+    EXPECT_THROWS_CODE(m.mo.ReadStackGrid((dir / "shifted.bin").string(), &back), 24);
     EXPECT_NE(m.os.str().find("shifted.bin has not the specified grid measures (in test_module)\n"),
               std::string::npos);
     header[11] = 0;
@@ -231,12 +227,7 @@ TEST(GridFiles, StacksRoundTripAndHaveExactMeasures) {
     header[11] = 2.0e8f;
     WriteBinary(dir / "huge.bin", header, w.cells);
     m.os.str("");
-    try {
-        m.mo.ReadStackGrid((dir / "huge.bin").string(), &back);
-        ADD_FAILURE();
-    } catch (int e) {
-        EXPECT_EQ(e, 22);
-    }
+    EXPECT_THROWS_CODE(m.mo.ReadStackGrid((dir / "huge.bin").string(), &back), 22);
     EXPECT_NE(m.os.str().find("error reading from " + (dir / "huge.bin").string()), std::string::npos);
     EXPECT_EQ(back, nullptr);
 
@@ -303,12 +294,7 @@ TEST(GridFiles, BadInputIsRefusedWithItsCode) {
         dir.Write("bad.asc", bc.text);
         const std::string path = (dir / "bad.asc").string();
         float** g = m.NewGrid();
-        int code = 0;
-        try {
-            m.mo.ReadGrid(path, &g, 1, false, false);
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { m.mo.ReadGrid(path, &g, 1, false, false); }).value_or(0);
         EXPECT_EQ(code, bc.code);
         for (const std::string& msg : bc.messages)
             EXPECT_NE(m.os.str().find(Expand(msg, path)), std::string::npos) << m.os.str();
@@ -326,10 +312,8 @@ TEST(GridFiles, TruncatedBinaryGridNamesFileAndRow) {
     EXPECT_EQ(m.os.str(), "error reading grid " + path + "\n" + path + " ends in row 3, col 3\n");
     m.os.str("");
     float** none = nullptr;
-    try {
-        m.mo.ReadGrid(path, &none, 0, false, false);
-    } catch (int e) {
-        EXPECT_EQ(e, 22);
+    if (const std::optional<int> code = fqtest::ThrownCode([&] { m.mo.ReadGrid(path, &none, 0, false, false); })) {
+        EXPECT_EQ(*code, 22);
     }
     EXPECT_EQ(m.os.str(), "error reading grid " + path + " no memory allocated (pointer given to function is NULL)");
     m.Free(g);
@@ -339,12 +323,7 @@ TEST(GridFiles, MissingFileIsTriedSixTimes) {
     Model m;
     float** g = nullptr;
     const auto t0 = std::chrono::steady_clock::now();
-    try {
-        m.mo.ReadGrid("/nonexistent/none.asc", &g, 0, true, false);
-        ADD_FAILURE();
-    } catch (int e) {
-        EXPECT_EQ(e, 21);
-    }
+    EXPECT_THROWS_CODE(m.mo.ReadGrid("/nonexistent/none.asc", &g, 0, true, false), 21);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     EXPECT_GE(ms.count(), 1000);  // five pauses of 200 ms
     std::string expected;
@@ -370,12 +349,8 @@ TEST(GridFiles, HoleFillingSearchesTenRingsOfTheGridRead) {
     for (int r = 2; r <= 12; ++r) text += "-999\n";
     s.dir.Write("col.asc", text);
     float** g = nullptr;
-    try {
-        m.mo.ReadGrid((s.dir / "col.asc").string(), &g, 1, true, false);
-        ADD_FAILURE();
-    } catch (int e) {
-        EXPECT_EQ(e, 25);  // row 12 is 11 rows below the value
-    }
+    // Row 12 is 11 rows below the value.
+    EXPECT_THROWS_CODE(m.mo.ReadGrid((s.dir / "col.asc").string(), &g, 1, true, false), 25);
     const std::string path = (s.dir / "col.asc").string();
     EXPECT_EQ(m.os.str(), "In " + path + " is a too big hole at x/y = 1/12\n!\n");
     const std::string log = s.dir.Read("modell.log");

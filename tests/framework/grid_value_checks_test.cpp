@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "framework/value_checks.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -26,12 +27,8 @@ TEST(GridValueChecks, TheFirstNeededBadCellInRowOrderIsRefusedWithItsRowAndColum
     p.file = "heads.grd";
     p.name = "gw_head_1";
     std::ostringstream os;
-    try {
-        fq::CheckGridCells(os, s.g(), 2, 3, kNodata, needed, fq::kAnyFinite, p, 22);
-        FAIL() << "nodata passed";
-    } catch (int code) {
-        EXPECT_EQ(code, 22);
-    }
+    ASSERT_THROWS_CODE(
+        fq::CheckGridCells(os, s.g(), 2, 3, kNodata, needed, fq::kAnyFinite, p, 22), 22) << "nodata passed";
     EXPECT_EQ(os.str(), "value refused in heads.grd, row 1, column 3, gw_head_1: -9999 (nodata); expected a finite "
                         "number\n");
 

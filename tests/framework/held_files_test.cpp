@@ -3,10 +3,12 @@
 // whatever the spelling or the link that leads to it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "framework/held_files.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -19,13 +21,9 @@ struct outcome {
 
 outcome Release() {
     std::ostringstream os;
-    try {
-        fq::CreateHeldFiles(os);
-    } catch (int code) {
-        fq::DropHeldFiles();
-        return {code, os.str()};
-    }
-    return {0, os.str()};
+    const std::optional<int> code = fqtest::ThrownCode([&] { fq::CreateHeldFiles(os); });
+    if (code) fq::DropHeldFiles();
+    return {code.value_or(0), os.str()};
 }
 
 class HeldFiles : public testing::Test {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/matrix_blocks.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -85,16 +86,7 @@ TEST(Matrix, NullReleasesAreHarmless) {
 TEST(Matrix, TooLongRowsAreRefused) {
     std::ostringstream os;
     Probe p(os);
-    EXPECT_THROW(
-        {
-            try {
-                p.matrix<float>(1, 1, 1, 600000000L);
-            } catch (int e) {
-                EXPECT_EQ(e, 1);
-                throw;
-            }
-        },
-        int);
+    EXPECT_THROWS_CODE(p.matrix<float>(1, 1, 1, 600000000L), 1);
     EXPECT_EQ(os.str(), "too long matrix rows\n");
     os.str("");
     EXPECT_THROW(p.matrix<double>(1, 1, 1, 300000000L), int);
@@ -126,12 +118,7 @@ TEST(Matrix3D, EveryElementIsZeroAndHoldsItsOwnValue) {
 TEST(AllocationError, NamesTheObjectAndThrowsTheCode) {
     std::ostringstream os;
     Probe p(os);
-    try {
-        p.AllocationError(7);
-        FAIL();
-    } catch (int e) {
-        EXPECT_EQ(e, 7);
-    }
+    ASSERT_THROWS_CODE(p.AllocationError(7), 7);
     EXPECT_EQ(os.str(), "Speicherbelegungsfehler in probe (7\n");
     void* b = p.CallocOrFail(16, 3);
     EXPECT_EQ(static_cast<char*>(b)[15], 0);

@@ -9,6 +9,7 @@
 #include "framework/grid_lookup_record.h"
 #include "framework/submodel_grids.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -116,12 +117,7 @@ TEST_F(GridTable, HoldsEntries1To499AndRefuses500) {
     for (int i = 1; i < gridmaxanzahl; ++i) Register(i, std::string("g").append(std::to_string(i)));
     EXPECT_EQ(mo.FindGridIndex("g499"), 499);
     EXPECT_EQ(mo.GetGridIndex("g1"), 1);
-    try {
-        Register(500, "g500");
-        FAIL();
-    } catch (int e) {
-        EXPECT_EQ(e, 12);
-    }
+    ASSERT_THROWS_CODE(Register(500, "g500"), 12);
     EXPECT_EQ(os.str(), "no free grid in memory,(max. 500)!\n");
     EXPECT_FALSE(table[500].label.has_value());
 }
@@ -171,12 +167,7 @@ TEST_F(GridTable, AFreeEntryEndsTheSearchAndUnregisterIsIdempotent) {
 
 TEST_F(GridTable, FailedLookupNamesGridAndComponent) {
     Register(1, "zones");
-    try {
-        mo.GetGridIndex("temperature");
-        FAIL();
-    } catch (int e) {
-        EXPECT_EQ(e, 33);
-    }
+    ASSERT_THROWS_CODE(mo.GetGridIndex("temperature"), 33);
     EXPECT_EQ(os.str(),
               "\n---------------- !!! ERROR !!!  --------------------------\n"
               "temperature not found in memory,\nThese data are needed within test_module \n"
@@ -221,17 +212,9 @@ TEST_F(GridTable, LookUpsGoToTheRecordMadeLast) {
 TEST(ErrorReports, TextsAndCodes) {
     std::ostringstream os;
     modelobject mo(os, "");
-    const auto code_of = [](auto&& f) {
-        try {
-            f();
-        } catch (int e) {
-            return e;
-        }
-        return -1;
-    };
-    EXPECT_EQ(code_of([&] { mo.ControlFileError("section ", "[snow_model] "); }), 17);
-    EXPECT_EQ(code_of([&] { mo.WriteError("a.grd", 18); }), 18);
-    EXPECT_EQ(code_of([&] { mo.ReadError("b.grd", 22); }), 22);
+    EXPECT_THROWS_CODE(mo.ControlFileError("section ", "[snow_model] "), 17);
+    EXPECT_THROWS_CODE(mo.WriteError("a.grd", 18), 18);
+    EXPECT_THROWS_CODE(mo.ReadError("b.grd", 22), 22);
     EXPECT_EQ(os.str(),
               "error in control file, section [snow_model] not found!\n"
               "write error a.grd ! (18)\n"

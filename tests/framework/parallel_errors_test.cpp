@@ -13,6 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "support/thrown_code.h"
+
 namespace {
 
 TEST(ParallelErrors, FirstCodeOfSeveralThrowingIterationsLeavesTheRegion) {
@@ -28,13 +30,9 @@ TEST(ParallelErrors, FirstCodeOfSeveralThrowingIterationsLeavesTheRegion) {
                     throw 40 + i / 8;  // 41..48
                 }
             });
-        int code = 0;
-        try {
-            errors.Rethrow();
-            FAIL() << "no code rethrown";
-        } catch (int c) {
-            code = c;
-        }
+        const std::optional<int> rethrown = fqtest::ThrownCode([&] { errors.Rethrow(); });
+        ASSERT_TRUE(rethrown.has_value()) << "no code rethrown";
+        const int code = *rethrown;
         ASSERT_GE(code, 41);
         ASSERT_LE(code, 48);
         EXPECT_TRUE(thrown[code - 40]);  // a code that was thrown, unchanged
@@ -47,15 +45,12 @@ TEST(ParallelErrors, FirstCodeOfSeveralThrowingIterationsLeavesTheRegion) {
 }
 
 TEST(ParallelErrors, OtherExceptionsBecome103) {
-    int code = 0;
-    try {
-        fq::ParallelFor(1, 100, fq::kParallelGrainCells, [](long i) {
-            if (i == 50) throw std::runtime_error("boom");
-        });
-    } catch (int c) {
-        code = c;
-    }
-    EXPECT_EQ(code, 103);
+    EXPECT_THROWS_CODE(
+        {
+            fq::ParallelFor(1, 100, fq::kParallelGrainCells, [](long i) {
+                if (i == 50) throw std::runtime_error("boom");
+            });
+        }, 103);
 }
 
 TEST(ParallelErrors, ALoopWithoutErrorsRunsEveryIterationAndThrowsNothing) {
@@ -189,14 +184,11 @@ TEST(ParallelFor, InSharesRunsEveryIndexOnceAndThrowsTheFirstCode) {
             }
             for (long i = 0; i <= c.last; ++i) EXPECT_EQ(runs[i].load(), i < c.first ? 0 : (nested ? 2 : 1)) << i;
         }
-    int code = 0;
-    try {
+    const int code = fqtest::ThrownCode([&] {
         fq::ParallelFor(1, 64, g, [](long i) {
             if (i % 16 == 0) throw 60 + static_cast<int>(i / 16);
         });
-    } catch (int c) {
-        code = c;
-    }
+    }).value_or(0);
     EXPECT_GE(code, 61);
     EXPECT_LE(code, 64);
     omp_set_num_threads(team);
@@ -265,13 +257,7 @@ TEST(ParallelErrors, ACodeOfZeroIsStillAnError) {
     fq::parallel_errors errors;
     errors.Capture([] { throw 0; });
     EXPECT_TRUE(errors.Failed());
-    int code = -1;
-    try {
-        errors.Rethrow();
-    } catch (int c) {
-        code = c;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_THROWS_CODE(errors.Rethrow(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "framework/memory_handling.h"
 #include "framework/zonalstatistic.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ void WithThreads(int threads, F&& f) {
 // Rows 1..200 print two lines each; the rows that fail print first.
 std::string RunRows(int threads, int failing_a, int failing_b, int& code) {
     std::ostringstream out;
-    code = 0;
     WithThreads(threads, [&] {
-        try {
+        code = fqtest::ThrownCode([&] {
             // A grain per row, so that every thread takes rows.
             fq::ParallelRowsInOrder(out, 1, 200, fq::kParallelGrainCells, [&](int r, std::ostream& o) {
                 o << "row " << r << " a\n";
@@ -34,9 +34,7 @@ std::string RunRows(int threads, int failing_a, int failing_b, int& code) {
                 if (r == failing_b) throw std::runtime_error("other");
                 o << "row " << r << " b\n";
             });
-        } catch (int c) {
-            code = c;
-        }
+        }).value_or(0);
     });
     return out.str();
 }

@@ -14,6 +14,7 @@
 #include "framework/restart_set.h"
 #include "framework/restart_set_check.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -125,12 +126,9 @@ TEST(RestartSetCheck, RefusesAMixedSetOrAFileCutBeforeASectionAndNamesTheFiles) 
         std::vector<std::string> read;
         for (const std::string& r : c.read) read.push_back((dir / r).string());
         std::ostringstream out;
-        int code = 0;
-        try {
+        const int code = fqtest::ThrownCode([&] {
             fq::CheckRestartSet((dir / "storage.ftz").string(), read, out);
-        } catch (int e) {
-            code = e;
-        }
+        }).value_or(0);
         EXPECT_EQ(code, c.code) << out.str();
         // The messages name the files as the run named them.
         std::string said = out.str();

@@ -19,6 +19,7 @@
 #include "framework/section_files.h"
 #include "framework/storage_section.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -48,12 +49,9 @@ private:
 
 // What one section's writer gives: 0 when it returned, else the code thrown.
 int Append(const std::string& file, const char* section, std::ostringstream& out, const std::string& text) {
-    try {
+    return fqtest::ThrownCode([&] {
         fq::AppendStorageSection(file, section, out, [&](std::FILE* f) { std::fputs(text.c_str(), f); });
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    }).value_or(0);
 }
 
 TEST(StorageSection, ASectionBehindTheOthersThatCannotBeWrittenIsNamedFailsWith61AndKeepsTheOldFile) {

@@ -18,6 +18,7 @@
 #include "framework/submodel_grids.h"
 #include "framework/vegetation_layers.h"
 #include "framework/zone_block_sums.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ TEST_F(Component, RequiredGridNamesWhatIsMissingAndOptionalGridGoesOn) {
     EXPECT_EQ(fq::OptionalGrid(mo, "theta"), g);
     EXPECT_EQ(fq::OptionalGrid(mo, "albedo"), nullptr);
     EXPECT_TRUE(os.str().empty());
-    try {
-        fq::RequiredGrid(mo, "albedo");
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, fq::kGridMissing);
-    }
+    ASSERT_THROWS_CODE(fq::RequiredGrid(mo, "albedo"), fq::kGridMissing) << "no error";
     EXPECT_NE(os.str().find("albedo not found in memory"), std::string::npos);
     EXPECT_NE(os.str().find("test_module"), std::string::npos);
     owned.Release(mo);
@@ -83,12 +79,10 @@ TEST_F(Component, OwnedGridsTakeFreeEntriesAndAreUnregisteredOnRelease) {
 TEST_F(Component, AFullTablePrintsTheCallersTextAndOwnsNothing) {
     for (int i = 1; i < gridmaxanzahl; ++i) table[i].label.emplace(1, 'x');
     fq::owned_grids owned;
-    try {
-        owned.Own(mo, "a", "a.grd", 0, [](int, int) { return 0.0f; }, fq::kNoMoreFreeGrids);
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, fq::kGridTableFull);
-    }
+    ASSERT_THROWS_CODE(
+        {
+            owned.Own(mo, "a", "a.grd", 0, [](int, int) { return 0.0f; }, fq::kNoMoreFreeGrids);
+        }, fq::kGridTableFull) << "no error";
     EXPECT_EQ(os.str(), "no more free grids in memeory, (max. 500)!\n");
     EXPECT_EQ(owned.size(), 0u);
     for (int i = 1; i < gridmaxanzahl; ++i) table[i].label.reset();
@@ -163,12 +157,10 @@ TEST(CaptureStatus, OutOfMemoryPrintsTheComponentsTextAndGives1) {
         EXPECT_EQ(os.str(), k.text);
     }
     std::ostringstream os;
-    try {
-        fq::ThrowOutOfMemory(os, "routing: memory allocation error 16 \n", []() -> int { throw std::bad_alloc(); });
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, fq::kOutOfMemory);
-    }
+    ASSERT_THROWS_CODE(
+        {
+            fq::ThrowOutOfMemory(os, "routing: memory allocation error 16 \n", []() -> int { throw std::bad_alloc(); });
+        }, fq::kOutOfMemory) << "no error";
     EXPECT_EQ(os.str(), "routing: memory allocation error 16 \n");
     EXPECT_EQ(fq::ThrowOutOfMemory(os, "", [] { return 7; }), 7);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -174,12 +175,7 @@ TEST(TableFile, BadFilesGiveTheirErrors) {
         Table f(c.text);
         tablefileclass t;
         t.out = &f.os;
-        int code = 0;
-        try {
-            t.Open(f.path, 0, c.buffer_size);
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { t.Open(f.path, 0, c.buffer_size); }).value_or(0);
         EXPECT_EQ(code, c.code) << c.text;
         EXPECT_NE(f.os.str().find(c.message), std::string::npos) << f.os.str();
     }
@@ -195,13 +191,7 @@ TEST(TableFile, AMalformedRowBehindTheBufferStopsTheRefill) {
     Table f("h1\nh2\n2000 1 1 0 1\n2000 1 1 1 2\n2000 1 1 2 3\n2000 1 1 3 n/a\n2000 1 1 4 5\n");
     tablefileclass t(f.path, 0, 40, f.os);
     t.Next();
-    int code = 0;
-    try {
-        t.Next();
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 201);
+    EXPECT_THROWS_CODE(t.Next(), 201);
     EXPECT_NE(f.os.str().find(f.path + ": line 6 is not a row of year, month, day, hour and 1 values (\"n/a\")"),
               std::string::npos)
         << f.os.str();

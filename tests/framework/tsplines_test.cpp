@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/parallel_errors.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -148,12 +149,7 @@ TEST(TSplines, EqualAbscissasStopWith82) {
     const double x[] = {0, 0, 1, 1, 2};
     const float y[] = {0, 0, 1, 2, 3};
     double y2[5] = {};
-    try {
-        s->SecondDerivatives(x, y, 1, 4, y2, 1e30, 1e30);
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 82);
-    }
+    ASSERT_THROWS_CODE(s->SecondDerivatives(x, y, 1, 4, y2, 1e30, 1e30), 82) << "no error";
     EXPECT_EQ(m.os.str(),
               "The two input coordinates 1 (index 2) \nand 1 (index 3) for the 1-D-Splineevaluation are the "
               "same!\n");
@@ -165,13 +161,11 @@ TEST(TSplines, TwoNodesOfAColumnAtTheSameHeightStopWith82) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 2; ++j) m.V[i][j] = 1.0f;
     auto s = m.Make();
-    try {
-        s->ColumnSecondDerivatives(m.V, m.D2);
-        s->BuildColumns(m.V, m.D2, m.grid);
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 82);
-    }
+    ASSERT_THROWS_CODE(
+        {
+            s->ColumnSecondDerivatives(m.V, m.D2);
+            s->BuildColumns(m.V, m.D2, m.grid);
+        }, 82) << "no error";
     EXPECT_NE(m.os.str().find("for the 1-D-Splineevaluation are the same!"), std::string::npos);
 }
 
@@ -288,12 +282,7 @@ TEST(TSplines, RowStageOnAllThreadsAsOnOne) {
     for (int i = 1; i <= m.R; ++i) m.X[i][3] = m.X[i][2];  // two mesh columns in one place
     auto s = m.Make();
     s->ColumnSecondDerivatives(m.V, m.D2);
-    try {
-        s->BuildColumns(m.V, m.D2, m.grid);
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 82);
-    }
+    ASSERT_THROWS_CODE(s->BuildColumns(m.V, m.D2, m.grid), 82) << "no error";
     const std::string x = std::to_string(static_cast<int>(m.X[1][2]));
     EXPECT_EQ(m.os.str(), "The two input coordinates " + x + " (index 2) \nand " + x +
                               " (index 3) for the 1-D-Splineevaluation are the same!\n");

@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "support/thrown_code.h"
+
 namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -34,12 +36,7 @@ TEST(ValueChecks, RefusalNamesPlaceValueAndRangeAndThrowsTheCode) {
     p.line = 12;
     p.section = "soil 3, horizon 2";
     p.name = "ksat";
-    try {
-        fq::CheckValue(os, kNan, fq::kNonNegative, p, 29);
-        FAIL() << "nan passed";
-    } catch (int code) {
-        EXPECT_EQ(code, 29);
-    }
+    ASSERT_THROWS_CODE(fq::CheckValue(os, kNan, fq::kNonNegative, p, 29), 29) << "nan passed";
     EXPECT_EQ(os.str(), "value refused in soil.cntrl, line 12, soil 3, horizon 2, ksat: nan; "
                         "expected a finite number >= 0\n");
 

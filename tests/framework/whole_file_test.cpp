@@ -18,6 +18,7 @@
 #include "framework/section_files.h"
 #include "framework/whole_file.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -304,12 +305,7 @@ TEST(RestartFileChecks, ACutFileOrASectionGivenTwiceIsRefusedWithItsLine) {
         dir.Write("s.ftz", c.text);
         std::FILE* f = std::fopen((dir / "s.ftz").c_str(), "r");
         std::ostringstream os;
-        int code = 0;
-        try {
-            fq::CheckRestartFileWhole(f, "s.ftz", os, 71);
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { fq::CheckRestartFileWhole(f, "s.ftz", os, 71); }).value_or(0);
         std::fclose(f);
         EXPECT_EQ(code, c.message.empty() ? 0 : 71);
         if (!c.message.empty()) {

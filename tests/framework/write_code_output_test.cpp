@@ -10,6 +10,7 @@
 #include "framework/modelobject.h"
 #include "framework/output_file_names.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -365,12 +366,7 @@ TEST_F(Engine, MissingVegetationGridsOfTheLayerAreAnError) {
     mo.RegisterGrid(2, out_dir + "lai_Layer_2.grd", g, nullptr, 1, "lai2", 1000);
     float** start = Grid();
     mo.RegisterGrid(3, "", start, nullptr, 1, "VegetationStart1", 0);
-    try {
-        mo.WriteGridsByCode(2);
-        FAIL();
-    } catch (int e) {
-        EXPECT_EQ(e, 33);
-    }
+    ASSERT_THROWS_CODE(mo.WriteGridsByCode(2), 33);
     EXPECT_NE(os.str().find("VegetationStart2 not found in memory"), std::string::npos);
 }
 

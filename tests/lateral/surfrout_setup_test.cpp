@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lateral/surfrout_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -133,12 +134,7 @@ TEST_F(SurfaceRoutingSetUp, QgExistsOnlyAfterTheTracerSetUp) {
     Grids();
     ASSERT_EQ(Build(), 0);
     os.str("");
-    EXPECT_THROW(
-        try { sr->GetQg(); } catch (int code) {
-            EXPECT_EQ(code, 57);
-            throw;
-        },
-        int);
+    EXPECT_THROWS_CODE(sr->GetQg(), 57);
     EXPECT_NE(os.str().find("Qg (surface routing) not initialized (may be, tracer module not linked? -> "
                             "programmers error!)\n"),
               std::string::npos)

@@ -16,6 +16,7 @@
 #include "meteo/meteoint.h"
 #include "support/meteo_context_builder.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 // Methods 5-8 through a whole variable: a 12 x 14 grid of 500 m cells whose
 // nodata is -1 (not the splines' -9999), and a mesh of 3 x 4 stations 1000 m
@@ -128,13 +129,14 @@ struct Model : memory_handling {
                                     " nodata\n2 weight\n0.5 fraction\n100000 distance\n0 slope\n1 ratio\n"
                                     "-1000000 l\n1000000 u\n-1000000 lr\n1000000 ur\n0\n";
         dir.Write("c.cntrl", control);
-        try {
+        const std::optional<int> code = fqtest::ThrownCode([&] {
             const fqtest::zone_data z{table, code_index, zones, extents, 1, 1, kRows, kCols};
             m = new meteointerpol(status, out, nullptr, 0, "temperature",
                                   fqtest::TestMeteoContext(P("c.cntrl"), z, kCell, kNodata, 10));
-        } catch (int code) {
+        });
+        if (code) {
             m = nullptr;
-            return code;
+            return *code;
         }
         return status;
     }

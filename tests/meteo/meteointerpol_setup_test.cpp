@@ -12,6 +12,7 @@
 #include "support/meteo_context_builder.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -58,16 +59,17 @@ struct Variable {
     // Builds the variable; returns its status (the code thrown).
     int Make(const std::string& control, const std::string& name = "temperature", int regions = 1) {
         dir.Write("c.cntrl", control);
-        try {
+        const std::optional<int> code = fqtest::ThrownCode([&] {
             const fqtest::zone_data z{model.table, model.code_index, model.zones, model.extents, 2, 2, 3, 3};
             meteo_context ctx = fqtest::TestMeteoContext(P("c.cntrl"), z, 1000.0f, -9999.0f, 6);
             ctx.number_of_regions = regions;
             ctx.largest_region_code = regions;
             ctx.region_code_index = regions > 1 ? region_codes : nullptr;
             m = new meteointerpol(status, out, nullptr, 0, name, ctx);
-        } catch (int code) {
-            EXPECT_EQ(code, status);
-            return code;
+        });
+        if (code) {
+            EXPECT_EQ(*code, status);
+            return *code;
         }
         return status;
     }
@@ -434,12 +436,7 @@ TEST(MeteoStep, AFirstStepWithoutARegressionIs73) {
     it.method = "2";
     it.regression = r.P("r1.txt");
     ASSERT_EQ(r.Make(it.Text()), 0) << r.out.str();
-    try {
-        r.m->InterpolateStep(0, 1, 1, 2000);
-        ADD_FAILURE() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 73);
-    }
+    EXPECT_THROWS_CODE(r.m->InterpolateStep(0, 1, 1, 2000), 73) << "no error";
     EXPECT_NE(r.out.str().find("temperature: no value for the cell in row 1, column 2 at the first step, 1.1.2000 0 h"),
               std::string::npos)
         << r.out.str();
@@ -484,13 +481,7 @@ TEST(MeteoStep, AReadGridWithANanInTheDomainIsRefused) {
     r.m->InterpolateStep(0, 1, 1, 2000);
     EXPECT_FLOAT_EQ(r.m->result_grid[2][2], 5.0f);
     r.m->ReadNextRecords();
-    int code = 0;
-    try {
-        r.m->InterpolateStep(1, 1, 1, 2000);
-    } catch (int thrown) {
-        code = thrown;
-    }
-    EXPECT_EQ(code, 22);
+    EXPECT_THROWS_CODE(r.m->InterpolateStep(1, 1, 1, 2000), 22);
     EXPECT_NE(r.out.str().find("g2.asc, row 3, column 2, temperature: nan; expected a finite number"),
               std::string::npos)
         << r.out.str();
@@ -569,12 +560,7 @@ TEST(MeteoSection, ScenarioValuesThatCannotBeUsed) {
             ASSERT_EQ(code, 0) << r.out.str();
             r.m->InterpolateStep(0, 1, 1, 2000);
             r.m->ReadNextRecords();
-            code = 0;
-            try {
-                r.m->InterpolateStep(0, 1, 2, 2000);
-            } catch (int thrown) {
-                code = thrown;
-            }
+            code = fqtest::ThrownCode([&] { r.m->InterpolateStep(0, 1, 2, 2000); }).value_or(0);
         }
         EXPECT_EQ(code, c.code) << r.out.str();
         EXPECT_NE(r.out.str().find(c.message), std::string::npos) << r.out.str();
@@ -606,12 +592,7 @@ TEST(MeteoStep, ADateOtherThanTheRecordsIs52) {
     Variable r;
     r.dir.Write("st.txt", StationFile(3));
     ASSERT_EQ(r.Make(InDir(r, Item{})), 0) << r.out.str();
-    try {
-        r.m->InterpolateStep(1, 1, 1, 2000);
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 52);
-    }
+    ASSERT_THROWS_CODE(r.m->InterpolateStep(1, 1, 1, 2000), 52) << "no error";
     EXPECT_NE(r.out.str().find("error in date columns of temperature\n\nfirst Meteo data set (this is the set from "
                                "which data is get:\n1.1.2000 1. h\n\nbut in temperature:\n1.1.2000 0. h\n"),
               std::string::npos)
@@ -669,12 +650,7 @@ TEST(MeteoRecords, RegressionRegionsKeepTheirDatesInStep) {
             EXPECT_EQ(c[3], 7.0f);
             EXPECT_EQ(sl[2], 5.0f);
         } else {
-            try {
-                r.m->ReadNextRecords();
-                FAIL() << "dates differ";
-            } catch (int code) {
-                EXPECT_EQ(code, 52);
-            }
+            ASSERT_THROWS_CODE(r.m->ReadNextRecords(), 52) << "dates differ";
             EXPECT_NE(r.out.str().find(std::string("but date from regres file ").append(r.P("r2.txt"))), std::string::npos)
                 << r.out.str();
         }
@@ -714,12 +690,7 @@ TEST(MeteoRecords, IdwWithRegressionChecksRegionDatesAgainstTheStations) {
         EXPECT_EQ(r.m->regression_files[1]->date().hour, 0);
         EXPECT_NE(r.dir.Read("t.stat").find("temperature interpolated with idh+regression from "),
                   std::string::npos);
-        try {
-            r.m->ReadNextRecords();
-            FAIL() << "dates differ";
-        } catch (int code) {
-            EXPECT_EQ(code, 52);
-        }
+        ASSERT_THROWS_CODE(r.m->ReadNextRecords(), 52) << "dates differ";
         const std::string expected = std::string("Date from station/regress file ").append(r.P("st.txt"));
         EXPECT_NE(r.out.str().find(expected), std::string::npos)
             << r.out.str();

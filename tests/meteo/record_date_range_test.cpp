@@ -11,18 +11,14 @@
 #include "meteo/regression_file.h"
 #include "meteo/station_file.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
 using fq::calendar_date;
 
 int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    return fqtest::ThrownCode([&] { f(); }).value_or(0);
 }
 
 const calendar_date kStart{0, 1, 1, 2000};

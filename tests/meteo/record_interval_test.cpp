@@ -8,6 +8,7 @@
 
 #include "meteo/station_file.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ int CheckOn(const std::string& path, const calendar_date& start, double step, st
     c.start = s.date;
     c.step = step;
     c.step_section = "[snow_model]";
-    try {
-        fq::CheckRecordInterval(out, c);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    return fqtest::ThrownCode([&] { fq::CheckRecordInterval(out, c); }).value_or(0);
 }
 
 TEST(RecordInterval, AStepTheRecordsCannotServeIsRefusedNamingTheFileAndBothIntervals) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ using fq::calendar_date;
 using fq::regression_record;
 
 int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    return fqtest::ThrownCode([&] { f(); }).value_or(0);
 }
 
 regression_record Rec(std::int64_t y, std::int64_t m, std::int64_t d, std::int64_t h, float base) {

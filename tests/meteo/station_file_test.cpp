@@ -9,6 +9,7 @@
 
 #include "meteo/grid_list_file.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ struct Files {
 };
 
 int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    return fqtest::ThrownCode([&] { f(); }).value_or(0);
 }
 
 // Three stations, one extra column; line 1 and line 5 hold long free text.

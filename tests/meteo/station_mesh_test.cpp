@@ -13,6 +13,7 @@
 #include "meteo/spline_mesh.h"
 #include "meteo/station_distances.h"
 #include "meteo/station_mesh.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -225,12 +226,7 @@ TEST(SplineMesh, ALoneStationBesideTheMeshStops70) {
     mesh.n += 1;
     const fq::station_spacing sp = fq::AverageStationDistances(mesh.x, mesh.y, mesh.n);
     std::ostringstream os;
-    try {
-        fq::BuildSplineColumns(os, mesh.Points(), {sp.horizontal, sp.vertical, 0.25});
-        FAIL() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 70);
-    }
+    ASSERT_THROWS_CODE(fq::BuildSplineColumns(os, mesh.Points(), {sp.horizontal, sp.vertical, 0.25}), 70) << "no error";
     EXPECT_EQ(os.str(),
               "Error converting the station coordinates into a grid:\nThe actual version of Fluvo-QOR accepts only "
               "station meshs\nwith an equal number of more or less equally spaced stations\nin each column, whereas "

@@ -7,6 +7,7 @@
 #include "framework/tracer_info.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -84,12 +85,7 @@ TEST_F(RoutingFixture, StorageContentIsReadOnlyByAnActiveRoutingForRestoringPara
                          std::to_string(method));
             r.method = method;
             os.str("");
-            int code = 0;
-            try {
-                r.ReadStorageContent(c.name, c.readgrid);
-            } catch (int e) {
-                code = e;
-            }
+            const int code = fqtest::ThrownCode([&] { r.ReadStorageContent(c.name, c.readgrid); }).value_or(0);
             EXPECT_EQ(code, method == 0 ? 0 : c.code);
             EXPECT_EQ(os.str(), method == 0 ? "" : c.message);
             EXPECT_EQ(r.storage_file_name, c.name);  // kept also while off
@@ -114,13 +110,7 @@ TEST_F(RoutingFixture, ActiveRoutingWithoutDischargesIsError43) {
     abflussmodellklasse r(status, os, nullptr, 100, "routing_model", model->ctx, 0, nullptr);
     EXPECT_EQ(status, 17);  // the section holds only its first two lines
     os.str("");
-    int code = 0;
-    try {
-        r.SetInputDischarges(nullptr);
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 43);
+    EXPECT_THROWS_CODE(r.SetInputDischarges(nullptr), 43);
     EXPECT_EQ(os.str(),
               "No valid discharges for discharge routing!\n"
               "You have to run the model including at least precipitation interpolation and soil model\n"

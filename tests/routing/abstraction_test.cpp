@@ -9,6 +9,7 @@
 
 #include "routing/abstraction_rules.h"
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ struct abstraction_fixture : ::testing::Test {
         return a;
     }
     int Code(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (int e) {
-            return e;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { f(); }).value_or(0);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/thrown_code.h"
 #include "two_subbasins_fixture.h"
 
 namespace {
@@ -27,12 +28,7 @@ struct ExternInflow : fqtest::two_subbasins {
         }
     }
     int RunSteps(int n) {
-        try {
-            Steps(*routing, n);
-        } catch (int e) {
-            return e;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { Steps(*routing, n); }).value_or(0);
     }
     float InflowMm() const { return routing->work_discharges[0][3]; }  // N + 1
 };

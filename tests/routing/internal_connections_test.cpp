@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -58,12 +59,7 @@ TEST(InternalConnections, EveryInternalInflowHasExactlyOneAbstraction) {
             }
             elements.push_back(el);
         }
-        int code = 0;
-        try {
-            fq::ConnectInternalInflows(elements, os);
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { fq::ConnectInternalInflows(elements, os); }).value_or(0);
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_NE(os.str().find(c.message), std::string::npos) << c.name << "\n" << os.str();
         if (c.code == 0) {

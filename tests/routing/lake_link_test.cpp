@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/submodel_context.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -82,13 +83,7 @@ TEST_F(lake_link_fixture, RequiredGridsAreLookedUp) {
         for (int k = 2; k < gridmaxanzahl; ++k)
             if (model.table[k].label == label) model.table[k].label = "renamed";
         fq::lake_state lake;
-        int code = 0;
-        try {
-            fq::LinkLakeGrids(m, 0, lake);
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 33) << label;
+        EXPECT_THROWS_CODE(fq::LinkLakeGrids(m, 0, lake), 33) << label;
         for (int k = 2; k < gridmaxanzahl; ++k)
             if (model.table[k].label == "renamed") model.table[k].label = label;
     }

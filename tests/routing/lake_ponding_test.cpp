@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "support/thrown_code.h"
+
 namespace {
 
 // A 1-based grid of rows x cols.
@@ -57,12 +59,7 @@ struct lake_fixture : ::testing::Test {
         g.largest_code = 2;
     }
     int Code(int tg_index) {
-        try {
-            fq::CollectLakeCells(g, 5, tg_index, 1, os);
-        } catch (int e) {
-            return e;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { fq::CollectLakeCells(g, 5, tg_index, 1, os); }).value_or(0);
     }
 };
 

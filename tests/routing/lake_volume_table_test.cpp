@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/run_program.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ TEST(LakeVolumeTable, FileAndItsWriteFailure) {
     fq::WriteLakeTable(7, FourCells(), os);
     std::filesystem::create_directory("W_V_Table_123.dat");
     const auto code_of = [&](int lake) {
-        try {
-            fq::WriteLakeTable(lake, FourCells(), os);
-        } catch (int e) {
-            return e;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { fq::WriteLakeTable(lake, FourCells(), os); }).value_or(0);
     };
     const int code = code_of(123);
     // A full disk.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "routing/reservoir.h"
+#include "support/thrown_code.h"
 #include "two_subbasins_fixture.h"
 
 namespace {
@@ -209,24 +210,14 @@ TEST_F(Reservoir, SetUpErrorsHaveTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         os.str("");
-        int code = 0;
-        try {
-            Make(c.rules, 0, c.entry);
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { Make(c.rules, 0, c.entry); }).value_or(0);
         EXPECT_EQ(code, c.code);
         EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
     }
     // The section itself missing.
     std::FILE* f = std::tmpfile();
     std::fputs("[abstraction_rule_reservoir_2]\n1\n0 0\n", f);
-    int code = 0;
-    try {
-        sp.ReadRuleTable(f, "run");
-    } catch (int e) {
-        code = e;
-    }
+    const int code = fqtest::ThrownCode([&] { sp.ReadRuleTable(f, "run"); }).value_or(0);
     std::fclose(f);
     EXPECT_EQ(code, 34);
     EXPECT_NE(os.str().find("section [abstraction_rule_reservoir_1] not found in control file\n"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/thrown_code.h"
 #include "two_subbasins_fixture.h"
 
 namespace {
@@ -73,13 +74,7 @@ TEST_F(Abstractions, InternalInflowWithoutAbstractionStopsTheSetUp) {
                                                   "\n ZL 1 = intern " + kShortChannel + "\n"));
     ASSERT_EQ(status, 0) << os.str();
     r.SetInputDischarges(rows);
-    int code = 0;
-    try {
-        r.InitRouting();
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 302);
+    EXPECT_THROWS_CODE(r.InitRouting(), 302);
 }
 
 }  // namespace

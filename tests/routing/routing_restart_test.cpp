@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/thrown_code.h"
 #include "two_subbasins_fixture.h"
 
 namespace {
@@ -60,12 +61,7 @@ struct Restart : fqtest::two_subbasins {
         tracer_info tracers[2];
         abflussmodellklasse& r = Fresh(tracers);
         os.str("");
-        int code = 0;
-        try {
-            r.ReadStorageContent(Path("restart.ftz"), 1);
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { r.ReadStorageContent(Path("restart.ftz"), 1); }).value_or(0);
         r.Release();
         routing.reset();
         return code;

@@ -9,6 +9,7 @@
 
 #include "framework/goodness_of_fit.h"
 #include "routing/warmup_runs.h"
+#include "support/thrown_code.h"
 #include "two_subbasins_fixture.h"
 
 namespace {
@@ -87,11 +88,9 @@ TEST_F(TimeStep, ObservedRowsFollowTheStepsDateByDate) {
         abflussmodellklasse& r = Ready(0);
         int failed_at = 0, code = 0;
         for (int k = 1; k <= 12 && failed_at == 0; ++k) {
-            try {
-                r.Step(k, 1, 1, start_year);
-            } catch (int e) {
+            if (const std::optional<int> thrown = fqtest::ThrownCode([&] { r.Step(k, 1, 1, start_year); })) {
                 failed_at = k;
-                code = e;
+                code = *thrown;
             }
         }
         EXPECT_EQ(failed_at, c.failing_step) << os.str();

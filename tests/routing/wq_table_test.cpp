@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "routing/manning_velocity.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -149,13 +150,8 @@ TEST(WQTable, VerySlowClassesAreCappedWithAWarningNamingTheChannel) {
     // channel, before anything is allocated for them.
     v.length = 1e16f;
     os.str("");
-    int code = 0;
-    try {
-        fq::BuildWQTable(fq::WithDefaults(v), {0.001f, 100.0f, 10}, 1, 60.0f, os, "channel 1 of subbasin 2");
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 1);
+    EXPECT_THROWS_CODE(
+        fq::BuildWQTable(fq::WithDefaults(v), {0.001f, 100.0f, 10}, 1, 60.0f, os, "channel 1 of subbasin 2"), 1);
     EXPECT_NE(os.str().find("channel 1 of subbasin 2: travel times up to "), std::string::npos) << os.str();
 }
 

@@ -9,6 +9,7 @@
 #include "control/landuse_class.h"
 #include "framework/riverflow_table.h"
 #include "soil_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -201,13 +202,7 @@ TEST_F(SoilRiverStep, ARiverLinkNamingNoSubbasinEndsTheStepWith199) {
     Start("2", 100.0);
     links[2][3] = 9.0f;  // changed after the set-up checked it
     os.str("");
-    int code = 0;
-    try {
-        soil->StepRows();
-    } catch (int c) {
-        code = c;
-    }
-    EXPECT_EQ(code, 199);
+    EXPECT_THROWS_CODE(soil->StepRows(), 199);
     EXPECT_NE(os.str().find("There is a river link \"9\" from the river link grid\nwhich is not valid for the "
                             "current routing structure"),
               std::string::npos)

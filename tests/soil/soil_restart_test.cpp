@@ -9,6 +9,7 @@
 
 #include "control/landuse_class.h"
 #include "soil_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ struct SoilRestart : fqtest::SoilModelFixture {
     }
     int ReadCode() {
         os.str("");
-        try {
-            soil->ReadStorageContent();
-        } catch (int e) {
-            return e;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { soil->ReadStorageContent(); }).value_or(0);
     }
 };
 
@@ -186,13 +182,7 @@ TEST_F(SoilRestart, TheSoilSectionStartsTheFileUnlessTheRoutingCreatedIt) {
     // writes nothing.
     ASSERT_EQ(Start(Section()), 0) << os.str();
     soil->storage_file_name = (dir / "no" / "storage.ftz").string();
-    int code = 0;
-    try {
-        soil->WriteStorageContent();
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 61);
+    EXPECT_THROWS_CODE(soil->WriteStorageContent(), 61);
     std::filesystem::remove(dir / "storage.ftz");
     soil->SetState(0);
     soil->Release();

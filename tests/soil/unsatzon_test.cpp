@@ -7,6 +7,7 @@
 #include "framework/tracer_info.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -84,14 +85,11 @@ TEST_F(SoilFixture, ActiveModelWithoutRunoffArraysIsAProgrammersError) {
     for (const Case& c : cases) {
         soil.Qg = soil.QBb = c.qg;
         os.str("");
-        int code = 0;
-        try {
-            if (c.qbb) soil.GetQBb();
-            else soil.GetQg();
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 57);
+        EXPECT_THROWS_CODE(
+            {
+                if (c.qbb) soil.GetQBb();
+                else soil.GetQg();
+            }, 57);
         EXPECT_EQ(os.str(), c.message);
     }
     soil.Qg = soil.QBb = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "et_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -127,13 +128,7 @@ TEST_F(PenmanFixture, TheDaylightsSunshineComesBackFromTheStorageFileToTheBit) {
     // A zone that does not read is 71, with the file named.
     dir.Write("storage.ftz", "[evapotranspiration_daylight]\n" + std::to_string(n - 1) + " (number of zones)\n1 2 x\n");
     os.str("");
-    int code = 0;
-    try {
-        et->ReadStorageContent(file, true);
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 71);
+    EXPECT_THROWS_CODE(et->ReadStorageContent(file, true), 71);
     EXPECT_NE(os.str().find("in file " + file), std::string::npos) << os.str();
     et->SetState(0);
 }
@@ -187,13 +182,7 @@ TEST_F(PenmanFixture, ADayRecordNoRunCanLeaveIsRefusedNamingTheLine) {
         SCOPED_TRACE(c.text);
         dir.Write("storage.ftz", c.text);
         os.str("");
-        int code = 0;
-        try {
-            et->ReadStorageContent(file, true);
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 71);
+        EXPECT_THROWS_CODE(et->ReadStorageContent(file, true), 71);
         EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
         EXPECT_NE(os.str().find(file), std::string::npos) << os.str();
         EXPECT_NE(os.str().find("line "), std::string::npos) << os.str();

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "et_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -237,12 +238,7 @@ TEST_F(Fixture, LakeSettings) {
         s.lake_section = c.lake_section;
         ASSERT_EQ(Build(s), 0);
         os.str("");
-        int code = 0;
-        try {
-            et->InitLakeModel("[lake_model]");
-        } catch (int e) {
-            code = e;
-        }
+        const int code = fqtest::ThrownCode([&] { et->InitLakeModel("[lake_model]"); }).value_or(0);
         EXPECT_EQ(code, c.code);
         EXPECT_NE(os.str().find(c.message), std::string::npos) << os.str();
         EXPECT_EQ(et->control_file, nullptr);

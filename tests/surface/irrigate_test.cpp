@@ -18,6 +18,7 @@
 #include "framework/tracer_record.h"
 #include "support/run_program.h"
 #include "support/submodel_context.h"
+#include "support/thrown_code.h"
 #include "surface/irrigate.h"
 
 namespace {
@@ -250,12 +251,7 @@ struct IrrigationTracerFixture : IrrigationFixture {
         int status = -1;
         irr->SetupTracers(status, 1, tracers.data(), nullptr, 100);
         if (status != 0) return status;
-        try {
-            irr->LinkTracerStorage();
-        } catch (int code) {
-            return code;
-        }
-        return 0;
+        return fqtest::ThrownCode([&] { irr->LinkTracerStorage(); }).value_or(0);
     }
     float** Out() const { return irr->tracer_records[1].flux_grid; }
 };

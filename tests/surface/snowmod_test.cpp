@@ -9,6 +9,7 @@
 #include "framework/tracer_info.h"
 #include "framework/tracer_record.h"
 #include "snow_fixture.h"
+#include "support/thrown_code.h"
 
 namespace {
 
@@ -140,13 +141,7 @@ TEST_F(SnowFixture, LakeSetUpWarnsWithoutALakeGridAndNeedsAPond) {
     EXPECT_EQ(snow->lake_flag, 0);
     model->AddGrid("lake_codes", 1.0f);
     dir.Write("run.$$$", "[lake_model]\n1 flow control parameter\n");
-    int code = 0;
-    try {
-        snow->InitLakeModel("[lake_model]");
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 28);
+    EXPECT_THROWS_CODE(snow->InitLakeModel("[lake_model]"), 28);
     EXPECT_NE(os.str().find("LAKE-grid was found, but no POND-Grid."), std::string::npos);
 }
 
@@ -202,21 +197,9 @@ TEST_F(GlacierFixture, AGlacierCodeThatIsNoSubbasinFailsAtWiring) {
     ASSERT_EQ(BuildGlacier(), 0) << os.str();
     const int subbasins[3] = {0, 1, 0};  // the soil model knows code 1 only
     os.str("");
-    int code = 0;
-    try {
-        snow->SetSubbasinCodeIndex(subbasins, 2);
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 57);
+    EXPECT_THROWS_CODE(snow->SetSubbasinCodeIndex(subbasins, 2), 57);
     EXPECT_NE(os.str().find("the glacier zone 2 of \"ice_firn\" is no subbasin"), std::string::npos) << os.str();
-    code = 0;
-    try {
-        snow->SetSubbasinCodeIndex(subbasins, 1);  // beyond the largest code
-    } catch (int e) {
-        code = e;
-    }
-    EXPECT_EQ(code, 57);
+    EXPECT_THROWS_CODE(snow->SetSubbasinCodeIndex(subbasins, 1), 57);  // beyond the largest code
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/submodel_context.h"
+#include "support/thrown_code.h"
 #include "surface/etpetr.h"
 #include "surface/irrigate.h"
 #include "surface/snowmod.h"
@@ -73,13 +74,7 @@ TEST_F(SurfaceFixture, ActiveIrrigationNeedsEveryRoutingArray) {
     };
     for (const Call& c : calls) {
         os.str("");
-        int code = 0;
-        try {
-            c.call();
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 60);
+        EXPECT_THROWS_CODE(c.call(), 60);
         EXPECT_EQ(os.str(), c.message);
     }
     EXPECT_NO_THROW(irr.SetMaxirrig(row, row));
