@@ -392,12 +392,11 @@ void unsatzonmodellklasse::RegisterRemainingGrids() {
 void unsatzonmodellklasse::RegisterFlowTimeIntervals() {
     if (grids.flow_times == nullptr) return;
     float** ft = grids.flow_times;
-    float** intervals = grids.flow_time_intervals =
-        OwnGrid(fq::labels::kFlowTimeIntervals, fq::labels::kFlowTimeIntervals, 0, 0.0f, true);
     // Beyond the domain the given values, as the surface routing read them
     // when the intervals were written over the seconds.
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) intervals[r][c] = ft[r][c];
+    float** intervals = grids.flow_time_intervals =
+        owned_.Own(*this, fq::labels::kFlowTimeIntervals, fq::labels::kFlowTimeIntervals, 0,
+                   [ft](int r, int c) { return ft[r][c]; }, FullTable());
     fq::ForEachDomainCell(Domain(), [&](int r, int c) {
         intervals[r][c] = static_cast<float>(fq::FlowTimeInterval(ft[r][c], time_step));
     });
