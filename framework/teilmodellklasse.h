@@ -28,6 +28,12 @@
 //                        Free, EntryOf, Release): every grid a submodel
 //                        holds goes through one, none by hand
 //                                                      framework/owned_grids.h
+//   state over a restart owned_grids::ReadOrOwn with write code 3 (read when
+//                        the section's readgrid is 1): the last step writes
+//                        it, the restart set lists it and a restart reads
+//                        and checks it; no section of the storage file
+//   grid output          WriteGridsByCode for each of owned_grids::Entries()
+//                        at the end of the step
 //   label of a layer     fq::Numbered                  framework/numbered_label.h
 //   domain test          fq::InDomain (> nodata), fq::IsDataCell (!= nodata)
 //                                                      framework/grid_domain.h
