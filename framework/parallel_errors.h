@@ -100,8 +100,10 @@ void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
     const int team_size = threads <= 1 ? 1 : TeamForWorkers(workers);
     parallel_errors errors;
     if (threads <= 1) {
-        if (!omp_in_parallel()) NoteSerialLoop();
+        const bool top = !omp_in_parallel();
+        const double start = top && LoopTallyAsked() ? omp_get_wtime() : -1.0;
         for (long i = first; i <= last && !errors.Failed(); ++i) errors.Capture([&] { body(i); });
+        if (top) NoteSerialLoop(start < 0.0 ? -1.0 : omp_get_wtime() - start, LoopSiteOf<Body>());
     } else if (RuntimeScheduleAsked()) {
         const double start = omp_get_wtime();
 #pragma omp parallel for num_threads(workers) schedule(runtime)
@@ -134,8 +136,9 @@ void ParallelFor(long first, long last, long cells_per_index, Body&& body) {
             }
         }
         const double wall = omp_get_wtime() - start;
-        NoteTeamCost(wall, work / (team < threads ? team : threads));
-        if (!omp_in_parallel()) NoteParallelLoop(wall);
+        const double mean_work = work / (team < threads ? team : threads);
+        NoteTeamCost(wall, mean_work);
+        if (!omp_in_parallel()) NoteParallelLoop(wall, mean_work, LoopSiteOf<Body>());
     }
     errors.Rethrow();
 }
