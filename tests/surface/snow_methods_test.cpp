@@ -3,6 +3,7 @@
 // last, and the control-file document naming every row.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "support/document_text.h"
@@ -34,6 +35,43 @@ TEST(SnowMethods, TheControlFileDocumentNamesEveryRow) {
     for (const fq::glacier_method::row& r : fq::glacier_method::Rows())
         EXPECT_NE(glacier.find(std::to_string(r.number) + " " + r.name), std::string::npos)
             << "docs/control-file.md, [ice_firn], does not name " << r.number << " " << r.name;
+}
+
+// "snow melt methods 2 to 4" or "snow melt method 4": the rows that need an
+// input, which must follow each other.
+std::string MethodsNeeding(bool sm::row::*needs) {
+    int first = 0, last = 0;
+    for (const sm::row& r : sm::Rows()) {
+        if (!(r.*needs)) continue;
+        if (first == 0) first = r.number;
+        EXPECT_TRUE(last == 0 || r.number == last + 1) << "the methods needing it do not follow each other";
+        last = r.number;
+    }
+    if (first == 0) return "";
+    return first == last ? "snow melt method " + std::to_string(first)
+                         : "snow melt methods " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The inputs document's variables table names the melt methods that need
+// wind and vapour pressure as the table has them.
+TEST(SnowMethods, TheInputsDocumentNamesTheMethodsNeedingWindAndVapourPressure) {
+    const std::string doc = fqtest::DocumentText("inputs.md");
+    const auto row_of = [&](const std::string& variable) {
+        const std::size_t at = doc.find("\n| `" + variable + "` |");
+        return at == std::string::npos ? std::string() : doc.substr(at + 1, doc.find('\n', at + 1) - at - 1);
+    };
+    const struct {
+        const char* variable;
+        bool sm::row::*needs;
+    } cases[] = {{"wind_speed", &sm::row::needs_wind}, {"vapor_pressure", &sm::row::needs_vapour_pressure}};
+    for (const auto& c : cases) {
+        const std::string row = row_of(c.variable), methods = MethodsNeeding(c.needs);
+        ASSERT_FALSE(row.empty()) << c.variable;
+        const std::size_t at = row.find(methods);
+        const bool whole = at != std::string::npos && !std::isdigit(static_cast<unsigned char>(row[at + methods.size()]));
+        EXPECT_TRUE(whole)
+            << "docs/inputs.md, row of " << c.variable << ", does not say \"" << methods << "\": " << row;
+    }
 }
 
 TEST(GlacierMethods, EveryEnumeratorHasOneRowNamedApart) {
