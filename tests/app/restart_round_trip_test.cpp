@@ -75,6 +75,32 @@ struct file_edit {
     std::string file, from, to;
 };
 
+// The statistics and table files a run left in dir, by name; with
+// end_grids, its grids and stacks there too.
+output_files OutputsOf(const fqtest::ScratchDir& dir, output_files* end_grids = nullptr) {
+    output_files files;
+    if (end_grids != nullptr) end_grids->clear();
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
+            name == "routing_water.txt")
+            files[name] = dir.Read(name);
+        if (end_grids != nullptr && (ext == ".grd" || ext == ".stack")) (*end_grids)[name] = dir.Read(name);
+    }
+    return files;
+}
+
+// The control text with its [model_time] from day d0 of month m0 to day d1
+// of month m1 of 2000, each at hour 0.
+std::string WithDays(const std::string& control, int d0, int m0, int d1, int m1) {
+    const std::regex period(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(control, m, period));
+    return m.prefix().str() + "[model_time]\n0\n" + std::to_string(d0) + "\n" + std::to_string(m0) + "\n2000\n0\n" +
+           std::to_string(d1) + "\n" + std::to_string(m1) + "\n" + m.suffix().str();
+}
+
 struct cut_example {
     fqtest::ExampleCopy copy{"demo", "demo.cntrl"};
     std::string control;
@@ -103,27 +129,13 @@ struct cut_example {
         SetPeriod(control, from, to);
         if (from > 0) {
             int switched = 0;
-            for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos;
-                 at = control.find("\n0 readgrid", at)) {
-                control[at + 1] = '1';
-                ++switched;
-            }
+            control = fqtest::Restarting(control, &switched);
             EXPECT_TRUE(switched == 0 || switched == 6);  // snow, interception, silting-up, soil, surface routing, aquifer
         }
         copy.dir.Write("demo.cntrl", control);
         const fqtest::ProgramResult r = copy.Run();
         EXPECT_EQ(r.status, 0) << r.output;
-        output_files files;
-        end_grids.clear();
-        for (const auto& e : fs::directory_iterator(copy.dir.path())) {
-            const std::string name = e.path().filename().string();
-            const std::string ext = e.path().extension().string();
-            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
-                name == "routing_water.txt")
-                files[name] = copy.dir.Read(name);
-            if (ext == ".grd" || ext == ".stack") end_grids[name] = copy.dir.Read(name);
-        }
-        return files;
+        return OutputsOf(copy.dir, &end_grids);
     }
 };
 
@@ -329,29 +341,12 @@ struct daily_basin {
         dir.Write("demo.cntrl", control);
     }
     output_files Run(int from, int to) {
-        std::string control = dir.Read("demo.cntrl");
-        // The lines after [model_time]: start hour, day, month, year, then the same of the end.
-        const std::regex period(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
-        std::smatch m;
-        EXPECT_TRUE(std::regex_search(control, m, period));
-        control = m.prefix().str() + "[model_time]\n0\n" + std::to_string(from) + "\n3\n2000\n0\n" +
-                  std::to_string(to) + "\n3\n" + m.suffix().str();
-        if (from > 1)
-            for (std::size_t at = control.find("\n0 readgrid"); at != std::string::npos;
-                 at = control.find("\n0 readgrid", at))
-                control[at + 1] = '1';
+        std::string control = WithDays(dir.Read("demo.cntrl"), from, 3, to, 3);
+        if (from > 1) control = fqtest::Restarting(control);
         dir.Write("demo.cntrl", control);
         const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
         EXPECT_EQ(r.status, 0) << r.output;
-        output_files files;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            const std::string ext = e.path().extension().string();
-            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
-                name == "routing_water.txt")
-                files[name] = dir.Read(name);
-        }
-        return files;
+        return OutputsOf(dir);
     }
 };
 
@@ -440,31 +435,16 @@ struct sandy_year_basin {
     // Runs days [from, to] of 2000; from > 1 restarts from what the run
     // before left.
     output_files Run(int from, int to) {
-        std::string control = dir.Read("demo.cntrl");
-        const std::regex period(R"(\[model_time\]\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n)");
-        std::smatch m;
-        EXPECT_TRUE(std::regex_search(control, m, period));
         const auto [d0, m0] = DayAndMonth(from);
         const auto [d1, m1] = DayAndMonth(to);
-        control = m.prefix().str() + "[model_time]\n0\n" + std::to_string(d0) + "\n" + std::to_string(m0) +
-                  "\n2000\n0\n" + std::to_string(d1) + "\n" + std::to_string(m1) + "\n" + m.suffix().str();
+        std::string control = WithDays(dir.Read("demo.cntrl"), d0, m0, d1, m1);
         const char* off = from > 1 ? "\n0 readgrid" : "\n1 readgrid";
         for (std::size_t at = control.find(off); at != std::string::npos; at = control.find(off, at))
             control[at + 1] = from > 1 ? '1' : '0';
         dir.Write("demo.cntrl", control);
         const fqtest::ProgramResult r = fqtest::RunDarudizi(dir.path(), "demo.cntrl");
         EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
-        output_files files;
-        end_grids.clear();
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            const std::string ext = e.path().extension().string();
-            if (ext == ".stat" || ext == ".sta" || name == "reservoir_outlet.txt" || name == "water_supply.txt" ||
-                name == "routing_water.txt")
-                files[name] = dir.Read(name);
-            if (ext == ".grd" || ext == ".stack") end_grids[name] = dir.Read(name);
-        }
-        return files;
+        return OutputsOf(dir, &end_grids);
     }
 
     // The sand's layers 2 to 9 below their residual content in the

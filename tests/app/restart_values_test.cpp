@@ -149,20 +149,6 @@ TEST(RestartValues, GlacierReservoirsOfFewerZonesAreRefused) {
                   true);
 }
 
-// Per step the two zones' values of a statistics file written every step.
-std::vector<std::vector<double>> ZoneSteps(const fqtest::ExampleCopy& demo, const char* file) {
-    std::vector<std::vector<double>> steps;
-    std::istringstream lines(demo.dir.Read(file));
-    for (std::string l; std::getline(lines, l);) {
-        if (l.rfind("2000", 0) != 0) continue;
-        std::istringstream v(l);
-        double skip = 0.0, z1 = 0.0, z2 = 0.0;
-        v >> skip >> skip >> skip >> skip >> z1 >> z2;
-        steps.push_back({z1, z2});
-    }
-    return steps;
-}
-
 // Glaciers in zone 1 only: the surface routing's runoff of zone 2 is its
 // own direct runoff, interflow and baseflow, that of zone 1 these and the
 // glacier's outflow (the soil model's runoff there).

@@ -97,19 +97,7 @@ TEST(SurfaceRoutingRun, AGlaciersOutflowReachesTheRouting) {
     ASSERT_TRUE(demo.Replace("demo.cntrl", "10 end day", "2 end day"));
     const fqtest::ProgramResult r = demo.Run();
     ASSERT_EQ(r.status, 0) << r.output;
-    // Per step the two zones' values.
-    const auto zones = [&](const char* file) {
-        std::vector<std::vector<double>> steps;
-        std::istringstream lines(demo.dir.Read(file));
-        for (std::string l; std::getline(lines, l);) {
-            if (l.rfind("2000", 0) != 0) continue;
-            std::istringstream v(l);
-            double skip = 0.0, z1 = 0.0, z2 = 0.0;
-            v >> skip >> skip >> skip >> skip >> z1 >> z2;
-            steps.push_back({z1, z2});
-        }
-        return steps;
-    };
+    const auto zones = [&](const char* file) { return fqtest::ZoneSteps(demo, file); };
     // The soil model's runoff of a glacier subbasin is the glacier's outflow.
     const auto glacier = zones("Qg.stat"), routed = zones("qgsr.stat");
     ASSERT_EQ(glacier.size(), 48u);

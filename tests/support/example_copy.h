@@ -72,6 +72,21 @@ private:
     std::string control_;
 };
 
+// Per step the two zones' values of a statistics file of the example (its
+// year 2000) written every step.
+inline std::vector<std::vector<double>> ZoneSteps(const ExampleCopy& demo, const char* file) {
+    std::vector<std::vector<double>> steps;
+    std::istringstream lines(demo.dir.Read(file));
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("2000", 0) != 0) continue;
+        std::istringstream v(l);
+        double skip = 0.0, z1 = 0.0, z2 = 0.0;
+        v >> skip >> skip >> skip >> skip >> z1 >> z2;
+        steps.push_back({z1, z2});
+    }
+    return steps;
+}
+
 // A control text with every line "0 readgrid" at 1: each submodel starts
 // from the files its section names, the restart set of the run before.
 // switched: how many lines were set.

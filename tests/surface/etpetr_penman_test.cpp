@@ -30,6 +30,19 @@ struct PenmanFixture : Fixture {
                                    {"SurfaceIntercepResistance", 10.0f}, {"RoughnessLength", 0.1f}})
             Grid(std::string(stem) + std::to_string(k), value);
     }
+    // Hourly Penman-Monteith on one layer, built; the count of its day
+    // records (zones and the unused 0) into n, the storage file's name
+    // into file.
+    void BuildHourly(std::size_t& n, std::string& file) {
+        Layer(1);
+        et_section_text s;
+        s.method = "1";
+        s.time_step = "60";
+        ASSERT_EQ(Build(s), 0) << os.str();
+        n = et->day_records.size();
+        ASSERT_GE(n, 2u);
+        file = (dir.path() / "storage.ftz").string();
+    }
     float** day = nullptr;
     float** night = nullptr;
 };
@@ -99,14 +112,9 @@ TEST_F(PenmanFixture, LayerCascadeWithAbsentLayers) {
 namespace {
 
 TEST_F(PenmanFixture, TheDaylightsSunshineComesBackFromTheStorageFileToTheBit) {
-    Layer(1);
-    et_section_text s;
-    s.method = "1";
-    s.time_step = "60";
-    ASSERT_EQ(Build(s), 0) << os.str();
-    const std::size_t n = et->day_records.size();
-    ASSERT_GE(n, 2u);
-    const std::string file = (dir.path() / "storage.ftz").string();
+    std::size_t n = 0;
+    std::string file;
+    ASSERT_NO_FATAL_FAILURE(BuildHourly(n, file));
     et->ReadStorageContent(file, false);  // the name, for the end of the run
     for (std::size_t z = 1; z < n; ++z) {
         const double k = static_cast<double>(z);
@@ -136,14 +144,9 @@ TEST_F(PenmanFixture, TheDaylightsSunshineComesBackFromTheStorageFileToTheBit) {
 // Each value a day record cannot hold, and a record or a line more, are 71
 // naming the file, the line and the value.
 TEST_F(PenmanFixture, ADayRecordNoRunCanLeaveIsRefusedNamingTheLine) {
-    Layer(1);
-    et_section_text s;
-    s.method = "1";
-    s.time_step = "60";
-    ASSERT_EQ(Build(s), 0) << os.str();
-    const std::size_t n = et->day_records.size();
-    ASSERT_GE(n, 2u);
-    const std::string file = (dir.path() / "storage.ftz").string();
+    std::size_t n = 0;
+    std::string file;
+    ASSERT_NO_FATAL_FAILURE(BuildHourly(n, file));
     // Zone 1 in line 3; the other zones as written.
     std::string others;
     for (std::size_t z = 2; z < n; ++z) others += "4 1 0.5 1 2 (zone)\n";
